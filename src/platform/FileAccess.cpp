@@ -1,0 +1,126 @@
+#include "platform/FileAccess.h"
+
+#include "platform/IoError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace quillmark {
+
+File File::OpenExisting(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        throw IoError("open", path, errno);
+    File file(fd, path);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw IoError("open", path, errno);
+    if (!S_ISREG(info.st_mode))
+        throw IoError("open", path, 0, "not a regular file");
+    // Root may write anything, but a read-only file must be refused to everybody.
+    if ((info.st_mode & S_IWUSR) == 0)
+        throw IoError("open", path, EACCES, "the file is read-only");
+    // O_NONBLOCK only kept the open from hanging on a FIFO; regular files ignore it, clear it all the same.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return file;
+}
+
+File File::CreateNew(const std::string& path, mode_t permissions)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, permissions & 0777);
+    if (fd < 0)
+        throw IoError("create", path, errno);
+    File file(fd, path);
+    // The umask may have narrowed the bits; the copy must carry exactly the original's.
+    if (::fchmod(fd, permissions & 0777) != 0)
+        throw IoError("create", path, errno);
+    return file;
+}
+
+File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+File::~File()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::int64_t File::Size() const
+{
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0)
+        throw IoError("size", path_, errno);
+    return info.st_size;
+}
+
+void File::Seek(std::int64_t position)
+{
+    if (position < 0)
+        throw IoError("seek", path_, EINVAL, "position before the start of the file");
+    if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
+        throw IoError("seek", path_, errno);
+}
+
+void File::Read(void* buffer, std::size_t count)
+{
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(fd_, bytes + done, count - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoError("read", path_, errno);
+        }
+        if (got == 0)
+            throw IoError("read", path_, 0, "fewer bytes than requested");
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+void File::Write(const void* buffer, std::size_t count)
+{
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(fd_, bytes + done, count - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoError("write", path_, errno);
+        }
+        if (put == 0)
+            throw IoError("write", path_, 0, "fewer bytes than requested");
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+void File::Flush()
+{
+    if (::fsync(fd_) != 0)
+        throw IoError("flush", path_, errno);
+}
+
+void File::Close()
+{
+    const int fd = std::exchange(fd_, -1);
+    if (fd >= 0 && ::close(fd) != 0)
+        throw IoError("close", path_, errno);
+}
+
+} // namespace quillmark

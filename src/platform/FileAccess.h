@@ -1,0 +1,43 @@
+#pragma once
+// Byte-wise access to one existing or new regular file, closed when the object goes away.
+// Every failure raises IoError: a failed open, a position before the start, a short read or write.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace quillmark {
+
+class File {
+public:
+    // Opens an existing regular file for reading and writing, also where only reading follows.
+    // A file with the read-only attribute (owner-write bit cleared) is refused, for root too.
+    static File OpenExisting(const std::string& path);
+
+    // Creates a file that must not exist yet (an existing file is never touched), for reading
+    // and writing, with exactly the permission bits given.
+    static File CreateNew(const std::string& path, mode_t permissions);
+
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    std::int64_t Size() const;
+    void Seek(std::int64_t position);         // a negative position raises IoError
+    void Read(void* buffer, std::size_t count);
+    void Write(const void* buffer, std::size_t count);
+    void Flush();                             // waits until the bytes are on the disk
+    void Close();                             // raises when the close reports a failure
+
+    int descriptor() const noexcept { return fd_; }
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    int fd_ = -1;
+    std::string path_;
+};
+
+} // namespace quillmark

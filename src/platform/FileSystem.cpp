@@ -1,0 +1,84 @@
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillmark {
+
+std::optional<FileAttributes> GetFileAttributes(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return info.st_mode & 07777;
+}
+
+bool SetFileAttributes(const std::string& path, FileAttributes attributes)
+{
+    return ::chmod(path.c_str(), attributes & 07777) == 0;
+}
+
+bool IsReadOnly(FileAttributes attributes)
+{
+    return (attributes & S_IWUSR) == 0;
+}
+
+bool SetArchiveOnly(const std::string& path)
+{
+    const auto attributes = GetFileAttributes(path);
+    if (!attributes)
+        return false;
+    if (!IsReadOnly(*attributes))
+        return true;
+    return SetFileAttributes(path, *attributes | S_IWUSR);
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // The file system cannot rename without replacing: link the new name (which fails when it
+    // exists), then drop the old one. Neither step can replace a file.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    if (::unlink(from.c_str()) != 0) {
+        ::unlink(to.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool DeleteFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool SetCurrentDirectory(const std::string& path)
+{
+    return ::chdir(path.c_str()) == 0;
+}
+
+std::string ResolveLinks(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+} // namespace quillmark

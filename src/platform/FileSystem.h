@@ -1,0 +1,34 @@
+#pragma once
+// File-system calls on whole files: attributes, a rename that never replaces, delete, the directory test.
+// None of them raises; each answers whether it succeeded.
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace quillmark {
+
+// A file's attributes are its permission bits. Read-only means the owner-write bit is cleared.
+using FileAttributes = mode_t;
+
+std::optional<FileAttributes> GetFileAttributes(const std::string& path);
+bool SetFileAttributes(const std::string& path, FileAttributes attributes);
+bool IsReadOnly(FileAttributes attributes);
+
+// Clears read-only (sets the owner-write bit) and keeps every other bit.
+bool SetArchiveOnly(const std::string& path);
+
+// Fails, and changes nothing, when a file of the new name already exists.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
+bool DeleteFile(const std::string& path);
+
+bool FileExists(const std::string& path);  // anything at the path, a dangling link included
+
+// The directory test: makes the path the process's current directory; true when it is one.
+bool SetCurrentDirectory(const std::string& path);
+
+// The path with symbolic links resolved, so that work meant for a link's target happens
+// beside the target. The path itself when it cannot be resolved.
+std::string ResolveLinks(const std::string& path);
+
+} // namespace quillmark

@@ -1,0 +1,25 @@
+#pragma once
+// The one error type of file work: which operation failed, on which path, and why (the OS's text).
+#include <stdexcept>
+#include <string>
+
+namespace quillmark {
+
+class IoError : public std::runtime_error {
+public:
+    // errorNumber is an errno value; 0 where the failure is ours (a short read, a read-only file).
+    IoError(std::string operation, std::string path, int errorNumber, std::string reason = {});
+
+    const std::string& operation() const noexcept { return operation_; }
+    const std::string& path() const noexcept { return path_; }
+    int errorNumber() const noexcept { return errorNumber_; }
+    const std::string& reason() const noexcept { return reason_; }
+
+private:
+    std::string operation_;
+    std::string path_;
+    int errorNumber_;
+    std::string reason_;
+};
+
+} // namespace quillmark

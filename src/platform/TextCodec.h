@@ -1,0 +1,34 @@
+#pragma once
+// The boundary between the core's text (Windows-1251 bytes, one byte a character) and the
+// host's text (UTF-8 file names and strings). Every conversion between the two goes through here.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmark {
+
+char32_t Cp1251ToUnicode(unsigned char byte);
+// The Windows-1251 byte of a code point, or nothing when the code page cannot hold it.
+std::optional<unsigned char> UnicodeToCp1251(char32_t codePoint);
+
+std::string Cp1251ToUtf8(std::string_view cp1251);
+
+// Characters that Windows-1251 cannot hold, and bytes that are not valid UTF-8, become "?".
+// lossless, when given, tells whether nothing was replaced.
+std::string Utf8ToCp1251(std::string_view utf8, bool* lossless = nullptr);
+
+bool IsValidUtf8(std::string_view text);
+
+// A file name as the core sees it. A host name that is not valid UTF-8 is taken as
+// Windows-1251 bytes as it stands (names unpacked from Windows archives often are) and
+// must be written back the same way.
+struct NameText {
+    std::string cp1251;
+    bool raw = false;            // the host name was not UTF-8: its bytes are the text
+    bool representable = true;   // false when a character had to become "?"
+};
+
+NameText NameToCp1251(std::string_view hostName);
+std::string NameFromCp1251(std::string_view cp1251, bool raw);
+
+} // namespace quillmark

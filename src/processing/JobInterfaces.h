@@ -1,0 +1,57 @@
+#pragma once
+// What a job needs of its front end: the values set in the window, the paths of the drop and a
+// message box. The window implements them; tests and other front ends pass their own.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillmark {
+
+// The window's values, read once when a job starts. Texts are Windows-1251 bytes.
+struct TagSettings {
+    std::string title;
+    std::string artist;
+    std::string album;
+    std::string comment;
+    int yearIndex = 0;    // 0: no year; i: the year 1699 + i
+    int genreIndex = 0;   // the genre number
+    int trackIndex = 0;   // the track number; 0: no track
+    bool writeV11 = false;          // "Write ID3v1.1 tag"
+    bool appendFileName = true;     // "Append file name and track number to the TAG"
+    bool translitFileName = false;  // "...And then transliterate file name"
+    bool removeTags = false;        // "Just remove fuckin' ID3 tags! :)"
+};
+
+// The full host paths of the latest drop, in the order the file manager gave them.
+class DroppedFiles {
+public:
+    virtual ~DroppedFiles() = default;
+    virtual int Count() const = 0;
+    virtual std::string Path(int index) const = 0;
+};
+
+class DroppedFileList final : public DroppedFiles {
+public:
+    DroppedFileList() = default;
+    explicit DroppedFileList(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+    int Count() const override { return static_cast<int>(paths_.size()); }
+    std::string Path(int index) const override { return paths_.at(static_cast<std::size_t>(index)); }
+    void Replace(std::vector<std::string> paths) { paths_ = std::move(paths); }
+
+private:
+    std::vector<std::string> paths_;
+};
+
+enum class MessageIcon { Information, Error, Question };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
+
+// A modal box owned by the main window. Text and caption are Windows-1251; a "\r" breaks the line.
+class MessageBox {
+public:
+    virtual ~MessageBox() = default;
+    virtual MessageAnswer Show(const std::string& text, const std::string& caption, MessageIcon icon,
+                               MessageButtons buttons) = 0;
+};
+
+} // namespace quillmark

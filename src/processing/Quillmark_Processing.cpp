@@ -1,0 +1,101 @@
+#include "processing/Quillmark_Processing.h"
+
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+#include "platform/TextRoutines.h"
+#include "translit/Translit.h"
+
+#include <cstdio>
+
+namespace quillmark {
+namespace {
+
+constexpr int kFirstYear = 1699;
+
+std::string CountMessage(const char* format, int count)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format, count);
+    return text;
+}
+
+void WriteTags(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, bool v11)
+{
+    TagRecord record = BuildTagRecord(settings, v11);
+    int processed = 0;
+    for (int i = 0; i < files.Count(); ++i) {
+        const std::string path = files.Path(i);
+        // Exactly ".mp3": ".MP3" and ".Mp3" are left alone.
+        if (ExtensionOf(path) != ".mp3")
+            continue;
+        if (settings.appendFileName) {
+            const std::string name = NameToCp1251(FileNamePart(path)).cp1251;
+            record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, TitleFromFileName(name));
+            if (v11)
+                record.bytes[TagRecord::kTrack] = static_cast<std::uint8_t>(TrackFromFileName(name) & 0xFF);
+        }
+        if (HasTag(path))
+            OverwriteTag(path, record);
+        else
+            AppendTag(path, record);
+        if (settings.translitFileName)
+            RenameTransliterated(path);
+        ++processed;
+    }
+
+    if (processed == 0)
+        box.Show("There were no MP3 files to handle!", v11 ? "Nothing to do" : "Info", MessageIcon::Information,
+                 MessageButtons::Ok);
+    else
+        box.Show(CountMessage("%d file(s) were processed successfully!", processed), "Info",
+                 MessageIcon::Information, MessageButtons::Ok);
+}
+
+} // namespace
+
+TagRecord BuildTagRecord(const TagSettings& settings, bool v11)
+{
+    TagRecord record = TagRecord::Empty();
+    record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, settings.title);
+    record.SetText(TagRecord::kArtist, TagRecord::kTextWidth, settings.artist);
+    record.SetText(TagRecord::kAlbum, TagRecord::kTextWidth, settings.album);
+    if (settings.yearIndex != 0) {
+        // The year list reaches 2004; a stored index past it still writes four digits at most.
+        char year[16];
+        std::snprintf(year, sizeof year, "%d", kFirstYear + settings.yearIndex);
+        record.SetText(TagRecord::kYear, TagRecord::kYearWidth, year);
+    }
+    record.SetText(TagRecord::kComment, v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1,
+                   settings.comment);
+    if (v11)
+        record.bytes[TagRecord::kTrack] = static_cast<std::uint8_t>(settings.trackIndex & 0xFF);
+    record.bytes[TagRecord::kGenre] = static_cast<std::uint8_t>(settings.genreIndex & 0xFF);
+    return record;
+}
+
+void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box)
+{
+    WriteTags(settings, files, box, false);
+}
+
+void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box)
+{
+    WriteTags(settings, files, box, true);
+}
+
+std::string TitleFromFileName(std::string_view name)
+{
+    const auto dash = name.find('-');
+    const std::size_t first = dash == std::string_view::npos ? 0 : dash + 1;
+    const std::size_t end = name.size() >= 4 ? name.size() - 4 : 0;
+    if (first >= end)
+        return {};
+    return TrimLeft(name.substr(first, end - first));
+}
+
+int TrackFromFileName(std::string_view name)
+{
+    return ParseIntegerOr(name.substr(0, 2), 0);
+}
+
+} // namespace quillmark

@@ -1,0 +1,28 @@
+#pragma once
+// The jobs run on one drop of files, and the helpers that read a title and a track from a file name.
+// I/O errors that a job does not catch end it at the file where they arose and reach the caller.
+#include "processing/JobInterfaces.h"
+#include "tagstore/ID3v1Tag.h"
+
+#include <string>
+#include <string_view>
+
+namespace quillmark {
+
+// The record every file of a tagging job starts from: texts cut to their fields, the year from
+// its list position, the comment cut to 28 bytes and the track in byte 126 for ID3v1.1.
+TagRecord BuildTagRecord(const TagSettings& settings, bool v11);
+
+// Writes a complete new ID3v1 (ID3v1.1) tag into every ".mp3" of the drop, optionally with title
+// and track from the file name and a transliterating rename, then reports the count.
+void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box);
+void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box);
+
+// name is a file-name part in Windows-1251. The text between the first "-" (or the start) and
+// the last four characters, leading blanks removed.
+std::string TitleFromFileName(std::string_view name);
+
+// The first two characters as an integer, -9 to 99; 0 when they are not one.
+int TrackFromFileName(std::string_view name);
+
+} // namespace quillmark

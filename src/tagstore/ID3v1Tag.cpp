@@ -1,0 +1,161 @@
+#include "tagstore/ID3v1Tag.h"
+
+#include "platform/FileAccess.h"
+#include "platform/FileSystem.h"
+#include "platform/IoError.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quillmark {
+namespace {
+
+constexpr char kTemporaryExtension[] = ".$$$";
+constexpr int kTemporaryNameAttempts = 1000;
+constexpr std::size_t kCopyBlock = 1 << 20;
+
+// Creates the copy beside the file under the first free temporary name: "a.$$$", then "a.1.$$$"
+// and so on. O_EXCL keeps a file that already has the name from being touched, and a file whose
+// own extension is ".$$$" from being overwritten by its copy.
+File CreateTemporaryBeside(const std::string& path, mode_t permissions)
+{
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const std::string extension =
+            attempt == 0 ? std::string(kTemporaryExtension) : "." + std::to_string(attempt) + kTemporaryExtension;
+        const std::string candidate = ChangeExtension(path, extension);
+        if (candidate == path)
+            continue;
+        try {
+            return File::CreateNew(candidate, permissions);
+        } catch (const IoError& error) {
+            if (error.errorNumber() != EEXIST)
+                throw;
+        }
+    }
+    throw IoError("create", ChangeExtension(path, kTemporaryExtension), EEXIST, "no free temporary name");
+}
+
+void SyncDirectoryOf(const std::string& path)
+{
+    const std::string directory = DirectoryPart(path);
+    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Copies all but the last 128 bytes of the file into a new file and puts it in the file's place.
+bool CutTrailingTag(const std::string& path)
+{
+    struct stat original {};
+    if (::stat(path.c_str(), &original) != 0)
+        return false;
+
+    File source = File::OpenExisting(path);
+    File copy = CreateTemporaryBeside(path, original.st_mode & 0777);
+    const std::string copyPath = copy.path();
+    try {
+        // As root the copy would belong to root; it keeps the original's owner where it can.
+        if (::fchown(copy.descriptor(), original.st_uid, original.st_gid) != 0) {
+            // Not owner and not root: the copy is ours, which it would be anyway.
+        }
+        std::int64_t remaining = source.Size() - static_cast<std::int64_t>(TagRecord::kSize);
+        source.Seek(0);
+        std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(remaining, kCopyBlock)));
+        while (remaining > 0) {
+            const auto block = static_cast<std::size_t>(std::min<std::int64_t>(remaining, kCopyBlock));
+            source.Read(buffer.data(), block);
+            copy.Write(buffer.data(), block);
+            remaining -= static_cast<std::int64_t>(block);
+        }
+        copy.Flush();
+        copy.Close();
+        source.Close();
+        if (::rename(copyPath.c_str(), path.c_str()) != 0)
+            throw IoError("rename", copyPath, errno);
+    } catch (...) {
+        DeleteFile(copyPath);
+        throw;
+    }
+    SyncDirectoryOf(path);
+    return true;
+}
+
+} // namespace
+
+TagRecord TagRecord::Empty()
+{
+    TagRecord record;
+    std::memcpy(record.bytes.data(), "TAG", 3);
+    return record;
+}
+
+void TagRecord::SetText(std::size_t offset, std::size_t width, std::string_view text)
+{
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), width, std::uint8_t{0});
+    std::memcpy(bytes.data() + offset, text.data(), std::min(width, text.size()));
+}
+
+std::string TagRecord::Text(std::size_t offset, std::size_t width) const
+{
+    const auto* begin = reinterpret_cast<const char*>(bytes.data() + offset);
+    return std::string(begin, ::strnlen(begin, width));
+}
+
+bool HasTag(const std::string& path)
+{
+    File file = File::OpenExisting(path);
+    file.Seek(file.Size() - static_cast<std::int64_t>(TagRecord::kSize));
+    char identifier[3];
+    file.Read(identifier, sizeof identifier);
+    file.Close();
+    return std::memcmp(identifier, "TAG", 3) == 0;
+}
+
+bool AppendTag(const std::string& path, const TagRecord& record)
+{
+    try {
+        File file = File::OpenExisting(path);
+        file.Seek(file.Size());
+        file.Write(record.bytes.data(), record.bytes.size());
+        file.Close();
+        return true;
+    } catch (const IoError&) {
+        return false;
+    }
+}
+
+bool OverwriteTag(const std::string& path, const TagRecord& record)
+{
+    try {
+        File file = File::OpenExisting(path);
+        file.Seek(file.Size() - static_cast<std::int64_t>(TagRecord::kSize));
+        file.Write(record.bytes.data(), record.bytes.size());
+        file.Close();
+        return true;
+    } catch (const IoError&) {
+        return false;
+    }
+}
+
+bool RemoveTag(const std::string& path)
+{
+    // A link keeps being a link: the copy is made beside, and put in place of, its target.
+    const std::string target = ResolveLinks(path);
+    SetArchiveOnly(target);
+    try {
+        if (!HasTag(target))
+            return false;
+        return CutTrailingTag(target);
+    } catch (const IoError&) {
+        return false;
+    }
+}
+
+} // namespace quillmark

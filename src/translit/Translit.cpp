@@ -1,0 +1,133 @@
+#include "translit/Translit.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+#include "platform/TextRoutines.h"
+
+namespace quillmark {
+
+// Й is written like И, Э like Е, and the hard and soft signs both as an apostrophe.
+const std::array<const char*, 64> TranslitTable = {
+    "A", "B", "V", "G", "D", "E", "Zh", "Z", "I", "I", "K", "L", "M", "N", "O", "P",
+    "R", "S", "T", "U", "F", "H", "Ts", "Ch", "Sh", "Sch", "'", "Y", "'", "E", "Yu", "Ya",
+    "a", "b", "v", "g", "d", "e", "zh", "z", "i", "i", "k", "l", "m", "n", "o", "p",
+    "r", "s", "t", "u", "f", "h", "ts", "ch", "sh", "sch", "'", "y", "'", "e", "yu", "ya",
+};
+
+namespace {
+
+constexpr unsigned char kCapitalYo = 168;
+constexpr unsigned char kSmallYo = 184;
+
+bool IsSeparator(char c)
+{
+    return c == ' ' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+bool IsUpperLetter(unsigned char byte)
+{
+    return (byte >= 'A' && byte <= 'Z') || byte == kCapitalYo || (byte >= 192 && byte <= 223);
+}
+
+bool IsAllUpper(std::string_view word)
+{
+    for (const char c : word) {
+        if (!IsUpperLetter(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
+}
+
+std::string TranslitChar(unsigned char byte)
+{
+    if (byte == kCapitalYo)
+        return "E";
+    if (byte == kSmallYo)
+        return "e";
+    if (byte >= 192)
+        return TranslitTable[byte - 192];
+    return std::string(1, static_cast<char>(byte));
+}
+
+std::string TranslitWord(std::string_view word)
+{
+    std::string result;
+    result.reserve(word.size() * 2);
+    for (const char c : word)
+        result += TranslitChar(static_cast<unsigned char>(c));
+    if (word.size() > 1 && IsAllUpper(word))
+        result = UpperCaseAscii(result);
+    return result;
+}
+
+std::vector<std::string> SplitWords(std::string_view text)
+{
+    std::vector<std::string> words;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && IsSeparator(text[pos]))
+            ++pos;
+        if (pos == text.size())
+            break;
+        const std::size_t start = pos;
+        char closing = 0;  // 0: not quoting
+        for (; pos < text.size(); ++pos) {
+            const char c = text[pos];
+            if (closing == 0 && IsSeparator(c))
+                break;
+            if (c == '\'' || c == '"')
+                closing = c == closing ? 0 : c;  // the other quote, while quoting, becomes the closing one
+        }
+        words.emplace_back(text.substr(start, pos - start));
+        if (pos < text.size())
+            ++pos;  // past the separator that ended the word
+    }
+    return words;
+}
+
+std::size_t CountWords(std::string_view text)
+{
+    return SplitWords(text).size();
+}
+
+std::string TranslitText(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size() * 2);
+    for (const std::string& word : SplitWords(text))
+        result = Trim(result + " " + TranslitWord(word));
+    return result;
+}
+
+void RenameTransliterated(const std::string& path)
+{
+    const auto remembered = GetFileAttributes(path);
+    SetArchiveOnly(path);
+    const auto giveBack = [&](const std::string& where) {
+        if (remembered)
+            SetFileAttributes(where, *remembered);
+    };
+
+    const NameText name = NameToCp1251(FileNamePart(path));
+    // A name with characters that Windows-1251 cannot hold would lose them in the new name.
+    const std::string newName = name.representable ? Trim(TranslitText(name.cp1251)) : std::string();
+    if (newName.empty() || newName == "." || newName == "..") {
+        giveBack(path);
+        return;
+    }
+
+    std::string directory = DirectoryPart(path);
+    if (!directory.empty() && directory.back() != '/')
+        directory += '/';
+    const std::string newPath = directory + NameFromCp1251(newName, name.raw);
+
+    if (newPath != path && RenameNoReplace(path, newPath))
+        giveBack(newPath);
+    else
+        giveBack(path);
+}
+
+} // namespace quillmark

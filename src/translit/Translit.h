@@ -1,0 +1,36 @@
+#pragma once
+// Windows-1251 Cyrillic to Latin, word by word, and the renaming of a file to the Latin form of
+// its name. Text is Windows-1251 bytes; no other code page is known here.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmark {
+
+// One Latin spelling for each byte from 192 (А) to 255 (я).
+extern const std::array<const char*, 64> TranslitTable;
+
+bool IsUpperLetter(unsigned char byte);          // A-Z, Ё and А-Я
+bool IsAllUpper(std::string_view word);          // every byte passes IsUpperLetter
+std::string TranslitChar(unsigned char byte);    // bytes outside Ё, ё and 192-255 pass unchanged
+
+// The Latin form of a word; a word of two or more capitals comes out in capitals ("ДДТ" -> "DDT").
+std::string TranslitWord(std::string_view word);
+
+// Words are separated by blanks, carriage returns and line feeds. A single or double quote
+// starts quoting, within which separators do not end the word; the same quote ends it, the other
+// one becomes the closing quote instead. Quote characters stay part of the word.
+std::vector<std::string> SplitWords(std::string_view text);
+std::size_t CountWords(std::string_view text);
+
+// The words in Latin, joined by single blanks, without blanks at either end.
+std::string TranslitText(std::string_view text);
+
+// Renames the file at the host path to the transliterated form of its name, in the same folder.
+// Never replaces an existing file and reports nothing: on any failure the file keeps its name.
+// The file's attributes are the same afterwards as before.
+void RenameTransliterated(const std::string& path);
+
+} // namespace quillmark

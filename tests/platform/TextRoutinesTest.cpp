@@ -1,0 +1,68 @@
+#include "platform/TextRoutines.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmark {
+namespace {
+
+struct IntegerCase {
+    const char* name;
+    const char* text;
+    std::optional<std::int32_t> expected;
+};
+
+void PrintTo(const IntegerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ParseIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
+
+TEST_P(ParseIntegerTest, ReadsTheWholeTextOrNothing)
+{
+    EXPECT_EQ(ParseInteger(GetParam().text), GetParam().expected) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ParseIntegerTest, ::testing::Values(
+    IntegerCase{"two_decimal_digits", "07", 7},
+    IntegerCase{"leading_blank_is_skipped", " 1", 1},
+    IntegerCase{"trailing_blank_fails", "1 ", std::nullopt},
+    IntegerCase{"minus_sign", "-5", -5},
+    IntegerCase{"plus_sign", "+5", 5},
+    IntegerCase{"dollar_hex", "$11", 17},
+    IntegerCase{"x_hex", "x1", 1},
+    IntegerCase{"capital_X_hex_lower_digit", "Xf", 15},
+    IntegerCase{"zero_x_hex", "0x11", 17},
+    IntegerCase{"zero_capital_X_hex", "0X1A", 26},
+    IntegerCase{"zero_x_without_digits", "0x", std::nullopt},
+    IntegerCase{"dollar_without_digits", "$", std::nullopt},
+    IntegerCase{"sign_without_digits", "-", std::nullopt},
+    IntegerCase{"sign_before_hex_is_not_a_number", "-$1", std::nullopt},
+    IntegerCase{"letters", "abc", std::nullopt},
+    IntegerCase{"empty", "", std::nullopt},
+    IntegerCase{"blank_only", "  ", std::nullopt},
+    IntegerCase{"tab_is_not_skipped", "\t1", std::nullopt},
+    IntegerCase{"largest_int32", "2147483647", 2147483647},
+    IntegerCase{"past_int32", "2147483648", std::nullopt},
+    IntegerCase{"smallest_int32", "-2147483648", -2147483647 - 1},
+    IntegerCase{"hex_full_32_bits_wraps", "$FFFFFFFF", -1},
+    IntegerCase{"hex_past_32_bits", "$100000000", std::nullopt},
+    IntegerCase{"many_leading_zeros", "0000000000012", 12}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrimTest, RemovesEveryByteUpToBlankAtBothEnds)
+{
+    EXPECT_EQ(Trim(" \t\r\n ab c \x01"), "ab c");
+    EXPECT_EQ(TrimLeft("  a "), "a ");
+    EXPECT_EQ(TrimRight("  a "), "  a");
+    // Bytes above 127 are letters in Windows-1251, not blanks.
+    EXPECT_EQ(Trim("\xA0x\xFF"), "\xA0x\xFF");
+}
+
+TEST(UpperCaseAsciiTest, TouchesOnlyLatinLetters)
+{
+    EXPECT_EQ(UpperCaseAscii("Schuka-\xE0z'"), "SCHUKA-\xE0Z'");
+}
+
+} // namespace
+} // namespace quillmark

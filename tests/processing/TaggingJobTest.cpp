@@ -1,0 +1,315 @@
+#include "processing/Quillmark_Processing.h"
+
+#include "platform/IoError.h"
+#include "platform/TextCodec.h"
+
+#include "support/RecordingMessageBox.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace quillmark {
+namespace {
+
+using testing::OldTag;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::RecordingMessageBox;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::string Tail(const std::string& path)
+{
+    const std::string bytes = ReadBytes(path);
+    return bytes.substr(bytes.size() - 128);
+}
+
+// The bytes a field of the tag at the end of the file holds, zero padding included.
+std::string Field(const std::string& path, std::size_t offset, std::size_t width)
+{
+    return Tail(path).substr(offset, width);
+}
+
+std::string Padded(const std::string& text, std::size_t width)
+{
+    return text + std::string(width - text.size(), '\0');
+}
+
+TEST(TaggingJobTest, TypicalDropTagsAndRenamesACyrillicFile)
+{
+    TempDir dir;
+    const std::string audio = PatternBytes(4000);
+    WriteBytes(dir / "01 - Группа крови.mp3", audio);
+
+    TagSettings settings;
+    settings.artist = Utf8ToCp1251("Кино");
+    settings.yearIndex = 1989 - 1699;
+    settings.genreIndex = 17;
+    settings.appendFileName = true;
+    settings.translitFileName = true;
+    RecordingMessageBox box;
+    WriteTagsV1(settings, DroppedFileList({dir / "01 - Группа крови.mp3"}), box);
+
+    const std::string renamed = dir / "01 - Gruppa krovi.mp3";
+    ASSERT_TRUE(std::filesystem::exists(renamed));
+    EXPECT_FALSE(std::filesystem::exists(dir / "01 - Группа крови.mp3"));
+    const std::string bytes = ReadBytes(renamed);
+    ASSERT_EQ(bytes.size(), audio.size() + 128);
+    EXPECT_EQ(bytes.substr(0, audio.size()), audio);
+
+    std::string expected(128, '\0');
+    expected.replace(0, 3, "TAG");
+    expected.replace(3, 12, "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8");  // "Группа крови"
+    expected.replace(33, 4, "\xCA\xE8\xED\xEE");                              // "Кино"
+    expected.replace(93, 4, "1989");
+    expected[127] = 17;
+    EXPECT_EQ(bytes.substr(audio.size()), expected);
+
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "1 file(s) were processed successfully!");
+    EXPECT_EQ(box.shown[0].caption, "Info");
+    EXPECT_EQ(box.shown[0].icon, MessageIcon::Information);
+    EXPECT_EQ(box.shown[0].buttons, MessageButtons::Ok);
+}
+
+TEST(TaggingJobTest, OnlyLowerCaseMp3ExtensionQualifies)
+{
+    TempDir dir;
+    for (const char* name : {"a.MP3", "b.Mp3", "c.txt", "d.mp3"})
+        WriteBytes(dir / name, PatternBytes(300));
+    RecordingMessageBox box;
+    WriteTagsV1(TagSettings{}, DroppedFileList({dir / "a.MP3", dir / "b.Mp3", dir / "c.txt", dir / "d.mp3"}), box);
+    for (const char* name : {"a.MP3", "b.Mp3", "c.txt"})
+        EXPECT_EQ(ReadBytes(dir / name), PatternBytes(300)) << name;
+    EXPECT_EQ(ReadBytes(dir / "d.mp3").size(), 428u);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "1 file(s) were processed successfully!");
+}
+
+TEST(TaggingJobTest, NothingToDoHasItsOwnCaptionForV11)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.MP3", PatternBytes(300));
+    const DroppedFileList files({dir / "a.MP3"});
+    RecordingMessageBox v1Box, v11Box;
+    WriteTagsV1(TagSettings{}, files, v1Box);
+    WriteTagsV11(TagSettings{}, files, v11Box);
+    ASSERT_EQ(v1Box.shown.size(), 1u);
+    ASSERT_EQ(v11Box.shown.size(), 1u);
+    EXPECT_EQ(v1Box.shown[0].text, "There were no MP3 files to handle!");
+    EXPECT_EQ(v1Box.shown[0].caption, "Info");
+    EXPECT_EQ(v11Box.shown[0].text, "There were no MP3 files to handle!");
+    EXPECT_EQ(v11Box.shown[0].caption, "Nothing to do");
+    EXPECT_EQ(v11Box.shown[0].icon, MessageIcon::Information);
+}
+
+TEST(TaggingJobTest, ExistingTagIsOverwrittenAndMissingOneAppended)
+{
+    TempDir dir;
+    WriteBytes(dir / "tagged.mp3", PatternBytes(1000) + OldTag());
+    WriteBytes(dir / "bare.mp3", PatternBytes(1000));
+    TagSettings settings;
+    settings.appendFileName = false;
+    settings.title = "Fixed";
+    RecordingMessageBox box;
+    WriteTagsV1(settings, DroppedFileList({dir / "tagged.mp3", dir / "bare.mp3"}), box);
+    EXPECT_EQ(ReadBytes(dir / "tagged.mp3").size(), 1128u);
+    EXPECT_EQ(ReadBytes(dir / "bare.mp3").size(), 1128u);
+    EXPECT_EQ(ReadBytes(dir / "tagged.mp3"), ReadBytes(dir / "bare.mp3"));
+    EXPECT_EQ(Field(dir / "bare.mp3", 3, 30), Padded("Fixed", 30));
+    EXPECT_EQ(box.shown.at(0).text, "2 file(s) were processed successfully!");
+}
+
+TEST(TaggingJobTest, TitleOfOneFileLeavesNothingInTheNext)
+{
+    TempDir dir;
+    WriteBytes(dir / "01 - Long Title Here.mp3", PatternBytes(200));
+    WriteBytes(dir / "02 - Hi.mp3", PatternBytes(200));
+    WriteBytes(dir / (std::string(40, 'n') + ".mp3"), PatternBytes(200));
+    TagSettings settings;
+    settings.artist = "Band";
+    settings.album = "Record";
+    RecordingMessageBox box;
+    WriteTagsV1(settings,
+                DroppedFileList({dir / "01 - Long Title Here.mp3", dir / "02 - Hi.mp3", dir / (std::string(40, 'n') + ".mp3")}),
+                box);
+    EXPECT_EQ(Field(dir / "01 - Long Title Here.mp3", 3, 30), Padded("Long Title Here", 30));
+    EXPECT_EQ(Field(dir / "02 - Hi.mp3", 3, 30), Padded("Hi", 30));
+    EXPECT_EQ(Field(dir / (std::string(40, 'n') + ".mp3"), 3, 30), std::string(30, 'n'));
+    EXPECT_EQ(Field(dir / "02 - Hi.mp3", 33, 30), Padded("Band", 30));
+    EXPECT_EQ(Field(dir / "02 - Hi.mp3", 63, 30), Padded("Record", 30));
+}
+
+TEST(TaggingJobTest, V11TrackComesFromTheNameNeverFromTheList)
+{
+    TempDir dir;
+    WriteBytes(dir / "-5 x.mp3", PatternBytes(200));
+    WriteBytes(dir / "Song.mp3", PatternBytes(200));
+    WriteBytes(dir / "07 - Song.mp3", PatternBytes(200));
+    TagSettings settings;
+    settings.trackIndex = 5;
+    settings.comment = std::string(30, 'c');
+    RecordingMessageBox box;
+    WriteTagsV11(settings, DroppedFileList({dir / "-5 x.mp3", dir / "Song.mp3", dir / "07 - Song.mp3"}), box);
+    EXPECT_EQ(static_cast<unsigned char>(Tail(dir / "-5 x.mp3")[126]), 251);
+    EXPECT_EQ(Tail(dir / "Song.mp3")[126], 0);
+    EXPECT_EQ(Tail(dir / "07 - Song.mp3")[126], 7);
+    EXPECT_EQ(Field(dir / "Song.mp3", 97, 29), std::string(28, 'c') + '\0') << "comment cut to 28, byte 125 zero";
+}
+
+TEST(TaggingJobTest, V11WithoutFileNamesWritesTheListTrack)
+{
+    TempDir dir;
+    WriteBytes(dir / "07 - Song.mp3", PatternBytes(200));
+    TagSettings settings;
+    settings.appendFileName = false;
+    settings.title = "Set title";
+    settings.trackIndex = 255;
+    RecordingMessageBox box;
+    WriteTagsV11(settings, DroppedFileList({dir / "07 - Song.mp3"}), box);
+    EXPECT_EQ(static_cast<unsigned char>(Tail(dir / "07 - Song.mp3")[126]), 255);
+    EXPECT_EQ(Field(dir / "07 - Song.mp3", 3, 30), Padded("Set title", 30));
+}
+
+TEST(TaggingJobTest, V1CommentUsesAllThirtyBytes)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.mp3", PatternBytes(200));
+    TagSettings settings;
+    settings.comment = std::string(31, 'c');
+    settings.trackIndex = 9;  // ID3v1 has no track: the comment's last bytes stay the comment's
+    RecordingMessageBox box;
+    WriteTagsV1(settings, DroppedFileList({dir / "a.mp3"}), box);
+    EXPECT_EQ(Field(dir / "a.mp3", 97, 30), std::string(30, 'c'));
+}
+
+TEST(BuildTagRecordTest, YearFromItsListPosition)
+{
+    struct Case { int index; std::string bytes; };
+    for (const Case& c : {Case{0, std::string(4, '\0')}, Case{1, "1700"}, Case{304, "2003"}, Case{305, "2004"}}) {
+        TagSettings settings;
+        settings.yearIndex = c.index;
+        const TagRecord record = BuildTagRecord(settings, false);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.bytes.data()) + 93, 4), c.bytes) << c.index;
+    }
+}
+
+TEST(TaggingJobTest, UnreadableFileStopsTheJobThereAndKeepsEarlierWork)
+{
+    TempDir dir;
+    WriteBytes(dir / "1.mp3", PatternBytes(200));
+    WriteBytes(dir / "2.mp3", PatternBytes(200));
+    WriteBytes(dir / "3.mp3", PatternBytes(200));
+    ASSERT_EQ(::chmod((dir / "2.mp3").c_str(), 0444), 0);
+    RecordingMessageBox box;
+    EXPECT_THROW(WriteTagsV1(TagSettings{}, DroppedFileList({dir / "1.mp3", dir / "2.mp3", dir / "3.mp3"}), box),
+                 IoError);
+    EXPECT_EQ(ReadBytes(dir / "1.mp3").size(), 328u);
+    EXPECT_EQ(ReadBytes(dir / "2.mp3"), PatternBytes(200));
+    EXPECT_EQ(ReadBytes(dir / "3.mp3"), PatternBytes(200));
+    EXPECT_TRUE(box.shown.empty()) << "no summary after an error";
+}
+
+TEST(TaggingJobTest, FileShorterThanATagOrVanishedStopsTheJob)
+{
+    TempDir dir;
+    WriteBytes(dir / "short.mp3", PatternBytes(100));
+    RecordingMessageBox box;
+    EXPECT_THROW(WriteTagsV1(TagSettings{}, DroppedFileList({dir / "short.mp3"}), box), IoError);
+    EXPECT_EQ(ReadBytes(dir / "short.mp3"), PatternBytes(100));
+    EXPECT_THROW(WriteTagsV1(TagSettings{}, DroppedFileList({dir / "vanished.mp3"}), box), IoError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "vanished.mp3"));
+}
+
+TEST(TaggingJobTest, RenameHappensAfterTheTagIsWritten)
+{
+    TempDir dir;
+    WriteBytes(dir / "Ночь.mp3", PatternBytes(200));
+    WriteBytes(dir / "Noch'.mp3", "in the way");
+    TagSettings settings;
+    settings.translitFileName = true;
+    RecordingMessageBox box;
+    WriteTagsV1(settings, DroppedFileList({dir / "Ночь.mp3"}), box);
+    // The rename failed, the tag was still written and the file still counts.
+    EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "in the way");
+    EXPECT_EQ(Field(dir / "Ночь.mp3", 3, 30), Padded("\xCD\xEE\xF7\xFC", 30));
+    EXPECT_EQ(box.shown.at(0).text, "1 file(s) were processed successfully!");
+}
+
+TEST(TaggingJobTest, UnrepresentableNameCharactersBecomeQuestionMarksInTheTitle)
+{
+    TempDir dir;
+    WriteBytes(dir / "01 - Café.mp3", PatternBytes(200));
+    RecordingMessageBox box;
+    WriteTagsV1(TagSettings{}, DroppedFileList({dir / "01 - Café.mp3"}), box);
+    EXPECT_EQ(Field(dir / "01 - Café.mp3", 3, 30), Padded("Caf?", 30));
+}
+
+struct TitleCase {
+    const char* name;
+    std::string fileName;
+    std::string title;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TitleFromFileNameTest : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(TitleFromFileNameTest, TakesTheTextAfterTheFirstDash)
+{
+    EXPECT_EQ(TitleFromFileName(GetParam().fileName), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TitleFromFileNameTest, ::testing::Values(
+    TitleCase{"track_and_title", "01 - Intro.mp3", "Intro"},
+    TitleCase{"band_and_song", "Band - Song Name.mp3", "Song Name"},
+    TitleCase{"first_dash_counts", "a-b-c.mp3", "b-c"},
+    TitleCase{"no_dash", "Song.mp3", "Song"},
+    TitleCase{"trailing_blanks_stay", "01 - Song  .mp3", "Song  "},
+    TitleCase{"dash_right_before_extension", "Song-.mp3", ""},
+    TitleCase{"dash_inside_extension", "Song.m-p3", ""},
+    TitleCase{"only_extension", ".mp3", ""},
+    TitleCase{"shorter_than_extension", "ab", ""},
+    TitleCase{"empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TrackCase {
+    const char* name;
+    std::string fileName;
+    int track;
+};
+
+void PrintTo(const TrackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TrackFromFileNameTest : public ::testing::TestWithParam<TrackCase> {};
+
+TEST_P(TrackFromFileNameTest, ReadsTheFirstTwoCharacters)
+{
+    EXPECT_EQ(TrackFromFileName(GetParam().fileName), GetParam().track);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TrackFromFileNameTest, ::testing::Values(
+    TrackCase{"two_digits", "07 - Song.mp3", 7},
+    TrackCase{"digits_glued_to_title", "12Song.mp3", 12},
+    TrackCase{"digit_then_blank", "1 - Song.mp3", 0},
+    TrackCase{"no_digits", "Song.mp3", 0},
+    TrackCase{"x_hex", "x1 Song.mp3", 1},
+    TrackCase{"zero_x_without_digit", "0x Song.mp3", 0},
+    TrackCase{"dollar_hex", "$F.mp3", 15},
+    TrackCase{"negative", "-5 x.mp3", -5},
+    TrackCase{"blank_then_digit", " 3.mp3", 3},
+    TrackCase{"largest", "99.mp3", 99},
+    TrackCase{"one_character", "7", 7},
+    TrackCase{"empty", "", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quillmark

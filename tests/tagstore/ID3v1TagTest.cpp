@@ -1,0 +1,254 @@
+#include "tagstore/ID3v1Tag.h"
+
+#include "platform/IoError.h"
+
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillmark {
+namespace {
+
+using testing::ModeOf;
+using testing::OldTag;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+TagRecord SampleRecord()
+{
+    TagRecord record = TagRecord::Empty();
+    record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, "New title");
+    record.bytes[TagRecord::kGenre] = 17;
+    return record;
+}
+
+std::string RecordBytes(const TagRecord& record)
+{
+    return std::string(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(TagRecordTest, TextFillsItsFieldWithoutTerminatorAndIsCutToWidth)
+{
+    TagRecord record = TagRecord::Empty();
+    record.SetText(TagRecord::kTitle, 30, std::string(40, 'x'));
+    record.SetText(TagRecord::kArtist, 30, "ab");
+    EXPECT_EQ(RecordBytes(record).substr(0, 3), "TAG");
+    EXPECT_EQ(RecordBytes(record).substr(3, 30), std::string(30, 'x'));
+    EXPECT_EQ(record.bytes[33 + 2], 0) << "the artist must be zero-padded";
+    record.SetText(TagRecord::kTitle, 30, "short");
+    EXPECT_EQ(RecordBytes(record).substr(3, 30), "short" + std::string(25, '\0'));
+    EXPECT_EQ(record.Text(TagRecord::kTitle, 30), "short");
+}
+
+struct HasTagCase {
+    const char* name;
+    std::string content;
+    bool expected;
+};
+
+void PrintTo(const HasTagCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HasTagTest : public ::testing::TestWithParam<HasTagCase> {};
+
+TEST_P(HasTagTest, LooksAtTheLast128Bytes)
+{
+    TempDir dir;
+    WriteBytes(dir / "f.mp3", GetParam().content);
+    EXPECT_EQ(HasTag(dir / "f.mp3"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HasTagTest, ::testing::Values(
+    HasTagCase{"exactly_128_bytes_of_tag", OldTag(), true},
+    HasTagCase{"audio_then_tag", PatternBytes(1000) + OldTag(), true},
+    HasTagCase{"no_tag", PatternBytes(1000), false},
+    HasTagCase{"small_letters_tag", PatternBytes(1000) + "tag" + std::string(125, 'x'), false},
+    HasTagCase{"TAG_too_early", "TAG" + PatternBytes(1000), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HasTagTest, ShortReadOnlyMissingAndDirectoryPathsRaise)
+{
+    TempDir dir;
+    WriteBytes(dir / "short.mp3", PatternBytes(100));
+    WriteBytes(dir / "ro.mp3", PatternBytes(1000) + OldTag());
+    ASSERT_EQ(::chmod((dir / "ro.mp3").c_str(), 0444), 0);
+    std::filesystem::create_directory(dir / "folder.mp3");
+    EXPECT_THROW(HasTag(dir / "short.mp3"), IoError);
+    EXPECT_THROW(HasTag(dir / "ro.mp3"), IoError);
+    EXPECT_THROW(HasTag(dir / "gone.mp3"), IoError);
+    EXPECT_THROW(HasTag(dir / "folder.mp3"), IoError);
+}
+
+TEST(AppendTagTest, AddsTheRecordAfterTheLastByte)
+{
+    TempDir dir;
+    const std::string audio = PatternBytes(1000);
+    WriteBytes(dir / "f.mp3", audio);
+    ASSERT_TRUE(AppendTag(dir / "f.mp3", SampleRecord()));
+    EXPECT_EQ(ReadBytes(dir / "f.mp3"), audio + RecordBytes(SampleRecord()));
+}
+
+TEST(OverwriteTagTest, ReplacesTheLast128Bytes)
+{
+    TempDir dir;
+    WriteBytes(dir / "whole.mp3", OldTag());
+    ASSERT_TRUE(OverwriteTag(dir / "whole.mp3", SampleRecord()));
+    EXPECT_EQ(ReadBytes(dir / "whole.mp3"), RecordBytes(SampleRecord()));
+
+    const std::string audio = PatternBytes(5000);
+    WriteBytes(dir / "f.mp3", audio + OldTag());
+    ASSERT_TRUE(OverwriteTag(dir / "f.mp3", SampleRecord()));
+    EXPECT_EQ(ReadBytes(dir / "f.mp3"), audio + RecordBytes(SampleRecord()));
+}
+
+TEST(TagWriteTest, FailuresAnswerFalseAndChangeNothing)
+{
+    TempDir dir;
+    const std::string content = PatternBytes(1000) + OldTag();
+    WriteBytes(dir / "ro.mp3", content);
+    ASSERT_EQ(::chmod((dir / "ro.mp3").c_str(), 0444), 0);
+    WriteBytes(dir / "short.mp3", PatternBytes(100));
+    EXPECT_FALSE(AppendTag(dir / "ro.mp3", SampleRecord()));
+    EXPECT_FALSE(OverwriteTag(dir / "ro.mp3", SampleRecord()));
+    EXPECT_FALSE(OverwriteTag(dir / "short.mp3", SampleRecord()));
+    EXPECT_FALSE(AppendTag(dir / "gone.mp3", SampleRecord()));
+    EXPECT_EQ(ReadBytes(dir / "ro.mp3"), content);
+    EXPECT_EQ(ReadBytes(dir / "short.mp3"), PatternBytes(100));
+}
+
+struct RemoveCase {
+    const char* name;
+    std::string content;
+    bool removed;
+    std::string after;
+};
+
+void PrintTo(const RemoveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RemoveTagTest : public ::testing::TestWithParam<RemoveCase> {};
+
+TEST_P(RemoveTagTest, CutsOnlyATrailingTag)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.mp3", GetParam().content);
+    EXPECT_EQ(RemoveTag(dir / "a.mp3"), GetParam().removed);
+    EXPECT_EQ(ReadBytes(dir / "a.mp3"), GetParam().after);
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"}) << "no copy may be left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RemoveTagTest, ::testing::Values(
+    RemoveCase{"one_block_exactly", PatternBytes(1024) + OldTag(), true, PatternBytes(1024)},
+    RemoveCase{"only_a_tag_leaves_an_empty_file", OldTag(), true, ""},
+    RemoveCase{"several_megabytes", PatternBytes(3 << 20) + OldTag(), true, PatternBytes(3 << 20)},
+    RemoveCase{"no_tag", PatternBytes(1000), false, PatternBytes(1000)},
+    RemoveCase{"shorter_than_a_tag", PatternBytes(100), false, PatternBytes(100)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RemoveTagTest, ReadOnlyFileLosesTheAttributeAndTheTag)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.mp3", PatternBytes(2000) + OldTag());
+    WriteBytes(dir / "b.mp3", PatternBytes(2000));
+    ASSERT_EQ(::chmod((dir / "a.mp3").c_str(), 0440), 0);
+    ASSERT_EQ(::chmod((dir / "b.mp3").c_str(), 0400), 0);
+    EXPECT_TRUE(RemoveTag(dir / "a.mp3"));
+    EXPECT_EQ(ReadBytes(dir / "a.mp3"), PatternBytes(2000));
+    EXPECT_EQ(ModeOf(dir / "a.mp3"), 0640u);
+    EXPECT_FALSE(RemoveTag(dir / "b.mp3"));
+    EXPECT_EQ(ModeOf(dir / "b.mp3"), 0600u) << "a file without a tag is still reduced to archive";
+}
+
+TEST(RemoveTagTest, CopyIsNeverWiderThanTheOriginal)
+{
+    TempDir dir;
+    WriteBytes(dir / "private.mp3", PatternBytes(500) + OldTag());
+    ASSERT_EQ(::chmod((dir / "private.mp3").c_str(), 0600), 0);
+    const mode_t oldMask = ::umask(0);
+    const bool removed = RemoveTag(dir / "private.mp3");
+    ::umask(oldMask);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(ModeOf(dir / "private.mp3"), 0600u);
+}
+
+TEST(RemoveTagTest, FileOfTheTemporaryNameIsNotTouched)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.mp3", PatternBytes(500) + OldTag());
+    WriteBytes(dir / "a.$$$", "somebody else's file");
+    EXPECT_TRUE(RemoveTag(dir / "a.mp3"));
+    EXPECT_EQ(ReadBytes(dir / "a.mp3"), PatternBytes(500));
+    EXPECT_EQ(ReadBytes(dir / "a.$$$"), "somebody else's file");
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"a.$$$", "a.mp3"}));
+}
+
+TEST(RemoveTagTest, FileWithTheTemporaryExtensionIsNotOverwrittenByItsCopy)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.$$$", PatternBytes(500) + OldTag());
+    EXPECT_TRUE(RemoveTag(dir / "a.$$$"));
+    EXPECT_EQ(ReadBytes(dir / "a.$$$"), PatternBytes(500));
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.$$$"});
+}
+
+TEST(RemoveTagTest, NameWithoutExtensionGetsTheTemporaryExtensionAppended)
+{
+    TempDir dir;
+    WriteBytes(dir / "a", PatternBytes(500) + OldTag());
+    WriteBytes(dir / "a.$$$", "taken");
+    EXPECT_TRUE(RemoveTag(dir / "a"));
+    EXPECT_EQ(ReadBytes(dir / "a"), PatternBytes(500));
+    EXPECT_EQ(ReadBytes(dir / "a.$$$"), "taken");
+}
+
+TEST(RemoveTagTest, NoFreeTemporaryNameLeavesTheFileAsItWas)
+{
+    TempDir dir;
+    const std::string content = PatternBytes(500) + OldTag();
+    WriteBytes(dir / "a.mp3", content);
+    WriteBytes(dir / "a.$$$", "");
+    for (int i = 1; i < 1000; ++i)
+        WriteBytes(dir / ("a." + std::to_string(i) + ".$$$"), "");
+    EXPECT_FALSE(RemoveTag(dir / "a.mp3"));
+    EXPECT_EQ(ReadBytes(dir / "a.mp3"), content);
+}
+
+TEST(RemoveTagTest, LinkStaysALinkAndItsTargetLosesTheTag)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "real");
+    WriteBytes(dir / "real/a.mp3", PatternBytes(700) + OldTag());
+    std::filesystem::create_symlink(dir / "real/a.mp3", dir / "link.mp3");
+    EXPECT_TRUE(RemoveTag(dir / "link.mp3"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.mp3"));
+    EXPECT_EQ(ReadBytes(dir / "real/a.mp3"), PatternBytes(700));
+    EXPECT_EQ(FolderEntries(dir / "real"), std::vector<std::string>{"a.mp3"});
+}
+
+TEST(RemoveTagTest, MissingFileAnswersFalse)
+{
+    TempDir dir;
+    EXPECT_FALSE(RemoveTag(dir / "gone.mp3"));
+    EXPECT_TRUE(FolderEntries(dir.path()).empty());
+}
+
+} // namespace
+} // namespace quillmark

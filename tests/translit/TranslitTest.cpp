@@ -1,0 +1,194 @@
+#include "translit/Translit.h"
+
+#include "platform/TextCodec.h"
+
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace quillmark {
+namespace {
+
+using testing::ModeOf;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// Test texts are written in UTF-8 for the reader and handed over in Windows-1251.
+std::string W(const char* utf8)
+{
+    return Utf8ToCp1251(utf8);
+}
+
+struct TextCase {
+    const char* name;
+    const char* input;     // UTF-8
+    const char* expected;  // Latin
+};
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TranslitTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TranslitTextTest, Transliterates)
+{
+    EXPECT_EQ(TranslitText(W(GetParam().input)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TranslitTextTest, ::testing::Values(
+    TextCase{"soft_sign_becomes_apostrophe", "01 - Ночь.mp3", "01 - Noch'.mp3"},
+    TextCase{"all_capitals_word_stays_in_capitals", "ДДТ - Осень.mp3", "DDT - Osen'.mp3"},
+    TextCase{"extension_keeps_word_from_capitals", "ПЕСНЯ.mp3", "PESNYa.mp3"},
+    TextCase{"capital_yo_word", "ЁЖ", "EZH"},
+    TextCase{"mixed_case_yo_word", "Ёж", "Ezh"},
+    TextCase{"runs_of_blanks_shrink", "Кино  -  Звезда.mp3", "Kino - Zvezda.mp3"},
+    TextCase{"apostrophe_opens_quoting_that_never_ends", "It's  Ночь.mp3", "It's  Noch'.mp3"},
+    TextCase{"closing_quote_ends_quoting", "'a  b' c  d", "'a  b' c d"},
+    TextCase{"other_quote_becomes_the_closing_one", "'a \" b\" c  d", "'a \" b\" c d"},
+    TextCase{"double_quote_quotes_too", "\"a  b\"  c", "\"a  b\" c"},
+    TextCase{"leading_blank_disappears", " Ночь.mp3", "Noch'.mp3"},
+    TextCase{"line_breaks_separate_words", "a\r\nb\nc", "a b c"},
+    TextCase{"one_letter_word_is_not_upper_cased", "Я", "Ya"},
+    TextCase{"shch_and_hard_sign", "Щука съел", "Schuka s'el"},
+    TextCase{"every_special_spelling", "Жж Цц Чч Шш Щщ Ъъ Ыы Ьь Ээ Юю Яя Йй Хх",
+             "Zhzh Tsts Chch Shsh Schsch '' Yy '' Ee Yuyu Yaya Ii Hh"},
+    TextCase{"latin_passes_unchanged", "Track 01.mp3", "Track 01.mp3"},
+    TextCase{"empty", "", ""},
+    TextCase{"blanks_only", "   ", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TranslitCharTest, BytesOutsideTheAlphabetPassUnchanged)
+{
+    for (int b = 0; b < 192; ++b) {
+        if (b == 168 || b == 184)
+            continue;
+        EXPECT_EQ(TranslitChar(static_cast<unsigned char>(b)), std::string(1, static_cast<char>(b))) << b;
+    }
+    EXPECT_EQ(TranslitChar(168), "E");
+    EXPECT_EQ(TranslitChar(184), "e");
+    EXPECT_EQ(TranslitChar(201), "I");
+    EXPECT_EQ(TranslitChar(221), "E");
+}
+
+TEST(UpperLetterTest, KnowsLatinAndCyrillicCapitals)
+{
+    EXPECT_TRUE(IsUpperLetter('A'));
+    EXPECT_TRUE(IsUpperLetter('Z'));
+    EXPECT_TRUE(IsUpperLetter(168));
+    EXPECT_TRUE(IsUpperLetter(192));
+    EXPECT_TRUE(IsUpperLetter(223));
+    EXPECT_FALSE(IsUpperLetter('a'));
+    EXPECT_FALSE(IsUpperLetter(184));
+    EXPECT_FALSE(IsUpperLetter(224));
+    EXPECT_FALSE(IsUpperLetter('1'));
+    EXPECT_TRUE(IsAllUpper(W("ДДТ")));
+    EXPECT_FALSE(IsAllUpper(W("ДДТ.mp3")));
+}
+
+struct SplitCase {
+    const char* name;
+    const char* text;
+    std::vector<std::string> words;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SplitWordsTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitWordsTest, Splits)
+{
+    EXPECT_EQ(SplitWords(GetParam().text), GetParam().words);
+    EXPECT_EQ(CountWords(GetParam().text), GetParam().words.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SplitWordsTest, ::testing::Values(
+    SplitCase{"blanks_at_both_ends", "  a b  ", {"a", "b"}},
+    SplitCase{"separators_only", " \r\n ", {}},
+    SplitCase{"tab_is_part_of_a_word", "a\tb c", {"a\tb", "c"}},
+    SplitCase{"quote_keeps_blanks_to_the_end", "it's a b", {"it's a b"}},
+    SplitCase{"quote_in_the_middle_of_a_word", "x\"y z\"w v", {"x\"y z\"w", "v"}},
+    SplitCase{"single_quote_inside_double_quotes_takes_over", "\"a 'b' c d", {"\"a 'b'", "c", "d"}},
+    SplitCase{"switching_quotes_never_close", "\"a 'b \"c' d", {"\"a 'b \"c' d"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RenameTransliteratedTest, RenamesCyrillicUtf8NameAndKeepsAttributes)
+{
+    TempDir dir;
+    const std::string path = dir / "01 - Группа крови.mp3";
+    WriteBytes(path, "audio");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    RenameTransliterated(path);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(ReadBytes(dir / "01 - Gruppa krovi.mp3"), "audio");
+    EXPECT_EQ(ModeOf(dir / "01 - Gruppa krovi.mp3"), 0444u) << "the read-only attribute must come back";
+}
+
+TEST(RenameTransliteratedTest, NameFromWindowsArchiveIsRenamedFromItsBytes)
+{
+    TempDir dir;
+    const std::string path = dir / "\xCA\xE8\xED\xEE.mp3";  // "Кино.mp3" in Windows-1251, not UTF-8
+    WriteBytes(path, "audio");
+    RenameTransliterated(path);
+    EXPECT_EQ(ReadBytes(dir / "Kino.mp3"), "audio");
+}
+
+TEST(RenameTransliteratedTest, ExistingFileOfTheNewNameIsNeverReplaced)
+{
+    TempDir dir;
+    WriteBytes(dir / "Ночь.mp3", "cyrillic");
+    WriteBytes(dir / "Noch'.mp3", "latin");
+    ASSERT_EQ(::chmod((dir / "Ночь.mp3").c_str(), 0400), 0);
+    RenameTransliterated(dir / "Ночь.mp3");
+    EXPECT_EQ(ReadBytes(dir / "Ночь.mp3"), "cyrillic");
+    EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "latin");
+    EXPECT_EQ(ModeOf(dir / "Ночь.mp3"), 0400u) << "a failed rename gives the attributes back";
+}
+
+struct KeepCase {
+    const char* name;
+    const char* fileName;
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RenameKeepsNameTest : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(RenameKeepsNameTest, FileKeepsItsName)
+{
+    TempDir dir;
+    const std::string path = dir / GetParam().fileName;
+    WriteBytes(path, "audio");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    RenameTransliterated(path);
+    EXPECT_EQ(ReadBytes(path), "audio");
+    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RenameKeepsNameTest, ::testing::Values(
+    KeepCase{"latin_name", "Track 01.mp3"},
+    KeepCase{"character_windows_1251_cannot_hold", "Ночь café.mp3"},
+    KeepCase{"blank_only_name", " "},
+    KeepCase{"name_that_would_become_dot_dot", " .."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RenameTransliteratedTest, MissingFileIsIgnored)
+{
+    TempDir dir;
+    RenameTransliterated(dir / "Ночь.mp3");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Noch'.mp3"));
+}
+
+} // namespace
+} // namespace quillmark

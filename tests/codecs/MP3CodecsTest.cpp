@@ -1,0 +1,235 @@
+#include "codecs/MP3Codecs.h"
+
+#include "platform/IoError.h"
+
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace quillmark {
+namespace {
+
+using testing::ModeOf;
+using testing::OldTag;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+using Probe = bool (*)(const std::string&);
+
+// size bytes of a pattern in which none of the signatures occurs.
+std::string Bytes(std::size_t size)
+{
+    return PatternBytes(size);
+}
+
+std::string With(std::string bytes, std::size_t position, const std::string& text)
+{
+    return bytes.replace(position, text.size(), text);
+}
+
+enum class Outcome { False, True, Raises };
+
+struct ProbeCase {
+    const char* name;
+    Probe probe;
+    std::string bytes;
+    Outcome outcome;
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProbeEdgeTest : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(ProbeEdgeTest, AnswersOrRaises)
+{
+    TempDir dir;
+    const std::string path = dir / "probe.mp3";
+    WriteBytes(path, GetParam().bytes);
+    switch (GetParam().outcome) {
+    case Outcome::Raises:
+        EXPECT_THROW(GetParam().probe(path), IoError);
+        break;
+    case Outcome::True:
+        EXPECT_TRUE(GetParam().probe(path));
+        break;
+    case Outcome::False:
+        EXPECT_FALSE(GetParam().probe(path));
+        break;
+    }
+    EXPECT_EQ(ReadBytes(path), GetParam().bytes) << "a probe never writes";
+}
+
+const std::string kFramePrefix = "\xFF\xFB";
+
+INSTANTIATE_TEST_SUITE_P(LameCbr, ProbeEdgeTest, ::testing::Values(
+    ProbeCase{"mark_547_from_the_end", IsLameCbr, With(Bytes(2000), 2000 - 547, "LAME"), Outcome::True},
+    ProbeCase{"mark_one_byte_off", IsLameCbr, With(Bytes(2000), 2000 - 546, "LAME"), Outcome::False},
+    ProbeCase{"mark_moves_back_with_an_appended_tag", IsLameCbr, With(Bytes(2000), 2000 - 547, "LAME") + OldTag(),
+              Outcome::True},
+    ProbeCase{"mark_547_from_the_end_of_a_tagged_file_is_not_looked_at", IsLameCbr,
+              With(Bytes(2000) + OldTag(), 2128 - 547, "LAME"), Outcome::False},
+    ProbeCase{"mark_in_small_letters", IsLameCbr, With(Bytes(2000), 2000 - 547, "lame"), Outcome::False},
+    ProbeCase{"exactly_547_bytes_compares_the_first_four", IsLameCbr, With(Bytes(547), 0, "LAME"), Outcome::True},
+    ProbeCase{"exactly_675_tagged_bytes_compares_the_first_four", IsLameCbr, With(Bytes(547), 0, "LAME") + OldTag(),
+              Outcome::True},
+    ProbeCase{"500_bytes_position_before_the_start", IsLameCbr, Bytes(500), Outcome::Raises},
+    ProbeCase{"546_bytes", IsLameCbr, With(Bytes(546), 0, "LAME"), Outcome::Raises},
+    ProbeCase{"600_bytes_ending_in_a_tag", IsLameCbr, Bytes(472) + OldTag(), Outcome::Raises},
+    ProbeCase{"100_bytes_too_short_for_the_tag_test", IsLameCbr, Bytes(100), Outcome::Raises}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(LameVbr, ProbeEdgeTest, ::testing::Values(
+    ProbeCase{"xing_at_36_and_lame_at_156", IsLameVbr, With(With(Bytes(1000), 36, "Xing"), 156, "LAME"), Outcome::True},
+    ProbeCase{"xing_without_lame", IsLameVbr, With(Bytes(1000), 36, "Xing"), Outcome::False},
+    ProbeCase{"lame_without_xing", IsLameVbr, With(Bytes(1000), 156, "LAME"), Outcome::False},
+    ProbeCase{"info_frame_instead_of_xing", IsLameVbr, With(With(Bytes(1000), 36, "Info"), 156, "LAME"), Outcome::False},
+    ProbeCase{"xing_two_bytes_late_as_behind_a_crc", IsLameVbr, With(With(Bytes(1000), 38, "Xing"), 158, "LAME"),
+              Outcome::False},
+    ProbeCase{"exactly_160_bytes", IsLameVbr, With(With(Bytes(160), 36, "Xing"), 156, "LAME"), Outcome::True},
+    ProbeCase{"159_bytes_with_xing", IsLameVbr, With(Bytes(159), 36, "Xing"), Outcome::Raises},
+    ProbeCase{"100_bytes_without_xing_still_reads_both", IsLameVbr, Bytes(100), Outcome::Raises}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(XingCbr, ProbeEdgeTest, ::testing::Values(
+    ProbeCase{"begins_with_ff_fb", IsXingCbr, With(Bytes(1000), 0, kFramePrefix), Outcome::True},
+    ProbeCase{"crc_protected_ff_fa", IsXingCbr, With(Bytes(1000), 0, "\xFF\xFA"), Outcome::False},
+    ProbeCase{"bytes_swapped", IsXingCbr, With(Bytes(1000), 0, "\xFB\xFF"), Outcome::False},
+    ProbeCase{"ff_fb_not_at_the_start", IsXingCbr, With(Bytes(1000), 1, kFramePrefix), Outcome::False},
+    ProbeCase{"exactly_2_bytes", IsXingCbr, kFramePrefix, Outcome::True},
+    ProbeCase{"1_byte", IsXingCbr, "\xFF", Outcome::Raises},
+    ProbeCase{"empty_file", IsXingCbr, "", Outcome::Raises}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(XingHeader, ProbeEdgeTest, ::testing::Values(
+    ProbeCase{"xing_at_36", HasXingHeader, With(Bytes(1000), 36, "Xing"), Outcome::True},
+    ProbeCase{"xing_in_small_letters", HasXingHeader, With(Bytes(1000), 36, "xing"), Outcome::False},
+    ProbeCase{"xing_at_37", HasXingHeader, With(Bytes(1000), 37, "Xing"), Outcome::False},
+    ProbeCase{"info_frame", HasXingHeader, With(Bytes(1000), 36, "Info"), Outcome::False},
+    ProbeCase{"exactly_40_bytes", HasXingHeader, With(Bytes(40), 36, "Xing"), Outcome::True},
+    ProbeCase{"39_bytes", HasXingHeader, With(Bytes(39), 36, "Xin"), Outcome::Raises}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NamedProbe {
+    const char* name;
+    Probe probe;
+};
+
+const NamedProbe kProbes[] = {
+    {"IsLameCbr", IsLameCbr}, {"IsLameVbr", IsLameVbr}, {"IsXingCbr", IsXingCbr}, {"HasXingHeader", HasXingHeader}};
+
+// Bytes on which every probe answers true, so that a raise can only come from the open.
+std::string AllSignatures()
+{
+    return With(With(With(With(Bytes(2000), 0, kFramePrefix), 36, "Xing"), 156, "LAME"), 2000 - 547, "LAME");
+}
+
+std::size_t OpenDescriptors()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+TEST(ProbeAccessTest, EveryProbeAnswersTrueOnAFileWithAllSignatures)
+{
+    TempDir dir;
+    WriteBytes(dir / "all.mp3", AllSignatures());
+    for (const NamedProbe& p : kProbes)
+        EXPECT_TRUE(p.probe(dir / "all.mp3")) << p.name;
+}
+
+TEST(ProbeAccessTest, ReadOnlyFileIsRefusedByEveryProbeAlthoughNoneWrites)
+{
+    TempDir dir;
+    const std::string path = dir / "locked.mp3";
+    WriteBytes(path, AllSignatures());
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    for (const NamedProbe& p : kProbes)
+        EXPECT_THROW(p.probe(path), IoError) << p.name;
+    EXPECT_EQ(ModeOf(path), 0444u) << "a probe leaves the attribute alone";
+    EXPECT_EQ(ReadBytes(path), AllSignatures());
+}
+
+TEST(ProbeAccessTest, MissingFileAndDirectoryRaise)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder.mp3");
+    for (const NamedProbe& p : kProbes) {
+        EXPECT_THROW(p.probe(dir / "vanished.mp3"), IoError) << p.name;
+        EXPECT_THROW(p.probe(dir / "folder.mp3"), IoError) << p.name;
+    }
+}
+
+TEST(ProbeAccessTest, FileIsClosedAlsoWhenAReadRaises)
+{
+    TempDir dir;
+    WriteBytes(dir / "short.mp3", "\xFF");
+    WriteBytes(dir / "tagged-short.mp3", Bytes(472) + OldTag());
+    const std::size_t before = OpenDescriptors();
+    for (const NamedProbe& p : kProbes)
+        EXPECT_THROW(p.probe(dir / "short.mp3"), IoError) << p.name;
+    // The tag test passes and closes its file; the probe's own positioning then raises.
+    EXPECT_THROW(IsLameCbr(dir / "tagged-short.mp3"), IoError);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// The real files next to this source, made once by fixtures/make-fixtures.sh from LAME 3.100 at
+// 128 kbit/s stereo. What each probe finds in them:
+// - LAME 3.100 writes its "LAMEx.yyy" mark into the ancillary data of the last frames, here 280
+//   bytes before the end (408 with the tag), never 547: no real file has the CBR mark.
+// - Its first frame is an "Info" frame for constant and a "Xing" frame for variable bit rate,
+//   both at 36 with "LAME" at 156; only "Xing" is looked for.
+// - With CRC protection the header is FF FA, yet LAME still puts "Info" at 36 (not at 38, behind
+//   the two CRC bytes), which no probe looks for anyway.
+struct RealFile {
+    const char* name;
+    bool lameCbr, lameVbr, xingCbr, xingHeader;
+};
+
+void PrintTo(const RealFile& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+std::string FixturePath(const std::string& name)
+{
+    return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
+}
+
+class RealFileTest : public ::testing::TestWithParam<RealFile> {};
+
+TEST_P(RealFileTest, ProbesFindWhatTheEncoderWrote)
+{
+    TempDir dir;
+    const std::string path = dir / GetParam().name;
+    std::filesystem::copy_file(FixturePath(GetParam().name), path);
+    EXPECT_EQ(IsLameCbr(path), GetParam().lameCbr);
+    EXPECT_EQ(IsLameVbr(path), GetParam().lameVbr);
+    EXPECT_EQ(IsXingCbr(path), GetParam().xingCbr);
+    EXPECT_EQ(HasXingHeader(path), GetParam().xingHeader);
+    EXPECT_EQ(ReadBytes(path), ReadBytes(FixturePath(GetParam().name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lame3100, RealFileTest, ::testing::Values(
+    RealFile{"lame-cbr.mp3", false, false, true, false},
+    RealFile{"lame-cbr-tagged.mp3", false, false, true, false},
+    RealFile{"lame-vbr.mp3", false, true, true, true},
+    RealFile{"lame-cbr-crc.mp3", false, false, false, false}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == '-' || c == '.')
+                c = '_';
+        return name;
+    });
+
+} // namespace
+} // namespace quillmark

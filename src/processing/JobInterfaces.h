@@ -42,6 +42,14 @@ private:
     std::vector<std::string> paths_;
 };
 
+// The rows of the encoder list: a file name (Windows-1251) and its "Codec" column.
+class FileList {
+public:
+    virtual ~FileList() = default;
+    virtual int AddRow(const std::string& fileName) = 0;   // returns the new row's index
+    virtual void SetCodec(int row, const std::string& label) = 0;
+};
+
 enum class MessageIcon { Information, Error, Question };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };

@@ -1,5 +1,6 @@
 #include "processing/Quillmark_Processing.h"
 
+#include "codecs/MP3Codecs.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "platform/TextRoutines.h"
@@ -81,6 +82,41 @@ void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, Message
 void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box)
 {
     WriteTags(settings, files, box, true);
+}
+
+void StripTags(const DroppedFiles& files, MessageBox& box)
+{
+    for (int i = 0; i < files.Count(); ++i)
+        RemoveTag(files.Path(i));
+    // Every path counts, also one that had no tag or was not an MP3 file at all.
+    box.Show(CountMessage("%d file(s) were processed successfully! ID3 tags are removed.", files.Count()), "Info",
+             MessageIcon::Information, MessageButtons::Ok);
+}
+
+std::string DetectEncoder(const std::string& path)
+{
+    if (IsLameCbr(path))
+        return "Lame, CBR";
+    if (IsLameVbr(path))
+        return "Lame, VBR";
+    if (IsXingCbr(path))
+        return "Xing, CBR";
+    // A "Xing" header without LAME's mark behind it still counts as LAME's variable bit rate.
+    if (HasXingHeader(path))
+        return "Lame, VBR";
+    return "Unknown (Fraunhofer IIS?)";
+}
+
+void ListEncoders(const DroppedFiles& files, FileList& list)
+{
+    for (int i = 0; i < files.Count(); ++i) {
+        const std::string path = files.Path(i);
+        if (ExtensionOf(path) != ".mp3")
+            continue;
+        // The row comes first, so that a file the probes fail on still shows which one it was.
+        const int row = list.AddRow(NameToCp1251(FileNamePart(path)).cp1251);
+        list.SetCodec(row, DetectEncoder(path));
+    }
 }
 
 std::string TitleFromFileName(std::string_view name)

@@ -18,6 +18,18 @@ TagRecord BuildTagRecord(const TagSettings& settings, bool v11);
 void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box);
 void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box);
 
+// Cuts the trailing tag off every dropped path, whatever its extension, then reports the number
+// of paths. RemoveTag catches its own failures, so the job always ends with its message.
+void StripTags(const DroppedFiles& files, MessageBox& box);
+
+// The first label the probes give, in order: "Lame, CBR", "Lame, VBR", "Xing, CBR", "Lame, VBR"
+// for a bare "Xing" header, else "Unknown (Fraunhofer IIS?)". Raises the probes' IoError.
+std::string DetectEncoder(const std::string& path);
+
+// Adds a row with the file name for every ".mp3" of the drop, then its label. A probe's IoError
+// ends the job at that file: its row keeps an empty label and later paths get no row.
+void ListEncoders(const DroppedFiles& files, FileList& list);
+
 // name is a file-name part in Windows-1251. The text between the first "-" (or the start) and
 // the last four characters, leading blanks removed.
 std::string TitleFromFileName(std::string_view name);

@@ -183,8 +183,9 @@ TEST(ProbeAccessTest, FileIsClosedAlsoWhenAReadRaises)
 
 // The real files next to this source, made once by fixtures/make-fixtures.sh from LAME 3.100 at
 // 128 kbit/s stereo. What each probe finds in them:
-// - LAME 3.100 writes its "LAMEx.yyy" mark into the ancillary data of the last frames, here 280
-//   bytes before the end (408 with the tag), never 547: no real file has the CBR mark.
+// - LAME 3.100 writes its "LAME3.100" mark into the ancillary data of the last frame: 280 bytes
+//   before the end of lame-cbr.mp3 (408 with the tag), 264 with CRC, 510 in the VBR file, never
+//   547 (nor 675 with the tag): no real file has the CBR mark where it is looked for.
 // - Its first frame is an "Info" frame for constant and a "Xing" frame for variable bit rate,
 //   both at 36 with "LAME" at 156; only "Xing" is looked for.
 // - With CRC protection the header is FF FA, yet LAME still puts "Info" at 36 (not at 38, behind

@@ -1,0 +1,45 @@
+#include "processing/DropHandling.h"
+
+#include "platform/FileSystem.h"
+#include "platform/IoError.h"
+#include "processing/Quillmark_Processing.h"
+
+namespace quillmark {
+namespace {
+
+void RunJob(ActivePage page, const TagSettings& settings, const DroppedFiles& files, MessageBox& box,
+            FileList& list)
+{
+    if (page == ActivePage::Coders) {
+        ListEncoders(files, list);
+        return;
+    }
+    // The test is a change of the current directory, which stays changed when it succeeds.
+    if (files.Count() > 0 && SetCurrentDirectory(files.Path(0))) {
+        box.Show("You've dropped a directory. Please select all files\r in it and then drop them onto a Quillmark "
+                 "window.",
+                 "Directory's not supported", MessageIcon::Error, MessageButtons::Ok);
+        return;
+    }
+    if (settings.removeTags)
+        StripTags(files, box);
+    else if (settings.writeV11)
+        WriteTagsV11(settings, files, box);
+    else
+        WriteTagsV1(settings, files, box);
+}
+
+} // namespace
+
+void HandleDroppedFiles(ActivePage page, const TagSettings& settings, const DroppedFiles& files,
+                        MessageBox& box, FileList& list)
+{
+    try {
+        RunJob(page, settings, files, box, list);
+    } catch (const IoError&) {
+        box.Show("An error occured while processing the files.\r\"Read-only\" atribute must be disabled.", "Error",
+                 MessageIcon::Error, MessageButtons::Ok);
+    }
+}
+
+} // namespace quillmark

@@ -1,0 +1,15 @@
+#pragma once
+// What one drop of files starts: the page showing and two option boxes choose exactly one job,
+// a directory as first path is refused, and an I/O error that escapes the job gets one error box.
+#include "processing/JobInterfaces.h"
+
+namespace quillmark {
+
+enum class ActivePage { Setup, Coders, About };
+
+// CatcherDropFiles' decision: which job runs for one drop. Any IoError that escapes the job is
+// answered with the one error box; work done on earlier files stays done.
+void HandleDroppedFiles(ActivePage page, const TagSettings& settings, const DroppedFiles& files,
+                        MessageBox& box, FileList& list);
+
+} // namespace quillmark

@@ -1,0 +1,113 @@
+#include "processing/Quillmark_Processing.h"
+
+#include "support/RecordingMessageBox.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace quillmark {
+namespace {
+
+using testing::ModeOf;
+using testing::OldTag;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::RecordingMessageBox;
+using testing::TempDir;
+using testing::WriteBytes;
+
+void ExpectRemovalMessage(const RecordingMessageBox& box, const std::string& text)
+{
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, text);
+    EXPECT_EQ(box.shown[0].caption, "Info");
+    EXPECT_EQ(box.shown[0].icon, MessageIcon::Information);
+    EXPECT_EQ(box.shown[0].buttons, MessageButtons::Ok);
+}
+
+TEST(StripTagsTest, CutsTheTagOfEveryDroppedFile)
+{
+    TempDir dir;
+    for (const char* name : {"1.mp3", "2.mp3", "3.mp3"})
+        WriteBytes(dir / name, PatternBytes(1500) + OldTag());
+    RecordingMessageBox box;
+    StripTags(DroppedFileList({dir / "1.mp3", dir / "2.mp3", dir / "3.mp3"}), box);
+    for (const char* name : {"1.mp3", "2.mp3", "3.mp3"})
+        EXPECT_EQ(ReadBytes(dir / name), PatternBytes(1500)) << name;
+    ExpectRemovalMessage(box, "3 file(s) were processed successfully! ID3 tags are removed.");
+}
+
+TEST(StripTagsTest, NoExtensionFilterAndEveryPathCounts)
+{
+    TempDir dir;
+    WriteBytes(dir / "upper.MP3", PatternBytes(300) + OldTag());
+    WriteBytes(dir / "notes.txt", PatternBytes(300) + OldTag());
+    WriteBytes(dir / "bare", PatternBytes(300) + OldTag());
+    WriteBytes(dir / "untagged.mp3", PatternBytes(300));
+    ASSERT_EQ(::chmod((dir / "untagged.mp3").c_str(), 0444), 0);
+    WriteBytes(dir / "short.mp3", PatternBytes(50));
+    RecordingMessageBox box;
+    StripTags(DroppedFileList({dir / "upper.MP3", dir / "notes.txt", dir / "bare", dir / "untagged.mp3",
+                               dir / "short.mp3", dir / "vanished.mp3"}),
+              box);
+    for (const char* name : {"upper.MP3", "notes.txt", "bare"})
+        EXPECT_EQ(ReadBytes(dir / name), PatternBytes(300)) << name;
+    EXPECT_EQ(ReadBytes(dir / "untagged.mp3"), PatternBytes(300));
+    EXPECT_EQ(ModeOf(dir / "untagged.mp3") & S_IWUSR, S_IWUSR) << "read-only cleared also without a tag";
+    EXPECT_EQ(ReadBytes(dir / "short.mp3"), PatternBytes(50));
+    EXPECT_FALSE(std::filesystem::exists(dir / "vanished.mp3"));
+    ExpectRemovalMessage(box, "6 file(s) were processed successfully! ID3 tags are removed.");
+}
+
+TEST(StripTagsTest, ReadOnlyTaggedFileLosesAttributeAndTag)
+{
+    TempDir dir;
+    WriteBytes(dir / "locked.mp3", PatternBytes(1152) + OldTag());
+    ASSERT_EQ(::chmod((dir / "locked.mp3").c_str(), 0444), 0);
+    RecordingMessageBox box;
+    StripTags(DroppedFileList({dir / "locked.mp3"}), box);
+    EXPECT_EQ(ReadBytes(dir / "locked.mp3"), PatternBytes(1152));
+    EXPECT_EQ(ModeOf(dir / "locked.mp3") & S_IWUSR, S_IWUSR);
+    ExpectRemovalMessage(box, "1 file(s) were processed successfully! ID3 tags are removed.");
+}
+
+TEST(StripTagsTest, DirectoryLaterInTheDropIsCountedAndLeftAlone)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.mp3", PatternBytes(400) + OldTag());
+    std::filesystem::create_directory(dir / "folder.mp3");
+    WriteBytes(dir / "folder.mp3/inside.mp3", PatternBytes(400) + OldTag());
+    ASSERT_EQ(::chmod((dir / "folder.mp3").c_str(), 0555), 0);
+    WriteBytes(dir / "b.mp3", PatternBytes(400) + OldTag());
+    RecordingMessageBox box;
+    StripTags(DroppedFileList({dir / "a.mp3", dir / "folder.mp3", dir / "b.mp3"}), box);
+    EXPECT_EQ(ReadBytes(dir / "a.mp3"), PatternBytes(400));
+    EXPECT_EQ(ReadBytes(dir / "b.mp3"), PatternBytes(400));
+    EXPECT_EQ(ReadBytes(dir / "folder.mp3/inside.mp3"), PatternBytes(400) + OldTag());
+    EXPECT_EQ(ModeOf(dir / "folder.mp3"), 0755u) << "reduced to archive: only read-only is cleared";
+    ExpectRemovalMessage(box, "3 file(s) were processed successfully! ID3 tags are removed.");
+}
+
+TEST(StripTagsTest, NameThatIsNotUtf8)
+{
+    TempDir dir;
+    const std::string name = "\xCF\xE5\xF1\xED\xFF.mp3";
+    WriteBytes(dir / name, PatternBytes(700) + OldTag());
+    RecordingMessageBox box;
+    StripTags(DroppedFileList({dir / name}), box);
+    EXPECT_EQ(ReadBytes(dir / name), PatternBytes(700));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+        << "no temporary file left beside it";
+}
+
+TEST(StripTagsTest, EmptyDropStillReports)
+{
+    RecordingMessageBox box;
+    StripTags(DroppedFileList(), box);
+    ExpectRemovalMessage(box, "0 file(s) were processed successfully! ID3 tags are removed.");
+}
+
+} // namespace
+} // namespace quillmark

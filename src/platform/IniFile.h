@@ -1,0 +1,59 @@
+#pragma once
+// A private-profile (Windows INI) file read and written the way Windows' own functions do, so that
+// a file written there loads here unchanged and back. Values are bytes as they stand (Windows-1251).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmark {
+
+// Reading: "[Section]" lines and "Key=Value" lines; names match without regard to ASCII case;
+// blanks around names, "=" and values do not count; lines end in CR LF or LF; lines starting with
+// ";" are comments. The first section of a name and its first key of a name are the ones used.
+// Reading never fails: a missing or unreadable file, section or key gives the fallback.
+//
+// Writing one key rewrites the file at once and atomically (a new file beside it is renamed over
+// it), keeping every other line byte for byte and the file's own line ends.
+class IniFile {
+public:
+    // Longest value a read gives, in bytes: Windows reads into a buffer of 2048 with its zero.
+    static constexpr std::size_t kMaxValueLength = 2047;
+
+    explicit IniFile(std::string path);
+
+    const std::string& path() const { return path_; }
+
+    // The value as Windows reads it: blanks trimmed, one pair of matching double or single quotes
+    // around the whole value removed, cut to kMaxValueLength. Nothing when the file, the section
+    // or the key is missing. Reads the file anew each call. An empty value ("Key=") is a value.
+    std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const;
+
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const;
+
+    // The value read by ParseInteger; the fallback when it is missing or not a 32-bit number.
+    std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) const;
+
+    // An integer as above, true when it is not 0.
+    bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
+
+    // Stores the value on the key's line, replacing an existing one; a new key goes after the last
+    // key line of its section, a new section at the end of the file (CR LF for a new file). A value
+    // is one line: it is cut at its first CR, LF or zero byte. Leading and trailing blanks and
+    // enclosing quotes are written as given, so a read will not give them back, as on Windows.
+    // Raises IoError, with nothing on disk changed, when the file is read-only (owner-write bit
+    // cleared, refused to root too), exists and cannot be read, or its folder gives no write access.
+    // Raises std::invalid_argument, with nothing written, for a name that a line cannot hold:
+    // an empty key, a key starting with ";" or "[", a "=" in a key, a "]" in a section, a line
+    // break or zero byte in either. Blanks around a name are not part of it.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+    void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);  // decimal
+    void WriteBool(std::string_view section, std::string_view key, bool value);             // "1" or "0"
+
+private:
+    std::string path_;
+};
+
+} // namespace quillmark

@@ -1,0 +1,12 @@
+#pragma once
+// Where the running program's own file is, as the kernel reports it (not the current directory).
+#include <string>
+
+namespace quillmark {
+
+// The absolute path of the running executable, links resolved, from /proc/self/exe. An executable
+// replaced on disk while it runs (a rebuild) still gives its path, without the kernel's " (deleted)".
+// Raises IoError when the kernel does not tell.
+std::string RunningExecutablePath();
+
+} // namespace quillmark

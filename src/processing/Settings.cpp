@@ -1,0 +1,130 @@
+#include "processing/Settings.h"
+
+#include "platform/Paths.h"
+#include "platform/RunningProgram.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace quillmark {
+namespace {
+
+constexpr char kTagSection[] = "ID3v1";
+constexpr char kStateSection[] = "ComponentState";
+
+constexpr std::array<SettingInfo, 11> kTable{{
+    {Setting::Title, kTagSection, "Title", SettingKind::String, 0},
+    {Setting::Artist, kTagSection, "Artist", SettingKind::String, 0},
+    {Setting::Album, kTagSection, "Album", SettingKind::String, 0},
+    {Setting::Comment, kTagSection, "Comment", SettingKind::String, 0},
+    {Setting::Genre, kTagSection, "Genre", SettingKind::Integer, 0},
+    {Setting::Year, kTagSection, "Year", SettingKind::Integer, 0},
+    {Setting::TrackNumber, kTagSection, "TrackNumber", SettingKind::Integer, 0},
+    {Setting::WriteID3v11, kStateSection, "WriteID3v11", SettingKind::Boolean, 0},
+    {Setting::AppendFileName, kStateSection, "AppendFileName", SettingKind::Boolean, 1},
+    {Setting::TranslitFileName, kStateSection, "TranslitFileName", SettingKind::Boolean, 0},
+    {Setting::RemoveTags, kStateSection, "RemoveTags", SettingKind::Boolean, 0},
+}};
+
+// InfoOf indexes the table by the enum's value; this keeps the two in step.
+constexpr bool TableFollowsEnum()
+{
+    for (std::size_t i = 0; i < kTable.size(); ++i) {
+        if (static_cast<std::size_t>(kTable[i].setting) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(TableFollowsEnum(), "the settings table must list every Setting in the enum's order");
+
+const SettingInfo& Expect(Setting setting, SettingKind kind)
+{
+    const SettingInfo& info = InfoOf(setting);
+    if (info.kind != kind)
+        throw std::invalid_argument(std::string("the setting ") + info.key + " is of another kind");
+    return info;
+}
+
+} // namespace
+
+const std::array<SettingInfo, 11>& SettingsTable()
+{
+    return kTable;
+}
+
+const SettingInfo& InfoOf(Setting setting)
+{
+    return kTable.at(static_cast<std::size_t>(setting));
+}
+
+std::string ExecutablePath()
+{
+    return RunningExecutablePath();
+}
+
+std::string SettingsPathFor(const std::string& executablePath)
+{
+    return ChangeExtension(executablePath, ".ini");
+}
+
+SettingsFile::SettingsFile(std::string path) : file_(std::move(path)) {}
+
+SettingsFile SettingsFile::BesideExecutable()
+{
+    return SettingsFile(SettingsPathFor(ExecutablePath()));
+}
+
+std::string SettingsFile::ReadString(Setting setting) const
+{
+    const SettingInfo& info = Expect(setting, SettingKind::String);
+    return file_.ReadString(info.section, info.key, "");
+}
+
+std::int32_t SettingsFile::ReadInteger(Setting setting) const
+{
+    const SettingInfo& info = Expect(setting, SettingKind::Integer);
+    return file_.ReadInteger(info.section, info.key, info.defaultValue);
+}
+
+bool SettingsFile::ReadBool(Setting setting) const
+{
+    const SettingInfo& info = Expect(setting, SettingKind::Boolean);
+    return file_.ReadBool(info.section, info.key, info.defaultValue != 0);
+}
+
+void SettingsFile::WriteString(Setting setting, std::string_view cp1251)
+{
+    const SettingInfo& info = Expect(setting, SettingKind::String);
+    file_.WriteString(info.section, info.key, cp1251);
+}
+
+void SettingsFile::WriteInteger(Setting setting, std::int32_t value)
+{
+    const SettingInfo& info = Expect(setting, SettingKind::Integer);
+    file_.WriteInteger(info.section, info.key, value);
+}
+
+void SettingsFile::WriteBool(Setting setting, bool value)
+{
+    const SettingInfo& info = Expect(setting, SettingKind::Boolean);
+    file_.WriteBool(info.section, info.key, value);
+}
+
+TagSettings ReadTagSettings(const SettingsFile& file)
+{
+    TagSettings settings;
+    settings.title = file.ReadString(Setting::Title);
+    settings.artist = file.ReadString(Setting::Artist);
+    settings.album = file.ReadString(Setting::Album);
+    settings.comment = file.ReadString(Setting::Comment);
+    settings.genreIndex = file.ReadInteger(Setting::Genre);
+    settings.yearIndex = file.ReadInteger(Setting::Year);
+    settings.trackIndex = file.ReadInteger(Setting::TrackNumber);
+    settings.writeV11 = file.ReadBool(Setting::WriteID3v11);
+    settings.appendFileName = file.ReadBool(Setting::AppendFileName);
+    settings.translitFileName = file.ReadBool(Setting::TranslitFileName);
+    settings.removeTags = file.ReadBool(Setting::RemoveTags);
+    return settings;
+}
+
+} // namespace quillmark

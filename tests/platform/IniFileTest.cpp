@@ -1,0 +1,369 @@
+#include "platform/IniFile.h"
+
+#include "platform/FileSystem.h"
+#include "platform/IoError.h"
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <vector>
+
+namespace quillmark {
+namespace {
+
+using testing::ModeOf;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class IniFileTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir / "quillmark.ini";
+    IniFile ini{path};
+};
+
+// Bytes as Windows' private-profile functions leave them: CR LF, "Key=Value" without blanks,
+// Windows-1251 text as it stands.
+TEST_F(IniFileTest, ReadsAFileWrittenOnWindows)
+{
+    WriteBytes(path,
+               "[ID3v1]\r\n"
+               "Title=\xCA\xE8\xED\xEE\r\n"                           // Кино
+               "Artist=\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8\r\n"  // Группа крови
+               "Comment=\r\n"
+               "Genre=17\r\n"
+               "[ComponentState]\r\n"
+               "WriteID3v11=1\r\n"
+               "AppendFileName=0\r\n");
+    EXPECT_EQ(ini.ReadString("ID3v1", "Title", "-"), "\xCA\xE8\xED\xEE");
+    EXPECT_EQ(ini.ReadString("ID3v1", "Artist", "-"), "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8");
+    EXPECT_EQ(ini.ReadString("ID3v1", "Comment", "-"), "") << "an empty value is a value, not the default";
+    EXPECT_EQ(ini.ReadString("ID3v1", "Album", "-"), "-");
+    EXPECT_EQ(ini.ReadInteger("ID3v1", "Genre", 0), 17);
+    EXPECT_TRUE(ini.ReadBool("ComponentState", "WriteID3v11", false));
+    EXPECT_FALSE(ini.ReadBool("ComponentState", "AppendFileName", true));
+    EXPECT_EQ(ini.ReadValue("ComponentState", "Genre"), std::nullopt) << "a key of another section";
+}
+
+TEST_F(IniFileTest, MissingFileGivesTheFallbacks)
+{
+    EXPECT_EQ(ini.ReadValue("ID3v1", "Title"), std::nullopt);
+    EXPECT_EQ(ini.ReadString("ID3v1", "Title", "x"), "x");
+    EXPECT_EQ(ini.ReadInteger("ID3v1", "Genre", 7), 7);
+    EXPECT_TRUE(ini.ReadBool("ComponentState", "AppendFileName", true));
+    EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(IniFileTest, AFolderAtThePathReadsAsMissing)
+{
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(ini.ReadValue("ID3v1", "Title"), std::nullopt);
+}
+
+TEST_F(IniFileTest, ReadsTheFileAnewEachTime)
+{
+    WriteBytes(path, "[S]\r\nK=1\r\n");
+    EXPECT_EQ(ini.ReadInteger("S", "K", 0), 1);
+    WriteBytes(path, "[S]\r\nK=2\r\n");
+    EXPECT_EQ(ini.ReadInteger("S", "K", 0), 2);
+}
+
+struct ReadCase {
+    const char* name;
+    std::string file;
+    const char* section;
+    const char* key;
+    std::optional<std::string> expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class IniReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniReadTest, FindsTheValueWindowsFinds)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.ini", GetParam().file);
+    EXPECT_EQ(IniFile(dir / "a.ini").ReadValue(GetParam().section, GetParam().key), GetParam().expected);
+}
+
+const std::string kLong(3000, 'v');
+
+INSTANTIATE_TEST_SUITE_P(Lines, IniReadTest, ::testing::Values(
+    ReadCase{"section_name_in_other_case", "[id3V1]\r\nTitle=a\r\n", "ID3v1", "Title", "a"},
+    ReadCase{"key_name_in_other_case", "[ID3v1]\r\nTITLE=a\r\n", "ID3v1", "title", "a"},
+    ReadCase{"blanks_around_names_and_value", "  [ ID3v1 ]  \r\n\t Title \t=  a b  \r\n", "ID3v1", "Title", "a b"},
+    ReadCase{"lf_line_ends", "[ID3v1]\nArtist=x\nTitle=a\n", "ID3v1", "Title", "a"},
+    ReadCase{"last_line_without_line_end", "[ID3v1]\r\nTitle=a", "ID3v1", "Title", "a"},
+    ReadCase{"comment_line_is_no_key", "[ID3v1]\r\n;Title=c\r\n", "ID3v1", ";Title", std::nullopt},
+    ReadCase{"indented_comment_line", "[ID3v1]\r\n  ;Title=c\r\nTitle=a\r\n", "ID3v1", "Title", "a"},
+    ReadCase{"semicolon_inside_a_value_stays", "[ID3v1]\r\nTitle=a ; b\r\n", "ID3v1", "Title", "a ; b"},
+    ReadCase{"equals_inside_a_value_stays", "[ID3v1]\r\nTitle=a=b\r\n", "ID3v1", "Title", "a=b"},
+    ReadCase{"line_without_equals_is_no_value", "[ID3v1]\r\nTitle\r\n", "ID3v1", "Title", std::nullopt},
+    ReadCase{"key_before_any_section", "Title=a\r\n[ID3v1]\r\n", "ID3v1", "Title", std::nullopt},
+    ReadCase{"section_ends_at_the_next", "[ID3v1]\r\n[Other]\r\nTitle=a\r\n", "ID3v1", "Title", std::nullopt},
+    ReadCase{"first_of_two_keys_wins", "[ID3v1]\r\nTitle=a\r\nTitle=b\r\n", "ID3v1", "Title", "a"},
+    ReadCase{"first_of_two_sections_wins", "[S]\r\nA=1\r\n[s]\r\nK=2\r\n", "S", "K", std::nullopt},
+    ReadCase{"double_quotes_removed", "[S]\r\nK=\" a \"\r\n", "S", "K", " a "},
+    ReadCase{"single_quotes_removed", "[S]\r\nK='a'\r\n", "S", "K", "a"},
+    ReadCase{"only_one_pair_removed", "[S]\r\nK=\"\"a\"\"\r\n", "S", "K", "\"a\""},
+    ReadCase{"mixed_quotes_stay", "[S]\r\nK=\"a'\r\n", "S", "K", "\"a'"},
+    ReadCase{"lone_quote_stays", "[S]\r\nK=\"\r\n", "S", "K", "\""},
+    ReadCase{"inner_quotes_stay", "[S]\r\nK=a \"b\"\r\n", "S", "K", "a \"b\""},
+    ReadCase{"long_value_cut_to_2047", "[S]\r\nK=" + kLong + "\r\n", "S", "K", kLong.substr(0, 2047)},
+    ReadCase{"bytes_above_127_are_not_blanks", "[S]\r\nK=\xA0\xFF\xA0\r\n", "S", "K", "\xA0\xFF\xA0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NumberCase {
+    const char* name;
+    const char* value;
+    std::int32_t integer;  // read with the fallback 7
+    bool boolean;          // read with the fallback true
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class IniNumberTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(IniNumberTest, ReadsIntegersAndBooleansAsWindowsDoes)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.ini", std::string("[S]\r\nK=") + GetParam().value + "\r\n");
+    const IniFile ini(dir / "a.ini");
+    EXPECT_EQ(ini.ReadInteger("S", "K", 7), GetParam().integer);
+    EXPECT_EQ(ini.ReadBool("S", "K", true), GetParam().boolean);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, IniNumberTest, ::testing::Values(
+    NumberCase{"decimal", "17", 17, true},
+    NumberCase{"zero_is_false", "0", 0, false},
+    NumberCase{"negative", "-3", -3, true},
+    NumberCase{"zero_x_hex", "0x11", 17, true},
+    NumberCase{"dollar_hex", "$11", 17, true},
+    NumberCase{"letters_give_the_fallback", "abc", 7, true},
+    NumberCase{"past_32_bits_gives_the_fallback", "99999999999", 7, true},
+    NumberCase{"empty_gives_the_fallback", "", 7, true},
+    NumberCase{"digits_then_letters", "12ab", 7, true},
+    NumberCase{"quoted_number", "\"0\"", 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniFileTest, MissingNumberGivesEitherFallback)
+{
+    WriteBytes(path, "[S]\r\n");
+    EXPECT_FALSE(ini.ReadBool("S", "K", false));
+    EXPECT_TRUE(ini.ReadBool("S", "K", true));
+    EXPECT_EQ(ini.ReadInteger("S", "K", -1), -1);
+}
+
+struct WriteCase {
+    const char* name;
+    std::optional<std::string> before;  // nothing: no file yet
+    const char* section;
+    const char* key;
+    std::string value;
+    std::string after;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class IniWriteTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniWriteTest, ChangesOnlyTheKeysLine)
+{
+    TempDir dir;
+    const std::string path = dir / "a.ini";
+    if (GetParam().before)
+        WriteBytes(path, *GetParam().before);
+    IniFile(path).WriteString(GetParam().section, GetParam().key, GetParam().value);
+    EXPECT_EQ(ReadBytes(path), GetParam().after);
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"a.ini"}) << "no temporary file may remain";
+}
+
+const std::string kMixed =
+    "; settings\r\n"
+    "\r\n"
+    "[ID3v1]\r\n"
+    "Title=old\r\n"
+    "  Unknown = kept as it was  \r\n"
+    ";Album=commented out\r\n"
+    "\r\n"
+    "[Other]\r\n"
+    "Title=elsewhere\r\n";
+
+INSTANTIATE_TEST_SUITE_P(Lines, IniWriteTest, ::testing::Values(
+    WriteCase{"new_file_uses_cr_lf", std::nullopt, "ID3v1", "Comment", "", "[ID3v1]\r\nComment=\r\n"},
+    WriteCase{"existing_key_replaced_all_else_kept", kMixed, "ID3v1", "Title", "\xCA\xE8\xED\xEE",
+              "; settings\r\n\r\n[ID3v1]\r\nTitle=\xCA\xE8\xED\xEE\r\n  Unknown = kept as it was  \r\n"
+              ";Album=commented out\r\n\r\n[Other]\r\nTitle=elsewhere\r\n"},
+    WriteCase{"new_key_after_last_key_line_not_after_comment", kMixed, "ID3v1", "Album", "a",
+              "; settings\r\n\r\n[ID3v1]\r\nTitle=old\r\n  Unknown = kept as it was  \r\nAlbum=a\r\n"
+              ";Album=commented out\r\n\r\n[Other]\r\nTitle=elsewhere\r\n"},
+    WriteCase{"new_section_at_end", kMixed, "ComponentState", "RemoveTags", "1",
+              kMixed + "[ComponentState]\r\nRemoveTags=1\r\n"},
+    WriteCase{"key_of_other_section_untouched", "[A]\r\nK=1\r\n[B]\r\nX=2\r\n", "B", "K", "3",
+              "[A]\r\nK=1\r\n[B]\r\nX=2\r\nK=3\r\n"},
+    WriteCase{"name_matched_in_any_case_keeps_its_spelling", "[id3v1]\r\n  title = old \r\n", "ID3v1", "Title", "new",
+              "[id3v1]\r\ntitle=new\r\n"},
+    WriteCase{"lf_file_stays_lf", "[A]\nK=1\n", "A", "L", "2", "[A]\nK=1\nL=2\n"},
+    WriteCase{"lf_file_new_section_lf", "[A]\nK=1\n", "B", "L", "2", "[A]\nK=1\n[B]\nL=2\n"},
+    WriteCase{"replaced_line_keeps_its_own_line_end", "[A]\nK=1\r\nL=2\n", "A", "K", "9", "[A]\nK=9\r\nL=2\n"},
+    WriteCase{"section_without_keys_gets_key_after_header", "[A]\r\n; note\r\n[B]\r\n", "A", "K", "1",
+              "[A]\r\nK=1\r\n; note\r\n[B]\r\n"},
+    WriteCase{"last_line_without_line_end_replaced", "[A]\r\nK=1", "A", "K", "2", "[A]\r\nK=2"},
+    WriteCase{"last_line_without_line_end_extended", "[A]\r\nK=1", "A", "L", "2", "[A]\r\nK=1\r\nL=2\r\n"},
+    WriteCase{"new_section_after_last_line_without_line_end", "[A]\nK=1", "B", "L", "2", "[A]\nK=1\n[B]\nL=2\n"},
+    WriteCase{"empty_existing_file", "", "A", "K", "1", "[A]\r\nK=1\r\n"},
+    WriteCase{"first_of_two_sections_written", "[A]\r\nK=1\r\n[a]\r\nK=2\r\n", "A", "K", "3",
+              "[A]\r\nK=3\r\n[a]\r\nK=2\r\n"},
+    WriteCase{"value_cut_at_its_first_line_break", "[A]\r\nL=0\r\n", "A", "K", "one\r\n[B]\r\nX=1",
+              "[A]\r\nL=0\r\nK=one\r\n"},
+    WriteCase{"value_cut_at_a_lone_lf", std::nullopt, "A", "K", "\n[B]", "[A]\r\nK=\r\n"},
+    WriteCase{"blanks_around_names_dropped", std::nullopt, " A ", "\tK ", " v ", "[A]\r\nK= v \r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniFileTest, WrittenValuesReadBack)
+{
+    ini.WriteInteger("A", "Negative", -5);
+    ini.WriteInteger("A", "Smallest", -2147483647 - 1);
+    ini.WriteBool("A", "On", true);
+    ini.WriteBool("A", "Off", false);
+    ini.WriteString("A", "Text", "\xCA\xE8\xED\xEE");
+    EXPECT_EQ(ReadBytes(path), "[A]\r\nNegative=-5\r\nSmallest=-2147483648\r\nOn=1\r\nOff=0\r\nText=\xCA\xE8\xED\xEE\r\n");
+    EXPECT_EQ(ini.ReadInteger("A", "Negative", 0), -5);
+    EXPECT_EQ(ini.ReadInteger("A", "Smallest", 0), -2147483647 - 1);
+    EXPECT_TRUE(ini.ReadBool("A", "On", false));
+    EXPECT_FALSE(ini.ReadBool("A", "Off", true));
+}
+
+struct BadNameCase {
+    const char* name;
+    std::string section;
+    std::string key;
+};
+
+void PrintTo(const BadNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class IniBadNameTest : public ::testing::TestWithParam<BadNameCase> {};
+
+TEST_P(IniBadNameTest, IsRefusedWithNothingWritten)
+{
+    TempDir dir;
+    const std::string path = dir / "a.ini";
+    const std::string before = "[A]\r\nK=1\r\n";
+    WriteBytes(path, before);
+    EXPECT_THROW(IniFile(path).WriteString(GetParam().section, GetParam().key, "v"), std::invalid_argument);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"a.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, IniBadNameTest, ::testing::Values(
+    BadNameCase{"bracket_ends_section_early", "A]x", "K"},
+    BadNameCase{"line_break_in_section", "A\r\n[B", "K"},
+    BadNameCase{"equals_in_key", "A", "K=x"},
+    BadNameCase{"line_break_in_key", "A", "K\nX"},
+    BadNameCase{"zero_byte_in_key", "A", std::string("K\0X", 3)},
+    BadNameCase{"key_would_be_a_comment", "A", ";K"},
+    BadNameCase{"key_would_be_a_section", "A", "[K]"},
+    BadNameCase{"empty_key", "A", " "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniFileTest, KeepsThePermissionBitsOfTheOldFile)
+{
+    WriteBytes(path, "[A]\r\nK=1\r\n");
+    ::chmod(path.c_str(), 0640);
+    ini.WriteString("A", "K", "2");
+    EXPECT_EQ(ModeOf(path), 0640u);
+}
+
+TEST_F(IniFileTest, NewFileGetsTheUsualBits)
+{
+    const mode_t mask = ::umask(027);
+    ini.WriteString("A", "K", "1");
+    ::umask(mask);
+    EXPECT_EQ(ModeOf(path), 0640u) << "0666 narrowed by the umask";
+}
+
+TEST_F(IniFileTest, WritesThroughASymbolicLinkToItsTarget)
+{
+    const std::string target = dir / "real.ini";
+    WriteBytes(target, "[A]\r\nK=1\r\n");
+    std::filesystem::create_symlink(target, path);
+    ini.WriteString("A", "K", "2");
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(ReadBytes(target), "[A]\r\nK=2\r\n");
+}
+
+TEST_F(IniFileTest, ReadOnlyFileIsRefusedAndLeftAsItWas)
+{
+    const std::string before = "[A]\r\nK=1\r\n";
+    WriteBytes(path, before);
+    ::chmod(path.c_str(), 0444);
+    EXPECT_THROW(ini.WriteString("A", "K", "2"), IoError);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(ModeOf(path), 0444u);
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"quillmark.ini"});
+}
+
+TEST_F(IniFileTest, FolderWithoutWriteBitsIsRefusedWithTheFileUnchanged)
+{
+    const std::string before = "[A]\r\nK=1\r\n";
+    WriteBytes(path, before);
+    ::chmod(dir.path().c_str(), 0555);
+    EXPECT_THROW(ini.WriteString("A", "K", "2"), IoError);
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"quillmark.ini"});
+}
+
+TEST_F(IniFileTest, FolderWithoutWriteBitsGetsNoNewFile)
+{
+    ::chmod(dir.path().c_str(), 0555);
+    EXPECT_THROW(ini.WriteString("ID3v1", "Comment", ""), IoError);
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_TRUE(NamesIn(dir.path()).empty());
+}
+
+TEST_F(IniFileTest, MissingFolderIsRefused)
+{
+    IniFile nowhere(dir / "missing/quillmark.ini");
+    EXPECT_THROW(nowhere.WriteString("A", "K", "1"), IoError);
+    EXPECT_TRUE(NamesIn(dir.path()).empty());
+}
+
+TEST_F(IniFileTest, TakenTemporaryNameIsLeftAlone)
+{
+    WriteBytes(path, "[A]\r\nK=1\r\n");
+    WriteBytes(path + ".new", "someone else's");
+    ini.WriteString("A", "K", "2");
+    EXPECT_EQ(ReadBytes(path), "[A]\r\nK=2\r\n");
+    EXPECT_EQ(ReadBytes(path + ".new"), "someone else's");
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"quillmark.ini", "quillmark.ini.new"}));
+}
+
+} // namespace
+} // namespace quillmark

@@ -1,0 +1,239 @@
+#include "processing/Settings.h"
+
+#include "platform/FileSystem.h"
+#include "platform/IoError.h"
+#include "platform/Paths.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <vector>
+
+namespace quillmark {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string path = dir / "quillmark.ini";
+    SettingsFile settings{path};
+};
+
+TEST(SettingsTableTest, ListsEverySettingInLoadingOrder)
+{
+    std::vector<std::string> keys;
+    for (const SettingInfo& info : SettingsTable()) {
+        keys.push_back(std::string(info.section) + "/" + info.key);
+        EXPECT_EQ(&InfoOf(info.setting), &info);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "ID3v1/Title", "ID3v1/Artist", "ID3v1/Album", "ID3v1/Comment", "ID3v1/Genre", "ID3v1/Year",
+                        "ID3v1/TrackNumber", "ComponentState/WriteID3v11", "ComponentState/AppendFileName",
+                        "ComponentState/TranslitFileName", "ComponentState/RemoveTags"}));
+}
+
+// Written by Windows' private-profile functions: CR LF, no blanks, Windows-1251 text.
+TEST_F(SettingsFileTest, ReadsAFileWrittenOnWindows)
+{
+    WriteBytes(path,
+               "[ID3v1]\r\n"
+               "Title=\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8\r\n"  // Группа крови
+               "Artist=\xCA\xE8\xED\xEE\r\n"                              // Кино
+               "Album=\xC7\xE2\xE5\xE7\xE4\xE0\r\n"                       // Звезда
+               "Comment=\r\n"
+               "Genre=17\r\n"
+               "Year=304\r\n"
+               "TrackNumber=1\r\n"
+               "[ComponentState]\r\n"
+               "WriteID3v11=1\r\n"
+               "AppendFileName=0\r\n"
+               "TranslitFileName=1\r\n"
+               "RemoveTags=1\r\n");
+    const TagSettings read = ReadTagSettings(settings);
+    EXPECT_EQ(read.title, "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8");
+    EXPECT_EQ(read.artist, "\xCA\xE8\xED\xEE");
+    EXPECT_EQ(read.album, "\xC7\xE2\xE5\xE7\xE4\xE0");
+    EXPECT_EQ(read.comment, "");
+    EXPECT_EQ(read.genreIndex, 17);
+    EXPECT_EQ(read.yearIndex, 304);
+    EXPECT_EQ(read.trackIndex, 1);
+    EXPECT_TRUE(read.writeV11);
+    EXPECT_FALSE(read.appendFileName);
+    EXPECT_TRUE(read.translitFileName);
+    EXPECT_TRUE(read.removeTags);
+}
+
+TEST_F(SettingsFileTest, MissingFileGivesTheDefaults)
+{
+    const TagSettings read = ReadTagSettings(settings);
+    EXPECT_EQ(read.title, "");
+    EXPECT_EQ(read.artist, "");
+    EXPECT_EQ(read.album, "");
+    EXPECT_EQ(read.comment, "");
+    EXPECT_EQ(read.genreIndex, 0);
+    EXPECT_EQ(read.yearIndex, 0);
+    EXPECT_EQ(read.trackIndex, 0);
+    EXPECT_FALSE(read.writeV11);
+    EXPECT_TRUE(read.appendFileName);
+    EXPECT_FALSE(read.translitFileName);
+    EXPECT_FALSE(read.removeTags);
+}
+
+TEST_F(SettingsFileTest, ValuesThatAreNoNumbersGiveTheDefaults)
+{
+    WriteBytes(path,
+               "[ID3v1]\r\nGenre=abc\r\nYear=$11\r\nTrackNumber=0x11\r\n"
+               "[ComponentState]\r\nAppendFileName=yes\r\nRemoveTags=-3\r\n");
+    const TagSettings read = ReadTagSettings(settings);
+    EXPECT_EQ(read.genreIndex, 0);
+    EXPECT_EQ(read.yearIndex, 17);
+    EXPECT_EQ(read.trackIndex, 17);
+    EXPECT_TRUE(read.appendFileName) << "the default of AppendFileName is on";
+    EXPECT_TRUE(read.removeTags);
+}
+
+TEST_F(SettingsFileTest, ListPositionsAreNotClamped)
+{
+    WriteBytes(path, "[ID3v1]\r\nGenre=500\r\nYear=-3\r\n");
+    const TagSettings read = ReadTagSettings(settings);
+    EXPECT_EQ(read.genreIndex, 500);
+    EXPECT_EQ(read.yearIndex, -3);
+}
+
+// Every key, written with a value other than its default, lands in its own section in table order
+// and reads back.
+TEST_F(SettingsFileTest, EveryKeyWritesAndReadsBack)
+{
+    settings.WriteString(Setting::Title, "\xCA\xE8\xED\xEE");
+    settings.WriteString(Setting::Artist, "a");
+    settings.WriteString(Setting::Album, "b");
+    settings.WriteString(Setting::Comment, "c");
+    settings.WriteInteger(Setting::Genre, 147);
+    settings.WriteInteger(Setting::Year, 305);
+    settings.WriteInteger(Setting::TrackNumber, 255);
+    settings.WriteBool(Setting::WriteID3v11, true);
+    settings.WriteBool(Setting::AppendFileName, false);
+    settings.WriteBool(Setting::TranslitFileName, true);
+    settings.WriteBool(Setting::RemoveTags, true);
+    EXPECT_EQ(ReadBytes(path),
+              "[ID3v1]\r\nTitle=\xCA\xE8\xED\xEE\r\nArtist=a\r\nAlbum=b\r\nComment=c\r\n"
+              "Genre=147\r\nYear=305\r\nTrackNumber=255\r\n"
+              "[ComponentState]\r\nWriteID3v11=1\r\nAppendFileName=0\r\nTranslitFileName=1\r\nRemoveTags=1\r\n");
+    const TagSettings read = ReadTagSettings(SettingsFile(path));
+    EXPECT_EQ(read.title, "\xCA\xE8\xED\xEE");
+    EXPECT_EQ(read.artist, "a");
+    EXPECT_EQ(read.album, "b");
+    EXPECT_EQ(read.comment, "c");
+    EXPECT_EQ(read.genreIndex, 147);
+    EXPECT_EQ(read.yearIndex, 305);
+    EXPECT_EQ(read.trackIndex, 255);
+    EXPECT_TRUE(read.writeV11);
+    EXPECT_FALSE(read.appendFileName);
+    EXPECT_TRUE(read.translitFileName);
+    EXPECT_TRUE(read.removeTags);
+
+    settings.WriteBool(Setting::AppendFileName, true);
+    EXPECT_TRUE(settings.ReadBool(Setting::AppendFileName));
+    EXPECT_NE(ReadBytes(path).find("\r\nAppendFileName=1\r\nTranslitFileName=1\r\n"), std::string::npos)
+        << "the key's line is replaced where it stands";
+}
+
+TEST_F(SettingsFileTest, AccessorOfAnotherKindIsRefused)
+{
+    EXPECT_THROW(settings.ReadInteger(Setting::Title), std::invalid_argument);
+    EXPECT_THROW(settings.ReadBool(Setting::Genre), std::invalid_argument);
+    EXPECT_THROW(settings.ReadString(Setting::RemoveTags), std::invalid_argument);
+    EXPECT_THROW(settings.WriteBool(Setting::Year, true), std::invalid_argument);
+    EXPECT_FALSE(FileExists(path));
+}
+
+TEST_F(SettingsFileTest, RefusedWriteRaisesAndChangesNothing)
+{
+    const std::string before = "[ID3v1]\r\nTitle=old\r\n";
+    WriteBytes(path, before);
+    ::chmod(path.c_str(), 0444);
+    EXPECT_THROW(settings.WriteString(Setting::Title, "new"), IoError);
+    EXPECT_THROW(settings.WriteBool(Setting::RemoveTags, true), IoError);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(settings.ReadString(Setting::Title), "old");
+}
+
+// What the window's first load does with no settings file: the defaults go into the controls,
+// and each control whose design value differs runs its handler, which writes the value read.
+// Only the comment's design text ("Processed by Quillmark") differs from its default; the lists'
+// positions run no handler, and the boxes' design states equal their defaults.
+void FirstLoadStandIn(SettingsFile& settings)
+{
+    struct DesignText { Setting setting; std::string text; };
+    const DesignText texts[] = {
+        {Setting::Title, ""}, {Setting::Artist, ""}, {Setting::Album, ""}, {Setting::Comment, "Processed by Quillmark"}};
+    struct DesignBox { Setting setting; bool checked; };
+    const DesignBox boxes[] = {
+        {Setting::WriteID3v11, false}, {Setting::AppendFileName, true},
+        {Setting::TranslitFileName, false}, {Setting::RemoveTags, false}};
+
+    for (const DesignText& field : texts) {
+        const std::string read = settings.ReadString(field.setting);
+        if (read != field.text)
+            settings.WriteString(field.setting, read);
+    }
+    for (const SettingInfo& info : SettingsTable()) {
+        if (info.kind == SettingKind::Integer)
+            settings.ReadInteger(info.setting);
+    }
+    for (const DesignBox& box : boxes) {
+        const bool read = settings.ReadBool(box.setting);
+        if (read != box.checked)
+            settings.WriteBool(box.setting, read);
+    }
+}
+
+TEST_F(SettingsFileTest, FirstStartLeavesOnlyTheEmptyComment)
+{
+    FirstLoadStandIn(settings);
+    EXPECT_EQ(ReadBytes(path), "[ID3v1]\r\nComment=\r\n");
+    FirstLoadStandIn(settings);
+    EXPECT_EQ(ReadBytes(path), "[ID3v1]\r\nComment=\r\n") << "a second start writes nothing";
+}
+
+struct PathCase {
+    const char* name;
+    const char* executable;
+    const char* settings;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SettingsPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(SettingsPathTest, ReplacesOrAppendsTheExtension)
+{
+    EXPECT_EQ(SettingsPathFor(GetParam().executable), GetParam().settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Executables, SettingsPathTest, ::testing::Values(
+    PathCase{"name_without_extension", "build/quillmark", "build/quillmark.ini"},
+    PathCase{"dot_in_a_folder_name", "/a.b/tool", "/a.b/tool.ini"},
+    PathCase{"windows_extension_replaced", "/x/Quillmark.exe", "/x/Quillmark.ini"},
+    PathCase{"only_the_last_extension", "/x/quillmark.v2.bin", "/x/quillmark.v2.ini"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExecutablePathTest, IsTheRunningProgramNotTheCurrentDirectory)
+{
+    const std::string executable = ExecutablePath();
+    ASSERT_FALSE(executable.empty());
+    EXPECT_EQ(executable.front(), '/');
+    EXPECT_EQ(FileNamePart(executable), "test_processing");
+    EXPECT_EQ(SettingsFile::BesideExecutable().path(), executable + ".ini");
+}
+
+} // namespace
+} // namespace quillmark

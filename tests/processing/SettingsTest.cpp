@@ -164,20 +164,20 @@ TEST_F(SettingsFileTest, RefusedWriteRaisesAndChangesNothing)
 }
 
 // What the window's first load does with no settings file: the defaults go into the controls,
-// and each control whose design value differs runs its handler, which writes the value read.
-// Only the comment's design text ("Processed by Quillmark") differs from its default; the lists'
-// positions run no handler, and the boxes' design states equal their defaults.
+// and each control whose initial value differs runs its handler, which writes the value read.
+// Only the comment's initial text ("Processed by Quillmark") differs from its default; the lists'
+// positions run no handler, and the boxes' initial states equal their defaults.
 void FirstLoadStandIn(SettingsFile& settings)
 {
-    struct DesignText { Setting setting; std::string text; };
-    const DesignText texts[] = {
+    struct InitialText { Setting setting; std::string text; };
+    const InitialText texts[] = {
         {Setting::Title, ""}, {Setting::Artist, ""}, {Setting::Album, ""}, {Setting::Comment, "Processed by Quillmark"}};
-    struct DesignBox { Setting setting; bool checked; };
-    const DesignBox boxes[] = {
+    struct InitialBox { Setting setting; bool checked; };
+    const InitialBox boxes[] = {
         {Setting::WriteID3v11, false}, {Setting::AppendFileName, true},
         {Setting::TranslitFileName, false}, {Setting::RemoveTags, false}};
 
-    for (const DesignText& field : texts) {
+    for (const InitialText& field : texts) {
         const std::string read = settings.ReadString(field.setting);
         if (read != field.text)
             settings.WriteString(field.setting, read);
@@ -186,7 +186,7 @@ void FirstLoadStandIn(SettingsFile& settings)
         if (info.kind == SettingKind::Integer)
             settings.ReadInteger(info.setting);
     }
-    for (const DesignBox& box : boxes) {
+    for (const InitialBox& box : boxes) {
         const bool read = settings.ReadBool(box.setting);
         if (read != box.checked)
             settings.WriteBool(box.setting, read);

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev
+  qt6-base-dev qt6-svg-dev fonts-dejavu-core
+  xvfb xauth imagemagick
 )
 
 missing=()

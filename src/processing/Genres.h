@@ -1,0 +1,17 @@
+#pragma once
+// The 148 genres of ID3v1 as the genre list shows them; a genre's number is its position.
+#include <array>
+#include <string>
+
+namespace quillmark {
+
+inline constexpr int kGenreCount = 148;
+
+// The bare names, "Blues" to "SynthPop".
+const std::array<const char*, kGenreCount>& GenreNames();
+
+// The list entries: "00 - Blues", "17 - Rock", "147 - SynthPop". Two entries read differently
+// and are kept so, since users know the list this way: "42-  Soul" and "99 - Acoustic ".
+std::string GenreListEntry(int genre);
+
+} // namespace quillmark

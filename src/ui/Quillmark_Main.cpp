@@ -277,6 +277,9 @@ TfmMain::~TfmMain()
 void TfmMain::BuildWindow()
 {
     setWindowTitle(QStringLiteral("ID3 Quillmark v0.3.17.1 by Velmora Software"));
+    // The application's title is what a taskbar shows for the program. Qt's application display
+    // name would be appended to the caption, so it goes into the window's icon text instead.
+    setWindowIconText(QString::fromLatin1(kApplicationTitle));
     QFont font(QStringLiteral("Verdana"));
     font.setPixelSize(11);
     font.setStyleHint(QFont::SansSerif);  // most Linux machines have no Verdana: the system's sans

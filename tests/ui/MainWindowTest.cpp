@@ -97,6 +97,7 @@ private slots:
         QVERIFY(!w.edTitle->isEnabled());
         QVERIFY(!w.lbTitle->isEnabled());
         QCOMPARE(w.windowTitle(), QStringLiteral("ID3 Quillmark v0.3.17.1 by Velmora Software"));
+        QCOMPARE(w.windowIconText(), QStringLiteral("ID3 Quillmark - Velmora Software"));
         QCOMPARE(w.size(), QSize(475, 431));
         QCOMPARE(w.PageControl->currentWidget(), w.tsSetup);
         QCOMPARE(w.StatusBar->currentMessage(),

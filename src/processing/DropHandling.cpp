@@ -1,8 +1,9 @@
 #include "processing/DropHandling.h"
 
 #include "platform/FileSystem.h"
-#include "platform/IoError.h"
 #include "processing/Quillmark_Processing.h"
+
+#include <exception>
 
 namespace quillmark {
 namespace {
@@ -36,7 +37,9 @@ void HandleDroppedFiles(ActivePage page, const TagSettings& settings, const Drop
 {
     try {
         RunJob(page, settings, files, box, list);
-    } catch (const IoError&) {
+    } catch (const std::exception&) {
+        // In practice the I/O errors that HasTag and the probes let through; any other error
+        // ends the job the same way rather than the program.
         box.Show("An error occured while processing the files.\r\"Read-only\" atribute must be disabled.", "Error",
                  MessageIcon::Error, MessageButtons::Ok);
     }

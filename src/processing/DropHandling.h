@@ -7,7 +7,7 @@ namespace quillmark {
 
 enum class ActivePage { Setup, Coders, About };
 
-// CatcherDropFiles' decision: which job runs for one drop. Any IoError that escapes the job is
+// CatcherDropFiles' decision: which job runs for one drop. Any error that escapes the job is
 // answered with the one error box; work done on earlier files stays done.
 void HandleDroppedFiles(ActivePage page, const TagSettings& settings, const DroppedFiles& files,
                         MessageBox& box, FileList& list);

@@ -1,6 +1,6 @@
 #pragma once
 // What one drop of files starts: the page showing and two option boxes choose exactly one job,
-// a directory as first path is refused, and an I/O error that escapes the job gets one error box.
+// a directory as first path is refused, and an error that escapes the job gets one error box.
 #include "processing/JobInterfaces.h"
 
 namespace quillmark {

@@ -125,6 +125,24 @@ private slots:
         QCOMPARE(genres[147], QStringLiteral("147 - SynthPop"));
     }
 
+    void focusMovesGenreBeforeYear()
+    {
+        Fixture f;
+        TfmMain& w = f.open();
+        const QList<QWidget*> expected{w.edTitle, w.edArtist, w.edAlbum, w.edComment, w.cbGenre, w.cbYear,
+                                       w.cbTrackNum, w.cbID3v11, w.cbAppendFName, w.cbTranslitFileName,
+                                       w.cbRemoveTags};
+        QList<QWidget*> chain;
+        QWidget* widget = w.edTitle;
+        do {
+            if (expected.contains(widget))
+                chain << widget;
+            widget = widget->nextInFocusChain();
+        } while (widget != w.edTitle && chain.size() < expected.size());
+        QCOMPARE(chain, expected);
+        QCOMPARE(w.SpeedButton1->focusPolicy(), Qt::NoFocus);
+    }
+
     void typingCountsDownAndStopsAtThirty()
     {
         Fixture f;

@@ -413,7 +413,7 @@ void TfmMain::BuildAboutPage()
     italic.setItalic(true);
     description->setFont(italic);
     description->adjustSize();
-    MakeLabel(info, "lbCredits", 128, 120, QStringLiteral("Written by the Quillmark developers at Velmora Software."));
+    MakeLabel(info, "lbCredits", 128, 120, QStringLiteral("By the Quillmark developers, Velmora Software."));
     MakeLabel(info, "lbLibraries", 128, 148,
               QStringLiteral("Made with three libraries of our own:\n"
                              "ID3v1 (the tag), Translit (the transliteration)\n"

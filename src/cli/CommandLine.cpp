@@ -1,0 +1,352 @@
+#include "cli/CommandLine.h"
+
+#include "platform/TextCodec.h"
+#include "processing/Genres.h"
+#include "tagstore/ID3v1Tag.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace quillmark::cli {
+namespace {
+
+constexpr int kFirstYear = 1699;
+
+enum CommandBit : unsigned { kTag = 1, kStrip = 2, kDetect = 4, kShow = 8, kTranslit = 16 };
+
+struct CommandName {
+    const char* name;
+    Command command;
+    CommandBit bit;
+};
+
+constexpr CommandName kCommands[] = {
+    {"tag", Command::Tag, kTag},          {"strip", Command::Strip, kStrip},
+    {"detect", Command::Detect, kDetect}, {"show", Command::Show, kShow},
+    {"translit", Command::Translit, kTranslit},
+};
+
+enum class Takes { Nothing, Value, OptionalFile };
+
+struct OptionSpec {
+    const char* name;
+    Takes takes;
+    unsigned commands;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--v11", Takes::Nothing, kTag},
+    {"--title", Takes::Value, kTag},
+    {"--artist", Takes::Value, kTag},
+    {"--album", Takes::Value, kTag},
+    {"--year", Takes::Value, kTag},
+    {"--comment", Takes::Value, kTag},
+    {"--genre", Takes::Value, kTag},
+    {"--track", Takes::Value, kTag},
+    {"--from-name", Takes::Nothing, kTag},
+    {"--translit", Takes::Nothing, kTag},
+    {"--settings", Takes::OptionalFile, kTag},
+    {"--dry-run", Takes::Nothing, kTag | kStrip},
+    {"--recursive", Takes::Nothing, kTag | kStrip | kDetect | kShow},
+    {"--json", Takes::Nothing, kShow},
+};
+
+std::string Quoted(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
+
+bool IsDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Decimal digits only: the "$1F" forms of the settings file are not what a terminal user types.
+std::optional<int> ByteNumber(std::string_view text)
+{
+    if (!IsDigits(text) || text.size() > 3)
+        return std::nullopt;
+    int value = 0;
+    for (const char c : text)
+        value = value * 10 + (c - '0');
+    if (value > 255)
+        return std::nullopt;
+    return value;
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+// The optional file of --settings is only taken from the next word when that names an INI file;
+// anything else is the first file to tag. "--settings=FILE" is always unambiguous.
+bool NamesIniFile(std::string_view word)
+{
+    return word.size() > 4 && EqualsIgnoringAsciiCase(word.substr(word.size() - 4), ".ini");
+}
+
+// The UTF-8 characters of a valid UTF-8 text, one string each.
+std::vector<std::string_view> Utf8Characters(std::string_view text)
+{
+    std::vector<std::string_view> characters;
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= text.size(); ++i) {
+        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            characters.push_back(text.substr(start, i - start));
+            start = i;
+        }
+    }
+    return characters;
+}
+
+struct GivenValues {
+    std::optional<std::string> title, artist, album, comment, year, genre, track;
+    bool v11 = false, fromName = false, translit = false;
+    std::vector<std::string> valueOptions;  // in the order given, for --settings' complaint
+};
+
+void Apply(const OptionSpec& option, const std::optional<std::string>& value, Request& request, GivenValues& given)
+{
+    const std::string_view name = option.name;
+    if (name == "--dry-run")
+        request.dryRun = true;
+    else if (name == "--recursive")
+        request.recursive = true;
+    else if (name == "--json")
+        request.json = true;
+    else if (name == "--settings") {
+        request.fromSettingsFile = true;
+        request.settingsPath = value.value_or("");
+    } else {
+        given.valueOptions.emplace_back(name);
+        if (name == "--v11") given.v11 = true;
+        else if (name == "--from-name") given.fromName = true;
+        else if (name == "--translit") given.translit = true;
+        else if (name == "--title") given.title = value;
+        else if (name == "--artist") given.artist = value;
+        else if (name == "--album") given.album = value;
+        else if (name == "--comment") given.comment = value;
+        else if (name == "--year") given.year = value;
+        else if (name == "--genre") given.genre = value;
+        else if (name == "--track") given.track = value;
+    }
+}
+
+void CheckTagValues(const GivenValues& given, Request& request)
+{
+    if (request.fromSettingsFile && !given.valueOptions.empty())
+        throw UsageError("--settings takes every value and option from the settings file; leave out " +
+                         given.valueOptions.front());
+    if (given.track && !given.v11)
+        throw UsageError("--track needs --v11: an ID3v1 tag has no track number");
+    if (given.fromName && given.title)
+        throw UsageError("--title and --from-name: the title comes from each file's name");
+    if (given.fromName && given.track)
+        throw UsageError("--track and --from-name: the track comes from each file's name");
+
+    TagSettings& tag = request.tag;
+    tag.writeV11 = given.v11;
+    tag.appendFileName = given.fromName;
+    tag.translitFileName = given.translit;
+    if (given.title)
+        tag.title = FieldText("--title", *given.title, TagRecord::kTextWidth);
+    if (given.artist)
+        tag.artist = FieldText("--artist", *given.artist, TagRecord::kTextWidth);
+    if (given.album)
+        tag.album = FieldText("--album", *given.album, TagRecord::kTextWidth);
+    if (given.comment)
+        tag.comment = FieldText("--comment", *given.comment,
+                                given.v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1);
+    if (given.year)
+        tag.yearIndex = YearIndexOf(*given.year);
+    if (given.genre)
+        tag.genreIndex = GenreOf(*given.genre);
+    if (given.track) {
+        const auto track = ByteNumber(*given.track);
+        if (!track)
+            throw UsageError("--track: " + Quoted(*given.track) + " is not a track number from 0 to 255");
+        tag.trackIndex = *track;
+    }
+}
+
+} // namespace
+
+std::string FieldText(std::string_view option, std::string_view utf8, std::size_t width)
+{
+    const std::string name(option);
+    if (!IsValidUtf8(utf8))
+        throw UsageError(name + ": the text is not valid UTF-8");
+    bool lossless = true;
+    const std::string bytes = Utf8ToCp1251(utf8, &lossless);
+    if (!lossless) {
+        // Each character became one byte, so the n-th byte stands for the n-th character.
+        const auto characters = Utf8Characters(utf8);
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            if (bytes[i] == '?' && characters[i] != "?")
+                throw UsageError(name + ": \"" + std::string(characters[i]) + "\" cannot be written in Windows-1251");
+        }
+    }
+    if (bytes.size() > width)
+        throw UsageError(name + ": " + std::to_string(bytes.size()) + " characters, but the field holds " +
+                         std::to_string(width));
+    return bytes;
+}
+
+int YearIndexOf(std::string_view text)
+{
+    if (text.size() != 4 || !IsDigits(text) || text[0] == '0')
+        throw UsageError("--year: " + Quoted(text) + " is not a four-digit year");
+    const int year = std::stoi(std::string(text));
+    if (year == kFirstYear)
+        throw UsageError("--year: 1699 cannot be written: its place in the year list means no year");
+    return year - kFirstYear;
+}
+
+int GenreOf(std::string_view text)
+{
+    if (IsDigits(text)) {
+        if (const auto number = ByteNumber(text))
+            return *number;
+        throw UsageError("--genre: " + Quoted(text) + " is not a genre number from 0 to 255");
+    }
+    const auto& names = GenreNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (EqualsIgnoringAsciiCase(text, names[i]))
+            return static_cast<int>(i);
+    }
+    throw UsageError("--genre: " + Quoted(text) + " is neither a genre number (0 to 255) nor a genre name");
+}
+
+Request ParseCommandLine(const std::vector<std::string>& words)
+{
+    Request request;
+    if (words.empty())
+        throw UsageError("no command given");
+    const std::string& first = words.front();
+    if (first == "--help" || first == "-h")
+        return request;
+    if (first == "--version") {
+        request.command = Command::Version;
+        return request;
+    }
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                      [&](const CommandName& c) { return first == c.name; });
+    if (command == std::end(kCommands)) {
+        if (!first.empty() && first[0] == '-')
+            throw UsageError("the command comes first: tag, strip, detect, show or translit, not " + Quoted(first));
+        throw UsageError("unknown command " + Quoted(first));
+    }
+    request.command = command->command;
+
+    GivenValues given;
+    bool onlyOperands = false;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (onlyOperands || word.size() < 2 || word[0] != '-') {
+            request.operands.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            onlyOperands = true;
+            continue;
+        }
+        if (word == "--help" || word == "-h") {
+            request = Request{};
+            return request;
+        }
+        if (word == "--version") {
+            request = Request{};
+            request.command = Command::Version;
+            return request;
+        }
+        const auto equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        std::optional<std::string> value;
+        if (equals != std::string::npos)
+            value = word.substr(equals + 1);
+
+        const auto option = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                         [&](const OptionSpec& o) { return name == o.name; });
+        if (name.rfind("--", 0) != 0 || option == std::end(kOptions))
+            throw UsageError("unknown option " + Quoted(name));
+        if ((option->commands & command->bit) == 0)
+            throw UsageError(name + " is not an option of " + command->name);
+        switch (option->takes) {
+        case Takes::Nothing:
+            if (value)
+                throw UsageError(name + " takes no value");
+            break;
+        case Takes::Value:
+            if (!value) {
+                if (i + 1 >= words.size())
+                    throw UsageError(name + " needs a value");
+                value = words[++i];
+            }
+            break;
+        case Takes::OptionalFile:
+            if (!value && i + 1 < words.size() && NamesIniFile(words[i + 1]))
+                value = words[++i];
+            if (value && value->empty())
+                throw UsageError(name + "= needs a file name");
+            break;
+        }
+        Apply(*option, value, request, given);
+    }
+
+    if (request.command == Command::Tag)
+        CheckTagValues(given, request);
+    if (request.operands.empty())
+        throw UsageError(request.command == Command::Translit ? "no names given" : "no files given");
+    return request;
+}
+
+std::string HelpText()
+{
+    return R"(Usage: quillmark-cli COMMAND [OPTION]... [--] FILE...
+Write, remove and read the ID3v1 / ID3v1.1 tag at the end of MP3 files.
+
+Commands:
+  tag FILE...        write a complete new tag into every ".mp3" file
+  strip FILE...      cut the tag off every file
+  detect FILE...     print each ".mp3" file with a guess of its encoder
+  show FILE...       print the tag of each file
+  translit NAME...   print what --translit would rename each name to
+
+Options of tag:
+      --title TEXT      title (30 characters)
+      --artist TEXT     artist (30 characters)
+      --album TEXT      album (30 characters)
+      --year YYYY       year, four digits; no year without it
+      --comment TEXT    comment (30 characters, 28 with --v11)
+      --genre N|NAME    genre by number (0 to 255) or by name in any case; 0 (Blues) without it
+      --v11             write an ID3v1.1 tag, which holds a track number
+      --track N         track number, 0 to 255 (needs --v11)
+      --from-name       take title and track from each file's name ("01 - Intro.mp3")
+      --translit        then rename each file, its Cyrillic name written in Latin letters
+      --settings[=INI]  take every value and option from the window's settings file
+                        (default: quillmark.ini beside the program) instead of the options
+Options of tag and strip:
+      --dry-run         say per file what would change, and change nothing
+Options of tag, strip, detect and show:
+      --recursive       walk directories for ".mp3" files, in sorted order
+Options of show:
+      --json            print the tags as a JSON array
+Other options:
+  -h, --help            print this help and exit
+      --version         print the version and exit
+      --                end of options: every word after it is a file
+
+Text arrives as UTF-8 and is written in Windows-1251.
+Exit status: 0 done; 1 an I/O error stopped the command (earlier files stay done); 2 usage error
+(then no file was touched).
+)";
+}
+
+} // namespace quillmark::cli

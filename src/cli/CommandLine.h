@@ -1,0 +1,55 @@
+#pragma once
+// The words of a quillmark-cli command line turned into one checked request. Every word that does
+// not fit raises UsageError before any file is looked at; texts arrive as UTF-8, leave as Windows-1251.
+#include "processing/JobInterfaces.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmark::cli {
+
+// A command line that cannot be run as written. The text names the option or word at fault.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Command { Help, Version, Tag, Strip, Detect, Show, Translit };
+
+struct Request {
+    Command command = Command::Help;
+    // tag: the values and the two options of the window, as the options gave them. The window's
+    // default of taking titles from file names does not apply here: that needs --from-name.
+    TagSettings tag = [] {
+        TagSettings settings;
+        settings.appendFileName = false;
+        return settings;
+    }();
+    bool fromSettingsFile = false;  // --settings: every value comes from the window's settings file
+    std::string settingsPath;       // the file --settings names; empty for the window's own
+    bool dryRun = false;
+    bool recursive = false;
+    bool json = false;
+    std::vector<std::string> operands;  // host paths (or names for translit), as given
+};
+
+// words are the arguments after the program's name.
+Request ParseCommandLine(const std::vector<std::string>& words);
+
+// The text of --help.
+std::string HelpText();
+
+// A UTF-8 option value as the field's Windows-1251 bytes. Raises UsageError naming the option
+// for invalid UTF-8, a character Windows-1251 cannot hold, or more bytes than width.
+std::string FieldText(std::string_view option, std::string_view utf8, std::size_t width);
+
+// "1989" gives the year list's position 290. Four digits, 1000 to 9999; 1699 is refused, since its
+// position 0 means "no year".
+int YearIndexOf(std::string_view text);
+
+// A number from 0 to 255, or a genre's name in any case ("rock", "Hip-Hop").
+int GenreOf(std::string_view text);
+
+} // namespace quillmark::cli

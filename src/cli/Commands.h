@@ -1,0 +1,26 @@
+#pragma once
+// quillmark-cli's commands over the window's jobs: tag runs WriteTagsV1 / WriteTagsV11, strip runs
+// StripTags, detect runs ListEncoders; show, translit and the dry runs only read.
+#include "cli/Console.h"
+
+#include <string>
+#include <vector>
+
+namespace quillmark::cli {
+
+enum ExitStatus { kDone = 0, kIoError = 1, kUsage = 2 };
+
+// Runs one command line (the words after the program's name) and gives its exit status. A usage
+// error is found before any file is touched. An I/O error ends the command at the file where it
+// arose, as it ends a job in the window: the files before it stay done.
+int RunCommandLine(const std::vector<std::string>& words, Console& console);
+
+// Where --settings looks without a file: the window's settings file, beside quillmark in the
+// folder of this program.
+std::string WindowSettingsPath();
+
+// The name a file of this name gets from --translit: the file's own name when the rename would
+// not happen (nothing to change, or a character Windows-1251 cannot hold).
+std::string TransliteratedName(const std::string& hostName);
+
+} // namespace quillmark::cli

@@ -1,0 +1,86 @@
+#include "cli/Console.h"
+
+#include "platform/TextCodec.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quillmark::cli {
+
+ProgressLine::ProgressLine(std::ostream& err, bool enabled, Clock::duration delay)
+    : err_(err), enabled_(enabled), start_(Clock::now()), delay_(delay)
+{
+}
+
+void ProgressLine::Update(int done, int total)
+{
+    if (!enabled_)
+        return;
+    const auto now = Clock::now();
+    if (now - start_ < delay_ || (shown_ && now - lastDrawn_ < std::chrono::milliseconds(100)))
+        return;
+    lastDrawn_ = now;
+    shown_ = true;
+    err_ << "\r\033[Kquillmark-cli: " << done << " of " << total << " files" << std::flush;
+}
+
+void ProgressLine::Clear()
+{
+    if (!shown_)
+        return;
+    shown_ = false;
+    err_ << "\r\033[K" << std::flush;
+}
+
+CommandFiles::CommandFiles(std::vector<std::string> paths, ProgressLine& progress)
+    : paths_(std::move(paths)), progress_(progress)
+{
+}
+
+int CommandFiles::Count() const
+{
+    return static_cast<int>(paths_.size());
+}
+
+std::string CommandFiles::Path(int index) const
+{
+    current_ = index;
+    progress_.Update(index + 1, Count());
+    return paths_.at(static_cast<std::size_t>(index));
+}
+
+const std::string& CommandFiles::CurrentPath() const
+{
+    static const std::string none;
+    return current_ < 0 ? none : paths_.at(static_cast<std::size_t>(current_));
+}
+
+std::string ForTerminal(const std::string& cp1251)
+{
+    std::string text = cp1251;
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return Cp1251ToUtf8(text);
+}
+
+MessageAnswer TerminalMessageBox::Show(const std::string& text, const std::string&, MessageIcon icon,
+                                       MessageButtons buttons)
+{
+    progress_.Clear();
+    std::ostream& stream = icon == MessageIcon::Error ? console_.err : console_.out;
+    stream << ForTerminal(text) << '\n' << std::flush;
+    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+}
+
+int PrintingFileList::AddRow(const std::string&)
+{
+    rowPaths_.push_back(files_.CurrentPath());
+    return static_cast<int>(rowPaths_.size()) - 1;
+}
+
+void PrintingFileList::SetCodec(int row, const std::string& label)
+{
+    progress_.Clear();
+    console_.out << rowPaths_.at(static_cast<std::size_t>(row)) << '\t' << ForTerminal(label) << '\n';
+}
+
+} // namespace quillmark::cli

@@ -1,0 +1,312 @@
+// quillmark-cli run as a user runs it, on real files in a temporary folder.
+#include "CliRunner.h"
+
+#include "platform/TextCodec.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+
+namespace quillmark {
+namespace {
+
+using testing::CliRun;
+using testing::ModeOf;
+using testing::OldTag;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::RunCli;
+using testing::TempDir;
+using testing::WriteBytes;
+
+const std::string kAudio = PatternBytes(1000);
+
+std::string Tail(const std::string& path)
+{
+    const std::string bytes = ReadBytes(path);
+    return bytes.size() < 128 ? bytes : bytes.substr(bytes.size() - 128);
+}
+
+std::string Padded(const std::string& text, std::size_t width)
+{
+    return text + std::string(width - text.size(), '\0');
+}
+
+// Every file under a folder with its bytes and permission bits: what "nothing changed" compares.
+std::map<std::string, std::pair<std::string, mode_t>> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::pair<std::string, mode_t>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[entry.path().string()] = {ReadBytes(entry.path().string()), ModeOf(entry.path().string())};
+        else
+            files[entry.path().string()] = {"<folder>", 0};
+    }
+    return files;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    std::string Make(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = dir / name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        WriteBytes(path, bytes);
+        return path;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(CliTest, TagWritesTheGivenValuesIntoEveryMp3AndSaysHowMany)
+{
+    const std::string bare = Make("bare.mp3", kAudio);
+    const std::string tagged = Make("tagged.mp3", kAudio + OldTag());
+    const std::string text = Make("notes.txt", kAudio);
+
+    const CliRun run = RunCli({"tag", "--title", "Звезда", "--artist", "Кино", "--album", "Группа крови", "--year",
+                               "1989", "--genre", "rock", "--comment", "Processed", bare, tagged, text});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "2 file(s) were processed successfully!\n");
+    EXPECT_EQ(run.err, "") << "no progress line when standard error is not a terminal";
+    std::string expected(128, '\0');
+    expected.replace(0, 3, "TAG");
+    expected.replace(3, 30, Padded(Utf8ToCp1251("Звезда"), 30));
+    expected.replace(33, 30, Padded(Utf8ToCp1251("Кино"), 30));
+    expected.replace(63, 30, Padded(Utf8ToCp1251("Группа крови"), 30));
+    expected.replace(93, 4, "1989");
+    expected.replace(97, 30, Padded("Processed", 30));
+    expected[127] = 17;
+    EXPECT_EQ(ReadBytes(bare), kAudio + expected);
+    EXPECT_EQ(ReadBytes(tagged), kAudio + expected);
+    EXPECT_EQ(ReadBytes(text), kAudio);
+}
+
+TEST_F(CliTest, TagV11TakesTitleAndTrackFromTheNameThenRenamesAsTranslitSays)
+{
+    const std::string original = Make("07 - Ночь.mp3", kAudio);
+
+    const CliRun translit = RunCli({"translit", "07 - Ночь.mp3"});
+    ASSERT_EQ(translit.status, 0);
+    const CliRun run = RunCli({"tag", "--v11", "--from-name", "--translit", "--genre", "255", original});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(translit.out, "07 - Noch'.mp3\n");
+    const std::string renamed = dir / "07 - Noch'.mp3";
+    ASSERT_TRUE(std::filesystem::exists(renamed)) << "translit and the rename disagree";
+    EXPECT_FALSE(std::filesystem::exists(original));
+    const std::string tail = Tail(renamed);
+    EXPECT_EQ(tail.substr(3, 30), Padded(Utf8ToCp1251("Ночь"), 30));
+    EXPECT_EQ(tail[125], '\0');
+    EXPECT_EQ(tail[126], 7);
+    EXPECT_EQ(static_cast<unsigned char>(tail[127]), 255);
+}
+
+TEST_F(CliTest, StripCutsTagsAndCountsEveryPath)
+{
+    const std::string tagged = Make("a.mp3", kAudio + OldTag());
+    const std::string capital = Make("b.MP3", kAudio + OldTag());
+    const std::string bare = Make("c.mp3", kAudio);
+
+    const CliRun run = RunCli({"strip", tagged, capital, bare});
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "3 file(s) were processed successfully! ID3 tags are removed.\n");
+    EXPECT_EQ(ReadBytes(tagged), kAudio);
+    EXPECT_EQ(ReadBytes(capital), kAudio);
+    EXPECT_EQ(ReadBytes(bare), kAudio);
+}
+
+TEST_F(CliTest, DetectPrintsPathAndLabelAndStopsAtAFileTooShort)
+{
+    std::string cbr = PatternBytes(2000);
+    cbr.replace(0, 2, "\xFF\xFB");
+    std::string vbr = PatternBytes(2000);
+    vbr.replace(36, 4, "Xing");
+    const std::string first = Make("one/song.mp3", cbr);
+    const std::string second = Make("two/song.mp3", vbr);
+    const std::string capital = Make("three.MP3", cbr);
+    const std::string shortFile = Make("short.mp3", PatternBytes(300));
+    const std::string never = Make("zz.mp3", cbr);
+
+    const CliRun run = RunCli({"detect", first, capital, second, shortFile, never});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, first + "\tXing, CBR\n" + second + "\tLame, VBR\n");
+    EXPECT_NE(run.err.find(shortFile), std::string::npos) << run.err;
+}
+
+TEST_F(CliTest, ShowDecodesTheFieldsAsTextAndAsJson)
+{
+    const std::string song = Make("01 - Song.mp3", kAudio);
+    const std::string bare = Make("bare.mp3", kAudio);
+    ASSERT_EQ(RunCli({"tag", "--v11", "--from-name", "--artist", "Кино \"live\"", "--year", "2003", song}).status, 0);
+
+    const CliRun text = RunCli({"show", song, bare});
+    const CliRun json = RunCli({"show", "--json", song, bare});
+
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, song + "\n  Tag:     ID3v1.1\n  Title:   Song\n  Artist:  Кино \"live\"\n  Album:   \n"
+                               "  Year:    2003\n  Comment: \n  Track:   1\n  Genre:   0 (Blues)\n" +
+                            bare + ": no ID3v1 tag\n");
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out, "[\n  {\"file\": \"" + song +
+                            "\", \"tag\": {\"version\": \"1.1\", \"title\": \"Song\", \"artist\": \"Кино \\\"live\\\"\", "
+                            "\"album\": \"\", \"year\": \"2003\", \"comment\": \"\", \"track\": 1, \"genre\": 0, "
+                            "\"genreName\": \"Blues\"}},\n  {\"file\": \"" +
+                            bare + "\", \"tag\": null}\n]\n");
+}
+
+TEST_F(CliTest, AnIoErrorStopsTheJobAndLeavesEarlierFilesDone)
+{
+    const std::string first = Make("1.mp3", kAudio);
+    const std::string locked = Make("2.mp3", kAudio);
+    const std::string after = Make("3.mp3", kAudio);
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+
+    const CliRun run = RunCli({"tag", "--artist", "A", first, locked, after});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "") << "the job's count is not reported";
+    EXPECT_NE(run.err.find(locked), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(first).size(), kAudio.size() + 128);
+    EXPECT_EQ(ReadBytes(locked), kAudio);
+    EXPECT_EQ(ReadBytes(after), kAudio);
+}
+
+struct UntouchedCase {
+    const char* name;
+    std::vector<std::string> args;  // "{tagged}", "{bare}", "{dir}" stand for files of the fixture
+    std::string expected;           // in the message: the option or path at fault
+};
+
+void PrintTo(const UntouchedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UsageTouchesNothingTest : public CliTest, public ::testing::WithParamInterface<UntouchedCase> {};
+
+TEST_P(UsageTouchesNothingTest, ExitsWith2AndChangesNoFile)
+{
+    const std::string tagged = Make("Песня.mp3", kAudio + OldTag());
+    const std::string bare = Make("01 - Ночь.mp3", kAudio);
+    Make("sub/x.mp3", kAudio);
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().args) {
+        if (arg == "{tagged}") args.push_back(tagged);
+        else if (arg == "{bare}") args.push_back(bare);
+        else if (arg == "{dir}") args.push_back(dir / "sub");
+        else if (arg == "{missing}") args.push_back(dir / "missing.mp3");
+        else args.push_back(arg);
+    }
+    const auto before = Snapshot(dir.path());
+
+    const CliRun run = RunCli(args);
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(GetParam().expected), std::string::npos) << run.err;
+    EXPECT_EQ(Snapshot(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, UsageTouchesNothingTest, ::testing::Values(
+    UntouchedCase{"character_outside_windows_1251",
+                  {"tag", "--translit", "--from-name", "--artist", "Øystein", "{bare}", "{tagged}"}, "--artist"},
+    UntouchedCase{"comment_longer_than_its_field",
+                  {"tag", "--translit", "{bare}", "--v11", "--comment", std::string(29, 'c'), "{tagged}"},
+                  "--comment"},
+    UntouchedCase{"unknown_option_after_the_files", {"strip", "{tagged}", "{bare}", "--force"}, "--force"},
+    UntouchedCase{"missing_file_after_good_ones", {"strip", "{tagged}", "{missing}"}, "missing.mp3"},
+    UntouchedCase{"directory_without_recursive", {"strip", "{tagged}", "{dir}"}, "--recursive"},
+    UntouchedCase{"settings_file_missing", {"tag", "--settings=/nonexistent/q.ini", "{bare}"}, "/nonexistent/q.ini"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, DryRunSaysPerFileWhatWouldChangeAndChangesNothing)
+{
+    const std::string bare = Make("07 - Ночь.mp3", kAudio);
+    const std::string tagged = Make("Song.mp3", kAudio + OldTag());
+    const std::string locked = Make("locked.mp3", kAudio + OldTag());
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    const auto before = Snapshot(dir.path());
+
+    const CliRun tag = RunCli({"tag", "--dry-run", "--v11", "--from-name", "--translit", bare, tagged});
+    const CliRun strip = RunCli({"strip", "--dry-run", tagged, bare, locked});
+
+    EXPECT_EQ(tag.status, 0) << tag.err;
+    EXPECT_EQ(tag.out, bare + ": would append a tag, title \"Ночь\", track 7, then rename it to \"07 - Noch'.mp3\"\n" +
+                           tagged + ": would overwrite its tag, title \"Song\", track 0\n" +
+                           "2 file(s) would be processed; nothing was changed.\n");
+    EXPECT_EQ(strip.status, 0) << strip.err;
+    EXPECT_EQ(strip.out, tagged + ": would remove its tag\n" + bare + ": has no tag, unchanged\n" + locked +
+                             ": would clear its read-only attribute, then remove its tag if it has one\n"
+                             "3 file(s) would be processed; nothing was changed.\n");
+    EXPECT_EQ(Snapshot(dir.path()), before);
+}
+
+TEST_F(CliTest, RecursiveWalksFoldersDepthFirstInByteOrder)
+{
+    for (const char* name : {"music/c.mp3", "music/b/z.mp3", "music/B.mp3", "music/a.mp3", "music/b/x.MP3",
+                             "music/b/y.txt", "music/b/a/deep.mp3"})
+        Make(name, kAudio);
+    const std::string root = dir / "music";
+
+    const CliRun show = RunCli({"show", "--recursive", root});
+    const CliRun tag = RunCli({"tag", "--recursive", "--artist", "A", root});
+
+    EXPECT_EQ(show.status, 0);
+    EXPECT_EQ(show.out, root + "/B.mp3: no ID3v1 tag\n" + root + "/a.mp3: no ID3v1 tag\n" + root +
+                            "/b/a/deep.mp3: no ID3v1 tag\n" + root + "/b/z.mp3: no ID3v1 tag\n" + root +
+                            "/c.mp3: no ID3v1 tag\n");
+    EXPECT_EQ(tag.out, "5 file(s) were processed successfully!\n");
+    EXPECT_EQ(ReadBytes(root + "/b/x.MP3"), kAudio);
+}
+
+TEST_F(CliTest, SettingsReadsTheWindowsFileBesideTheProgram)
+{
+    // A copy of the program in a folder of its own, with the window's settings file beside it.
+    const std::string program = dir / "bin/quillmark-cli";
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
+    ::chmod(program.c_str(), 0755);
+    WriteBytes(dir / "bin/quillmark.ini", "[ID3v1]\r\nArtist=" + Utf8ToCp1251("Кино") +
+                                              "\r\nYear=304\r\nGenre=0x11\r\nTrackNumber=5\r\n"
+                                              "[ComponentState]\r\nWriteID3v11=1\r\nAppendFileName=1\r\n");
+    WriteBytes(dir / "other.ini", "[ID3v1]\r\nAlbum=Other\r\n[ComponentState]\r\nAppendFileName=0\r\n");
+    const std::string song = Make("03 - Song.mp3", kAudio);
+    const std::string other = Make("other.mp3", kAudio);
+
+    const CliRun window = RunCli({"tag", "--settings", song}, program);
+    const CliRun named = RunCli({"tag", "--settings", dir / "other.ini", other}, program);
+
+    EXPECT_EQ(window.status, 0) << window.err;
+    const std::string tail = Tail(song);
+    EXPECT_EQ(tail.substr(3, 30), Padded("Song", 30));
+    EXPECT_EQ(tail.substr(33, 30), Padded(Utf8ToCp1251("Кино"), 30));
+    EXPECT_EQ(tail.substr(93, 4), "2003");
+    EXPECT_EQ(tail[126], 3) << "the track of the name, not of the track list";
+    EXPECT_EQ(tail[127], 17);
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(Tail(other).substr(63, 30), Padded("Other", 30));
+    EXPECT_EQ(Tail(other).substr(3, 30), std::string(30, '\0'));
+}
+
+TEST(CliInfoTest, HelpAndVersionGoToStandardOutput)
+{
+    const CliRun help = RunCli({"--help"});
+    const CliRun version = RunCli({"--version"});
+    const CliRun nothing = RunCli({});
+
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: quillmark-cli COMMAND", 0), 0u);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quillmark-cli " QUILLMARK_EXPECTED_VERSION "\n");
+    EXPECT_EQ(nothing.status, 2);
+    EXPECT_NE(nothing.err.find("--help"), std::string::npos);
+}
+
+} // namespace
+} // namespace quillmark

@@ -1,0 +1,145 @@
+#include "cli/CommandLine.h"
+#include "cli/Console.h"
+
+#include "platform/TextCodec.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace quillmark::cli {
+namespace {
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> words;
+    std::string expected;  // a part of the message: the option or word at fault
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, NamesWhatIsWrong)
+{
+    const UsageCase& c = GetParam();
+    try {
+        ParseCommandLine(c.words);
+        FAIL() << "no usage error";
+    } catch (const UsageError& error) {
+        EXPECT_NE(std::string(error.what()).find(c.expected), std::string::npos) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, UsageErrorTest, ::testing::Values(
+    UsageCase{"no_command", {}, "no command"},
+    UsageCase{"unknown_command", {"tags", "a.mp3"}, "unknown command 'tags'"},
+    UsageCase{"option_before_the_command", {"--title", "x", "tag", "a.mp3"}, "command comes first"},
+    UsageCase{"misspelt_option", {"tag", "--titel", "x", "a.mp3"}, "'--titel'"},
+    UsageCase{"short_option_unknown", {"tag", "-t", "x", "a.mp3"}, "'-t'"},
+    UsageCase{"option_of_another_command", {"strip", "--json", "a.mp3"}, "--json is not an option of strip"},
+    UsageCase{"value_missing_at_the_end", {"tag", "a.mp3", "--title"}, "--title needs a value"},
+    UsageCase{"flag_given_a_value", {"tag", "--v11=yes", "a.mp3"}, "--v11 takes no value"},
+    UsageCase{"character_outside_windows_1251", {"tag", "--artist", "Straße", "a.mp3"}, "--artist: \"ß\""},
+    UsageCase{"invalid_utf8", {"tag", "--album", "\xff", "a.mp3"}, "--album: the text is not valid UTF-8"},
+    UsageCase{"title_of_31_characters", {"tag", "--title", std::string(31, 't'), "a.mp3"}, "--title: 31"},
+    UsageCase{"31_cyrillic_letters_counted_as_bytes_of_1251", {"tag", "--title", Repeat("Я", 31), "a.mp3"},
+              "--title: 31"},
+    UsageCase{"comment_of_29_with_v11", {"tag", "--comment", std::string(29, 'c'), "--v11", "a.mp3"},
+              "--comment: 29 characters, but the field holds 28"},
+    UsageCase{"year_of_two_digits", {"tag", "--year", "89", "a.mp3"}, "--year: '89'"},
+    UsageCase{"year_1699_means_no_year", {"tag", "--year", "1699", "a.mp3"}, "--year: 1699"},
+    UsageCase{"genre_past_a_byte", {"tag", "--genre", "256", "a.mp3"}, "--genre: '256'"},
+    UsageCase{"unknown_genre_name", {"tag", "--genre", "Polka Rock", "a.mp3"}, "--genre: 'Polka Rock'"},
+    UsageCase{"track_without_v11", {"tag", "--track", "3", "a.mp3"}, "--track needs --v11"},
+    UsageCase{"track_past_a_byte", {"tag", "--v11", "--track", "256", "a.mp3"}, "--track: '256'"},
+    UsageCase{"title_with_from_name", {"tag", "--from-name", "--title", "x", "a.mp3"}, "--title and --from-name"},
+    UsageCase{"settings_with_a_value", {"tag", "--settings", "--artist", "x", "a.mp3"}, "leave out --artist"},
+    UsageCase{"settings_with_empty_file", {"tag", "--settings=", "a.mp3"}, "--settings= needs a file name"},
+    UsageCase{"no_files", {"strip", "--dry-run"}, "no files given"},
+    UsageCase{"no_names", {"translit"}, "no names given"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineTest, TurnsTagOptionsIntoTheWindowsValues)
+{
+    const Request request = ParseCommandLine({"tag", "--v11", "--title", Repeat("Я", 30), "--artist=Кино",
+                                              "--year", "2003", "--genre", "hip-HOP", "--track", "255",
+                                              "--comment", std::string(28, 'c'), "a.mp3", "--", "--from-name"});
+    EXPECT_EQ(request.command, Command::Tag);
+    EXPECT_TRUE(request.tag.writeV11);
+    EXPECT_EQ(request.tag.title, std::string(30, '\xDF'));
+    EXPECT_EQ(request.tag.artist, Utf8ToCp1251("Кино"));
+    EXPECT_EQ(request.tag.yearIndex, 304);
+    EXPECT_EQ(request.tag.genreIndex, 7);
+    EXPECT_EQ(request.tag.trackIndex, 255);
+    EXPECT_EQ(request.tag.comment, std::string(28, 'c'));
+    // After "--" an option's name is a file; and titles from names need --from-name here.
+    EXPECT_EQ(request.operands, (std::vector<std::string>{"a.mp3", "--from-name"}));
+    EXPECT_FALSE(request.tag.appendFileName);
+    EXPECT_FALSE(request.fromSettingsFile);
+}
+
+TEST(CommandLineTest, YearAndGenreEdges)
+{
+    EXPECT_EQ(YearIndexOf("1700"), 1);
+    EXPECT_EQ(YearIndexOf("1000"), -699);  // before the list, still written as its four digits
+    EXPECT_EQ(YearIndexOf("9999"), 8300);
+    EXPECT_THROW(YearIndexOf("0999"), UsageError);
+    EXPECT_EQ(GenreOf("0"), 0);
+    EXPECT_EQ(GenreOf("255"), 255);  // commonly "no genre"
+    EXPECT_EQ(GenreOf("rock & roll"), 78);
+    EXPECT_EQ(GenreOf("SynthPop"), 147);
+}
+
+TEST(CommandLineTest, SettingsTakesTheNextWordOnlyWhenItNamesAnIniFile)
+{
+    Request request = ParseCommandLine({"tag", "--settings", "a.mp3"});
+    EXPECT_TRUE(request.fromSettingsFile);
+    EXPECT_EQ(request.settingsPath, "");
+    EXPECT_EQ(request.operands, (std::vector<std::string>{"a.mp3"}));
+
+    request = ParseCommandLine({"tag", "--settings", "my.INI", "a.mp3"});
+    EXPECT_EQ(request.settingsPath, "my.INI");
+    EXPECT_EQ(request.operands, (std::vector<std::string>{"a.mp3"}));
+
+    request = ParseCommandLine({"tag", "--dry-run", "--settings=window.conf", "a.mp3"});
+    EXPECT_EQ(request.settingsPath, "window.conf");
+    EXPECT_TRUE(request.dryRun);
+}
+
+TEST(CommandLineTest, HelpAndVersionAnywhereBeforeTheEndOfOptions)
+{
+    EXPECT_EQ(ParseCommandLine({"--help"}).command, Command::Help);
+    EXPECT_EQ(ParseCommandLine({"strip", "--version"}).command, Command::Version);
+    EXPECT_EQ(ParseCommandLine({"strip", "-h", "--bogus"}).command, Command::Help);
+    EXPECT_EQ(ParseCommandLine({"strip", "--", "--help"}).operands, (std::vector<std::string>{"--help"}));
+}
+
+TEST(ProgressLineTest, DrawsOnlyWhenEnabledAndClearsItsLine)
+{
+    std::ostringstream terminal;
+    ProgressLine shown(terminal, true, std::chrono::seconds(0));
+    shown.Update(1, 3);
+    EXPECT_NE(terminal.str().find("1 of 3 files"), std::string::npos);
+    shown.Clear();
+    EXPECT_EQ(terminal.str().substr(terminal.str().size() - 4), "\r\033[K");
+
+    std::ostringstream pipe;
+    ProgressLine silent(pipe, false, std::chrono::seconds(0));
+    silent.Update(1, 3);
+    silent.Clear();
+    EXPECT_EQ(pipe.str(), "");
+}
+
+} // namespace
+} // namespace quillmark::cli

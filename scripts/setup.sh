@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev
   qt6-base-dev qt6-svg-dev fonts-dejavu-core
   xvfb xauth imagemagick
+  clang libclang-rt-14-dev
 )
 
 missing=()

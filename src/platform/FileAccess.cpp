@@ -110,6 +110,14 @@ void File::Write(const void* buffer, std::size_t count)
     }
 }
 
+void File::Truncate(std::int64_t size)
+{
+    if (size < 0)
+        throw IoError("truncate", path_, EINVAL, "negative size");
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+        throw IoError("truncate", path_, errno);
+}
+
 void File::Flush()
 {
     if (::fsync(fd_) != 0)

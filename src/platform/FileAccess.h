@@ -28,6 +28,7 @@ public:
     void Seek(std::int64_t position);         // a negative position raises IoError
     void Read(void* buffer, std::size_t count);
     void Write(const void* buffer, std::size_t count);
+    void Truncate(std::int64_t size);         // cuts the file to size bytes
     void Flush();                             // waits until the bytes are on the disk
     void Close();                             // raises when the close reports a failure
 

@@ -122,8 +122,18 @@ bool AppendTag(const std::string& path, const TagRecord& record)
 {
     try {
         File file = File::OpenExisting(path);
-        file.Seek(file.Size());
-        file.Write(record.bytes.data(), record.bytes.size());
+        const std::int64_t size = file.Size();
+        file.Seek(size);
+        try {
+            file.Write(record.bytes.data(), record.bytes.size());
+        } catch (const IoError&) {
+            // A full disk can take part of the record; cut that off, or it would stay in the audio.
+            try {
+                file.Truncate(size);
+            } catch (const IoError&) {
+            }
+            throw;
+        }
         file.Close();
         return true;
     } catch (const IoError&) {

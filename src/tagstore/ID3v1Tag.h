@@ -32,7 +32,8 @@ struct TagRecord {
 // for writing, a file shorter than 128 bytes.
 bool HasTag(const std::string& path);
 
-// Adds the record after the last byte. False on any I/O failure.
+// Adds the record after the last byte. False on any I/O failure; a record that did not fit on the
+// disk whole is cut off again, so the file keeps its size.
 bool AppendTag(const std::string& path, const TagRecord& record);
 
 // Writes the record over the last 128 bytes. False on any I/O failure.

@@ -1,0 +1,118 @@
+// The tag store on a file of arbitrary size, content, name and permission bits, tagged as the
+// tagging job does it and untagged again: after tagging, the last 128 bytes are the record and
+// every byte before them is unchanged; removing that tag gives back the file as it was; nothing
+// is left beside the file, and a file that already has the temporary name is never touched.
+#include "platform/IoError.h"
+#include "tagstore/ID3v1Tag.h"
+
+#include "FuzzSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
+
+using namespace quillmark;
+using namespace quillmark::fuzz;
+
+namespace {
+
+constexpr std::size_t kTagSize = TagRecord::kSize;
+
+bool EndsInTag(const std::string& bytes)
+{
+    return bytes.size() >= kTagSize && bytes.compare(bytes.size() - kTagSize, 3, "TAG") == 0;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    Require(::stat(path.c_str(), &info) == 0, "the file is still there");
+    return info.st_mode & 07777;
+}
+
+bool Raises(const std::string& path)
+{
+    try {
+        HasTag(path);
+    } catch (const IoError&) {
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    TagRecord record = TagRecord::Empty();
+    const auto fields = input.ConsumeBytes<std::uint8_t>(kTagSize - 3);
+    std::copy(fields.begin(), fields.end(), record.bytes.begin() + 3);
+    const mode_t mode = input.ConsumeIntegral<std::uint16_t>() & 0777;
+    const int nameChoice = input.ConsumeIntegralInRange(0, 3);
+    const bool decoy = input.ConsumeBool();
+    // Now and then a file past the 1 MiB block of the copy; most inputs stay small and fast.
+    const std::size_t padding = input.ConsumeIntegralInRange(0, 15) == 0 ? input.ConsumeIntegralInRange<std::size_t>(0, 2'200'000) : 0;
+    std::string content(padding, '\0');
+    for (std::size_t i = 0; i < padding; ++i)
+        content[i] = static_cast<char>((i * 7 + 3) % 251);
+    content += input.ConsumeRemainingBytesAsString();  // the tail decides whether there is a tag
+
+    ClearScratch();
+    static const char* const kNames[] = {"f.mp3", "f", "f.$$$", "f.x.mp3"};
+    const std::string path = ScratchFolder() + "/" + kNames[nameChoice];
+    const std::string decoyPath = ScratchFolder() + "/f.$$$";
+    const bool withDecoy = decoy && decoyPath != path;
+    if (withDecoy)
+        WriteWholeFile(decoyPath, "a file that only shares the temporary name");
+    WriteWholeFile(path, content);
+    Require(::chmod(path.c_str(), mode) == 0, "chmod works");
+    const std::string recordBytes(reinterpret_cast<const char*>(record.bytes.data()), kTagSize);
+    const bool readOnly = (mode & S_IWUSR) == 0;
+    const bool hadTag = EndsInTag(content);
+
+    if (readOnly) {
+        Require(Raises(path), "HasTag refuses a read-only file");
+        Require(!AppendTag(path, record) && !OverwriteTag(path, record), "a read-only file takes no tag");
+        Require(ReadWholeFile(path) == content, "a read-only file stays as it was");
+    } else if (content.size() < kTagSize) {
+        Require(Raises(path), "HasTag raises for a file shorter than a tag");
+    } else {
+        Require(HasTag(path) == hadTag, "HasTag sees a trailing \"TAG\"");
+    }
+
+    if (!readOnly) {
+        // As the tagging job does; a file too short for HasTag can still take an appended tag.
+        const bool overwrite = content.size() >= kTagSize && hadTag;
+        Require(overwrite ? OverwriteTag(path, record) : AppendTag(path, record), "the tag is written");
+        const std::string tagged = ReadWholeFile(path);
+        const std::size_t kept = overwrite ? content.size() - kTagSize : content.size();
+        Require(tagged.size() == kept + kTagSize, "the tagged file has room for exactly one tag");
+        Require(tagged.compare(0, kept, content, 0, kept) == 0, "every byte before the tag is unchanged");
+        Require(tagged.compare(kept, kTagSize, recordBytes) == 0, "the last 128 bytes are the record");
+
+        Require(RemoveTag(path), "a tagged file loses its tag");
+        Require(ReadWholeFile(path) == content.substr(0, kept), "removing the tag gives back the file as before");
+        Require(ModeOf(path) == mode, "the rewritten file keeps the permission bits");
+    } else {
+        Require(RemoveTag(path) == hadTag, "RemoveTag cuts exactly a trailing tag");
+        Require(ReadWholeFile(path) == (hadTag ? content.substr(0, content.size() - kTagSize) : content),
+                "RemoveTag cuts 128 bytes or none");
+        Require(ModeOf(path) == (mode | S_IWUSR), "RemoveTag clears the read-only bit and keeps the rest");
+    }
+
+    // A second removal cuts only what is a tag now, and leaves anything else alone.
+    const std::string before = ReadWholeFile(path);
+    const bool again = RemoveTag(path);
+    Require(again == EndsInTag(before), "RemoveTag answers whether there was a tag");
+    Require(ReadWholeFile(path) == (again ? before.substr(0, before.size() - kTagSize) : before),
+            "a second removal cuts 128 bytes or none");
+
+    const std::size_t expectedEntries = withDecoy ? 2 : 1;
+    Require(ScratchEntries().size() == expectedEntries, "no temporary file is left beside the file");
+    if (withDecoy)
+        Require(ReadWholeFile(decoyPath) == "a file that only shares the temporary name",
+                "a file of the temporary name is never touched");
+    return 0;
+}

@@ -507,7 +507,9 @@ void TfmMain::FormCreate()
 void TfmMain::LoadSettings()
 {
     SettingsFile_ = std::make_unique<SettingsFile>(settingsPath_);
-    const SettingsFile& file = *SettingsFile_;
+    // A copy, not a reference: setting the removal box below runs its click handler, which loads
+    // anew and replaces SettingsFile_ while this load still reads.
+    const SettingsFile file = *SettingsFile_;
 
     SetEditText(edTitle, FromCp1251(file.ReadString(Setting::Title)));
     SetEditText(edArtist, FromCp1251(file.ReadString(Setting::Artist)));

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -69,7 +68,12 @@ inline std::string ReadWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     Require(static_cast<bool>(in), "the scratch file can be read");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code error;
+    std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(path, error)), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    Require(!error && in.gcount() == static_cast<std::streamsize>(bytes.size()) && in.peek() == EOF,
+            "the scratch file reads whole");
+    return bytes;
 }
 
 } // namespace quillmark::fuzz

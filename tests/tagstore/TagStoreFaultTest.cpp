@@ -7,7 +7,6 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>

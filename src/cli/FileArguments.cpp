@@ -41,10 +41,12 @@ std::vector<std::string> CollectFiles(const std::vector<std::string>& operands, 
 {
     std::vector<std::string> files;
     for (const std::string& operand : operands) {
-        if (!FileExists(operand))
-            throw UsageError("'" + operand + "': no such file or directory");
+        // One look at each path, following links: the directory test and the existence test at once.
         std::error_code ignored;
-        if (!fs::is_directory(operand, ignored)) {
+        const fs::file_status status = fs::status(operand, ignored);
+        if (!fs::exists(status) && !FileExists(operand))  // a dangling link exists, as a link
+            throw UsageError("'" + operand + "': no such file or directory");
+        if (!fs::is_directory(status)) {
             files.push_back(operand);
             continue;
         }

@@ -2,11 +2,13 @@
 
 #include "platform/IoError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace quillmark {
 
@@ -24,8 +26,10 @@ File File::OpenExisting(const std::string& path)
     // Root may write anything, but a read-only file must be refused to everybody.
     if ((info.st_mode & S_IWUSR) == 0)
         throw IoError("open", path, EACCES, "the file is read-only");
-    // O_NONBLOCK only kept the open from hanging on a FIFO; regular files ignore it, clear it all the same.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.sizeWhenOpened_ = info.st_size;
+    // O_NONBLOCK only kept the open from hanging on a FIFO or a device. It stays set: only regular
+    // files get this far, and Linux ignores it for them. Clearing it took two more system calls
+    // for every file a job touches.
     return file;
 }
 
@@ -41,7 +45,10 @@ File File::CreateNew(const std::string& path, mode_t permissions)
     return file;
 }
 
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_)
+{
+}
 
 File& File::operator=(File&& other) noexcept
 {
@@ -50,6 +57,7 @@ File& File::operator=(File&& other) noexcept
             ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
+        sizeWhenOpened_ = other.sizeWhenOpened_;
     }
     return *this;
 }
@@ -110,6 +118,74 @@ void File::Write(const void* buffer, std::size_t count)
     }
 }
 
+void File::ReadAt(std::int64_t position, void* buffer, std::size_t count)
+{
+    if (position < 0)
+        throw IoError("seek", path_, EINVAL, "position before the start of the file");
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd_, bytes + done, count - done, static_cast<off_t>(position) + static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoError("read", path_, errno);
+        }
+        if (got == 0)
+            throw IoError("read", path_, 0, "fewer bytes than requested");
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+void File::WriteAt(std::int64_t position, const void* buffer, std::size_t count)
+{
+    if (position < 0)
+        throw IoError("seek", path_, EINVAL, "position before the start of the file");
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::pwrite(fd_, bytes + done, count - done, static_cast<off_t>(position) + static_cast<off_t>(done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoError("write", path_, errno);
+        }
+        if (put == 0)
+            throw IoError("write", path_, 0, "fewer bytes than requested");
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+void File::CopyTo(File& destination, std::int64_t count)
+{
+    constexpr std::int64_t kBlock = 1 << 20;
+    bool inKernel = true;
+    std::vector<char> buffer;
+    while (count > 0) {
+        const auto block = static_cast<std::size_t>(std::min(count, kBlock));
+        if (inKernel) {
+            const ssize_t copied = ::copy_file_range(fd_, nullptr, destination.fd_, nullptr, block, 0);
+            if (copied > 0) {
+                count -= copied;
+                continue;
+            }
+            if (copied == 0)
+                throw IoError("read", path_, 0, "fewer bytes than requested");
+            if (errno == EINTR)
+                continue;
+            // File systems and kernels that cannot copy these two files in the kernel say so
+            // before anything was copied; the buffer takes over from where the positions are.
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+                throw IoError("copy", destination.path_, errno);
+            inKernel = false;
+        }
+        buffer.resize(block);
+        Read(buffer.data(), block);
+        destination.Write(buffer.data(), block);
+        count -= static_cast<std::int64_t>(block);
+    }
+}
+
 void File::Truncate(std::int64_t size)
 {
     if (size < 0)
@@ -122,6 +198,12 @@ void File::Flush()
 {
     if (::fsync(fd_) != 0)
         throw IoError("flush", path_, errno);
+}
+
+void File::StartFlush()
+{
+    // Only a head start for Flush, which reports what goes wrong; a file system without it loses nothing.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void File::Close()

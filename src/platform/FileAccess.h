@@ -25,11 +25,22 @@ public:
     ~File();
 
     std::int64_t Size() const;
+    // The size that OpenExisting saw, without asking the system again: for work that opens a
+    // file only to read or write near its end at once.
+    std::int64_t SizeWhenOpened() const noexcept { return sizeWhenOpened_; }
     void Seek(std::int64_t position);         // a negative position raises IoError
     void Read(void* buffer, std::size_t count);
     void Write(const void* buffer, std::size_t count);
+    // Read and Write at a position, leaving the file's own position where it was.
+    void ReadAt(std::int64_t position, void* buffer, std::size_t count);
+    void WriteAt(std::int64_t position, const void* buffer, std::size_t count);
+    // Copies count bytes from this file's position to the destination's position, both moved on:
+    // inside the kernel where the file system can, through a buffer where not. Raises as Read
+    // and Write do, also for a source that ends before count bytes.
+    void CopyTo(File& destination, std::int64_t count);
     void Truncate(std::int64_t size);         // cuts the file to size bytes
     void Flush();                             // waits until the bytes are on the disk
+    void StartFlush();                        // starts writing them out and returns; never raises
     void Close();                             // raises when the close reports a failure
 
     int descriptor() const noexcept { return fd_; }
@@ -39,6 +50,7 @@ private:
     File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     int fd_ = -1;
     std::string path_;
+    std::int64_t sizeWhenOpened_ = 0;
 };
 
 } // namespace quillmark

@@ -35,10 +35,8 @@ void WriteTags(const TagSettings& settings, const DroppedFiles& files, MessageBo
             if (v11)
                 record.bytes[TagRecord::kTrack] = static_cast<std::uint8_t>(TrackFromFileName(name) & 0xFF);
         }
-        if (HasTag(path))
-            OverwriteTag(path, record);
-        else
-            AppendTag(path, record);
+        // HasTag, then OverwriteTag or AppendTag: one open instead of two, for the same result.
+        WriteTag(path, record);
         if (settings.translitFileName)
             RenameTransliterated(path);
         ++processed;

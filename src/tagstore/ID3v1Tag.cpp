@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace quillmark {
 namespace {
@@ -67,12 +66,13 @@ bool CutTrailingTag(const std::string& path)
         }
         std::int64_t remaining = source.Size() - static_cast<std::int64_t>(TagRecord::kSize);
         source.Seek(0);
-        std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(remaining, kCopyBlock)));
         while (remaining > 0) {
-            const auto block = static_cast<std::size_t>(std::min<std::int64_t>(remaining, kCopyBlock));
-            source.Read(buffer.data(), block);
-            copy.Write(buffer.data(), block);
-            remaining -= static_cast<std::int64_t>(block);
+            const std::int64_t block = std::min<std::int64_t>(remaining, kCopyBlock);
+            source.CopyTo(copy, block);
+            // The disk starts on each block while the next one is copied, so that the flush
+            // below waits for the last block only, not for the whole file.
+            copy.StartFlush();
+            remaining -= block;
         }
         copy.Flush();
         copy.Close();
@@ -85,6 +85,21 @@ bool CutTrailingTag(const std::string& path)
     }
     SyncDirectoryOf(path);
     return true;
+}
+
+// Writes the record after the last byte, size. A full disk can take part of the record; that part
+// is cut off again, or it would stay behind in the audio.
+void AppendRecord(File& file, std::int64_t size, const TagRecord& record)
+{
+    try {
+        file.WriteAt(size, record.bytes.data(), record.bytes.size());
+    } catch (const IoError&) {
+        try {
+            file.Truncate(size);
+        } catch (const IoError&) {
+        }
+        throw;
+    }
 }
 
 } // namespace
@@ -122,18 +137,7 @@ bool AppendTag(const std::string& path, const TagRecord& record)
 {
     try {
         File file = File::OpenExisting(path);
-        const std::int64_t size = file.Size();
-        file.Seek(size);
-        try {
-            file.Write(record.bytes.data(), record.bytes.size());
-        } catch (const IoError&) {
-            // A full disk can take part of the record; cut that off, or it would stay in the audio.
-            try {
-                file.Truncate(size);
-            } catch (const IoError&) {
-            }
-            throw;
-        }
+        AppendRecord(file, file.Size(), record);
         file.Close();
         return true;
     } catch (const IoError&) {
@@ -147,6 +151,27 @@ bool OverwriteTag(const std::string& path, const TagRecord& record)
         File file = File::OpenExisting(path);
         file.Seek(file.Size() - static_cast<std::int64_t>(TagRecord::kSize));
         file.Write(record.bytes.data(), record.bytes.size());
+        file.Close();
+        return true;
+    } catch (const IoError&) {
+        return false;
+    }
+}
+
+bool WriteTag(const std::string& path, const TagRecord& record)
+{
+    // The test, as HasTag makes it: its failures are raised.
+    File file = File::OpenExisting(path);
+    const std::int64_t size = file.SizeWhenOpened();
+    const std::int64_t tagStart = size - static_cast<std::int64_t>(TagRecord::kSize);
+    char identifier[3];
+    file.ReadAt(tagStart, identifier, sizeof identifier);
+    // The write, as OverwriteTag or AppendTag makes it: its failures give false.
+    try {
+        if (std::memcmp(identifier, "TAG", 3) == 0)
+            file.WriteAt(tagStart, record.bytes.data(), record.bytes.size());
+        else
+            AppendRecord(file, size, record);
         file.Close();
         return true;
     } catch (const IoError&) {

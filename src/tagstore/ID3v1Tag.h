@@ -39,6 +39,10 @@ bool AppendTag(const std::string& path, const TagRecord& record);
 // Writes the record over the last 128 bytes. False on any I/O failure.
 bool OverwriteTag(const std::string& path, const TagRecord& record);
 
+// HasTag, then OverwriteTag when it is true and AppendTag when not, with the file opened once.
+// Raises where HasTag raises; a failed write gives false, as it does in the two writes.
+bool WriteTag(const std::string& path, const TagRecord& record);
+
 // Clears the file's read-only attribute, then cuts a trailing tag off by writing a copy without
 // its last 128 bytes and moving the copy over the file in one atomic rename. The file itself is
 // untouched unless the whole copy made it to the disk. False when the file has no tag or any step

@@ -1,0 +1,108 @@
+// WriteTag is the tagging job's "HasTag, then OverwriteTag or AppendTag" in one open; each file
+// here gets both and must come out the same, raising in the same cases.
+#include "tagstore/ID3v1Tag.h"
+
+#include "platform/IoError.h"
+#include "support/RealFaults.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace quillmark {
+namespace {
+
+using testing::HoldsBytes;
+using testing::OldTag;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::SmallFileSystem;
+using testing::TempDir;
+using testing::WriteBytes;
+
+TagRecord Record()
+{
+    TagRecord record = TagRecord::Empty();
+    record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, "New title");
+    record.bytes[TagRecord::kGenre] = 17;
+    return record;
+}
+
+// What the job did before WriteTag: false when HasTag raised.
+bool InTwoSteps(const std::string& path, const TagRecord& record)
+{
+    try {
+        if (HasTag(path))
+            OverwriteTag(path, record);
+        else
+            AppendTag(path, record);
+        return true;
+    } catch (const IoError&) {
+        return false;
+    }
+}
+
+bool InOneStep(const std::string& path, const TagRecord& record)
+{
+    try {
+        WriteTag(path, record);
+        return true;
+    } catch (const IoError&) {
+        return false;
+    }
+}
+
+struct FileCase {
+    const char* name;
+    std::string bytes;
+    mode_t mode;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WriteTagTest : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(WriteTagTest, EndsLikeHasTagThenOverwriteOrAppend)
+{
+    const FileCase& c = GetParam();
+    TempDir dir;
+    WriteBytes(dir / "one.mp3", c.bytes);
+    WriteBytes(dir / "two.mp3", c.bytes);
+    ::chmod((dir / "one.mp3").c_str(), c.mode);
+    ::chmod((dir / "two.mp3").c_str(), c.mode);
+
+    const bool twoStepsRan = InTwoSteps(dir / "two.mp3", Record());
+    const bool oneStepRan = InOneStep(dir / "one.mp3", Record());
+
+    EXPECT_EQ(oneStepRan, twoStepsRan) << "raises where HasTag raises, and only there";
+    EXPECT_EQ(ReadBytes(dir / "one.mp3"), ReadBytes(dir / "two.mp3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WriteTagTest, ::testing::Values(
+    FileCase{"no_tag_is_appended", PatternBytes(1000), 0644},
+    FileCase{"tag_is_overwritten", PatternBytes(1000) + OldTag(), 0644},
+    FileCase{"exactly_one_tag_of_128_bytes", OldTag(), 0644},
+    FileCase{"small_letters_tag_is_no_tag", PatternBytes(1000) + "tag" + std::string(125, 'x'), 0644},
+    FileCase{"shorter_than_a_tag_raises", PatternBytes(100), 0644},
+    FileCase{"empty_file_raises", std::string(), 0644},
+    FileCase{"read_only_raises", PatternBytes(1000) + OldTag(), 0444}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WriteTagDiskFullTest, AppendThatDoesNotFitGivesFalseAndLeavesTheFileAsItWas)
+{
+    SmallFileSystem disk(64 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    const std::string audio = PatternBytes(64 * 1024 - 64);
+    WriteBytes(disk / "a.mp3", audio);
+    disk.FillUp();
+
+    EXPECT_FALSE(WriteTag(disk / "a.mp3", Record()));
+    EXPECT_TRUE(HoldsBytes(disk / "a.mp3", audio));
+}
+
+} // namespace
+} // namespace quillmark

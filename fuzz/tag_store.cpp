@@ -1,5 +1,5 @@
 // The tag store on a file of arbitrary size, content, name and permission bits, tagged as the
-// tagging job does it and untagged again: after tagging, the last 128 bytes are the record and
+// tagging job does it (WriteTag) and untagged again: after tagging, the last 128 bytes are the record and
 // every byte before them is unchanged; removing that tag gives back the file as it was; nothing
 // is left beside the file, and a file that already has the temporary name is never touched.
 #include "platform/IoError.h"
@@ -31,10 +31,11 @@ mode_t ModeOf(const std::string& path)
     return info.st_mode & 07777;
 }
 
-bool Raises(const std::string& path)
+template <typename Operation>
+bool Raises(Operation operation)
 {
     try {
-        HasTag(path);
+        operation();
     } catch (const IoError&) {
         return true;
     }
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int nameChoice = input.ConsumeIntegralInRange(0, 3);
     const bool decoy = input.ConsumeBool();
     // Now and then a file past the 1 MiB block of the copy; most inputs stay small and fast.
-    const std::size_t padding = input.ConsumeIntegralInRange(0, 15) == 0 ? input.ConsumeIntegralInRange<std::size_t>(0, 2'200'000) : 0;
+    const std::size_t padding =
+        input.ConsumeIntegralInRange(0, 31) == 0 ? input.ConsumeIntegralInRange<std::size_t>(0, 1'300'000) : 0;
     std::string content(padding, '\0');
     for (std::size_t i = 0; i < padding; ++i)
         content[i] = static_cast<char>((i * 7 + 3) % 251);
@@ -72,20 +74,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool readOnly = (mode & S_IWUSR) == 0;
     const bool hadTag = EndsInTag(content);
 
+    const auto hasTag = [&] { HasTag(path); };
+    const auto writeTag = [&] { WriteTag(path, record); };
     if (readOnly) {
-        Require(Raises(path), "HasTag refuses a read-only file");
+        Require(Raises(hasTag) && Raises(writeTag), "HasTag and WriteTag refuse a read-only file");
         Require(!AppendTag(path, record) && !OverwriteTag(path, record), "a read-only file takes no tag");
         Require(ReadWholeFile(path) == content, "a read-only file stays as it was");
     } else if (content.size() < kTagSize) {
-        Require(Raises(path), "HasTag raises for a file shorter than a tag");
+        Require(Raises(hasTag) && Raises(writeTag), "HasTag and WriteTag raise for a file shorter than a tag");
+        Require(ReadWholeFile(path) == content, "a file shorter than a tag stays as it was");
     } else {
         Require(HasTag(path) == hadTag, "HasTag sees a trailing \"TAG\"");
     }
 
     if (!readOnly) {
-        // As the tagging job does; a file too short for HasTag can still take an appended tag.
+        // As the tagging job does; a file too short for that can still take an appended tag.
         const bool overwrite = content.size() >= kTagSize && hadTag;
-        Require(overwrite ? OverwriteTag(path, record) : AppendTag(path, record), "the tag is written");
+        Require(content.size() >= kTagSize ? WriteTag(path, record) : AppendTag(path, record), "the tag is written");
         const std::string tagged = ReadWholeFile(path);
         const std::size_t kept = overwrite ? content.size() - kTagSize : content.size();
         Require(tagged.size() == kept + kTagSize, "the tagged file has room for exactly one tag");

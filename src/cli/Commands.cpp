@@ -67,7 +67,7 @@ void DryRunTag(const TagSettings& settings, const CommandFiles& files, Console& 
                 change += ", track " + std::to_string(TrackFromFileName(name) & 0xFF);
         }
         if (settings.translitFileName) {
-            const std::string newName = TransliteratedName(hostName);
+            const std::string newName = TransliteratedFileName(hostName);
             if (newName != hostName && FileExists(JoinPath(DirectoryPart(path), newName)))
                 change += ", then keep its name: \"" + newName + "\" exists";
             else if (newName != hostName)
@@ -138,9 +138,9 @@ void PrintTransliterated(const std::vector<std::string>& names, Console& console
     for (const std::string& name : names) {
         const auto slash = name.rfind('/');
         if (slash == std::string::npos)
-            Say(console, TransliteratedName(name));
+            Say(console, TransliteratedFileName(name));
         else
-            Say(console, name.substr(0, slash + 1) + TransliteratedName(name.substr(slash + 1)));
+            Say(console, name.substr(0, slash + 1) + TransliteratedFileName(name.substr(slash + 1)));
     }
 }
 
@@ -183,16 +183,6 @@ void RunJob(const Request& request, const TagSettings& settings, const CommandFi
 std::string WindowSettingsPath()
 {
     return SettingsPathFor(JoinPath(DirectoryPart(ExecutablePath()), "quillmark"));
-}
-
-std::string TransliteratedName(const std::string& hostName)
-{
-    // The new name as RenameTransliterated makes it.
-    const NameText name = NameToCp1251(hostName);
-    const std::string newName = name.representable ? Trim(TranslitText(name.cp1251)) : std::string();
-    if (newName.empty() || newName == "." || newName == "..")
-        return hostName;
-    return NameFromCp1251(newName, name.raw);
 }
 
 int RunCommandLine(const std::vector<std::string>& words, Console& console)

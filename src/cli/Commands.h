@@ -19,8 +19,4 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console);
 // folder of this program.
 std::string WindowSettingsPath();
 
-// The name a file of this name gets from --translit: the file's own name when the rename would
-// not happen (nothing to change, or a character Windows-1251 cannot hold).
-std::string TransliteratedName(const std::string& hostName);
-
 } // namespace quillmark::cli

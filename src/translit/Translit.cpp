@@ -102,32 +102,31 @@ std::string TranslitText(std::string_view text)
     return result;
 }
 
+std::string TransliteratedFileName(const std::string& hostName)
+{
+    const NameText name = NameToCp1251(hostName);
+    // A name with characters that Windows-1251 cannot hold would lose them in the new name.
+    if (!name.representable)
+        return hostName;
+    const std::string newName = Trim(TranslitText(name.cp1251));
+    if (newName.empty() || newName == "." || newName == "..")
+        return hostName;
+    return NameFromCp1251(newName, name.raw);
+}
+
 void RenameTransliterated(const std::string& path)
 {
     const auto remembered = GetFileAttributes(path);
     SetArchiveOnly(path);
-    const auto giveBack = [&](const std::string& where) {
-        if (remembered)
-            SetFileAttributes(where, *remembered);
-    };
-
-    const NameText name = NameToCp1251(FileNamePart(path));
-    // A name with characters that Windows-1251 cannot hold would lose them in the new name.
-    const std::string newName = name.representable ? Trim(TranslitText(name.cp1251)) : std::string();
-    if (newName.empty() || newName == "." || newName == "..") {
-        giveBack(path);
-        return;
-    }
 
     std::string directory = DirectoryPart(path);
     if (!directory.empty() && directory.back() != '/')
         directory += '/';
-    const std::string newPath = directory + NameFromCp1251(newName, name.raw);
+    const std::string newPath = directory + TransliteratedFileName(FileNamePart(path));
 
-    if (newPath != path && RenameNoReplace(path, newPath))
-        giveBack(newPath);
-    else
-        giveBack(path);
+    const bool renamed = newPath != path && RenameNoReplace(path, newPath);
+    if (remembered)
+        SetFileAttributes(renamed ? newPath : path, *remembered);
 }
 
 } // namespace quillmark

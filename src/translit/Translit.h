@@ -28,6 +28,11 @@ std::size_t CountWords(std::string_view text);
 // The words in Latin, joined by single blanks, without blanks at either end.
 std::string TranslitText(std::string_view text);
 
+// The name RenameTransliterated gives a file of that host name: TranslitText of it, trimmed. The
+// name itself where the new one would be empty, "." or "..", or where it holds a character that
+// Windows-1251 cannot hold (the new name would lose it).
+std::string TransliteratedFileName(const std::string& hostName);
+
 // Renames the file at the host path to the transliterated form of its name, in the same folder.
 // Never replaces an existing file and reports nothing: on any failure the file keeps its name.
 // The file's attributes are the same afterwards as before.

@@ -59,8 +59,9 @@ def make(top, count, rng):
 def check(top, expect, step):
     with open(os.path.join(top, "manifest")) as source:
         manifest = source.read().split()
-    hashes, problems = [], []
+    hashes, problems, latin = [], [], 0
     for path, name in walk(os.path.join(top, "music")):
+        latin += name.isascii()
         if name.endswith(".$$$") or name.endswith(".new"):
             problems.append(f"temporary file left: {path}")
             continue
@@ -84,7 +85,7 @@ def check(top, expect, step):
         print(f"soak: {step}: {problem}", file=sys.stderr)
     if problems:
         sys.exit(1)
-    print(f"soak: {step}: {len(hashes)} files, every audio hash as at the start")
+    print(f"soak: {step}: {len(hashes)} files ({latin} named in Latin letters only), every audio hash as at the start")
 
 def rename_back(top, rng):
     # New Cyrillic names for a third of the files, never over an existing one, for the next rename.

@@ -1,0 +1,305 @@
+#!/usr/bin/env bash
+# Times quillmark-cli tag and strip on a corpus of MP3 files against a floor written in C, cp, and
+# the Debian tools people would pick instead, after checking that every tool's result is right.
+#
+#   bash bench/bench.sh [--files N] [--size MB] [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER]
+#                       [--only tag|strip]
+#   bash bench/bench.sh --smoke [--cli PATH]    10 small files, correctness only, no network
+#
+# Defaults: 1000 files of 4 MB, half of them tagged, medians of 30 runs for tagging (a run takes
+# some 20 ms, where this machine's noise is large) and of 5 for removal. Missing peers
+# (id3tool, id3v2, mp3info) and hyperfine are installed from Debian first; a peer that cannot be
+# installed is left out, and without hyperfine a loop of `date` does the timing.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+
+files=1000
+size_mb=4
+runs=5
+tag_runs=30
+smoke=0
+cli=""
+parent=${TMPDIR:-/tmp}
+only=""
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    --files) files=$2; shift 2 ;;
+    --size) size_mb=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --tag-runs) tag_runs=$2; shift 2 ;;
+    --cli) cli=$2; shift 2 ;;
+    --dir) parent=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    --smoke) smoke=1; shift ;;
+    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "bench: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$smoke" = 1 ]; then
+  files=10
+  runs=1
+  tag_runs=1
+  audio_bytes=$((64 * 1024))
+else
+  audio_bytes=$((size_mb * 1024 * 1024))
+fi
+
+say() { echo "bench: $*"; }
+
+if [ -z "$cli" ]; then
+  cli=${QUILLMARK_BUILD_DIR:-$root/build}/quillmark-cli
+  [ -x "$cli" ] || bash "$root/scripts/build.sh" >/dev/null
+fi
+[ -x "$cli" ] || { echo "bench: no quillmark-cli at $cli" >&2; exit 1; }
+
+# Peers and hyperfine from Debian, in the full run only: the smoke run needs no network.
+apt_updated=0
+install_from_debian() {
+  [ "$smoke" = 1 ] && return 1
+  [ "$(id -u)" = 0 ] || return 1
+  command -v apt-get >/dev/null || return 1
+  if [ "$apt_updated" = 0 ]; then
+    apt-get update -q >/dev/null 2>&1 || return 1
+    apt_updated=1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$1" >/dev/null 2>&1
+}
+have() {
+  command -v "$1" >/dev/null 2>&1 && return 0
+  install_from_debian "$2" && command -v "$1" >/dev/null 2>&1
+}
+
+cc=${CC:-cc}
+command -v "$cc" >/dev/null 2>&1 || cc=gcc
+command -v "$cc" >/dev/null 2>&1 || have gcc gcc || { echo "bench: no C compiler" >&2; exit 1; }
+
+work=$(mktemp -d "$parent/quillmark-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+corpus=$work/corpus
+mkdir "$corpus"
+
+needed_mb=$(( (2 * files * audio_bytes) / 1048576 + 64 ))
+free_mb=$(df -Pm "$work" | awk 'NR == 2 { print $4 }')
+if [ "$free_mb" -lt "$needed_mb" ]; then
+  echo "bench: $needed_mb MB needed in $parent, $free_mb MB free" >&2
+  exit 1
+fi
+
+"$cc" -O2 -o "$work/floor" "$here/floor.c"
+"$cc" -O2 -o "$work/check" "$here/check.c"
+floor=$work/floor
+check=$work/check
+
+# The audio: LAME-encoded noise when lame is there, else MPEG-1 Layer III frames of silence
+# (128 kbit/s, 44.1 kHz, stereo: a 4-byte header and 413 zero bytes, 417 bytes a frame).
+audio=$work/audio.mp3
+if [ "$smoke" = 0 ] && have lame lame; then
+  seconds=$(( audio_bytes / 16000 + 1 ))
+  head -c $(( seconds * 176400 )) /dev/urandom |
+    lame --quiet -r -s 44.1 --bitwidth 16 -b 128 --cbr - "$audio" 2>/dev/null
+  source_kind="lame-encoded noise"
+else
+  frame=$work/frame
+  printf '\377\373\220\000' >"$frame"
+  head -c 413 /dev/zero >>"$frame"
+  count=$(( (audio_bytes + 416) / 417 ))
+  : >"$audio"
+  block=$frame
+  # Doubling a block of frames, then cut to whole frames: a few commands, not one per frame.
+  while [ $(( $(stat -c %s "$block") / 417 )) -lt "$count" ]; do
+    cat "$block" "$block" >"$block.2"
+    mv "$block.2" "$block"
+  done
+  head -c $(( count * 417 )) "$block" >"$audio"
+  source_kind="synthetic MPEG frames"
+fi
+# The audio must not end in a tag of its own: the corpus decides which files have one.
+if tail -c 128 "$audio" | head -c 3 | cmp -s - <(printf TAG); then
+  truncate -s -128 "$audio"
+fi
+audio_size=$(stat -c %s "$audio")
+
+pad() {  # text, width: the text followed by zero bytes up to the width
+  printf '%s' "$1"
+  head -c $(( $2 - ${#1} )) /dev/zero
+}
+# What every tagger is asked to write, and the 128 bytes it comes to.
+title="Bench Title"; artist="Bench Artist"; album="Bench Album"; year=2003; comment="bench"; genre=17
+{ printf 'TAG'; pad "$title" 30; pad "$artist" 30; pad "$album" 30; printf '%s' "$year"; pad "$comment" 30
+  printf '\021'; } >"$work/new.tag"
+{ printf 'TAG'; pad "Old title" 30; pad "Old artist" 95; } >"$work/old.tag"
+
+names=()
+for i in $(seq -w 1 "$files"); do
+  names+=("$i.mp3")
+done
+for name in "${names[@]}"; do
+  cp "$audio" "$corpus/$name"
+done
+# Half of them tagged: the even-numbered files.
+restore_half_tagged="truncate -s $audio_size *.mp3 && $floor $work/old.tag *[02468].mp3 && sync"
+restore_all_tagged="truncate -s $audio_size *.mp3 && $floor $work/old.tag *.mp3 && sync"
+copy=$work/copy
+fresh_copy_folder="rm -rf $copy && mkdir $copy && sync"
+(cd "$corpus" && eval "$restore_half_tagged")
+
+say "corpus: $files files of $audio_size bytes ($source_kind), half of them tagged, in $work"
+
+use_hyperfine=0
+if [ "$smoke" = 0 ] && have hyperfine hyperfine; then
+  use_hyperfine=1
+fi
+
+# One row of the table per tool that passed its check: task, tool, median seconds.
+results=()
+
+# median_of RUNS PREPARE COMMAND: the median wall time in seconds, each run after PREPARE, in the corpus.
+median_of() {
+  local runs=$1 prepare=$2 command=$3
+  if [ "$use_hyperfine" = 1 ]; then
+    hyperfine --style none --runs "$runs" --export-csv "$work/timing.csv" \
+      --prepare "cd $corpus && $prepare" "cd $corpus && $command" >/dev/null 2>&1
+    awk -F, 'NR == 2 { print $4 }' "$work/timing.csv"
+  else
+    local times=() start end
+    for _ in $(seq "$runs"); do
+      (cd "$corpus" && eval "$prepare") >/dev/null 2>&1
+      start=$(date +%s.%N)
+      (cd "$corpus" && eval "$command") >/dev/null 2>&1
+      end=$(date +%s.%N)
+      times+=("$(echo "$end - $start" | awk '{ printf "%.6f", $1 - $3 }')")
+    done
+    printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
+  fi
+}
+
+ours_wrong=0
+# measure TASK TOOL PREPARE COMMAND CHECK...: runs COMMAND once, checks the corpus, then times it.
+measure() {
+  local task=$1 tool=$2 prepare=$3 command=$4
+  shift 4
+  (cd "$corpus" && eval "$prepare") >/dev/null
+  if ! (cd "$corpus" && eval "$command") >"$work/run.log" 2>&1; then
+    say "$task / $tool: the command failed, left out:"; sed 's/^/    /' "$work/run.log" | head -5
+    [[ $tool == quillmark-cli* || $tool == "C floor" ]] && ours_wrong=1
+    return 0
+  fi
+  if ! (cd "$corpus" && "$check" "$@") >"$work/check.log" 2>&1; then
+    say "$task / $tool: wrong result, left out:"; sed 's/^/    /' "$work/check.log" | head -5
+    [[ $tool == quillmark-cli* || $tool == "C floor" ]] && ours_wrong=1
+    return 0
+  fi
+  local count=$runs
+  [ "$task" = tag ] && count=$tag_runs
+  results+=("$task|$tool|$(median_of "$count" "$prepare" "$command")")
+}
+
+q() { printf '%q' "$1"; }
+tag_values="--title $(q "$title") --artist $(q "$artist") --album $(q "$album") --year $year --comment $comment --genre $genre"
+
+peers_skipped=()
+if [ "$only" != strip ]; then
+measure tag "C floor" "$restore_half_tagged" "$floor $work/new.tag *.mp3" \
+  "$audio" --exact "$work/new.tag" "${names[@]}"
+measure tag "quillmark-cli" "$restore_half_tagged" "$cli tag $tag_values *.mp3" \
+  "$audio" --exact "$work/new.tag" "${names[@]}"
+if have id3tool id3tool; then
+  measure tag "id3tool" "$restore_half_tagged" \
+    "id3tool -t $(q "$title") -r $(q "$artist") -a $(q "$album") -y $year -n $comment -g $genre *.mp3" \
+    "$audio" --title "$title" "${names[@]}"
+else peers_skipped+=(id3tool); fi
+if have id3v2 id3v2; then
+  measure tag "id3v2 -1" "$restore_half_tagged" \
+    "id3v2 -1 -t $(q "$title") -a $(q "$artist") -A $(q "$album") -y $year -c $comment -g $genre *.mp3" \
+    "$audio" --title "$title" "${names[@]}"
+else peers_skipped+=(id3v2); fi
+if have mp3info mp3info; then
+  measure tag "mp3info" "$restore_half_tagged" \
+    "mp3info -t $(q "$title") -a $(q "$artist") -l $(q "$album") -y $year -c $comment -g $genre *.mp3" \
+    "$audio" --title "$title" "${names[@]}"
+else peers_skipped+=(mp3info); fi
+fi
+
+# cp copies the same bytes that the removal rewrites; the removal also flushes each copy to the
+# disk before its rename, so cp followed by an fsync of each copy is timed too.
+if [ "$only" != tag ]; then
+copies=("${names[@]/#/$copy/}")
+measure strip "cp" "$restore_all_tagged && $fresh_copy_folder" "cp --reflink=never *.mp3 $copy/" \
+  "$audio" --exact "$work/old.tag" "${copies[@]}"
+measure strip "cp + fsync" "$restore_all_tagged && $fresh_copy_folder" \
+  "cp --reflink=never *.mp3 $copy/ && sync $copy/*.mp3" "$audio" --exact "$work/old.tag" "${copies[@]}"
+# The removal also deletes each old file when its copy takes its place, which frees its blocks and
+# its cached pages; cp into a fresh folder never pays for that, so the originals are deleted too.
+# The next run gets the copies back as its corpus.
+measure strip "cp + fsync + rm" "mv $copy/*.mp3 . 2>/dev/null; $restore_all_tagged && $fresh_copy_folder" \
+  "cp --reflink=never *.mp3 $copy/ && sync $copy/*.mp3 && rm *.mp3" "$audio" --exact "$work/old.tag" "${copies[@]}"
+(cd "$corpus" && mv "$copy"/*.mp3 . 2>/dev/null || true)
+measure strip "quillmark-cli" "$restore_all_tagged" "$cli strip *.mp3" "$audio" --none "${names[@]}"
+if command -v mp3info >/dev/null 2>&1; then
+  measure strip "mp3info -d" "$restore_all_tagged" "mp3info -d *.mp3" "$audio" --none "${names[@]}"
+fi
+if command -v id3v2 >/dev/null 2>&1; then
+  measure strip "id3v2 -s" "$restore_all_tagged" "id3v2 -s *.mp3" "$audio" --none "${names[@]}"
+fi
+fi
+[ ${#peers_skipped[@]} -gt 0 ] && say "not installed, left out: ${peers_skipped[*]}"
+
+seconds_of() {  # task, tool
+  local row
+  for row in "${results[@]}"; do
+    IFS='|' read -r task tool secs <<<"$row"
+    [ "$task" = "$1" ] && [ "$tool" = "$2" ] && { echo "$secs"; return; }
+  done
+  echo ""
+}
+ratio() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }' || echo "-"; }
+
+floor_s=$(seconds_of tag "C floor")
+cp_s=$(seconds_of strip "cp")
+cpsync_s=$(seconds_of strip "cp + fsync")
+cpsyncrm_s=$(seconds_of strip "cp + fsync + rm")
+echo
+if [ "$use_hyperfine" = 1 ]; then timer="hyperfine"; else timer="date loop"; fi
+echo "$files files of $audio_size bytes, median of $tag_runs run(s) for tag, $runs for strip ($timer)"
+printf '%-6s %-16s %10s %10s %13s %18s\n' task tool seconds "x floor/cp" "x cp + fsync" "x cp + fsync + rm"
+for row in "${results[@]}"; do
+  IFS='|' read -r task tool secs <<<"$row"
+  if [ "$task" = tag ]; then
+    printf '%-6s %-16s %10.4f %10s\n' "$task" "$tool" "$secs" "$(ratio "$secs" "$floor_s")"
+  else
+    printf '%-6s %-16s %10.4f %10s %13s %18s\n' "$task" "$tool" "$secs" "$(ratio "$secs" "$cp_s")" \
+      "$(ratio "$secs" "$cpsync_s")" "$(ratio "$secs" "$cpsyncrm_s")"
+  fi
+done
+
+if [ "$ours_wrong" = 1 ]; then
+  echo "bench: quillmark-cli or the floor gave a wrong result" >&2
+  exit 1
+fi
+if [ "$smoke" = 1 ]; then
+  echo "bench: smoke run: every result checked, no targets judged"
+  exit 0
+fi
+
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r != "-" && r <= t) ? "met" : "missed" }'; }
+ours_tag=$(seconds_of tag "quillmark-cli")
+ours_strip=$(seconds_of strip "quillmark-cli")
+echo
+if [ "$only" != strip ]; then
+  r=$(ratio "$ours_tag" "$floor_s"); echo "tag:   quillmark-cli / C floor = $r (target <= 1.30): $(verdict "$r" 1.30)"
+  for row in "${results[@]}"; do
+    IFS='|' read -r task tool secs <<<"$row"
+    if [ "$task" = tag ] && [ "$tool" != "C floor" ] && [ "$tool" != "quillmark-cli" ]; then
+      r=$(ratio "$ours_tag" "$secs"); echo "tag:   quillmark-cli / $tool = $r (target < 1): $(verdict "$r" 0.999999)"
+    fi
+  done
+fi
+if [ "$only" != tag ]; then
+  r=$(ratio "$ours_strip" "$cp_s"); echo "strip: quillmark-cli / cp = $r (target <= 1.20): $(verdict "$r" 1.20)"
+  r=$(ratio "$ours_strip" "$cpsync_s"); echo "strip: quillmark-cli / cp + fsync = $r (target <= 1.20): $(verdict "$r" 1.20)"
+  r=$(ratio "$ours_strip" "$cpsyncrm_s"); echo "strip: quillmark-cli / cp + fsync + rm = $r (target <= 1.20): $(verdict "$r" 1.20)"
+fi

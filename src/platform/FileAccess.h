@@ -3,6 +3,7 @@
 // Every failure raises IoError: a failed open, a position before the start, a short read or write.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -17,6 +18,11 @@ public:
     // Creates a file that must not exist yet (an existing file is never touched), for reading
     // and writing, with exactly the permission bits given.
     static File CreateNew(const std::string& path, mode_t permissions);
+
+    // CreateNew on nameFor(0), nameFor(1) ... up to attempts names, skipping the names that exist
+    // (and empty ones): a temporary file beside another never touches a file already there.
+    static File CreateFirstFree(const std::function<std::string(int attempt)>& nameFor, int attempts,
+                                mode_t permissions);
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;

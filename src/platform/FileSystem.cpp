@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Paths.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -58,6 +60,16 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
 bool DeleteFile(const std::string& path)
 {
     return ::unlink(path.c_str()) == 0;
+}
+
+void SyncDirectoryOf(const std::string& path)
+{
+    const std::string directory = DirectoryPart(path);
+    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 bool FileExists(const std::string& path)

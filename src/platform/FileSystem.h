@@ -22,6 +22,9 @@ bool RenameNoReplace(const std::string& from, const std::string& to);
 
 bool DeleteFile(const std::string& path);
 
+// Flushes the folder that holds the path, so that a rename into it survives a crash. Best effort.
+void SyncDirectoryOf(const std::string& path);
+
 bool FileExists(const std::string& path);  // anything at the path, a dangling link included
 
 // The directory test: makes the path the process's current directory; true when it is one.

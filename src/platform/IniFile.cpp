@@ -305,26 +305,9 @@ std::optional<struct stat> CheckWritable(const std::string& path)
 
 File CreateTemporaryBeside(const std::string& path, mode_t permissions)
 {
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        const std::string candidate = path + (attempt == 0 ? std::string() : "." + std::to_string(attempt)) + ".new";
-        try {
-            return File::CreateNew(candidate, permissions);
-        } catch (const IoError& error) {
-            if (error.errorNumber() != EEXIST)
-                throw;
-        }
-    }
-    throw IoError("create", path + ".new", EEXIST, "no free temporary name");
-}
-
-void SyncDirectoryOf(const std::string& path)
-{
-    const std::string directory = DirectoryPart(path);
-    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    return File::CreateFirstFree(
+        [&path](int attempt) { return path + (attempt == 0 ? std::string() : "." + std::to_string(attempt)) + ".new"; },
+        kTemporaryNameAttempts, permissions);
 }
 
 void ReplaceAtomically(const std::string& path, const std::string& text, const std::optional<struct stat>& existing)

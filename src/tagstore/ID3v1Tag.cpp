@@ -19,34 +19,17 @@ constexpr int kTemporaryNameAttempts = 1000;
 constexpr std::size_t kCopyBlock = 1 << 20;
 
 // Creates the copy beside the file under the first free temporary name: "a.$$$", then "a.1.$$$"
-// and so on. O_EXCL keeps a file that already has the name from being touched, and a file whose
-// own extension is ".$$$" from being overwritten by its copy.
+// and so on. A file that already has the name is never touched, and a file whose own extension is
+// ".$$$" is never overwritten by its copy.
 File CreateTemporaryBeside(const std::string& path, mode_t permissions)
 {
-    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        const std::string extension =
-            attempt == 0 ? std::string(kTemporaryExtension) : "." + std::to_string(attempt) + kTemporaryExtension;
-        const std::string candidate = ChangeExtension(path, extension);
-        if (candidate == path)
-            continue;
-        try {
-            return File::CreateNew(candidate, permissions);
-        } catch (const IoError& error) {
-            if (error.errorNumber() != EEXIST)
-                throw;
-        }
-    }
-    throw IoError("create", ChangeExtension(path, kTemporaryExtension), EEXIST, "no free temporary name");
-}
-
-void SyncDirectoryOf(const std::string& path)
-{
-    const std::string directory = DirectoryPart(path);
-    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    return File::CreateFirstFree(
+        [&path](int attempt) {
+            const std::string candidate = ChangeExtension(
+                path, attempt == 0 ? std::string(kTemporaryExtension) : "." + std::to_string(attempt) + kTemporaryExtension);
+            return candidate == path ? std::string() : candidate;
+        },
+        kTemporaryNameAttempts, permissions);
 }
 
 // Copies all but the last 128 bytes of the file into a new file and puts it in the file's place.

@@ -1,5 +1,6 @@
 #include "platform/FileAccess.h"
 
+#include "platform/FileSystem.h"
 #include "platform/IoError.h"
 
 #include <algorithm>
@@ -11,6 +12,28 @@
 #include <vector>
 
 namespace quillmark {
+namespace {
+
+// Calls transfer(bytes done so far) until count bytes have moved. A call that moves nothing means
+// the file ended (or the disk is full) before all were moved: a short read or write is an error.
+template <typename Transfer>
+void TransferAll(const char* operation, const std::string& path, std::size_t count, Transfer transfer)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t moved = transfer(done);
+        if (moved < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoError(operation, path, errno);
+        }
+        if (moved == 0)
+            throw IoError(operation, path, 0, "fewer bytes than requested");
+        done += static_cast<std::size_t>(moved);
+    }
+}
+
+} // namespace
 
 File File::OpenExisting(const std::string& path)
 {
@@ -107,35 +130,13 @@ void File::Seek(std::int64_t position)
 void File::Read(void* buffer, std::size_t count)
 {
     auto* bytes = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::read(fd_, bytes + done, count - done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw IoError("read", path_, errno);
-        }
-        if (got == 0)
-            throw IoError("read", path_, 0, "fewer bytes than requested");
-        done += static_cast<std::size_t>(got);
-    }
+    TransferAll("read", path_, count, [&](std::size_t done) { return ::read(fd_, bytes + done, count - done); });
 }
 
 void File::Write(const void* buffer, std::size_t count)
 {
     const auto* bytes = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t put = ::write(fd_, bytes + done, count - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            throw IoError("write", path_, errno);
-        }
-        if (put == 0)
-            throw IoError("write", path_, 0, "fewer bytes than requested");
-        done += static_cast<std::size_t>(put);
-    }
+    TransferAll("write", path_, count, [&](std::size_t done) { return ::write(fd_, bytes + done, count - done); });
 }
 
 void File::ReadAt(std::int64_t position, void* buffer, std::size_t count)
@@ -143,18 +144,9 @@ void File::ReadAt(std::int64_t position, void* buffer, std::size_t count)
     if (position < 0)
         throw IoError("seek", path_, EINVAL, "position before the start of the file");
     auto* bytes = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(fd_, bytes + done, count - done, static_cast<off_t>(position) + static_cast<off_t>(done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw IoError("read", path_, errno);
-        }
-        if (got == 0)
-            throw IoError("read", path_, 0, "fewer bytes than requested");
-        done += static_cast<std::size_t>(got);
-    }
+    TransferAll("read", path_, count, [&](std::size_t done) {
+        return ::pread(fd_, bytes + done, count - done, static_cast<off_t>(position) + static_cast<off_t>(done));
+    });
 }
 
 void File::WriteAt(std::int64_t position, const void* buffer, std::size_t count)
@@ -162,18 +154,9 @@ void File::WriteAt(std::int64_t position, const void* buffer, std::size_t count)
     if (position < 0)
         throw IoError("seek", path_, EINVAL, "position before the start of the file");
     const auto* bytes = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t put = ::pwrite(fd_, bytes + done, count - done, static_cast<off_t>(position) + static_cast<off_t>(done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            throw IoError("write", path_, errno);
-        }
-        if (put == 0)
-            throw IoError("write", path_, 0, "fewer bytes than requested");
-        done += static_cast<std::size_t>(put);
-    }
+    TransferAll("write", path_, count, [&](std::size_t done) {
+        return ::pwrite(fd_, bytes + done, count - done, static_cast<off_t>(position) + static_cast<off_t>(done));
+    });
 }
 
 void File::CopyTo(File& destination, std::int64_t count)
@@ -231,6 +214,26 @@ void File::Close()
     const int fd = std::exchange(fd_, -1);
     if (fd >= 0 && ::close(fd) != 0)
         throw IoError("close", path_, errno);
+}
+
+void ReplaceAtomically(const std::string& path, const ReplacementFile& replacement, const std::function<void(File&)>& fill)
+{
+    File copy = File::CreateFirstFree(replacement.nameFor, replacement.attempts, replacement.permissions);
+    const std::string copyPath = copy.path();
+    try {
+        if (replacement.owner && ::fchown(copy.descriptor(), replacement.owner->first, replacement.owner->second) != 0) {
+            // Not owner and not root: the new file is ours, as a file we create would be anyway.
+        }
+        fill(copy);
+        copy.Flush();
+        copy.Close();
+        if (::rename(copyPath.c_str(), path.c_str()) != 0)
+            throw IoError("rename", copyPath, errno);
+    } catch (...) {
+        ::unlink(copyPath.c_str());
+        throw;
+    }
+    SyncDirectoryOf(path);
 }
 
 } // namespace quillmark

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 
 namespace quillmark {
 
@@ -58,5 +60,21 @@ private:
     std::string path_;
     std::int64_t sizeWhenOpened_ = 0;
 };
+
+// How the new file of ReplaceAtomically is made: its free name (as File::CreateFirstFree takes
+// it), its permission bits and, where it should keep another's, its owner and group.
+struct ReplacementFile {
+    std::function<std::string(int attempt)> nameFor;
+    int attempts = 1000;
+    mode_t permissions = 0600;
+    std::optional<std::pair<uid_t, gid_t>> owner;
+};
+
+// Puts a new file in path's place without ever leaving a half-written one: creates it beside
+// path under a free name, lets fill write it, flushes it to the disk and renames it over path in
+// one step, then flushes the folder. On any failure the new file is deleted, path is untouched
+// and the IoError (or fill's exception) is raised.
+void ReplaceAtomically(const std::string& path, const ReplacementFile& replacement,
+                       const std::function<void(File&)>& fill);
 
 } // namespace quillmark

@@ -303,32 +303,17 @@ std::optional<struct stat> CheckWritable(const std::string& path)
     return existing;
 }
 
-File CreateTemporaryBeside(const std::string& path, mode_t permissions)
+void ReplaceWithText(const std::string& path, const std::string& text, const std::optional<struct stat>& existing)
 {
-    return File::CreateFirstFree(
-        [&path](int attempt) { return path + (attempt == 0 ? std::string() : "." + std::to_string(attempt)) + ".new"; },
-        kTemporaryNameAttempts, permissions);
-}
-
-void ReplaceAtomically(const std::string& path, const std::string& text, const std::optional<struct stat>& existing)
-{
-    const mode_t permissions = existing ? (existing->st_mode & 0777) : (0666 & ~CurrentUmask());
-    File copy = CreateTemporaryBeside(path, permissions);
-    const std::string copyPath = copy.path();
-    try {
-        if (existing && ::fchown(copy.descriptor(), existing->st_uid, existing->st_gid) != 0) {
-            // Not owner and not root: the new file is ours, as a file we create would be anyway.
-        }
-        copy.Write(text.data(), text.size());
-        copy.Flush();
-        copy.Close();
-        if (::rename(copyPath.c_str(), path.c_str()) != 0)
-            throw IoError("rename", copyPath, errno);
-    } catch (...) {
-        DeleteFile(copyPath);
-        throw;
-    }
-    SyncDirectoryOf(path);
+    ReplacementFile replacement;
+    replacement.nameFor = [&path](int attempt) {
+        return path + (attempt == 0 ? std::string() : "." + std::to_string(attempt)) + ".new";
+    };
+    replacement.attempts = kTemporaryNameAttempts;
+    replacement.permissions = existing ? (existing->st_mode & 0777) : (0666 & ~CurrentUmask());
+    if (existing)
+        replacement.owner = std::make_pair(existing->st_uid, existing->st_gid);
+    ReplaceAtomically(path, replacement, [&text](File& file) { file.Write(text.data(), text.size()); });
 }
 
 } // namespace
@@ -378,7 +363,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     const std::string target = ResolveLinks(path_);
     const auto existing = CheckWritable(target);
     const std::string text = existing ? ReadWholeFile(target) : std::string();
-    ReplaceAtomically(target, WithValue(text, sectionName, keyName, OneLine(value)), existing);
+    ReplaceWithText(target, WithValue(text, sectionName, keyName, OneLine(value)), existing);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)

@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace quillmark {
 namespace {
@@ -18,18 +16,13 @@ constexpr char kTemporaryExtension[] = ".$$$";
 constexpr int kTemporaryNameAttempts = 1000;
 constexpr std::size_t kCopyBlock = 1 << 20;
 
-// Creates the copy beside the file under the first free temporary name: "a.$$$", then "a.1.$$$"
-// and so on. A file that already has the name is never touched, and a file whose own extension is
-// ".$$$" is never overwritten by its copy.
-File CreateTemporaryBeside(const std::string& path, mode_t permissions)
+// The copy's name beside the file: "a.$$$", then "a.1.$$$" and so on. A file that already has
+// the name is never touched, and a file whose own extension is ".$$$" is never overwritten by its copy.
+std::string TemporaryName(const std::string& path, int attempt)
 {
-    return File::CreateFirstFree(
-        [&path](int attempt) {
-            const std::string candidate = ChangeExtension(
-                path, attempt == 0 ? std::string(kTemporaryExtension) : "." + std::to_string(attempt) + kTemporaryExtension);
-            return candidate == path ? std::string() : candidate;
-        },
-        kTemporaryNameAttempts, permissions);
+    const std::string candidate = ChangeExtension(
+        path, attempt == 0 ? std::string(kTemporaryExtension) : "." + std::to_string(attempt) + kTemporaryExtension);
+    return candidate == path ? std::string() : candidate;
 }
 
 // Copies all but the last 128 bytes of the file into a new file and puts it in the file's place.
@@ -40,33 +33,24 @@ bool CutTrailingTag(const std::string& path)
         return false;
 
     File source = File::OpenExisting(path);
-    File copy = CreateTemporaryBeside(path, original.st_mode & 0777);
-    const std::string copyPath = copy.path();
-    try {
-        // As root the copy would belong to root; it keeps the original's owner where it can.
-        if (::fchown(copy.descriptor(), original.st_uid, original.st_gid) != 0) {
-            // Not owner and not root: the copy is ours, which it would be anyway.
-        }
+    ReplacementFile copy;
+    copy.nameFor = [&path](int attempt) { return TemporaryName(path, attempt); };
+    copy.attempts = kTemporaryNameAttempts;
+    copy.permissions = original.st_mode & 0777;
+    // As root the copy would belong to root; it keeps the original's owner where it can.
+    copy.owner = std::make_pair(original.st_uid, original.st_gid);
+    ReplaceAtomically(path, copy, [&source](File& destination) {
         std::int64_t remaining = source.Size() - static_cast<std::int64_t>(TagRecord::kSize);
         source.Seek(0);
         while (remaining > 0) {
             const std::int64_t block = std::min<std::int64_t>(remaining, kCopyBlock);
-            source.CopyTo(copy, block);
+            source.CopyTo(destination, block);
             // The disk starts on each block while the next one is copied, so that the flush
-            // below waits for the last block only, not for the whole file.
-            copy.StartFlush();
+            // waits for the last block only, not for the whole file.
+            destination.StartFlush();
             remaining -= block;
         }
-        copy.Flush();
-        copy.Close();
-        source.Close();
-        if (::rename(copyPath.c_str(), path.c_str()) != 0)
-            throw IoError("rename", copyPath, errno);
-    } catch (...) {
-        DeleteFile(copyPath);
-        throw;
-    }
-    SyncDirectoryOf(path);
+    });
     return true;
 }
 

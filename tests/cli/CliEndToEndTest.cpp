@@ -1,5 +1,5 @@
 // quillmark-cli run as a user runs it, on real files in a temporary folder.
-#include "CliRunner.h"
+#include "cli/CliRunner.h"
 
 #include "platform/TextCodec.h"
 #include "support/TempDir.h"
@@ -165,7 +165,7 @@ TEST_F(CliTest, AnIoErrorStopsTheJobAndLeavesEarlierFilesDone)
     const std::string first = Make("1.mp3", kAudio);
     const std::string locked = Make("2.mp3", kAudio);
     const std::string after = Make("3.mp3", kAudio);
-    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(locked, 0444), 0);
 
     const CliRun run = RunCli({"tag", "--artist", "A", first, locked, after});
 
@@ -230,7 +230,7 @@ TEST_F(CliTest, DryRunSaysPerFileWhatWouldChangeAndChangesNothing)
     const std::string bare = Make("07 - Ночь.mp3", kAudio);
     const std::string tagged = Make("Song.mp3", kAudio + OldTag());
     const std::string locked = Make("locked.mp3", kAudio + OldTag());
-    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(locked, 0444), 0);
     const auto before = Snapshot(dir.path());
 
     const CliRun tag = RunCli({"tag", "--dry-run", "--v11", "--from-name", "--translit", bare, tagged});
@@ -271,7 +271,7 @@ TEST_F(CliTest, SettingsReadsTheWindowsFileBesideTheProgram)
     const std::string program = dir / "bin/quillmark-cli";
     std::filesystem::create_directories(dir / "bin");
     std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
-    ::chmod(program.c_str(), 0755);
+    testing::SetMode(program, 0755);
     WriteBytes(dir / "bin/quillmark.ini", "[ID3v1]\r\nArtist=" + Utf8ToCp1251("Кино") +
                                               "\r\nYear=304\r\nGenre=0x11\r\nTrackNumber=5\r\n"
                                               "[ComponentState]\r\nWriteID3v11=1\r\nAppendFileName=1\r\n");

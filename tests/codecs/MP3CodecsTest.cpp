@@ -151,7 +151,7 @@ TEST(ProbeAccessTest, ReadOnlyFileIsRefusedByEveryProbeAlthoughNoneWrites)
     TempDir dir;
     const std::string path = dir / "locked.mp3";
     WriteBytes(path, AllSignatures());
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(path, 0444), 0);
     for (const NamedProbe& p : kProbes)
         EXPECT_THROW(p.probe(path), IoError) << p.name;
     EXPECT_EQ(ModeOf(path), 0444u) << "a probe leaves the attribute alone";

@@ -20,7 +20,7 @@ TEST(FileAccessTest, ReadOnlyFileIsRefusedEvenToRoot)
     TempDir dir;
     const std::string path = dir / "ro.mp3";
     WriteBytes(path, "abc");
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(path, 0444), 0);
     try {
         File::OpenExisting(path);
         FAIL() << "a read-only file was opened";
@@ -94,7 +94,7 @@ TEST(FileSystemTest, ArchiveOnlyClearsReadOnlyAndKeepsTheOtherBits)
     TempDir dir;
     const std::string path = dir / "f";
     WriteBytes(path, "x");
-    ASSERT_EQ(::chmod(path.c_str(), 0440), 0);
+    ASSERT_EQ(testing::SetMode(path, 0440), 0);
     ASSERT_TRUE(IsReadOnly(*GetFileAttributes(path)));
     EXPECT_TRUE(SetArchiveOnly(path));
     EXPECT_EQ(ModeOf(path), 0640u);

@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Names, IniBadNameTest, ::testing::Values(
 TEST_F(IniFileTest, KeepsThePermissionBitsOfTheOldFile)
 {
     WriteBytes(path, "[A]\r\nK=1\r\n");
-    ::chmod(path.c_str(), 0640);
+    testing::SetMode(path, 0640);
     ini.WriteString("A", "K", "2");
     EXPECT_EQ(ModeOf(path), 0640u);
 }
@@ -322,7 +322,7 @@ TEST_F(IniFileTest, ReadOnlyFileIsRefusedAndLeftAsItWas)
 {
     const std::string before = "[A]\r\nK=1\r\n";
     WriteBytes(path, before);
-    ::chmod(path.c_str(), 0444);
+    testing::SetMode(path, 0444);
     EXPECT_THROW(ini.WriteString("A", "K", "2"), IoError);
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(ModeOf(path), 0444u);
@@ -333,18 +333,18 @@ TEST_F(IniFileTest, FolderWithoutWriteBitsIsRefusedWithTheFileUnchanged)
 {
     const std::string before = "[A]\r\nK=1\r\n";
     WriteBytes(path, before);
-    ::chmod(dir.path().c_str(), 0555);
+    testing::SetMode(dir.path(), 0555);
     EXPECT_THROW(ini.WriteString("A", "K", "2"), IoError);
-    ::chmod(dir.path().c_str(), 0755);
+    testing::SetMode(dir.path(), 0755);
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"quillmark.ini"});
 }
 
 TEST_F(IniFileTest, FolderWithoutWriteBitsGetsNoNewFile)
 {
-    ::chmod(dir.path().c_str(), 0555);
+    testing::SetMode(dir.path(), 0555);
     EXPECT_THROW(ini.WriteString("ID3v1", "Comment", ""), IoError);
-    ::chmod(dir.path().c_str(), 0755);
+    testing::SetMode(dir.path(), 0755);
     EXPECT_TRUE(NamesIn(dir.path()).empty());
 }
 

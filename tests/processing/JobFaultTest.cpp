@@ -70,7 +70,7 @@ TEST(SettingsFolderTest, FolderThatRefusesTheNewFileKeepsTheOldSettings)
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
-    ::chmod(dir.path().c_str(), 0755);
+    testing::SetMode(dir.path(), 0755);
     const std::string path = dir / "Quillmark.ini";
     WriteBytes(path, kSettings);
     ASSERT_EQ(::chown(path.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);

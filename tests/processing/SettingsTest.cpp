@@ -156,7 +156,7 @@ TEST_F(SettingsFileTest, RefusedWriteRaisesAndChangesNothing)
 {
     const std::string before = "[ID3v1]\r\nTitle=old\r\n";
     WriteBytes(path, before);
-    ::chmod(path.c_str(), 0444);
+    testing::SetMode(path, 0444);
     EXPECT_THROW(settings.WriteString(Setting::Title, "new"), IoError);
     EXPECT_THROW(settings.WriteBool(Setting::RemoveTags, true), IoError);
     EXPECT_EQ(ReadBytes(path), before);

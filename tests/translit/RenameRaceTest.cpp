@@ -91,7 +91,7 @@ TEST_P(RenameRaceTest, NeverReplacesAFileThatAppearedBeforeTheRename)
     const std::string source = dir / "Ночь.mp3";
     const std::string target = dir / "Noch'.mp3";
     WriteBytes(source, "audio bytes");
-    ::chmod(source.c_str(), 0444);
+    testing::SetMode(source, 0444);
     appearingPath = target;
     renameCalls = linkCalls = 0;
     injection = c.injection;

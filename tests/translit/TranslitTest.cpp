@@ -124,7 +124,7 @@ TEST(RenameTransliteratedTest, RenamesCyrillicUtf8NameAndKeepsAttributes)
     TempDir dir;
     const std::string path = dir / "01 - Группа крови.mp3";
     WriteBytes(path, "audio");
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(path, 0444), 0);
     RenameTransliterated(path);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(ReadBytes(dir / "01 - Gruppa krovi.mp3"), "audio");
@@ -145,7 +145,7 @@ TEST(RenameTransliteratedTest, ExistingFileOfTheNewNameIsNeverReplaced)
     TempDir dir;
     WriteBytes(dir / "Ночь.mp3", "cyrillic");
     WriteBytes(dir / "Noch'.mp3", "latin");
-    ASSERT_EQ(::chmod((dir / "Ночь.mp3").c_str(), 0400), 0);
+    ASSERT_EQ(testing::SetMode((dir / "Ночь.mp3"), 0400), 0);
     RenameTransliterated(dir / "Ночь.mp3");
     EXPECT_EQ(ReadBytes(dir / "Ночь.mp3"), "cyrillic");
     EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "latin");
@@ -169,7 +169,7 @@ TEST_P(RenameKeepsNameTest, FileKeepsItsName)
     TempDir dir;
     const std::string path = dir / GetParam().fileName;
     WriteBytes(path, "audio");
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(testing::SetMode(path, 0640), 0);
     RenameTransliterated(path);
     EXPECT_EQ(ReadBytes(path), "audio");
     EXPECT_EQ(ModeOf(path), 0640u);

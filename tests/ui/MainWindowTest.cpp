@@ -367,7 +367,7 @@ private slots:
     void refusedWriteAtStartUpEndsTheLoadingButTheWindowOpens()
     {
         Fixture f;
-        ::chmod(f.dir.path().c_str(), 0555);
+        testing::SetMode(f.dir.path(), 0555);
         TfmMain& w = f.open();
         QCOMPARE(f.shown.size(), std::size_t{1});
         QCOMPARE(f.shown[0].icon, MessageIcon::Error);
@@ -388,7 +388,7 @@ private slots:
         Fixture f;
         TfmMain& w = f.open();
         w.show();
-        ::chmod(f.ini().c_str(), 0444);
+        testing::SetMode(f.ini(), 0444);
         const std::string before = f.iniText();
         QTest::keyClicks(w.edArtist, QString(20, QChar('a')));
         QCOMPARE(w.edArtist->text().size(), 20);

@@ -11,6 +11,7 @@
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;

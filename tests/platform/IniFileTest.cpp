@@ -14,6 +14,7 @@
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempDir;
@@ -297,7 +298,7 @@ TEST_F(IniFileTest, KeepsThePermissionBitsOfTheOldFile)
     WriteBytes(path, "[A]\r\nK=1\r\n");
     testing::SetMode(path, 0640);
     ini.WriteString("A", "K", "2");
-    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(ModeOf(path), HostMode(0640));
 }
 
 TEST_F(IniFileTest, NewFileGetsTheUsualBits)
@@ -305,11 +306,13 @@ TEST_F(IniFileTest, NewFileGetsTheUsualBits)
     const mode_t mask = ::umask(027);
     ini.WriteString("A", "K", "1");
     ::umask(mask);
-    EXPECT_EQ(ModeOf(path), 0640u) << "0666 narrowed by the umask";
+    EXPECT_EQ(ModeOf(path), HostMode(0640)) << "0666 narrowed by the umask";
 }
 
 TEST_F(IniFileTest, WritesThroughASymbolicLinkToItsTarget)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoSymbolicLinksOnWindows;
     const std::string target = dir / "real.ini";
     WriteBytes(target, "[A]\r\nK=1\r\n");
     std::filesystem::create_symlink(target, path);
@@ -331,6 +334,8 @@ TEST_F(IniFileTest, ReadOnlyFileIsRefusedAndLeftAsItWas)
 
 TEST_F(IniFileTest, FolderWithoutWriteBitsIsRefusedWithTheFileUnchanged)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
     const std::string before = "[A]\r\nK=1\r\n";
     WriteBytes(path, before);
     testing::SetMode(dir.path(), 0555);
@@ -342,6 +347,8 @@ TEST_F(IniFileTest, FolderWithoutWriteBitsIsRefusedWithTheFileUnchanged)
 
 TEST_F(IniFileTest, FolderWithoutWriteBitsGetsNoNewFile)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
     testing::SetMode(dir.path(), 0555);
     EXPECT_THROW(ini.WriteString("ID3v1", "Comment", ""), IoError);
     testing::SetMode(dir.path(), 0755);

@@ -12,6 +12,7 @@ namespace quillmark {
 namespace {
 
 using testing::ListedFile;
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;

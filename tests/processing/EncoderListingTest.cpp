@@ -13,6 +13,7 @@ namespace quillmark {
 namespace {
 
 using testing::ListedFile;
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -146,6 +147,8 @@ TEST(ListEncodersTest, RowsAccumulateFromDropToDrop)
 
 TEST(ListEncodersTest, NameThatIsNotUtf8KeepsItsBytes)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNamesAreUtf16OnWindows;
     TempDir dir;
     const std::string name = "\xCF\xE5\xF1\xED\xFF.mp3";  // "Песня" as Windows-1251 bytes on disk
     WriteBytes(dir / name, Crafted(true, false, false, false));

@@ -21,6 +21,7 @@ namespace quillmark {
 namespace {
 
 using testing::HoldsBytes;
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -67,6 +68,9 @@ TEST(SettingsDiskFullTest, RefusedWriteKeepsTheOldSettingsAndLeavesNoNewFile)
 // of root's is refused by the system, with the file as it was.
 TEST(SettingsFolderTest, FolderThatRefusesTheNewFileKeepsTheOldSettings)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << "the Windows stage's user owns every folder a test makes, and a folder of another user "
+                        "needs an access list, which Wine does not keep";
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;

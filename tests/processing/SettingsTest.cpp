@@ -223,16 +223,26 @@ INSTANTIATE_TEST_SUITE_P(Executables, SettingsPathTest, ::testing::Values(
     PathCase{"name_without_extension", "build/quillmark", "build/quillmark.ini"},
     PathCase{"dot_in_a_folder_name", "/a.b/tool", "/a.b/tool.ini"},
     PathCase{"windows_extension_replaced", "/x/Quillmark.exe", "/x/Quillmark.ini"},
-    PathCase{"only_the_last_extension", "/x/quillmark.v2.bin", "/x/quillmark.v2.ini"}),
+    PathCase{"only_the_last_extension", "/x/quillmark.v2.bin", "/x/quillmark.v2.ini"},
+    PathCase{"windows_program_beside_its_settings", "D:\\Tools\\Quillmark.exe", "D:\\Tools\\Quillmark.ini"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExecutablePathTest, IsTheRunningProgramNotTheCurrentDirectory)
 {
     const std::string executable = ExecutablePath();
     ASSERT_FALSE(executable.empty());
-    EXPECT_EQ(executable.front(), '/');
-    EXPECT_EQ(FileNamePart(executable), "test_processing");
-    EXPECT_EQ(SettingsFile::BesideExecutable().path(), executable + ".ini");
+    if (kWindowsHost) {
+        // "Z:\...\test_processing.exe": a drive, the folder, the program with its extension.
+        ASSERT_GE(executable.size(), 3u);
+        EXPECT_EQ(executable.substr(1, 2), ":\\");
+        EXPECT_EQ(FileNamePart(executable), "test_processing.exe");
+        EXPECT_EQ(SettingsFile::BesideExecutable().path(), ChangeExtension(executable, ".ini"));
+        EXPECT_TRUE(SettingsFile::BesideExecutable().path().ends_with("\\test_processing.ini"));
+    } else {
+        EXPECT_EQ(executable.front(), '/');
+        EXPECT_EQ(FileNamePart(executable), "test_processing");
+        EXPECT_EQ(SettingsFile::BesideExecutable().path(), executable + ".ini");
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -86,12 +87,15 @@ TEST(StripTagsTest, DirectoryLaterInTheDropIsCountedAndLeftAlone)
     EXPECT_EQ(ReadBytes(dir / "a.mp3"), PatternBytes(400));
     EXPECT_EQ(ReadBytes(dir / "b.mp3"), PatternBytes(400));
     EXPECT_EQ(ReadBytes(dir / "folder.mp3/inside.mp3"), PatternBytes(400) + OldTag());
-    EXPECT_EQ(ModeOf(dir / "folder.mp3"), 0755u) << "reduced to archive: only read-only is cleared";
+    // A folder shows its search bits too; on Windows all of them, as it has no others.
+    EXPECT_EQ(ModeOf(dir / "folder.mp3"), kWindowsHost ? 0777u : 0755u) << "reduced to archive: only read-only is cleared";
     ExpectRemovalMessage(box, "3 file(s) were processed successfully! ID3 tags are removed.");
 }
 
 TEST(StripTagsTest, NameThatIsNotUtf8)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNamesAreUtf16OnWindows;
     TempDir dir;
     const std::string name = "\xCF\xE5\xF1\xED\xFF.mp3";
     WriteBytes(dir / name, PatternBytes(700) + OldTag());

@@ -11,7 +11,18 @@
 #include <string>
 #include <sys/types.h>
 
+#include "platform/HostSystem.h"
+
 namespace quillmark::testing {
+
+// Why a test of Windows' own limits cannot run there; empty on Linux. For GTEST_SKIP().
+inline constexpr const char* kNoSymbolicLinksOnWindows =
+    "Windows gives symbolic links only to administrators, and Wine makes none";
+inline constexpr const char* kNoFolderWriteBitsOnWindows =
+    "a Windows folder's read-only attribute does not refuse new files; only its access list "
+    "could, and Wine does not keep one";
+inline constexpr const char* kNamesAreUtf16OnWindows =
+    "Windows file names are UTF-16: a name cannot be bytes that are not UTF-8";
 
 inline std::filesystem::path HostPath(const std::string& path)
 {
@@ -107,6 +118,15 @@ inline std::string OldTag()
 }
 
 // The permission bits. On Windows they tell only the read-only attribute: 0444 with it, 0666 without.
+// What ModeOf shows on this system for a file given linuxMode: the mode itself on Linux; on
+// Windows only the read-only attribute (no owner-write bit): 0444 with it, 0666 without.
+inline mode_t HostMode(mode_t linuxMode)
+{
+    if constexpr (kWindowsHost)
+        return (linuxMode & 0200) != 0 ? 0666 : 0444;
+    return linuxMode;
+}
+
 inline mode_t ModeOf(const std::string& path)
 {
     std::error_code error;

@@ -12,6 +12,7 @@
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -172,9 +173,9 @@ TEST(RemoveTagTest, ReadOnlyFileLosesTheAttributeAndTheTag)
     ASSERT_EQ(testing::SetMode((dir / "b.mp3"), 0400), 0);
     EXPECT_TRUE(RemoveTag(dir / "a.mp3"));
     EXPECT_EQ(ReadBytes(dir / "a.mp3"), PatternBytes(2000));
-    EXPECT_EQ(ModeOf(dir / "a.mp3"), 0640u);
+    EXPECT_EQ(ModeOf(dir / "a.mp3"), HostMode(0640));
     EXPECT_FALSE(RemoveTag(dir / "b.mp3"));
-    EXPECT_EQ(ModeOf(dir / "b.mp3"), 0600u) << "a file without a tag is still reduced to archive";
+    EXPECT_EQ(ModeOf(dir / "b.mp3"), HostMode(0600)) << "a file without a tag is still reduced to archive";
 }
 
 TEST(RemoveTagTest, CopyIsNeverWiderThanTheOriginal)
@@ -186,7 +187,7 @@ TEST(RemoveTagTest, CopyIsNeverWiderThanTheOriginal)
     const bool removed = RemoveTag(dir / "private.mp3");
     ::umask(oldMask);
     ASSERT_TRUE(removed);
-    EXPECT_EQ(ModeOf(dir / "private.mp3"), 0600u);
+    EXPECT_EQ(ModeOf(dir / "private.mp3"), HostMode(0600));
 }
 
 TEST(RemoveTagTest, FileOfTheTemporaryNameIsNotTouched)
@@ -233,6 +234,8 @@ TEST(RemoveTagTest, NoFreeTemporaryNameLeavesTheFileAsItWas)
 
 TEST(RemoveTagTest, LinkStaysALinkAndItsTargetLosesTheTag)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoSymbolicLinksOnWindows;
     TempDir dir;
     std::filesystem::create_directory(dir / "real");
     WriteBytes(dir / "real/a.mp3", PatternBytes(700) + OldTag());

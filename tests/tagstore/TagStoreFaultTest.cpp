@@ -18,6 +18,7 @@ namespace quillmark {
 namespace {
 
 using testing::HoldsBytes;
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;

@@ -63,6 +63,7 @@ extern "C" int link(const char* from, const char* to) noexcept
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempDir;

@@ -6,8 +6,8 @@
 #   tests/windows/cli-same-bytes.sh LINUX-CLI WINDOWS-CLI-EXE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-linux_cli=$1
-windows_cli=$2
+linux_cli=$(realpath "$1")
+windows_cli=$(realpath "$2")
 build=$(cd "$(dirname "$windows_cli")" && pwd)
 work=$(mktemp -d "$build/cli-same-bytes-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -27,8 +27,8 @@ step() {
   local problems=()
   [ "$linux_status" = 0 ] || problems+=("the Linux program ended with $linux_status")
   [ "$windows_status" = "$linux_status" ] || problems+=("status $windows_status on Windows, $linux_status on Linux")
-  cmp -s "$work/linux.out" "$work/windows.out" || problems+=("printed differently: $(diff "$work/linux.out" "$work/windows.out" | head -5)")
-  cmp -s "$work/linux.err" "$work/windows.err" || problems+=("errors differ: $(diff "$work/linux.err" "$work/windows.err" | head -5)")
+  cmp -s "$work/linux.out" "$work/windows.out" || problems+=("printed differently: $(diff "$work/linux.out" "$work/windows.out" | head -5 || true)")
+  cmp -s "$work/linux.err" "$work/windows.err" || problems+=("errors differ: $(diff "$work/linux.err" "$work/windows.err" | head -5 || true)")
   local linux_files windows_files
   linux_files=$(cd "$work/linux" && ls)
   windows_files=$(cd "$work/windows" && ls)

@@ -2,7 +2,8 @@
 # The Windows stage of the test command: builds the core, quillmark-cli.exe and the test programs
 # for 32-bit Windows (scripts/build-windows.sh, which installs the Windows packages) and runs the
 # same GoogleTest suites under Wine, then the end-to-end comparison of quillmark-cli.exe with the
-# Linux quillmark-cli (tests/windows/cli-same-bytes.sh; needs the Linux build in $1).
+# Linux quillmark-cli (tests/windows/cli-same-bytes.sh; needs the Linux build in $1) and a Ctrl-C
+# during a removal (tests/windows/cli-interrupt.sh).
 #   scripts/test-windows.sh [LINUX-BUILD-DIR]
 # As root the suites run as the user "nobody", since root opens read-only files under Wine. The
 # build's own Wine prefix is made and warmed once before the first test, its wineserver stopped
@@ -42,8 +43,10 @@ fi
 
 # The prefix is made by the first Wine program and its services start with it; warmed once, later
 # starts take a tenth of a second instead of seconds. wineserver -p keeps it up between tests.
+run wineserver -k 2>/dev/null || true  # a server left by an earlier run of this build
 run wineserver -p
 run cmd /c exit </dev/null >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
 bash "$root/tests/windows/cli-same-bytes.sh" "$linux_build/quillmark-cli" "$build/quillmark-cli.exe"
+bash "$root/tests/windows/cli-interrupt.sh" "$build/quillmark-cli.exe"
 echo "test-windows: the Windows stage took $(( $(date +%s) - started )) s"

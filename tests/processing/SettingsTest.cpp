@@ -37,6 +37,50 @@ TEST(SettingsTableTest, ListsEverySettingInLoadingOrder)
                         "ComponentState/TranslitFileName", "ComponentState/RemoveTags"}));
 }
 
+// The settings file that every build writes for the same values, byte for byte: Windows-1251
+// text and CR LF on Linux as on Windows, so that a file moves between the two builds unchanged.
+const std::string kEverySettingWritten =
+    "[ID3v1]\r\n"
+    "Title=\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8\r\n"  // Группа крови
+    "Artist=\xCA\xE8\xED\xEE\r\n"                              // Кино
+    "Album=\r\n"
+    "Comment=\xDD\xF2\xEE \xF2\xE5\xF1\xF2\r\n"                 // Это тест
+    "Genre=17\r\n"
+    "Year=304\r\n"
+    "TrackNumber=7\r\n"
+    "[ComponentState]\r\n"
+    "WriteID3v11=1\r\n"
+    "AppendFileName=0\r\n"
+    "TranslitFileName=1\r\n"
+    "RemoveTags=0\r\n";
+
+TEST_F(SettingsFileTest, WritesTheSameBytesOnEverySystem)
+{
+    settings.WriteString(Setting::Title, "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8");
+    settings.WriteString(Setting::Artist, "\xCA\xE8\xED\xEE");
+    settings.WriteString(Setting::Album, "");
+    settings.WriteString(Setting::Comment, "\xDD\xF2\xEE \xF2\xE5\xF1\xF2");
+    settings.WriteInteger(Setting::Genre, 17);
+    settings.WriteInteger(Setting::Year, 304);
+    settings.WriteInteger(Setting::TrackNumber, 7);
+    settings.WriteBool(Setting::WriteID3v11, true);
+    settings.WriteBool(Setting::AppendFileName, false);
+    settings.WriteBool(Setting::TranslitFileName, true);
+    settings.WriteBool(Setting::RemoveTags, false);
+    EXPECT_EQ(ReadBytes(path), kEverySettingWritten);
+
+    // And the other way: that file, as the other build wrote it, reads back every value.
+    const TagSettings read = ReadTagSettings(SettingsFile(path));
+    EXPECT_EQ(read.title, "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8");
+    EXPECT_EQ(read.comment, "\xDD\xF2\xEE \xF2\xE5\xF1\xF2");
+    EXPECT_EQ(read.genreIndex, 17);
+    EXPECT_EQ(read.yearIndex, 304);
+    EXPECT_EQ(read.trackIndex, 7);
+    EXPECT_TRUE(read.writeV11);
+    EXPECT_FALSE(read.appendFileName);
+    EXPECT_TRUE(read.translitFileName);
+}
+
 // Written by Windows' private-profile functions: CR LF, no blanks, Windows-1251 text.
 TEST_F(SettingsFileTest, ReadsAFileWrittenOnWindows)
 {

@@ -35,7 +35,10 @@ TagSettings SettingsFor(const Request& request)
     // The window would start from defaults; here a missing file is far likelier a mistyped name.
     if (!FileExists(path))
         throw UsageError("--settings: there is no settings file '" + path + "'");
-    return ReadTagSettings(SettingsFile(path));
+    const SettingsFile file(path);
+    if (file.tooLarge())
+        throw UsageError("--settings: the settings file '" + path + "' is larger than 1 MiB");
+    return ReadTagSettings(file);
 }
 
 std::string JoinPath(const std::string& directory, const std::string& name)

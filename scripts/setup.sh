@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-svg-dev fonts-dejavu-core
   xvfb xauth imagemagick
   clang libclang-rt-14-dev
+  python3
 )
 
 missing=()
@@ -29,5 +30,5 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt-get -o DPkg::Lock::Timeout=900 update -q
+apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"

@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/FileArguments.h"
+#include "cli/Printable.h"
 #include "cli/TagView.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
@@ -17,9 +18,10 @@
 namespace quillmark::cli {
 namespace {
 
+// Every line the commands print goes through Displayable: it holds names and tag texts.
 void Say(Console& console, const std::string& line)
 {
-    console.out << line << '\n';
+    console.out << Displayable(line) << '\n';
 }
 
 std::string ErrorText(const IoError& error)
@@ -35,7 +37,10 @@ TagSettings SettingsFor(const Request& request)
     // The window would start from defaults; here a missing file is far likelier a mistyped name.
     if (!FileExists(path))
         throw UsageError("--settings: there is no settings file '" + path + "'");
-    return ReadTagSettings(SettingsFile(path));
+    const SettingsFile file(path);
+    if (file.tooLarge())
+        throw UsageError("--settings: the settings file '" + path + "' is larger than 1 MiB");
+    return ReadTagSettings(file);
 }
 
 std::string JoinPath(const std::string& directory, const std::string& name)
@@ -67,8 +72,10 @@ void DryRunTag(const TagSettings& settings, const CommandFiles& files, Console& 
                 change += ", track " + std::to_string(TrackFromFileName(name) & 0xFF);
         }
         if (settings.translitFileName) {
-            const std::string newName = TransliteratedFileName(hostName);
-            if (newName != hostName && FileExists(JoinPath(DirectoryPart(path), newName)))
+            const auto [newName, keptBecause] = TransliterateFileName(hostName);
+            if (!keptBecause.empty())
+                change += ", then keep its name: " + keptBecause;
+            else if (newName != hostName && FileExists(JoinPath(DirectoryPart(path), newName)))
                 change += ", then keep its name: \"" + newName + "\" exists";
             else if (newName != hostName)
                 change += ", then rename it to \"" + newName + "\"";
@@ -209,10 +216,11 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         if (request.command == Command::Tag)
             settings = SettingsFor(request);
     } catch (const UsageError& error) {
-        console.err << "quillmark-cli: " << error.what() << "\nTry 'quillmark-cli --help' for more information.\n";
+        console.err << "quillmark-cli: " << Displayable(error.what())
+                    << "\nTry 'quillmark-cli --help' for more information.\n";
         return kUsage;
     } catch (const IoError& error) {
-        console.err << "quillmark-cli: " << ErrorText(error) << '\n';
+        console.err << "quillmark-cli: " << Displayable(ErrorText(error)) << '\n';
         return kIoError;
     }
 
@@ -223,12 +231,12 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
     } catch (const IoError& error) {
         progress.Clear();
         console.out.flush();
-        console.err << "quillmark-cli: " << ErrorText(error) << '\n';
+        console.err << "quillmark-cli: " << Displayable(ErrorText(error)) << '\n';
         return kIoError;
     } catch (const std::exception& error) {
         progress.Clear();
         console.out.flush();
-        console.err << "quillmark-cli: " << error.what() << '\n';
+        console.err << "quillmark-cli: " << Displayable(error.what()) << '\n';
         return kIoError;
     }
     progress.Clear();

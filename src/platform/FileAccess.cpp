@@ -56,6 +56,21 @@ File File::OpenExisting(const std::string& path)
     return file;
 }
 
+File File::OpenForReading(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        throw IoError("open", path, errno);
+    File file(fd, path);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw IoError("open", path, errno);
+    if (!S_ISREG(info.st_mode))
+        throw IoError("open", path, 0, "not a regular file");
+    file.sizeWhenOpened_ = info.st_size;
+    return file;
+}
+
 File File::CreateNew(const std::string& path, mode_t permissions)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, permissions & 0777);

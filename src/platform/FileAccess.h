@@ -17,6 +17,10 @@ public:
     // A file with the read-only attribute (owner-write bit cleared) is refused, for root too.
     static File OpenExisting(const std::string& path);
 
+    // Opens an existing regular file for reading only: for work that never writes, so that a file
+    // the user may read but not write (read-only, or someone else's) can be read all the same.
+    static File OpenForReading(const std::string& path);
+
     // Creates a file that must not exist yet (an existing file is never touched), for reading
     // and writing, with exactly the permission bits given.
     static File CreateNew(const std::string& path, mode_t permissions);

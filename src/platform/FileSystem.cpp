@@ -78,9 +78,10 @@ bool FileExists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool SetCurrentDirectory(const std::string& path)
+bool IsDirectory(const std::string& path)
 {
-    return ::chdir(path.c_str()) == 0;
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string ResolveLinks(const std::string& path)

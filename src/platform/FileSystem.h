@@ -27,8 +27,9 @@ void SyncDirectoryOf(const std::string& path);
 
 bool FileExists(const std::string& path);  // anything at the path, a dangling link included
 
-// The directory test: makes the path the process's current directory; true when it is one.
-bool SetCurrentDirectory(const std::string& path);
+// The directory test: true when the path, links followed, names a directory. Asks the file's
+// status only, so a directory the user may not enter is one too, and nothing else changes.
+bool IsDirectory(const std::string& path);
 
 // The path with symbolic links resolved, so that work meant for a link's target happens
 // beside the target. The path itself when it cannot be resolved.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -52,7 +53,7 @@ bool SameName(std::string_view a, std::string_view b)
 }
 
 // One line of the file as offsets into its text: [begin, contentEnd) is the line without its
-// line end, [contentEnd, end) the line end itself ("\r\n", "\n", or nothing on a last line).
+// line end, [contentEnd, end) the line end itself ("\r\n", "\n", "\r", or nothing on a last line).
 struct Line {
     enum class Kind { Other, Section, Key };
     Kind kind = Kind::Other;
@@ -89,55 +90,45 @@ Line ParseLine(std::string_view text, std::size_t begin, std::size_t contentEnd,
     return line;
 }
 
-std::vector<Line> ParseLines(std::string_view text)
-{
-    std::vector<Line> lines;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const auto newline = text.find('\n', begin);
-        if (newline == std::string_view::npos) {
-            lines.push_back(ParseLine(text, begin, text.size(), text.size()));
-            break;
+// The lines of a text one after the other, none of them kept: a file of a million blank lines
+// costs no more memory than its text.
+class LineScanner {
+public:
+    explicit LineScanner(std::string_view text) : text_(text) {}
+
+    bool Next(Line& line)
+    {
+        if (pos_ >= text_.size())
+            return false;
+        const std::size_t begin = pos_;
+        const auto lineBreak = text_.find_first_of("\r\n", begin);
+        std::size_t contentEnd = text_.size();
+        std::size_t end = text_.size();
+        if (lineBreak != std::string_view::npos) {
+            contentEnd = lineBreak;
+            end = lineBreak + 1;
+            if (text_[lineBreak] == '\r' && end < text_.size() && text_[end] == '\n')
+                ++end;
         }
-        const std::size_t contentEnd = newline > begin && text[newline - 1] == '\r' ? newline - 1 : newline;
-        lines.push_back(ParseLine(text, begin, contentEnd, newline + 1));
-        begin = newline + 1;
+        pos_ = end;
+        line = ParseLine(text_, begin, contentEnd, end);
+        return true;
     }
-    return lines;
-}
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
 
 // The line end the file already uses, taken from its first line; CR LF, as Windows writes, otherwise.
 std::string_view LineEndOf(std::string_view text)
 {
-    const auto newline = text.find('\n');
-    if (newline != std::string_view::npos && (newline == 0 || text[newline - 1] != '\r'))
+    const auto lineBreak = text.find_first_of("\r\n");
+    if (lineBreak == std::string_view::npos)
+        return "\r\n";
+    if (text[lineBreak] == '\n')
         return "\n";
-    return "\r\n";
-}
-
-// The lines [first, last) of the first section of that name; nothing when there is none.
-std::optional<std::pair<std::size_t, std::size_t>> FindSection(const std::vector<Line>& lines,
-                                                               std::string_view section)
-{
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind != Line::Kind::Section || !SameName(lines[i].name, section))
-            continue;
-        std::size_t last = i + 1;
-        while (last < lines.size() && lines[last].kind != Line::Kind::Section)
-            ++last;
-        return std::make_pair(i + 1, last);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::size_t> FindKey(const std::vector<Line>& lines, std::pair<std::size_t, std::size_t> range,
-                                   std::string_view key)
-{
-    for (std::size_t i = range.first; i < range.second; ++i) {
-        if (lines[i].kind == Line::Kind::Key && SameName(lines[i].name, key))
-            return i;
-    }
-    return std::nullopt;
+    return lineBreak + 1 < text.size() && text[lineBreak + 1] == '\n' ? "\r\n" : "\r";
 }
 
 std::string StripQuotes(std::string_view value)
@@ -147,8 +138,11 @@ std::string StripQuotes(std::string_view value)
     return std::string(value.substr(0, IniFile::kMaxValueLength));
 }
 
-// The whole file; raises IoError when it cannot be read. Only regular files are read, so that a
-// FIFO or device at the path can neither block nor feed the parser.
+constexpr char kTooLarge[] = "the settings file is larger than 1 MiB, so it is neither read nor written";
+
+// The whole file; raises IoError when it cannot be read, with EFBIG when it is larger than
+// kMaxFileSize. Only regular files are read, so that a FIFO or device at the path can neither
+// block nor feed the parser.
 std::string ReadWholeFile(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -164,7 +158,12 @@ std::string ReadWholeFile(const std::string& path)
         ::close(fd);
         throw IoError("read", path, 0, "not a regular file");
     }
+    if (info.st_size > static_cast<off_t>(IniFile::kMaxFileSize)) {
+        ::close(fd);
+        throw IoError("read", path, EFBIG, kTooLarge);
+    }
     std::string text;
+    text.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[8192];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -178,6 +177,11 @@ std::string ReadWholeFile(const std::string& path)
         if (got == 0)
             break;
         text.append(buffer, static_cast<std::size_t>(got));
+        // The file grew after the size was asked (or the system tells no size, as /proc does).
+        if (text.size() > IniFile::kMaxFileSize) {
+            ::close(fd);
+            throw IoError("read", path, EFBIG, kTooLarge);
+        }
     }
     ::close(fd);
     return text;
@@ -209,43 +213,55 @@ std::string_view OneLine(std::string_view value)
 }
 
 // The file's text with the key set to value: the key's line replaced, or a line added after the
-// last key line of the section, or the section added at the end. Every other byte stays.
+// last key line of the section, or the section added at the end. Every other byte stays. One
+// pass over the lines, keeping none of them.
 std::string WithValue(const std::string& text, std::string_view section, std::string_view key, std::string_view value)
 {
-    const std::vector<Line> lines = ParseLines(text);
     const std::string_view lineEnd = LineEndOf(text);
-    const auto range = FindSection(lines, section);
+    LineScanner scanner(text);
+    Line line;
+    bool inSection = false;
+    std::optional<Line> after;  // the section's last key line, or its header while it has none
+    std::optional<Line> found;
+    while (scanner.Next(line)) {
+        if (line.kind == Line::Kind::Section) {
+            if (inSection)
+                break;  // only the first section of the name counts
+            if (SameName(line.name, section)) {
+                inSection = true;
+                after = line;
+            }
+        } else if (inSection && line.kind == Line::Kind::Key) {
+            if (SameName(line.name, key)) {
+                found = line;
+                break;
+            }
+            after = line;
+        }
+    }
+
     std::string result;
-
-    if (!range) {
-        result = text;
-        if (!result.empty() && result.back() != '\n')
-            result += lineEnd;
-        result.append("[").append(section).append("]").append(lineEnd);
-        result.append(key).append("=").append(value).append(lineEnd);
-        return result;
-    }
-
-    if (const auto found = FindKey(lines, *range, key)) {
-        const Line& line = lines[*found];
+    result.reserve(text.size() + section.size() + key.size() + value.size() + 8);
+    if (found) {
         // The name keeps the spelling the file gave it, as Windows does.
-        result.append(text, 0, line.begin);
-        result.append(line.name).append("=").append(value);
-        result.append(text, line.contentEnd, std::string::npos);
+        result.append(text, 0, found->begin);
+        result.append(found->name).append("=").append(value);
+        result.append(text, found->contentEnd, std::string::npos);
         return result;
     }
-
-    std::size_t after = range->first - 1;  // the section line itself when the section has no keys
-    for (std::size_t i = range->first; i < range->second; ++i) {
-        if (lines[i].kind == Line::Kind::Key)
-            after = i;
+    if (after) {
+        result.append(text, 0, after->end);
+        if (after->end == after->contentEnd)
+            result += lineEnd;  // the file's last line had no line end
+        result.append(key).append("=").append(value).append(lineEnd);
+        result.append(text, after->end, std::string::npos);
+        return result;
     }
-    const Line& line = lines[after];
-    result.append(text, 0, line.end);
-    if (line.end == line.contentEnd)
-        result += lineEnd;  // the file's last line had no line end
+    result = text;
+    if (!result.empty() && result.back() != '\n' && result.back() != '\r')
+        result += lineEnd;
+    result.append("[").append(section).append("]").append(lineEnd);
     result.append(key).append("=").append(value).append(lineEnd);
-    result.append(text, line.end, std::string::npos);
     return result;
 }
 
@@ -275,35 +291,67 @@ mode_t CurrentUmask()
     return mask;
 }
 
-// Refuses, before anything is written, what the system must refuse: the rename over the old file
-// would otherwise replace a read-only file, and root would get past a folder without write bits.
-// Answers the old file's status, or nothing when there is no file yet.
-std::optional<struct stat> CheckWritable(const std::string& path)
+std::string FolderOf(const std::string& path)
 {
-    std::optional<struct stat> existing;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode))
-            throw IoError("write", path, 0, "not a regular file");
-        if (IsReadOnly(info.st_mode & 07777))
-            throw IoError("write", path, EACCES, "the file is read-only");
-        existing = info;
-    } else if (errno != ENOENT) {
-        throw IoError("write", path, errno);
-    }
+    return DirectoryPart(path).empty() ? std::string(".") : DirectoryPart(path);
+}
 
-    const std::string directory = DirectoryPart(path).empty() ? std::string(".") : DirectoryPart(path);
+// Why no new file may be made in the path's folder, as an errno value; 0 when one may. Root gets
+// past a folder without write bits, so that is refused to root too, as a read-only file is.
+int WhyFolderTakesNoNewFile(const std::string& path)
+{
+    const std::string directory = FolderOf(path);
     if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        throw IoError("write", directory, errno);
+        return errno;
     if (::geteuid() == 0) {
         const auto attributes = GetFileAttributes(directory);
         if (!attributes || (*attributes & 0222) == 0)
-            throw IoError("write", directory, EACCES, "the folder gives no write access");
+            return EACCES;
     }
-    return existing;
+    return 0;
 }
 
-void ReplaceWithText(const std::string& path, const std::string& text, const std::optional<struct stat>& existing)
+// The settings file as it is now, read once for a write: its status and its text. Nothing when
+// there is none. Refuses, before anything is written, what the system must refuse: a file that is
+// not regular, read-only (to root too), that this user may not write (the user's own access, as
+// the system grants it, not the mode bits read by hand), that cannot be read or is too large.
+struct CurrentFile {
+    struct stat info;
+    std::string text;
+};
+
+std::optional<CurrentFile> ReadForWrite(const std::string& path)
+{
+    CurrentFile current {};
+    if (::stat(path.c_str(), &current.info) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw IoError("write", path, errno);
+    }
+    if (!S_ISREG(current.info.st_mode))
+        throw IoError("write", path, 0, "not a regular file");
+    if (IsReadOnly(current.info.st_mode & 07777))
+        throw IoError("write", path, EACCES, "the file is read-only");
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        throw IoError("write", path, errno);
+    try {
+        current.text = ReadWholeFile(path);
+    } catch (const IoError& error) {
+        throw IoError("write", path, error.errorNumber(), error.errorNumber() == EFBIG ? error.reason() : std::string());
+    }
+    return current;
+}
+
+bool HasAccessControlList(const std::string& path)
+{
+    return ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+}
+
+// Raised inside the replacement's fill when the new file cannot be given the old one's owner,
+// group and mode (only root may give a file to another user): the file is then rewritten in place.
+struct IdentityNotKept {};
+
+void ReplaceWithText(const std::string& path, const std::string& text, const struct stat* existing)
 {
     ReplacementFile replacement;
     replacement.nameFor = [&path](int attempt) {
@@ -313,7 +361,54 @@ void ReplaceWithText(const std::string& path, const std::string& text, const std
     replacement.permissions = existing ? (existing->st_mode & 0777) : (0666 & ~CurrentUmask());
     if (existing)
         replacement.owner = std::make_pair(existing->st_uid, existing->st_gid);
-    ReplaceAtomically(path, replacement, [&text](File& file) { file.Write(text.data(), text.size()); });
+    ReplaceAtomically(path, replacement, [&text, existing](File& file) {
+        if (existing) {
+            // Again after the change of owner, which clears the set-user and set-group bits.
+            ::fchmod(file.descriptor(), existing->st_mode & 07777);
+            struct stat made {};
+            if (::fstat(file.descriptor(), &made) != 0 || made.st_uid != existing->st_uid ||
+                made.st_gid != existing->st_gid || (made.st_mode & 07777) != (existing->st_mode & 07777))
+                throw IdentityNotKept{};
+        }
+        file.Write(text.data(), text.size());
+    });
+}
+
+// The same file, written over from its start and cut to the new length, then flushed: owner,
+// group, mode, ACL and every hard link stay as they are. Writing before cutting means a crash in
+// between leaves the new text followed by some of the old, never an empty file.
+void RewriteInPlace(const std::string& path, const std::string& text, const struct stat& read)
+{
+    File file = File::OpenExisting(path);
+    struct stat opened {};
+    if (::fstat(file.descriptor(), &opened) != 0)
+        throw IoError("write", path, errno);
+    if (opened.st_dev != read.st_dev || opened.st_ino != read.st_ino)
+        throw IoError("write", path, 0, "the file was replaced while it was being written");
+    file.WriteAt(0, text.data(), text.size());
+    file.Truncate(static_cast<std::int64_t>(text.size()));
+    file.Flush();
+    file.Close();
+}
+
+void WriteText(const std::string& path, const std::string& text, const std::optional<CurrentFile>& current)
+{
+    if (!current) {
+        if (const int error = WhyFolderTakesNoNewFile(path))
+            throw IoError("write", FolderOf(path), error);
+        ReplaceWithText(path, text, nullptr);
+        return;
+    }
+    // A new file in the old one's place would split its hard links and drop its ACL.
+    if (current->info.st_nlink == 1 && !HasAccessControlList(path) && WhyFolderTakesNoNewFile(path) == 0) {
+        try {
+            ReplaceWithText(path, text, &current->info);
+            return;
+        } catch (const IdentityNotKept&) {
+            // The copy is gone again; the file is as it was.
+        }
+    }
+    RewriteInPlace(path, text, current->info);
 }
 
 } // namespace
@@ -322,20 +417,58 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 std::optional<std::string> IniFile::ReadValue(std::string_view section, std::string_view key) const
 {
+    const IniKey wanted[] = {{section, key}};
+    return std::move(ReadValues(wanted).values.front());
+}
+
+IniValues IniFile::ReadValues(std::span<const IniKey> keys) const
+{
+    IniValues result;
+    result.values.resize(keys.size());
     std::string text;
     try {
         text = ReadWholeFile(path_);
-    } catch (const IoError&) {
-        return std::nullopt;
+    } catch (const IoError& error) {
+        if (error.errorNumber() != ENOENT) {
+            result.tooLarge = error.errorNumber() == EFBIG;
+            result.notRead = error;
+        }
+        return result;
     }
-    const std::vector<Line> lines = ParseLines(text);
-    const auto range = FindSection(lines, TrimBlanks(section));
-    if (!range)
-        return std::nullopt;
-    const auto found = FindKey(lines, *range, TrimBlanks(key));
-    if (!found)
-        return std::nullopt;
-    return StripQuotes(lines[*found].value);
+
+    // Each key waits for the first section of its name, is looked for in it, and is done when it
+    // is found or that section ends.
+    enum class State { Before, Inside, Done };
+    std::vector<State> states(keys.size(), State::Before);
+    std::size_t open = keys.size();
+    LineScanner scanner(text);
+    Line line;
+    while (open > 0 && scanner.Next(line)) {
+        if (line.kind == Line::Kind::Section) {
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (states[i] == State::Inside) {
+                    states[i] = State::Done;
+                    --open;
+                } else if (states[i] == State::Before && SameName(line.name, TrimBlanks(keys[i].section))) {
+                    states[i] = State::Inside;
+                }
+            }
+        } else if (line.kind == Line::Kind::Key) {
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (states[i] == State::Inside && SameName(line.name, TrimBlanks(keys[i].key))) {
+                    result.values[i] = StripQuotes(line.value);
+                    states[i] = State::Done;
+                    --open;
+                }
+            }
+        }
+    }
+    return result;
+}
+
+std::string IniFile::ValueAsRead(std::string_view written)
+{
+    return StripQuotes(TrimBlanks(OneLine(written)));
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const
@@ -361,9 +494,9 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     const std::string_view keyName = ValidKey(key);
     // Through a symbolic link the link stays and its target gets the new text.
     const std::string target = ResolveLinks(path_);
-    const auto existing = CheckWritable(target);
-    const std::string text = existing ? ReadWholeFile(target) : std::string();
-    ReplaceWithText(target, WithValue(text, sectionName, keyName, OneLine(value)), existing);
+    const auto current = ReadForWrite(target);
+    const std::string text = current ? current->text : std::string();
+    WriteText(target, WithValue(text, sectionName, keyName, OneLine(value)), current);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)

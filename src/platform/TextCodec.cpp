@@ -40,9 +40,9 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
-// Decodes one UTF-8 sequence at text[pos]; advances pos. Nothing for an invalid sequence
-// (overlong forms, surrogates and code points past U+10FFFF included), which then covers one byte.
-std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos)
+} // namespace
+
+std::optional<char32_t> DecodeUtf8At(std::string_view text, std::size_t& pos)
 {
     const auto lead = static_cast<unsigned char>(text[pos]);
     if (lead < 0x80) {
@@ -82,8 +82,6 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos)
     return cp;
 }
 
-} // namespace
-
 char32_t Cp1251ToUnicode(unsigned char byte)
 {
     return byte < 0x80 ? byte : kUpperHalf[byte - 0x80];
@@ -117,7 +115,7 @@ std::string Utf8ToCp1251(std::string_view utf8, bool* lossless)
     out.reserve(utf8.size());
     bool clean = true;
     for (std::size_t pos = 0; pos < utf8.size();) {
-        const auto cp = DecodeUtf8(utf8, pos);
+        const auto cp = DecodeUtf8At(utf8, pos);
         const auto byte = cp ? UnicodeToCp1251(*cp) : std::nullopt;
         if (byte) {
             out += static_cast<char>(*byte);
@@ -134,7 +132,7 @@ std::string Utf8ToCp1251(std::string_view utf8, bool* lossless)
 bool IsValidUtf8(std::string_view text)
 {
     for (std::size_t pos = 0; pos < text.size();) {
-        if (!DecodeUtf8(text, pos))
+        if (!DecodeUtf8At(text, pos))
             return false;
     }
     return true;

@@ -19,6 +19,11 @@ std::string Utf8ToCp1251(std::string_view utf8, bool* lossless = nullptr);
 
 bool IsValidUtf8(std::string_view text);
 
+// The code point of the UTF-8 sequence at text[pos], with pos moved past it. Nothing for a byte
+// that starts no valid sequence (overlong forms, surrogates and code points past U+10FFFF too);
+// pos then moves on by that one byte, so that every invalid byte is met on its own.
+std::optional<char32_t> DecodeUtf8At(std::string_view text, std::size_t& pos);
+
 // A file name as the core sees it. A host name that is not valid UTF-8 is taken as
 // Windows-1251 bytes as it stands (names unpacked from Windows archives often are) and
 // must be written back the same way.

@@ -15,8 +15,7 @@ void RunJob(ActivePage page, const TagSettings& settings, const DroppedFiles& fi
         ListEncoders(files, list);
         return;
     }
-    // The test is a change of the current directory, which stays changed when it succeeds.
-    if (files.Count() > 0 && SetCurrentDirectory(files.Path(0))) {
+    if (files.Count() > 0 && IsDirectory(files.Path(0))) {
         box.Show("You've dropped a directory. Please select all files\r in it and then drop them onto a Quillmark "
                  "window.",
                  "Directory's not supported", MessageIcon::Error, MessageButtons::Ok);

@@ -5,6 +5,9 @@
 #include "platform/TextCodec.h"
 #include "platform/TextRoutines.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace quillmark {
 
 // Й is written like И, Э like Е, and the hard and soft signs both as an apostrophe.
@@ -102,19 +105,28 @@ std::string TranslitText(std::string_view text)
     return result;
 }
 
-std::string TransliteratedFileName(const std::string& hostName)
+TransliteratedName TransliterateFileName(const std::string& hostName)
 {
     const NameText name = NameToCp1251(hostName);
     // A name with characters that Windows-1251 cannot hold would lose them in the new name.
     if (!name.representable)
-        return hostName;
+        return {hostName, "the name holds characters that Windows-1251 cannot hold"};
     const std::string newName = Trim(TranslitText(name.cp1251));
-    if (newName.empty() || newName == "." || newName == "..")
-        return hostName;
-    return NameFromCp1251(newName, name.raw);
+    if (newName.empty())
+        return {hostName, "the new name would be empty"};
+    if (newName == "." || newName == "..")
+        return {hostName, "the new name would name no file"};
+    if (newName.front() == '.' && name.cp1251.front() != '.')
+        return {hostName, "the new name would be hidden"};
+    return {NameFromCp1251(newName, name.raw), {}};
 }
 
-void RenameTransliterated(const std::string& path)
+std::string TransliteratedFileName(const std::string& hostName)
+{
+    return TransliterateFileName(hostName).name;
+}
+
+RenameResult RenameTransliterated(const std::string& path)
 {
     const auto remembered = GetFileAttributes(path);
     SetArchiveOnly(path);
@@ -122,11 +134,25 @@ void RenameTransliterated(const std::string& path)
     std::string directory = DirectoryPart(path);
     if (!directory.empty() && directory.back() != '/')
         directory += '/';
-    const std::string newPath = directory + TransliteratedFileName(FileNamePart(path));
+    const TransliteratedName name = TransliterateFileName(FileNamePart(path));
+    const std::string newPath = directory + name.name;
 
-    const bool renamed = newPath != path && RenameNoReplace(path, newPath);
+    RenameResult result;
+    result.path = path;
+    result.notRenamed = name.keptBecause;
+    if (newPath != path) {
+        result.renamed = RenameNoReplace(path, newPath);
+        const int error = errno;
+        if (result.renamed)
+            result.path = newPath;
+        else if (FileExists(newPath))
+            result.notRenamed = "a file named \"" + name.name + "\" exists";
+        else
+            result.notRenamed = std::string("the rename failed: ") + std::strerror(error);
+    }
     if (remembered)
-        SetFileAttributes(renamed ? newPath : path, *remembered);
+        SetFileAttributes(result.path, *remembered);
+    return result;
 }
 
 } // namespace quillmark

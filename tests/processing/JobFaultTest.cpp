@@ -64,8 +64,9 @@ TEST(SettingsDiskFullTest, RefusedWriteKeepsTheOldSettingsAndLeavesNoNewFile)
 }
 
 // Root may create files in any folder; an ordinary user whose own settings file lies in a folder
-// of root's is refused by the system, with the file as it was.
-TEST(SettingsFolderTest, FolderThatRefusesTheNewFileKeepsTheOldSettings)
+// of root's may write the file but make no new one there: the file is written in place and stays
+// theirs, and where there is no file yet the write is refused with nothing made.
+TEST(SettingsFolderTest, FolderThatRefusesNewFilesTakesWritesToTheUsersOwnFileOnly)
 {
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
@@ -75,19 +76,25 @@ TEST(SettingsFolderTest, FolderThatRefusesTheNewFileKeepsTheOldSettings)
     WriteBytes(path, kSettings);
     ASSERT_EQ(::chown(path.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
 
-    const std::string answer = UnprivilegedChild::Run([&] {
-        SettingsFile settings(path);
-        std::string outcome = settings.ReadString(Setting::Title);
-        try {
-            settings.WriteString(Setting::Title, "new title");
-            outcome += ", written";
-        } catch (const IoError&) {
-            outcome += ", refused";
-        }
-        return outcome;
-    });
-    EXPECT_EQ(answer, "old title, refused");
-    EXPECT_TRUE(HoldsBytes(path, kSettings));
+    const auto writeTitle = [](const std::string& at) {
+        return UnprivilegedChild::Run([at] {
+            SettingsFile settings(at);
+            std::string outcome = settings.ReadString(Setting::Title);
+            try {
+                settings.WriteString(Setting::Title, "new title");
+                outcome += ", written";
+            } catch (const IoError&) {
+                outcome += ", refused";
+            }
+            return outcome;
+        });
+    };
+    EXPECT_EQ(writeTitle(path), "old title, written");
+    EXPECT_EQ(SettingsFile(path).ReadString(Setting::Title), "new title");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, UnprivilegedChild::kUser);
+    EXPECT_EQ(writeTitle(dir / "missing.ini"), ", refused");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Quillmark.ini"});
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "support/TempDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -54,7 +55,7 @@ TEST_F(SettingsFileTest, ReadsAFileWrittenOnWindows)
                "AppendFileName=0\r\n"
                "TranslitFileName=1\r\n"
                "RemoveTags=1\r\n");
-    const TagSettings read = ReadTagSettings(settings);
+    const TagSettings read = ReadTagSettings(SettingsFile(path));
     EXPECT_EQ(read.title, "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8");
     EXPECT_EQ(read.artist, "\xCA\xE8\xED\xEE");
     EXPECT_EQ(read.album, "\xC7\xE2\xE5\xE7\xE4\xE0");
@@ -89,7 +90,7 @@ TEST_F(SettingsFileTest, ValuesThatAreNoNumbersGiveTheDefaults)
     WriteBytes(path,
                "[ID3v1]\r\nGenre=abc\r\nYear=$11\r\nTrackNumber=0x11\r\n"
                "[ComponentState]\r\nAppendFileName=yes\r\nRemoveTags=-3\r\n");
-    const TagSettings read = ReadTagSettings(settings);
+    const TagSettings read = ReadTagSettings(SettingsFile(path));
     EXPECT_EQ(read.genreIndex, 0);
     EXPECT_EQ(read.yearIndex, 17);
     EXPECT_EQ(read.trackIndex, 17);
@@ -100,7 +101,7 @@ TEST_F(SettingsFileTest, ValuesThatAreNoNumbersGiveTheDefaults)
 TEST_F(SettingsFileTest, ListPositionsAreNotClamped)
 {
     WriteBytes(path, "[ID3v1]\r\nGenre=500\r\nYear=-3\r\n");
-    const TagSettings read = ReadTagSettings(settings);
+    const TagSettings read = ReadTagSettings(SettingsFile(path));
     EXPECT_EQ(read.genreIndex, 500);
     EXPECT_EQ(read.yearIndex, -3);
 }
@@ -157,10 +158,58 @@ TEST_F(SettingsFileTest, RefusedWriteRaisesAndChangesNothing)
     const std::string before = "[ID3v1]\r\nTitle=old\r\n";
     WriteBytes(path, before);
     ::chmod(path.c_str(), 0444);
+    SettingsFile settings(path);
     EXPECT_THROW(settings.WriteString(Setting::Title, "new"), IoError);
     EXPECT_THROW(settings.WriteBool(Setting::RemoveTags, true), IoError);
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(settings.ReadString(Setting::Title), "old");
+}
+
+// One read when the file is opened, however many keys are asked for: a change on the disk after
+// it is not seen, the writes made through it are, as a read of the file would give them.
+TEST_F(SettingsFileTest, ReadsTheFileOnceWhenOpened)
+{
+    WriteBytes(path, "[ID3v1]\r\nTitle=first\r\nGenre=3\r\n");
+    SettingsFile opened(path);
+    WriteBytes(path, "[ID3v1]\r\nTitle=second\r\nGenre=4\r\n");
+    EXPECT_EQ(opened.ReadString(Setting::Title), "first");
+    EXPECT_EQ(opened.ReadInteger(Setting::Genre), 3);
+
+    opened.WriteString(Setting::Artist, " \"quoted\" ");
+    opened.WriteInteger(Setting::Year, 304);
+    opened.WriteBool(Setting::AppendFileName, false);
+    EXPECT_EQ(opened.ReadString(Setting::Artist), "quoted");
+    EXPECT_EQ(opened.ReadInteger(Setting::Year), 304);
+    EXPECT_FALSE(opened.ReadBool(Setting::AppendFileName));
+    const SettingsFile reopened(path);
+    EXPECT_EQ(reopened.ReadString(Setting::Artist), "quoted");
+    EXPECT_EQ(reopened.ReadString(Setting::Title), "second");
+}
+
+// The window takes the defaults, and every write is refused with an error that names the file,
+// so that the file is never overwritten.
+TEST_F(SettingsFileTest, FileOverOneMebibyteGivesTheDefaultsAndRefusesEveryWrite)
+{
+    const std::string text = "[ID3v1]\r\nTitle=kept\r\nGenre=3\r\n" + std::string(IniFile::kMaxFileSize, ' ');
+    WriteBytes(path, text);
+    SettingsFile large(path);
+    EXPECT_TRUE(large.tooLarge());
+    ASSERT_TRUE(large.readError());
+    EXPECT_EQ(large.ReadString(Setting::Title), "");
+    EXPECT_EQ(large.ReadInteger(Setting::Genre), 0);
+    EXPECT_TRUE(large.ReadBool(Setting::AppendFileName));
+    for (const auto& write : std::vector<std::function<void()>>{
+             [&] { large.WriteString(Setting::Comment, ""); }, [&] { large.WriteInteger(Setting::Genre, 1); },
+             [&] { large.WriteBool(Setting::RemoveTags, true); }}) {
+        try {
+            write();
+            ADD_FAILURE() << "a write went through";
+        } catch (const IoError& error) {
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(ReadBytes(path), text);
+    EXPECT_FALSE(SettingsFile(dir / "missing.ini").readError()) << "a missing file is no read error";
 }
 
 // What the window's first load does with no settings file: the defaults go into the controls,

@@ -155,6 +155,7 @@ TEST(RenameTransliteratedTest, ExistingFileOfTheNewNameIsNeverReplaced)
 struct KeepCase {
     const char* name;
     const char* fileName;
+    const char* reason;  // what the result says; empty where the name would not change anyway
 };
 
 void PrintTo(const KeepCase& c, std::ostream* os)
@@ -170,18 +171,48 @@ TEST_P(RenameKeepsNameTest, FileKeepsItsName)
     const std::string path = dir / GetParam().fileName;
     WriteBytes(path, "audio");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    RenameTransliterated(path);
+    const RenameResult result = RenameTransliterated(path);
     EXPECT_EQ(ReadBytes(path), "audio");
     EXPECT_EQ(ModeOf(path), 0640u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_FALSE(result.renamed);
+    EXPECT_EQ(result.path, path);
+    EXPECT_EQ(result.notRenamed, GetParam().reason);
+    EXPECT_EQ(TransliterateFileName(GetParam().fileName).keptBecause, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RenameKeepsNameTest, ::testing::Values(
-    KeepCase{"latin_name", "Track 01.mp3"},
-    KeepCase{"character_windows_1251_cannot_hold", "Ночь café.mp3"},
-    KeepCase{"blank_only_name", " "},
-    KeepCase{"name_that_would_become_dot_dot", " .."}),
+    KeepCase{"latin_name", "Track 01.mp3", ""},
+    KeepCase{"character_windows_1251_cannot_hold", "Ночь café.mp3",
+             "the name holds characters that Windows-1251 cannot hold"},
+    KeepCase{"blank_only_name", " ", "the new name would be empty"},
+    KeepCase{"line_breaks_only", "\r\n", "the new name would be empty"},
+    KeepCase{"name_that_would_become_dot_dot", " ..", "the new name would name no file"},
+    KeepCase{"leading_blank_before_the_extension_would_hide_it", " .mp3", "the new name would be hidden"},
+    KeepCase{"leading_blanks_before_a_dot_name", "  .Ночь.mp3", "the new name would be hidden"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A name hidden already may stay hidden: the rename does not hide it.
+TEST(RenameTransliteratedTest, HiddenNameIsRenamedAndStaysHidden)
+{
+    TempDir dir;
+    WriteBytes(dir / ".Ночь.mp3", "audio");
+    const RenameResult result = RenameTransliterated(dir / ".Ночь.mp3");
+    EXPECT_TRUE(result.renamed);
+    EXPECT_EQ(result.path, dir / ".Noch'.mp3");
+    EXPECT_EQ(result.notRenamed, "");
+    EXPECT_EQ(ReadBytes(dir / ".Noch'.mp3"), "audio");
+}
+
+TEST(RenameTransliteratedTest, ExistingNewNameIsTheReason)
+{
+    TempDir dir;
+    WriteBytes(dir / "Ночь.mp3", "cyrillic");
+    WriteBytes(dir / "Noch'.mp3", "latin");
+    const RenameResult result = RenameTransliterated(dir / "Ночь.mp3");
+    EXPECT_FALSE(result.renamed);
+    EXPECT_EQ(result.notRenamed, "a file named \"Noch'.mp3\" exists");
+}
 
 TEST(RenameTransliteratedTest, MissingFileIsIgnored)
 {

@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-svg-dev fonts-dejavu-core
   xvfb xauth imagemagick
   clang libclang-rt-14-dev
+  acl attr
 )
 
 missing=()
@@ -29,5 +30,6 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another install may hold the package lock: wait for it rather than fail.
+apt-get -o DPkg::Lock::Timeout=900 update -q
+apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"

@@ -48,7 +48,7 @@ void CutInPlace(File& file)
 // Cuts the tag off by writing a copy of all but the last 128 bytes and putting it in the file's
 // place, so that the file is untouched unless the whole copy made it to the disk. A copy is a
 // new file, though: it cannot be the other names of a file with hard links, and it belongs to
-// whoever makes it. Where it could not be the same file in every respect but its modification time
+// whoever makes it. Where it could not be the same file in all but its modification time
 // (more than one name, another owner, a group, mode or attribute the system will not let this
 // user give it), the tag is cut off in place instead. A copy that cannot be made at all (a full
 // disk, a folder the user may not write) is a failure, raised, and the file stays as it was.

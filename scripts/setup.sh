@@ -10,6 +10,7 @@ packages=(
   xvfb xauth imagemagick
   clang libclang-rt-14-dev
   python3
+  acl attr
 )
 
 missing=()
@@ -30,5 +31,6 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# Another install may hold the package lock: wait for it rather than fail.
 apt-get -o DPkg::Lock::Timeout=900 update -q
 apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"

@@ -1,5 +1,6 @@
 // quillmark-cli: the command-line companion of the window, over the same jobs.
 #include "cli/Commands.h"
+#include "platform/CopyInProgress.h"
 
 #include <iostream>
 #include <string>
@@ -8,6 +9,8 @@
 
 int main(int argc, char** argv)
 {
+    // Ctrl-C or a kill during a strip must not leave the partial copy of a large file behind.
+    quillmark::DeleteCopyInProgressOn({quillmark::EndingSignal::Interrupt, quillmark::EndingSignal::Terminate});
     const std::vector<std::string> words(argv + 1, argv + argc);
     quillmark::cli::Console console{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
     return quillmark::cli::RunCommandLine(words, console);

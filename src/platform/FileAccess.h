@@ -2,6 +2,8 @@
 // Byte-wise access to one existing or new regular file, closed when the object goes away.
 // Every failure raises IoError: a failed open, a position before the start, a short read or write.
 #include <cstddef>
+#include "platform/FileSystem.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,6 +39,7 @@ public:
     ~File();
 
     std::int64_t Size() const;
+    FileIdentity Identity() const;
     // The size that OpenExisting saw, without asking the system again: for work that opens a
     // file only to read or write near its end at once.
     std::int64_t SizeWhenOpened() const noexcept { return sizeWhenOpened_; }
@@ -47,8 +50,10 @@ public:
     void ReadAt(std::int64_t position, void* buffer, std::size_t count);
     void WriteAt(std::int64_t position, const void* buffer, std::size_t count);
     // Copies count bytes from this file's position to the destination's position, both moved on:
-    // inside the kernel where the file system can, through a buffer where not. Raises as Read
-    // and Write do, also for a source that ends before count bytes.
+    // inside the kernel where the file system can, through a buffer where not. Where the
+    // destination ends at its position, the source's holes stay holes (as cp keeps them) rather
+    // than becoming blocks of zeros. Raises as Read and Write do, also for a source that ends
+    // before count bytes.
     void CopyTo(File& destination, std::int64_t count);
     void Truncate(std::int64_t size);         // cuts the file to size bytes
     void Flush();                             // waits until the bytes are on the disk
@@ -72,13 +77,21 @@ struct ReplacementFile {
     int attempts = 1000;
     mode_t permissions = 0600;
     std::optional<std::pair<uid_t, gid_t>> owner;
+    // The file at path, open, when the new file is to stand in for it: the new file then takes
+    // its owner, group, mode, access lists and extended attributes (owner is not used), and it is
+    // put in place only if path still names this file, unchanged since the replacement began.
+    const File* standsInFor = nullptr;
 };
 
 // Puts a new file in path's place without ever leaving a half-written one: creates it beside
 // path under a free name, lets fill write it, flushes it to the disk and renames it over path in
-// one step, then flushes the folder. On any failure the new file is deleted, path is untouched
-// and the IoError (or fill's exception) is raised.
-void ReplaceAtomically(const std::string& path, const ReplacementFile& replacement,
+// one step, then flushes the folder. While it is written, a program ended by a signal deletes it
+// (CopyInProgress.h). True when it was put in place. False, with the new file deleted and path
+// untouched, only where it was to stand in for a file and cannot carry that file's identity (the
+// system will not let this process give it the owner, group, mode or attributes). On any failure
+// the new file is deleted, path is untouched and the IoError (or fill's exception) is raised; that
+// includes a path that no longer names the file copied, or names it changed.
+bool ReplaceAtomically(const std::string& path, const ReplacementFile& replacement,
                        const std::function<void(File&)>& fill);
 
 } // namespace quillmark

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/Paths.h"
+#include "platform/StatIdentity.h"
 
 #include <cerrno>
 #include <climits>
@@ -76,6 +77,20 @@ bool FileExists(const std::string& path)
 {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::optional<FileIdentity> QueryFileIdentity(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return IdentityFromStat(info);
+}
+
+bool CanGiveFilesTo(std::uint32_t owner)
+{
+    const uid_t self = ::geteuid();
+    return self == 0 || self == owner;
 }
 
 bool IsDirectory(const std::string& path)

@@ -1,6 +1,7 @@
 #pragma once
 // File-system calls on whole files: attributes, a rename that never replaces, delete, the directory test.
 // None of them raises; each answers whether it succeeded.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -26,6 +27,34 @@ bool DeleteFile(const std::string& path);
 void SyncDirectoryOf(const std::string& path);
 
 bool FileExists(const std::string& path);  // anything at the path, a dangling link included
+
+// What tells one file from another, and what a file that stands in for another must carry. The
+// numbers are the system's own and mean nothing beyond comparing them.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;        // the file's number on its device
+    std::uint64_t links = 0;         // how many names the file has
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint32_t mode = 0;          // permission bits with the set-user-id, set-group-id and sticky bits
+    std::int64_t size = 0;
+    std::int64_t modified = 0;       // nanoseconds since the epoch
+
+    bool SameFileAs(const FileIdentity& other) const { return device == other.device && number == other.number; }
+    // The same file, neither written nor cut since it was earlier.
+    bool UnchangedSince(const FileIdentity& earlier) const
+    {
+        return SameFileAs(earlier) && size == earlier.size && modified == earlier.modified;
+    }
+};
+
+// Of the file a path names, links followed; nothing when no file is there.
+std::optional<FileIdentity> QueryFileIdentity(const std::string& path);
+
+// Whether this process can make a new file belong to the owner: its own user, or any user for
+// an administrator.
+bool CanGiveFilesTo(std::uint32_t owner);
+
 
 // The directory test: true when the path, links followed, names a directory. Asks the file's
 // status only, so a directory the user may not enter is one too, and nothing else changes.

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace quillmark {
 namespace {
@@ -25,22 +24,53 @@ std::string TemporaryName(const std::string& path, int attempt)
     return candidate == path ? std::string() : candidate;
 }
 
-// Copies all but the last 128 bytes of the file into a new file and puts it in the file's place.
+// Raises unless the file of this size still ends in a tag: it may have changed since it was
+// tested, and then its last 128 bytes are audio.
+void RequireTrailingTag(File& file, std::int64_t size)
+{
+    char identifier[3];
+    file.ReadAt(size - static_cast<std::int64_t>(TagRecord::kSize), identifier, sizeof identifier);
+    if (std::memcmp(identifier, "TAG", 3) != 0)
+        throw IoError("remove tag", file.path(), 0, "the file no longer ends in a tag");
+}
+
+// Cuts the tag off the file itself. A truncation is atomic: the file has either its old size or
+// its new one, and no byte of the audio is rewritten, so an interruption loses nothing.
+void CutInPlace(File& file)
+{
+    const std::int64_t size = file.Size();
+    RequireTrailingTag(file, size);
+    file.Truncate(size - static_cast<std::int64_t>(TagRecord::kSize));
+    file.Flush();
+    file.Close();
+}
+
+// Cuts the tag off by writing a copy of all but the last 128 bytes and putting it in the file's
+// place, so that the file is untouched unless the whole copy made it to the disk. A copy is a
+// new file, though: it cannot be the other names of a file with hard links, and it belongs to
+// whoever makes it. Where it could not be the same file in all but its modification time
+// (more than one name, another owner, a group, mode or attribute the system will not let this
+// user give it), the tag is cut off in place instead. A copy that cannot be made at all (a full
+// disk, a folder the user may not write) is a failure, raised, and the file stays as it was.
 bool CutTrailingTag(const std::string& path)
 {
-    struct stat original {};
-    if (::stat(path.c_str(), &original) != 0)
-        return false;
-
     File source = File::OpenExisting(path);
+    const FileIdentity identity = source.Identity();
+    if (identity.links > 1 || !CanGiveFilesTo(identity.owner)) {
+        CutInPlace(source);
+        return true;
+    }
+
     ReplacementFile copy;
     copy.nameFor = [&path](int attempt) { return TemporaryName(path, attempt); };
     copy.attempts = kTemporaryNameAttempts;
-    copy.permissions = original.st_mode & 0777;
-    // As root the copy would belong to root; it keeps the original's owner where it can.
-    copy.owner = std::make_pair(original.st_uid, original.st_gid);
-    ReplaceAtomically(path, copy, [&source](File& destination) {
-        std::int64_t remaining = source.Size() - static_cast<std::int64_t>(TagRecord::kSize);
+    // Never wider than the original while it is written; its full mode comes when it is complete.
+    copy.permissions = identity.mode & 0777;
+    copy.standsInFor = &source;
+    const bool replaced = ReplaceAtomically(path, copy, [&source](File& destination) {
+        const std::int64_t size = source.Size();
+        RequireTrailingTag(source, size);
+        std::int64_t remaining = size - static_cast<std::int64_t>(TagRecord::kSize);
         source.Seek(0);
         while (remaining > 0) {
             const std::int64_t block = std::min<std::int64_t>(remaining, kCopyBlock);
@@ -51,6 +81,8 @@ bool CutTrailingTag(const std::string& path)
             remaining -= block;
         }
     });
+    if (!replaced)
+        CutInPlace(source);
     return true;
 }
 

@@ -45,8 +45,11 @@ bool WriteTag(const std::string& path, const TagRecord& record);
 
 // Clears the file's read-only attribute, then cuts a trailing tag off by writing a copy without
 // its last 128 bytes and moving the copy over the file in one atomic rename. The file itself is
-// untouched unless the whole copy made it to the disk. False when the file has no tag or any step
-// failed; the copy is then gone.
+// untouched unless the whole copy made it to the disk, and the path must still name the file
+// that was copied. The stripped file keeps its owner, group, mode, access lists, extended
+// attributes, holes and every name it has; where a copy could not keep them (hard links, another
+// owner), the tag is cut off in place. False when the file has no tag or any step failed; the
+// copy is then gone.
 bool RemoveTag(const std::string& path);
 
 } // namespace quillmark

@@ -91,7 +91,7 @@ struct ReplacementFile {
 // system will not let this process give it the owner, group, mode or attributes). On any failure
 // the new file is deleted, path is untouched and the IoError (or fill's exception) is raised; that
 // includes a path that no longer names the file copied, or names it changed.
-bool ReplaceAtomically(const std::string& path, const ReplacementFile& replacement,
+[[nodiscard]] bool ReplaceAtomically(const std::string& path, const ReplacementFile& replacement,
                        const std::function<void(File&)>& fill);
 
 } // namespace quillmark

@@ -64,7 +64,7 @@ TEST_P(ReplaceRaceTest, CopyOfAFileThatChangedIsNotPutInPlace)
     copy.standsInFor = &original;
 
     const Interference& c = GetParam();
-    EXPECT_THROW(ReplaceAtomically(path, copy,
+    EXPECT_THROW((void)ReplaceAtomically(path, copy,
                                    [&](File& destination) {
                                        original.CopyTo(destination, 10000);
                                        c.act(path);
@@ -99,7 +99,7 @@ TEST(ReplaceRaceTest, FileWrittenToWhileCopiedKeepsWhatWasWritten)
     File original = File::OpenExisting(path);
     ReplacementFile copy = CopyBeside(path);
     copy.standsInFor = &original;
-    EXPECT_THROW(ReplaceAtomically(path, copy,
+    EXPECT_THROW((void)ReplaceAtomically(path, copy,
                                    [&](File& destination) {
                                        original.CopyTo(destination, 20000);
                                        FILE* file = std::fopen(path.c_str(), "ab");
@@ -157,7 +157,7 @@ TEST_P(EndingSignalTest, SignalDeletesTheCopyInProgressAndEndsTheProgram)
         DeleteCopyInProgressOn({EndingSignal::Interrupt, EndingSignal::Terminate});
         try {
             File original = File::OpenExisting(path);
-            ReplaceAtomically(path, CopyBeside(path), [&](File& destination) {
+            (void)ReplaceAtomically(path, CopyBeside(path), [&](File& destination) {
                 original.CopyTo(destination, 1 << 20);
                 const ssize_t told = ::write(halfway[1], "h", 1);
                 (void)told;

@@ -62,8 +62,8 @@ private:
     IniFile file_;
 };
 
-// Every value of the file, or its default, as the jobs see it. List positions are not clamped
-// to their lists: that is the window's concern.
+// Every value of the file, or its default, as the jobs see it. List positions are read as the
+// window selects them (ListPosition): one outside its list gives the setting's default.
 TagSettings ReadTagSettings(const SettingsFile& file);
 
 } // namespace quillmark

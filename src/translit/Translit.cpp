@@ -5,6 +5,9 @@
 #include "platform/TextCodec.h"
 #include "platform/TextRoutines.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace quillmark {
 
 // Й is written like И, Э like Е, and the hard and soft signs both as an apostrophe.
@@ -114,7 +117,7 @@ std::string TransliteratedFileName(const std::string& hostName)
     return NameFromCp1251(newName, name.raw);
 }
 
-void RenameTransliterated(const std::string& path)
+RenameResult RenameTransliterated(const std::string& path)
 {
     const auto remembered = GetFileAttributes(path);
     SetArchiveOnly(path);
@@ -124,9 +127,18 @@ void RenameTransliterated(const std::string& path)
         directory += '/';
     const std::string newPath = directory + TransliteratedFileName(FileNamePart(path));
 
-    const bool renamed = newPath != path && RenameNoReplace(path, newPath);
+    if (newPath == path) {
+        if (remembered)
+            SetFileAttributes(path, *remembered);
+        return {RenameResult::Unchanged, {}};
+    }
+    int error = 0;
+    const bool renamed = RenameNoReplace(path, newPath, &error);
     if (remembered)
         SetFileAttributes(renamed ? newPath : path, *remembered);
+    if (renamed)
+        return {RenameResult::Renamed, {}};
+    return {RenameResult::Failed, error == EEXIST ? std::string("a file of that name exists") : std::strerror(error)};
 }
 
 } // namespace quillmark

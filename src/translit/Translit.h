@@ -33,9 +33,17 @@ std::string TranslitText(std::string_view text);
 // Windows-1251 cannot hold (the new name would lose it).
 std::string TransliteratedFileName(const std::string& hostName);
 
+// What a transliterating rename did: renamed, left alone since the name needs no change, or
+// failed with the reason ("a file of that name exists", "File name too long").
+struct RenameResult {
+    enum Outcome { Renamed, Unchanged, Failed };
+    Outcome outcome = Failed;
+    std::string failure;
+};
+
 // Renames the file at the host path to the transliterated form of its name, in the same folder.
-// Never replaces an existing file and reports nothing: on any failure the file keeps its name.
+// Never replaces an existing file: on any failure the file keeps its name, and the result says why.
 // The file's attributes are the same afterwards as before.
-void RenameTransliterated(const std::string& path);
+RenameResult RenameTransliterated(const std::string& path);
 
 } // namespace quillmark

@@ -79,6 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Files, HasTagTest, ::testing::Values(
     HasTagCase{"audio_then_tag", PatternBytes(1000) + OldTag(), true},
     HasTagCase{"no_tag", PatternBytes(1000), false},
     HasTagCase{"small_letters_tag", PatternBytes(1000) + "tag" + std::string(125, 'x'), false},
+    HasTagCase{"last_letter_differs", PatternBytes(1000) + "TAx" + std::string(125, 'x'), false},
+    HasTagCase{"first_letter_differs", PatternBytes(1000) + "xAG" + std::string(125, 'x'), false},
     HasTagCase{"TAG_too_early", "TAG" + PatternBytes(1000), false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -62,10 +62,10 @@ TEST(CliStripFailuresTest, EachPathThatIsNoFileToCutIsToldAndOnlyTheRestCounted)
     EXPECT_EQ(ReadBytes(dir / "ok.mp3"), kAudio);
 }
 
-TEST(CliStripFailuresTest, NameOf255BytesLosesItsTag)
+TEST(CliStripFailuresTest, NameOf255BytesWithoutExtensionLosesItsTag)
 {
     TempDir dir;
-    const std::string path = dir / (std::string(251, 'n') + ".mp3");
+    const std::string path = dir / std::string(255, 'n');
     WriteBytes(path, kAudio + OldTag());
 
     const CliRun run = RunCli({"strip", path});

@@ -163,29 +163,33 @@ TEST(RemovalFolderTest, FolderTheUserCannotWriteIsNamed)
     EXPECT_EQ(ReadBytes(dir / "a.mp3"), original);
 }
 
-// Names of 252 to 255 bytes leave no room for ".$$$": a short temporary name stands in.
-TEST(RemovalLongNameTest, NameTooLongForTheTemporaryExtensionLosesItsTag)
+// Names of 252 to 255 bytes leave no room for ".$$$" after them (no extension), nor for the next
+// free name once "NAME.$$$" is taken ("NAME.1.$$$"): a short temporary name stands in.
+TEST(RemovalLongNameTest, NameTooLongForTheTemporaryNameLosesItsTag)
 {
     TempDir dir;
     std::vector<std::string> paths;
-    for (const std::size_t length : {251u, 252u, 255u}) {
-        const std::string name = std::string(length - 4, 'n') + ".mp3";
-        WriteBytes(dir / name, kAudio + OldTag());
-        paths.push_back(dir / name);
-    }
+    for (const std::size_t length : {252u, 255u})
+        paths.push_back(dir / std::string(length, 'n'));
+    const std::string stem(251, 'm');
+    paths.push_back(dir / (stem + ".mp3"));
+    WriteBytes(dir / (stem + ".$$$"), "somebody else's file");
+    for (const std::string& path : paths)
+        WriteBytes(path, kAudio + OldTag());
 
     const auto shown = DropAndSee(Removal(), paths);
 
     EXPECT_EQ(shown, std::vector<std::string>{"Info: 3 file(s) were processed successfully! ID3 tags are removed."});
     for (const std::string& path : paths)
         EXPECT_EQ(ReadBytes(path), kAudio) << path.size();
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3) << "no temporary file is left";
+    EXPECT_EQ(ReadBytes(dir / (stem + ".$$$")), "somebody else's file");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4) << "no temporary file is left";
 }
 
 TEST(RemovalLongNameTest, ShortTemporaryNameAlreadyTakenIsNeverTouched)
 {
     TempDir dir;
-    const std::string name = std::string(251, 'n') + ".mp3";
+    const std::string name(254, 'n');
     WriteBytes(dir / name, kAudio + OldTag());
     WriteBytes(dir / "quillmark.$$$", "somebody else's file");
 

@@ -41,9 +41,10 @@ TagSettings SettingsFor(const Request& request)
     return ReadTagSettings(SettingsFile(path));
 }
 
+// Only tag and strip have files that fail and let the job go on.
 const char* CommandName(Command command)
 {
-    return command == Command::Strip ? "strip" : command == Command::Detect ? "detect" : command == Command::Show ? "show" : "tag";
+    return command == Command::Strip ? "strip" : "tag";
 }
 
 // One line on standard error for every file the job could not do: "quillmark-cli: strip: PATH: reason".
@@ -62,10 +63,9 @@ std::string JoinPath(const std::string& directory, const std::string& name)
     return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
-// The tagging job's walk, told instead of done: the same filter, helpers and tag test, so that a
-// file the job would stop at (read-only, too short) stops the dry run too.
-// A file the job would fail at, or leave unrenamed, is told as such, and the run then ends with
-// status 1 (failing is set).
+// The tagging job's walk, told instead of done: the same filter, helpers and tag test. A file the
+// job would stop at (read-only, too short) or leave unrenamed is told as such, the walk goes on to
+// tell the rest, and the run then ends with status 1 (failing is set).
 void DryRunTag(const TagSettings& settings, const CommandFiles& files, Console& console, ProgressLine& progress,
                bool& failing)
 {

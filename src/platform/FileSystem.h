@@ -1,6 +1,7 @@
 #pragma once
 // File-system calls on whole files: attributes, a rename that never replaces, delete, the directory test.
 // None of them raises; each answers whether it succeeded.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,8 +19,9 @@ bool IsReadOnly(FileAttributes attributes);
 // Clears read-only (sets the owner-write bit) and keeps every other bit.
 bool SetArchiveOnly(const std::string& path);
 
-// Fails, and changes nothing, when a file of the new name already exists.
-bool RenameNoReplace(const std::string& from, const std::string& to);
+// Fails, and changes nothing, when a file of the new name already exists. errorNumber, when given,
+// receives the errno value of a failure (EEXIST for a name that is taken).
+bool RenameNoReplace(const std::string& from, const std::string& to, int* errorNumber = nullptr);
 
 bool DeleteFile(const std::string& path);
 
@@ -55,10 +57,26 @@ std::optional<FileIdentity> QueryFileIdentity(const std::string& path);
 // an administrator.
 bool CanGiveFilesTo(std::uint32_t owner);
 
-
 // The directory test: true when the path, links followed, names a directory. Asks the file's
 // status only, so a directory the user may not enter is one too, and nothing else changes.
 bool IsDirectory(const std::string& path);
+
+// What a path names once links are followed: a regular file, a folder or something else (a device,
+// FIFO or socket); nothing when the system cannot tell, with its reason ("No such file or directory").
+struct PathKind {
+    enum Kind { Unknown, Regular, Directory, Other };
+    Kind kind = Unknown;
+    std::string failure;  // why the kind is Unknown
+};
+PathKind KindOf(const std::string& path);
+
+// Why the path cannot be read as a regular file, once links are followed ("Permission denied",
+// "not a regular file", "No such file or directory"); empty when it can. Opens only a regular file.
+std::string WhyNotReadable(const std::string& path);
+
+// The longest file name, in bytes, that the folder's file system takes (255 where it does not say).
+std::size_t LongestFileName(const std::string& folder);
+
 
 // The path with symbolic links resolved, so that work meant for a link's target happens
 // beside the target. The path itself when it cannot be resolved.

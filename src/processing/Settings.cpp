@@ -1,6 +1,7 @@
 #include "processing/Settings.h"
 
 #include "platform/Paths.h"
+#include "processing/ListPositions.h"
 #include "platform/RunningProgram.h"
 #include "platform/TextRoutines.h"
 
@@ -134,9 +135,9 @@ TagSettings ReadTagSettings(const SettingsFile& file)
     settings.artist = file.ReadString(Setting::Artist);
     settings.album = file.ReadString(Setting::Album);
     settings.comment = file.ReadString(Setting::Comment);
-    settings.genreIndex = file.ReadInteger(Setting::Genre);
-    settings.yearIndex = file.ReadInteger(Setting::Year);
-    settings.trackIndex = file.ReadInteger(Setting::TrackNumber);
+    settings.genreIndex = ListPosition(Setting::Genre, file.ReadInteger(Setting::Genre));
+    settings.yearIndex = ListPosition(Setting::Year, file.ReadInteger(Setting::Year));
+    settings.trackIndex = ListPosition(Setting::TrackNumber, file.ReadInteger(Setting::TrackNumber));
     settings.writeV11 = file.ReadBool(Setting::WriteID3v11);
     settings.appendFileName = file.ReadBool(Setting::AppendFileName);
     settings.translitFileName = file.ReadBool(Setting::TranslitFileName);

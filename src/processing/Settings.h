@@ -74,8 +74,8 @@ private:
     IniValues loaded_;  // one value a setting, in the order of the table
 };
 
-// Every value of the file, or its default, as the jobs see it. List positions are not clamped
-// to their lists: that is the window's concern.
+// Every value of the file, or its default, as the jobs see it. List positions are read as the
+// window selects them (ListPosition): one outside its list gives the setting's default.
 TagSettings ReadTagSettings(const SettingsFile& file);
 
 } // namespace quillmark

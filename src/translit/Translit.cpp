@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace quillmark {
 
@@ -22,6 +24,16 @@ namespace {
 
 constexpr unsigned char kCapitalYo = 168;
 constexpr unsigned char kSmallYo = 184;
+
+// The file keeps its name and its remembered attributes: Unchanged without a reason, Failed with one.
+RenameResult Kept(const std::string& path, const std::optional<FileAttributes>& remembered, std::string reason)
+{
+    if (remembered)
+        SetFileAttributes(path, *remembered);
+    if (reason.empty())
+        return {RenameResult::Unchanged, {}, path};
+    return {RenameResult::Failed, std::move(reason), path};
+}
 
 bool IsSeparator(char c)
 {
@@ -108,10 +120,12 @@ std::string TranslitText(std::string_view text)
 TransliteratedName TransliterateFileName(const std::string& hostName)
 {
     const NameText name = NameToCp1251(hostName);
-    // A name with characters that Windows-1251 cannot hold would lose them in the new name.
-    if (!name.representable)
-        return {hostName, "the name holds characters that Windows-1251 cannot hold"};
     const std::string newName = Trim(TranslitText(name.cp1251));
+    // A name with characters that Windows-1251 cannot hold (they stand as "?" here) would lose
+    // them in the new name. It keeps its name; that is a failed rename only where the name had
+    // something to change ("Über.mp3" has nothing, "Ölçek Песня.mp3" has).
+    if (!name.representable)
+        return {hostName, newName == name.cp1251 ? std::string() : "the name holds characters that Windows-1251 cannot hold"};
     if (newName.empty())
         return {hostName, "the new name would be empty"};
     if (newName == "." || newName == "..")
@@ -137,22 +151,17 @@ RenameResult RenameTransliterated(const std::string& path)
     const TransliteratedName name = TransliterateFileName(FileNamePart(path));
     const std::string newPath = directory + name.name;
 
-    RenameResult result;
-    result.path = path;
-    result.notRenamed = name.keptBecause;
-    if (newPath != path) {
-        result.renamed = RenameNoReplace(path, newPath);
-        const int error = errno;
-        if (result.renamed)
-            result.path = newPath;
-        else if (FileExists(newPath))
-            result.notRenamed = "a file named \"" + name.name + "\" exists";
-        else
-            result.notRenamed = std::string("the rename failed: ") + std::strerror(error);
-    }
+    if (!name.keptBecause.empty())
+        return Kept(path, remembered, name.keptBecause);
+    if (newPath == path)
+        return Kept(path, remembered, {});
+    int error = 0;
+    const bool renamed = RenameNoReplace(path, newPath, &error);
+    if (!renamed)
+        return Kept(path, remembered, error == EEXIST ? std::string("a file of that name exists") : std::strerror(error));
     if (remembered)
-        SetFileAttributes(result.path, *remembered);
-    return result;
+        SetFileAttributes(newPath, *remembered);
+    return {RenameResult::Renamed, {}, newPath};
 }
 
 } // namespace quillmark

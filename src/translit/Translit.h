@@ -41,11 +41,14 @@ struct TransliteratedName {
 TransliteratedName TransliterateFileName(const std::string& hostName);
 std::string TransliteratedFileName(const std::string& hostName);  // TransliterateFileName(...).name
 
-// What RenameTransliterated did.
+// What a transliterating rename did: renamed, left alone since the name needs no change, or
+// not done, with the reason ("a file of that name exists", "File name too long", "the new name
+// would be hidden").
 struct RenameResult {
-    bool renamed = false;
-    std::string path;         // where the file is afterwards
-    std::string notRenamed;   // where the name would change but did not: why
+    enum Outcome { Renamed, Unchanged, Failed };
+    Outcome outcome = Failed;
+    std::string failure;
+    std::string path;  // where the file is afterwards
 };
 
 // Renames the file at the host path to the transliterated form of its name, in the same folder.

@@ -4,6 +4,7 @@
 #include "platform/TextCodec.h"
 #include "platform/TextRoutines.h"
 #include "processing/Genres.h"
+#include "processing/ListPositions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -518,8 +519,7 @@ void TfmMain::LoadSettings()
 
     // A position outside its list (a hand-edited file) selects the setting's default.
     const auto select = [&file](QComboBox* list, Setting setting) {
-        const int index = file.ReadInteger(setting);
-        list->setCurrentIndex(index >= 0 && index < list->count() ? index : InfoOf(setting).defaultValue);
+        list->setCurrentIndex(ListPosition(setting, file.ReadInteger(setting)));
     };
     select(cbGenre, Setting::Genre);
     select(cbYear, Setting::Year);

@@ -174,7 +174,9 @@ TEST_F(CliOutputTest, TranslitNeverHidesAName)
 
     EXPECT_EQ(dry.out, path + ": would append a tag, then keep its name: the new name would be hidden\n"
                               "1 file(s) would be processed; nothing was changed.\n");
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dry.status, 1) << "a rename that would not be done is a failure";
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + path + ": tagged, not renamed: the new name would be hidden\n");
     EXPECT_EQ(ReadBytes(path).size(), kAudio.size() + 128) << "tagged under its own name";
     EXPECT_FALSE(std::filesystem::exists(dir / ".mp3"));
 }

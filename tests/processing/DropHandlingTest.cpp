@@ -230,13 +230,17 @@ TEST_F(DropHandlingTest, VanishedFirstFileIsNoDirectoryAndStopsTheJob)
     EXPECT_FALSE(std::filesystem::exists(dir / "gone.mp3"));
 }
 
-TEST_F(DropHandlingTest, RemovalDropNeverShowsTheErrorBox)
+// A removal never stops: a file shorter than a tag has none and is done, a missing one is named.
+TEST_F(DropHandlingTest, RemovalDropCountsWhatWasDoneThenNamesTheMissingFile)
 {
     WriteBytes(dir / "short.mp3", PatternBytes(50));
     WriteBytes(dir / "tagged.mp3", kAudio + OldTag());
     Drop(ActivePage::Setup, Settings(true, false), {dir / "gone.mp3", dir / "short.mp3", dir / "tagged.mp3"});
-    ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].text, "3 file(s) were processed successfully! ID3 tags are removed.");
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
+    EXPECT_EQ(box.shown[1].text, "gone.mp3: No such file or directory");
+    EXPECT_EQ(box.shown[1].caption, "Error");
+    EXPECT_EQ(box.shown[1].icon, MessageIcon::Error);
     EXPECT_EQ(ReadBytes(dir / "tagged.mp3"), kAudio);
 }
 

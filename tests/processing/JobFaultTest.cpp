@@ -111,13 +111,17 @@ TEST(StripTagsDiskFullTest, FileWhoseCopyDoesNotFitStaysWholeAndTheOthersLoseThe
     WriteBytes(disk / "3.mp3", small + OldTag());
 
     RecordingMessageBox box;
-    StripTags(DroppedFileList({disk / "1.mp3", disk / "2.mp3", disk / "3.mp3"}), box);
+    FailedFiles failed;
+    StripTags(DroppedFileList({disk / "1.mp3", disk / "2.mp3", disk / "3.mp3"}), box, failed);
     EXPECT_TRUE(HoldsBytes(disk / "1.mp3", small));
     EXPECT_TRUE(HoldsBytes(disk / "2.mp3", large));
     EXPECT_TRUE(HoldsBytes(disk / "3.mp3", small));
     EXPECT_EQ(Entries(disk.path()), (std::vector<std::string>{"1.mp3", "2.mp3", "3.mp3"}));
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].text, "3 file(s) were processed successfully! ID3 tags are removed.");
+    EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].path, disk / "2.mp3");
+    EXPECT_EQ(failed[0].reason, "No space left on device");
 }
 
 // A drop whose path changes under the job: the change happens when the job first asks for it,
@@ -199,7 +203,8 @@ TEST_P(VanishingFileTest, NothingAppearsAtThePathAndTheOtherFilesFareAsTheJobSay
     const std::size_t expectedEntries = c.change == Change::Deleted ? 2 : 3;
     EXPECT_EQ(Entries(dir.path()).size(), expectedEntries) << "no copy or renamed file may be left";
 
-    ASSERT_EQ(box.shown.size(), 1u);
+    const bool removalFails = c.job == Job::Removal && c.change == Change::Deleted;
+    ASSERT_EQ(box.shown.size(), removalFails ? 2u : 1u);
     switch (c.job) {
     case Job::Tagging: {
         // The job ends at the file that is gone; the one before it is done, the one after untouched.
@@ -212,8 +217,13 @@ TEST_P(VanishingFileTest, NothingAppearsAtThePathAndTheOtherFilesFareAsTheJobSay
         break;
     }
     case Job::Removal:
-        // The removal answers false for the path and goes on to the next.
-        EXPECT_EQ(box.shown[0].text, "3 file(s) were processed successfully! ID3 tags are removed.");
+        // The removal fails for the path that is gone and goes on to the next; a folder counts as done.
+        if (removalFails) {
+            EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
+            EXPECT_EQ(box.shown[1].text, "b.mp3: No such file or directory");
+        } else {
+            EXPECT_EQ(box.shown[0].text, "3 file(s) were processed successfully! ID3 tags are removed.");
+        }
         EXPECT_TRUE(HoldsBytes(dir / "a.mp3", audio));
         EXPECT_TRUE(HoldsBytes(dir / "c.mp3", audio));
         break;

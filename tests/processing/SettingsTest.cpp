@@ -98,12 +98,28 @@ TEST_F(SettingsFileTest, ValuesThatAreNoNumbersGiveTheDefaults)
     EXPECT_TRUE(read.removeTags);
 }
 
-TEST_F(SettingsFileTest, ListPositionsAreNotClamped)
+// As the window selects them: a position in its list stands, one outside gives the default (0).
+// The window's lists hold 306 years ("no year", 1700 to 2004), 148 genres and 256 tracks.
+TEST_F(SettingsFileTest, ListPositionsAreReadAsTheWindowSelectsThem)
 {
-    WriteBytes(path, "[ID3v1]\r\nGenre=500\r\nYear=-3\r\n");
-    const TagSettings read = ReadTagSettings(SettingsFile(path));
-    EXPECT_EQ(read.genreIndex, 500);
-    EXPECT_EQ(read.yearIndex, -3);
+    struct Row {
+        const char* stored;
+        int genre, year, track;
+    };
+    const Row rows[] = {
+        {"Genre=147\r\nYear=305\r\nTrackNumber=255", 147, 305, 255},  // the last entry of each list
+        {"Genre=148\r\nYear=306\r\nTrackNumber=256", 0, 0, 0},        // one past it
+        {"Genre=-1\r\nYear=-1\r\nTrackNumber=-1", 0, 0, 0},
+        {"Genre=99999\r\nYear=-5000\r\nTrackNumber=300", 0, 0, 0},   // would write genre 159, "-330", 44
+        {"Genre=17\r\nYear=290\r\nTrackNumber=7", 17, 290, 7},
+    };
+    for (const Row& row : rows) {
+        WriteBytes(path, std::string("[ID3v1]\r\n") + row.stored + "\r\n");
+        const TagSettings read = ReadTagSettings(SettingsFile(path));
+        EXPECT_EQ(read.genreIndex, row.genre) << row.stored;
+        EXPECT_EQ(read.yearIndex, row.year) << row.stored;
+        EXPECT_EQ(read.trackIndex, row.track) << row.stored;
+    }
 }
 
 // Every key, written with a value other than its default, lands in its own section in table order

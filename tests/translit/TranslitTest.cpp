@@ -5,6 +5,8 @@
 #include "support/TempDir.h"
 
 #include <filesystem>
+#include <set>
+#include <utility>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -125,7 +127,7 @@ TEST(RenameTransliteratedTest, RenamesCyrillicUtf8NameAndKeepsAttributes)
     const std::string path = dir / "01 - Группа крови.mp3";
     WriteBytes(path, "audio");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    RenameTransliterated(path);
+    EXPECT_EQ(RenameTransliterated(path).outcome, RenameResult::Renamed);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(ReadBytes(dir / "01 - Gruppa krovi.mp3"), "audio");
     EXPECT_EQ(ModeOf(dir / "01 - Gruppa krovi.mp3"), 0444u) << "the read-only attribute must come back";
@@ -146,7 +148,9 @@ TEST(RenameTransliteratedTest, ExistingFileOfTheNewNameIsNeverReplaced)
     WriteBytes(dir / "Ночь.mp3", "cyrillic");
     WriteBytes(dir / "Noch'.mp3", "latin");
     ASSERT_EQ(::chmod((dir / "Ночь.mp3").c_str(), 0400), 0);
-    RenameTransliterated(dir / "Ночь.mp3");
+    const RenameResult result = RenameTransliterated(dir / "Ночь.mp3");
+    EXPECT_EQ(result.outcome, RenameResult::Failed);
+    EXPECT_EQ(result.failure, "a file of that name exists");
     EXPECT_EQ(ReadBytes(dir / "Ночь.mp3"), "cyrillic");
     EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "latin");
     EXPECT_EQ(ModeOf(dir / "Ночь.mp3"), 0400u) << "a failed rename gives the attributes back";
@@ -172,17 +176,19 @@ TEST_P(RenameKeepsNameTest, FileKeepsItsName)
     WriteBytes(path, "audio");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     const RenameResult result = RenameTransliterated(path);
+    // A name that needs no change has not failed; one that would change but must not has.
+    EXPECT_EQ(result.outcome, *GetParam().reason ? RenameResult::Failed : RenameResult::Unchanged);
     EXPECT_EQ(ReadBytes(path), "audio");
     EXPECT_EQ(ModeOf(path), 0640u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-    EXPECT_FALSE(result.renamed);
     EXPECT_EQ(result.path, path);
-    EXPECT_EQ(result.notRenamed, GetParam().reason);
+    EXPECT_EQ(result.failure, GetParam().reason);
     EXPECT_EQ(TransliterateFileName(GetParam().fileName).keptBecause, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RenameKeepsNameTest, ::testing::Values(
     KeepCase{"latin_name", "Track 01.mp3", ""},
+    KeepCase{"nothing_to_change_beside_a_character_windows_1251_cannot_hold", "Über café.mp3", ""},
     KeepCase{"character_windows_1251_cannot_hold", "Ночь café.mp3",
              "the name holds characters that Windows-1251 cannot hold"},
     KeepCase{"blank_only_name", " ", "the new name would be empty"},
@@ -198,27 +204,71 @@ TEST(RenameTransliteratedTest, HiddenNameIsRenamedAndStaysHidden)
     TempDir dir;
     WriteBytes(dir / ".Ночь.mp3", "audio");
     const RenameResult result = RenameTransliterated(dir / ".Ночь.mp3");
-    EXPECT_TRUE(result.renamed);
+    EXPECT_EQ(result.outcome, RenameResult::Renamed);
     EXPECT_EQ(result.path, dir / ".Noch'.mp3");
-    EXPECT_EQ(result.notRenamed, "");
+    EXPECT_EQ(result.failure, "");
     EXPECT_EQ(ReadBytes(dir / ".Noch'.mp3"), "audio");
 }
 
-TEST(RenameTransliteratedTest, ExistingNewNameIsTheReason)
+TEST(RenameTransliteratedTest, MissingFileFailsAndNothingAppears)
 {
     TempDir dir;
-    WriteBytes(dir / "Ночь.mp3", "cyrillic");
-    WriteBytes(dir / "Noch'.mp3", "latin");
     const RenameResult result = RenameTransliterated(dir / "Ночь.mp3");
-    EXPECT_FALSE(result.renamed);
-    EXPECT_EQ(result.notRenamed, "a file named \"Noch'.mp3\" exists");
+    EXPECT_EQ(result.outcome, RenameResult::Failed);
+    EXPECT_EQ(result.failure, "No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Noch'.mp3"));
 }
 
-TEST(RenameTransliteratedTest, MissingFileIsIgnored)
+// 120 letters Щ are 240 bytes of UTF-8 and become 360 bytes of "Sch": more than a name may hold.
+TEST(RenameTransliteratedTest, NewNameTooLongFailsAndTheFileKeepsItsName)
 {
     TempDir dir;
-    RenameTransliterated(dir / "Ночь.mp3");
-    EXPECT_FALSE(std::filesystem::exists(dir / "Noch'.mp3"));
+    std::string name;
+    for (int i = 0; i < 120; ++i)
+        name += "Щ";
+    name += ".mp3";
+    WriteBytes(dir / name, "audio");
+    const RenameResult result = RenameTransliterated(dir / name);
+    EXPECT_EQ(result.outcome, RenameResult::Failed);
+    EXPECT_EQ(result.failure, "File name too long");
+    EXPECT_EQ(ReadBytes(dir / name), "audio");
+}
+
+// The table as the alphabet reads, written here apart from the code's: every capital and small
+// letter with its Latin spelling. Й is written like И, Э like Е, Ъ and Ь as an apostrophe.
+TEST(TranslitCharTest, EveryLetterOfTheAlphabetHasItsOwnSpelling)
+{
+    struct Letter {
+        const char* capital;  // UTF-8, for the reader; its Windows-1251 byte is what is checked
+        const char* capitalLatin;
+        const char* small;
+        const char* smallLatin;
+    };
+    const Letter alphabet[] = {
+        {"А", "A", "а", "a"},    {"Б", "B", "б", "b"},      {"В", "V", "в", "v"},    {"Г", "G", "г", "g"},
+        {"Д", "D", "д", "d"},    {"Е", "E", "е", "e"},      {"Ж", "Zh", "ж", "zh"},  {"З", "Z", "з", "z"},
+        {"И", "I", "и", "i"},    {"Й", "I", "й", "i"},      {"К", "K", "к", "k"},    {"Л", "L", "л", "l"},
+        {"М", "M", "м", "m"},    {"Н", "N", "н", "n"},      {"О", "O", "о", "o"},    {"П", "P", "п", "p"},
+        {"Р", "R", "р", "r"},    {"С", "S", "с", "s"},      {"Т", "T", "т", "t"},    {"У", "U", "у", "u"},
+        {"Ф", "F", "ф", "f"},    {"Х", "H", "х", "h"},      {"Ц", "Ts", "ц", "ts"},  {"Ч", "Ch", "ч", "ch"},
+        {"Ш", "Sh", "ш", "sh"},  {"Щ", "Sch", "щ", "sch"},  {"Ъ", "'", "ъ", "'"},    {"Ы", "Y", "ы", "y"},
+        {"Ь", "'", "ь", "'"},    {"Э", "E", "э", "e"},      {"Ю", "Yu", "ю", "yu"},  {"Я", "Ya", "я", "ya"},
+        {"Ё", "E", "ё", "e"},
+    };
+    std::set<unsigned char> seen;
+    for (const Letter& letter : alphabet) {
+        for (const auto& [utf8, latin] : {std::pair{letter.capital, letter.capitalLatin},
+                                          std::pair{letter.small, letter.smallLatin}}) {
+            const std::string cp1251 = W(utf8);
+            ASSERT_EQ(cp1251.size(), 1u) << utf8;
+            const auto byte = static_cast<unsigned char>(cp1251[0]);
+            seen.insert(byte);
+            EXPECT_EQ(TranslitChar(byte), latin) << utf8 << " (byte " << int(byte) << ")";
+            // One letter alone is never upper-cased; a capital doubled is, a small one is not.
+            EXPECT_EQ(TranslitWord(cp1251), latin) << utf8;
+        }
+    }
+    EXPECT_EQ(seen.size(), 66u) << "every byte from 192 to 255, and Ё and ё";
 }
 
 } // namespace

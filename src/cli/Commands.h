@@ -15,8 +15,8 @@ enum ExitStatus { kDone = 0, kIoError = 1, kUsage = 2 };
 // arose, as it ends a job in the window: the files before it stay done.
 int RunCommandLine(const std::vector<std::string>& words, Console& console);
 
-// Where --settings looks without a file: the window's settings file, beside quillmark in the
-// folder of this program.
+// Where --settings looks without a file: the settings file of the window beside this program,
+// wherever that copy keeps it (beside it, or in the user's folder for an installed copy).
 std::string WindowSettingsPath();
 
 } // namespace quillmark::cli

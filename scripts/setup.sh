@@ -9,6 +9,10 @@ packages=(
   qt6-base-dev qt6-svg-dev fonts-dejavu-core
   xvfb xauth imagemagick
   clang libclang-rt-14-dev
+  # Installing and packaging: icons from the logo, the CLI's man page from its --help, the DEB,
+  # and the validators and tools that tests/install/run.sh checks the installed tree with.
+  librsvg2-bin help2man gzip dpkg-dev file
+  desktop-file-utils appstream man-db bash-completion xdotool x11-utils util-linux qt6-qpa-plugins
 )
 
 missing=()
@@ -29,5 +33,6 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Other programs may hold the package manager's lock for a while: wait for it.
+apt-get -o DPkg::Lock::Timeout=900 update -q
+apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"

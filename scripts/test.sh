@@ -3,7 +3,10 @@
 #   1. the normal build in build/ (or $QUILLMARK_BUILD_DIR), every CTest suite;
 #   2. the same suites built with AddressSanitizer and UndefinedBehaviorSanitizer, in <that>-asan,
 #      where any report ends the test that made it;
-#   3. each libFuzzer target of fuzz/ for a few seconds on its corpus, built with clang in <that>-fuzz.
+#   3. each libFuzzer target of fuzz/ for a few seconds on its corpus, built with clang in <that>-fuzz;
+#   4. the install stage (tests/install/run.sh): the normal build installed into temporary prefixes
+#      and validated, and the packages of scripts/package.sh (release build in <that>-package);
+#      the .deb is installed and removed again only in CI or with QUILLMARK_TEST_DEB=1.
 # scripts/fuzz-long.sh runs the fuzz targets for longer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,3 +25,7 @@ UBSAN_OPTIONS=print_stacktrace=1 \
 
 bash "$root/fuzz/configure.sh" "$build-fuzz"
 ctest --test-dir "$build-fuzz" --output-on-failure --no-tests=error -j "$jobs"
+
+# --- Stage 4: install ---------------------------------------------------------------------------
+bash "$root/tests/install/run.sh" "$build"
+# --- end of stage 4 -----------------------------------------------------------------------------

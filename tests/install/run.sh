@@ -121,7 +121,7 @@ man_pages() {
   done
   # Every option of --help is in the page, which is made from it, and the sections written by
   # hand name no option that the program does not have.
-  MANWIDTH=200 man -l "$prefix/share/man/man1/quillmark-cli.1.gz" 2>/dev/null >"$work/cli.man"
+  LC_ALL=C MANWIDTH=200 man -l "$prefix/share/man/man1/quillmark-cli.1.gz" 2>/dev/null >"$work/cli.man"
   "$cli" --help | grep -o -- '--[a-z0-9-]*' | sort -u >"$work/help.options"
   while read -r option; do
     grep -q -- "$option" "$work/cli.man" || fail "the man page lacks $option"
@@ -130,7 +130,7 @@ man_pages() {
     grep -o -- '--[a-z0-9-]*' | sort -u | while read -r option; do
       grep -qx -- "$option" "$work/help.options" || fail "the hand-written man text names $option, which --help lacks"
     done
-  MANWIDTH=200 man -l "$prefix/share/man/man1/quillmark.1.gz" 2>/dev/null | grep -q 'quillmark-cli(1)' ||
+  LC_ALL=C MANWIDTH=200 man -l "$prefix/share/man/man1/quillmark.1.gz" 2>/dev/null | grep -q 'quillmark-cli(1)' ||
     fail "the window's page does not point to quillmark-cli(1)"
 }
 check man-pages man_pages

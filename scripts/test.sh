@@ -27,5 +27,6 @@ bash "$root/fuzz/configure.sh" "$build-fuzz"
 ctest --test-dir "$build-fuzz" --output-on-failure --no-tests=error -j "$jobs"
 
 # --- Stage 4: install ---------------------------------------------------------------------------
+# Its last line, "install: N passed[, M skipped]", is the stage's result for a summary of stages.
 bash "$root/tests/install/run.sh" "$build"
 # --- end of stage 4 -----------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 # only in CI (.ci/run sets QUILLMARK_CI) or with QUILLMARK_TEST_DEB=1.
 #
 # Usage: tests/install/run.sh BUILD_DIR
-# Prints one line per check and ends with status 1 when any failed.
+# Prints one line per check, then "install: N passed[, M skipped]" (or what failed, with status 1).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -27,12 +27,15 @@ cleanup() {
 trap cleanup EXIT
 
 failed=()
+passed=0
+skipped=0
 check() {  # check NAME FUNCTION: runs the function in a subshell, its output kept for a failure
   local name=$1 log="$work/log.$1"
   # Not in an "if": there bash would ignore set -e inside the subshell.
   ( set -e; "$2" ) >"$log" 2>&1
   if [ $? -eq 0 ]; then
     echo "install: ok      $name"
+    passed=$((passed + 1))
   else
     echo "install: FAILED  $name"
     sed 's/^/    /' "$log"
@@ -362,11 +365,15 @@ if [[ " ${failed[*]} " != *" package-script-writes-dist "* ]]; then
     check deb-installs-runs-and-removes-cleanly deb_install
   else
     echo "install: skipped deb-installs-runs-and-removes-cleanly (only in CI, or with QUILLMARK_TEST_DEB=1)"
+    skipped=$((skipped + 1))
   fi
 fi
 
+# The last line is this stage's part of the test command's summary.
+counts="$passed passed"
+[ "$skipped" -gt 0 ] && counts+=", $skipped skipped"
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "install: ${#failed[@]} check(s) failed: ${failed[*]}"
+  echo "install: ${#failed[@]} failed (${failed[*]}), $counts"
   exit 1
 fi
-echo "install: every check passed"
+echo "install: $counts"

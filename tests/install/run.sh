@@ -19,9 +19,13 @@ version=0.3.17.1
 
 work=$(mktemp -d /tmp/quillmark-install-XXXXXX)
 chmod 755 "$work"  # the unprivileged user of the window checks must get in
-xvfb_pid=
+# Every process a check starts in the background is noted here, so that none outlives the run,
+# whatever check failed where.
+started=$work/started
+: >"$started"
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  local pid
+  while read -r pid; do kill "$pid" 2>/dev/null; done <"$started"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,14 +48,10 @@ check() {  # check NAME FUNCTION: runs the function in a subshell, its output ke
 }
 fail() { echo "$*" >&2; return 1; }
 
-# As an ordinary user: "nobody" when this runs as root (CI does), else the user running it.
-as_user() {
-  if [ "$(id -u)" -eq 0 ]; then
-    setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
-  else
-    "$@"
-  fi
-}
+# As an ordinary user: "nobody" when this runs as root (CI does), else the user running it. A
+# prefix of a command, not a function, so that "$!" of a command started with it is the program's.
+as_user=()
+[ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
 user_folder() {  # a folder the ordinary user owns
   mkdir -p "$1"
   [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$1"
@@ -225,8 +225,9 @@ check installed-cli-runs installed_cli
 # the settings file it writes at its first start is there, checks it is still running, ends it.
 run_window_until_file() {
   local file=$1 program=$2; shift 2
-  as_user env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen "$@" "$program" >"$work/window.out" 2>&1 &
+  "${as_user[@]}" env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen "$@" "$program" >"$work/window.out" 2>&1 &
   local pid=$! i
+  echo "$pid" >>"$started"
   for i in $(seq 100); do
     [ -e "$file" ] && break
     kill -0 "$pid" 2>/dev/null || break
@@ -270,24 +271,25 @@ check installed-window-keeps-settings-in-the-users-folder installed_window_setti
 check portable-window-keeps-settings-beside-itself portable_window_settings
 
 # --- the window on a virtual X server: its caption, and the error box of a read-only folder ------
-start_xvfb() {
-  Xvfb -displayfd 3 -nolisten tcp -ac -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || return 1
-  display=:$(head -n1 "$work/display")
-}
+# One server for both checks, on a display number it chooses itself (-displayfd), open to the
+# unprivileged user (-ac); ended by cleanup with the rest.
+Xvfb -displayfd 3 -nolisten tcp -ac -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
+echo $! >>"$started"
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=
+[ -s "$work/display" ] && display=:$(head -n1 "$work/display")
 window_on_x() {  # window_on_x HOME XDG_CONFIG_HOME: starts the installed window on the server
-  as_user env -i PATH=/usr/bin:/bin DISPLAY="$display" QT_QPA_PLATFORM=xcb HOME="$1" ${2:+XDG_CONFIG_HOME=$2} \
+  [ -n "$display" ] || fail "Xvfb did not start"
+  "${as_user[@]}" env -i PATH=/usr/bin:/bin DISPLAY="$display" QT_QPA_PLATFORM=xcb HOME="$1" ${2:+XDG_CONFIG_HOME=$2} \
     "$prefix/bin/quillmark" >"$work/window-x.out" 2>&1 &
   window_pid=$!
+  echo "$window_pid" >>"$started"
 }
 find_window() {  # the id of the window whose title is exactly the text, waiting up to 20 s
   local title=${1//./\\.}
   { DISPLAY=$display timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null || true; } | head -n1
 }
 caption_on_x() {
-  start_xvfb || fail "Xvfb did not start"
   user_folder "$work/xuser"
   window_on_x "$work/xuser"
   local window
@@ -295,12 +297,18 @@ caption_on_x() {
   [ -n "$window" ] || { cat "$work/window-x.out"; fail "no window captioned \"$caption\""; }
   DISPLAY=$display xdotool search --onlyvisible --name "^$error_caption\$" >/dev/null && fail "an error box at start-up"
   DISPLAY=$display xprop -id "$window" WM_CLASS | grep -q '"quillmark"' || fail "WM_CLASS: $(DISPLAY=$display xprop -id "$window" WM_CLASS)"
-  DISPLAY=$display xprop -id "$window" _NET_WM_ICON | grep -q 'Icon' || fail "the window has no icon"
+  # Qt may set the icon just after the window shows: give it a moment.
+  local tries
+  for tries in $(seq 50); do
+    DISPLAY=$display xprop -id "$window" _NET_WM_ICON | grep -q "Icon" && break
+    sleep 0.1
+  done
+  DISPLAY=$display xprop -id "$window" _NET_WM_ICON | grep -q "Icon" ||
+    fail "the window has no icon: $(DISPLAY=$display xprop -id "$window" _NET_WM_ICON | head -c 300)"
   kill "$window_pid"; wait "$window_pid" 2>/dev/null || true
   true
 }
 read_only_folder_on_x() {
-  [ -n "${display:-}" ] || start_xvfb || fail "Xvfb did not start"
   user_folder "$work/rouser"
   mkdir -p "$work/rouser/config" && chmod 555 "$work/rouser/config"  # the user may not write it
   window_on_x "$work/rouser" "$work/rouser/config"
@@ -317,8 +325,6 @@ read_only_folder_on_x() {
 }
 check window-shows-its-caption caption_on_x
 check read-only-settings-folder-gives-one-error-box read_only_folder_on_x
-[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-xvfb_pid=
 
 # --- the packages --------------------------------------------------------------------------------
 dist=$work/dist

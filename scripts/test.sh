@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds Quillmark and runs every test, three ways:
+# Builds Quillmark and runs every test, in four stages:
 #   1. the normal build in build/ (or $QUILLMARK_BUILD_DIR), every CTest suite;
 #   2. the same suites built with AddressSanitizer and UndefinedBehaviorSanitizer, in <that>-asan,
 #      where any report ends the test that made it;
-#   3. each libFuzzer target of fuzz/ for a few seconds on its corpus, built with clang in <that>-fuzz.
-# It ends with one line for all stages: "normal: N passed; sanitizers: N passed; fuzz: 5 targets clean".
+#   3. each libFuzzer target of fuzz/ for a few seconds on its corpus, built with clang in <that>-fuzz;
+#   4. the install stage (tests/install/run.sh): the normal build installed into temporary prefixes
+#      and validated, and the packages of scripts/package.sh (release build in <that>-package);
+#      the .deb is installed and removed again only in CI or with QUILLMARK_TEST_DEB=1.
+# It ends with one line for all stages: "normal: N passed; sanitizers: N passed; fuzz: 5 targets clean; ...".
 # A stage adds its part with add_to_summary. scripts/fuzz-long.sh runs the fuzz targets for longer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,6 +43,12 @@ bash "$root/fuzz/configure.sh" "$build-fuzz"
 ctest --test-dir "$build-fuzz" --output-on-failure --no-tests=error -j "$jobs" | tee "$logs/fuzz"
 fuzz_clean=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$logs/fuzz" || true)
 add_to_summary "fuzz: $fuzz_clean targets clean"
+
+# --- Stage 4: install ---------------------------------------------------------------------------
+# Its last line, "install: N passed[, M skipped]", is the stage's result in the summary.
+bash "$root/tests/install/run.sh" "$build" | tee "$logs/install"
+add_to_summary "$(tail -n1 "$logs/install")"
+# --- end of stage 4 -----------------------------------------------------------------------------
 
 summary_line=$(printf '%s; ' "${summary[@]}")
 echo "${summary_line%; }"

@@ -11,6 +11,7 @@
 #include "platform/TextRoutines.h"
 #include "processing/Quillmark_Processing.h"
 #include "processing/Settings.h"
+#include "processing/SettingsLocation.h"
 #include "translit/Translit.h"
 
 #include <exception>
@@ -234,7 +235,7 @@ void RunJob(const Request& request, const TagSettings& settings, const CommandFi
 
 std::string WindowSettingsPath()
 {
-    return SettingsPathFor(JoinPath(DirectoryPart(ExecutablePath()), "quillmark"));
+    return SettingsPathOfCopy(JoinPath(DirectoryPart(ExecutablePath()), "quillmark"), FoldersOfThisUser());
 }
 
 int RunCommandLine(const std::vector<std::string>& words, Console& console)

@@ -17,8 +17,8 @@ enum ExitStatus { kDone = 0, kFailed = 1, kUsage = 2 };
 // stay done. A file the job could not do is told and the job goes on with the next.
 int RunCommandLine(const std::vector<std::string>& words, Console& console);
 
-// Where --settings looks without a file: the window's settings file, beside quillmark in the
-// folder of this program.
+// Where --settings looks without a file: the settings file of the window beside this program,
+// wherever that copy keeps it (beside it, or in the user's folder for an installed copy).
 std::string WindowSettingsPath();
 
 } // namespace quillmark::cli

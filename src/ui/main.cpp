@@ -1,7 +1,9 @@
 #include "platform/CopyInProgress.h"
+#include "processing/SettingsLocation.h"
 #include "ui/Quillmark_Main.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -9,7 +11,10 @@ int main(int argc, char* argv[])
     quillmark::DeleteCopyInProgressOn({quillmark::EndingSignal::Terminate});
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmark"));
-    quillmark::TfmMain fmMain(quillmark::SettingsPathFor(quillmark::ExecutablePath()));
+    // The desktop entry's name, by which a Wayland shell finds the menu entry and icon of the window.
+    QApplication::setDesktopFileName(QStringLiteral(QUILLMARK_APP_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/logo.svg")));
+    quillmark::TfmMain fmMain(quillmark::SettingsPathOfThisWindow());
     fmMain.show();
     return application.exec();
 }

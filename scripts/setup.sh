@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev
-  qt6-base-dev qt6-svg-dev fonts-dejavu-core
-  xvfb xauth imagemagick
+  qt6-base-dev qt6-svg-dev libxcb1-dev fonts-dejavu-core
+  xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
 )
 
@@ -29,5 +29,5 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt-get -o DPkg::Lock::Timeout=900 update -q
+apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"

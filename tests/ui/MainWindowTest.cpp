@@ -95,10 +95,12 @@ DragOutcome DragOnto(MainWindow& window, QPoint windowPoint, const Drag& drag)
     if (!drag.text.isEmpty()) {
         data.setText(drag.text);
     } else {
+        // As file managers offer files: the URL list, and the same URLs as plain text.
         QByteArray list;
         for (const QByteArray& url : drag.urls)
             list += url + "\r\n";
         data.setData(QStringLiteral("text/uri-list"), list);
+        data.setData(QStringLiteral("text/plain"), list.trimmed());
     }
     const QPoint global = window.mapToGlobal(windowPoint);
     QWidget* target = QApplication::widgetAt(global);

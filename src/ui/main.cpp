@@ -1,6 +1,6 @@
 #include "platform/CopyInProgress.h"
 #include "processing/SettingsLocation.h"
-#include "ui/Quillmark_Main.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,7 +14,7 @@ int main(int argc, char* argv[])
     // The desktop entry's name, by which a Wayland shell finds the menu entry and icon of the window.
     QApplication::setDesktopFileName(QStringLiteral(QUILLMARK_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/logo.svg")));
-    quillmark::TfmMain fmMain(quillmark::SettingsPathOfThisWindow());
+    quillmark::MainWindow fmMain(quillmark::SettingsPathOfThisWindow());
     fmMain.show();
     return application.exec();
 }

@@ -2,7 +2,7 @@
 // drops them: the drag events go to the window's native window, and Qt routes them from the child
 // under the pointer to the widget that takes drops.
 #include "processing/ListPositions.h"
-#include "ui/Quillmark_Main.h"
+#include "ui/MainWindow.h"
 
 #include "support/TempDir.h"
 
@@ -33,7 +33,7 @@ struct SeenBox {
 };
 
 // Drags the paths over the title edit and drops them there, as a file manager would.
-void DropOverTitle(TfmMain& window, const std::vector<std::string>& paths)
+void DropOverTitle(MainWindow& window, const std::vector<std::string>& paths)
 {
     QList<QUrl> urls;
     for (const std::string& path : paths)
@@ -88,7 +88,7 @@ private slots:
             paths.push_back(dir / (std::to_string(i) + ".mp3"));
             std::filesystem::create_symlink(dir / "gone.mp3", paths.back());
         }
-        TfmMain w(dir / "quillmark.ini");  // real boxes
+        MainWindow w(dir / "quillmark.ini");  // real boxes
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         BoxWatcher boxes;
@@ -112,7 +112,7 @@ private slots:
     void listsAreAsLongAsTheSharedPositionRuleSays()
     {
         TempDir dir;
-        TfmMain w(dir / "quillmark.ini", [](const std::string&, const std::string&, MessageIcon, MessageButtons) {
+        MainWindow w(dir / "quillmark.ini", [](const std::string&, const std::string&, MessageIcon, MessageButtons) {
             return MessageAnswer::Ok;
         });
         QCOMPARE(w.cbYear->count(), ListLength(Setting::Year));

@@ -169,7 +169,7 @@ TEST_F(WindowModelTest, RefusedWriteAtStartUpEndsTheLoadingButTheWindowOpens)
     EXPECT_EQ(view.shown[0].caption, kApplicationTitle);
     EXPECT_NE(view.shown[0].text.find("gone"), std::string::npos) << "the box names the file";
     EXPECT_EQ(view[Control::edComment].text, "") << "the write that failed came after the change";
-    EXPECT_EQ(view[Control::cbYear].position, 2003 - 1699) << "the keys after it keep the design's values";
+    EXPECT_EQ(view[Control::cbYear].position, 2003 - 1699) << "the keys after it keep the window's starting values";
     EXPECT_EQ(view[Control::cbTrackNum].position, 1);
     EXPECT_TRUE(view[Control::cbAppendFName].checked);
     EXPECT_TRUE(view[Control::edTitle].enabled) << "the last step of the loading did not run";

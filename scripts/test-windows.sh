@@ -46,7 +46,16 @@ fi
 run wineserver -k 2>/dev/null || true  # a server left by an earlier run of this build
 run wineserver -p
 run cmd /c exit </dev/null >/dev/null 2>&1
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
+log=$(mktemp)
+trap 'cleanup; rm -f "$log"' EXIT
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" | tee "$log"
 bash "$root/tests/windows/cli-same-bytes.sh" "$linux_build/quillmark-cli" "$build/quillmark-cli.exe"
 bash "$root/tests/windows/cli-interrupt.sh" "$build/quillmark-cli.exe"
 echo "test-windows: the Windows stage took $(( $(date +%s) - started )) s"
+# The last line is this stage's part of the test command's summary: the suites under Wine, and the
+# two end-to-end checks of quillmark-cli.exe.
+passed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log" || true)
+skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Skipped +[0-9.]+ sec$' "$log" || true)
+counts="$passed passed"
+[ "$skipped" -gt 0 ] && counts+=", $skipped skipped"
+echo "windows: $counts; 2 end-to-end checks passed"

@@ -2,8 +2,9 @@
 // only what was done, exit status 1 when anything failed, and 2 for a settings file it cannot read.
 // The faults are real: a full tmpfs, a folder another user may not write, a FIFO, /dev/null, a
 // dangling link, a settings file that is a folder or that the user may not read.
-#include "CliRunner.h"
+#include "cli/CliRunner.h"
 
+#include "platform/HostSystem.h"
 #include "platform/TextCodec.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
@@ -47,9 +48,11 @@ std::string Tail(const std::string& path)
 
 TEST(CliStripFailuresTest, EachPathThatIsNoFileToCutIsToldAndOnlyTheRestCounted)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << "Windows has no FIFO in a folder, no /dev/null path and (under Wine) no symbolic link";
     TempDir dir;
     WriteBytes(dir / "ok.mp3", kAudio + OldTag());
-    ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0644), 0);
+    ASSERT_TRUE(testing::MakeFifo(dir / "pipe.mp3"));
     std::filesystem::create_symlink(dir / "gone.mp3", dir / "link.mp3");
 
     const CliRun run = RunCli({"strip", dir / "pipe.mp3", dir / "ok.mp3", "/dev/null", dir / "link.mp3"});
@@ -161,9 +164,11 @@ TEST(CliShortFileTest, SaysTheFileIsShorterThanATag)
 
 TEST(CliDryRunTest, StripSaysWhichPathsWouldFailAndExitsWith1)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << "Windows keeps no FIFO in a folder (its named pipes live apart)";
     TempDir dir;
     WriteBytes(dir / "ok.mp3", kAudio + OldTag());
-    ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0644), 0);
+    ASSERT_TRUE(testing::MakeFifo(dir / "pipe.mp3"));
 
     const CliRun run = RunCli({"strip", "--dry-run", dir / "ok.mp3", dir / "pipe.mp3"});
 

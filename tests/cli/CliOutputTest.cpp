@@ -1,8 +1,10 @@
 // What quillmark-cli prints of names and tags it did not make: never a control character that a
 // terminal would act on, JSON a script can find the files by, and show for files it may only read.
-#include "CliRunner.h"
+#include "cli/CliRunner.h"
 
+#include "platform/HostSystem.h"
 #include "platform/TextCodec.h"
+#include "support/RealFaults.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -145,12 +147,14 @@ TEST_F(CliOutputTest, ShowReadsFilesTheUserMayNotWrite)
 {
     const std::string readOnly = dir / "read-only.mp3";
     WriteBytes(readOnly, kAudio + HostileTag());
-    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(readOnly, 0444), 0);
     const CliRun asRoot = RunCli({"show", readOnly});
     EXPECT_EQ(asRoot.status, 0) << asRoot.err;
     EXPECT_NE(asRoot.out.find("Year:    1989"), std::string::npos);
 
-    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+    if (kWindowsHost)
+        GTEST_SKIP() << "under Wine the stage runs as one user, who owns every file: no other user's file to show";
+    if (!testing::IsRoot() || ::access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "the step as another user needs root and setpriv";
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string others = dir / "others.mp3";

@@ -2,6 +2,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
 
+#include "platform/HostSystem.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
@@ -201,12 +202,14 @@ TEST(FileSystemTest, DirectoryTestKnowsDirectoriesAndLeavesTheCurrentDirectory)
 // A directory that its user may not enter (no x bit) is a directory all the same.
 TEST(FileSystemTest, DirectoryWithoutSearchBitIsADirectoryToItsUser)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderModesOnWindows;
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string locked = dir / "locked";
-    ASSERT_EQ(::mkdir(locked.c_str(), 0700), 0);
+    testing::MakeFolder(locked, 0700);
     ASSERT_EQ(::chown(locked.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
     ASSERT_EQ(::chmod(locked.c_str(), 0600), 0);
     EXPECT_EQ(UnprivilegedChild::Run([&] { return std::string(IsDirectory(locked) ? "directory" : "no"); }),

@@ -1,6 +1,7 @@
 #include "processing/DropHandling.h"
 
 #include "RecordingFileList.h"
+#include "platform/HostSystem.h"
 #include "support/RealFaults.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
@@ -150,11 +151,13 @@ INSTANTIATE_TEST_SUITE_P(Pages, DirectoryRefusalTest, ::testing::Values(
 // a directory, and the files dropped with it stay untouched.
 TEST_F(DropHandlingTest, DirectoryTheUserMayNotEnterIsRefusedAsADirectory)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderModesOnWindows;
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const std::string folder = dir / "folder";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0600), 0);
+    testing::MakeFolder(folder, 0600);
     ASSERT_EQ(::chown(folder.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
     WriteBytes(dir / "a.mp3", kAudio + OldTag());
     ASSERT_EQ(::chmod((dir / "a.mp3").c_str(), 0666), 0);

@@ -6,6 +6,7 @@
 #include "processing/Quillmark_Processing.h"
 
 #include "RecordingFileList.h"
+#include "platform/HostSystem.h"
 #include "platform/TextCodec.h"
 #include "support/RealFaults.h"
 #include "support/RecordingMessageBox.h"
@@ -90,6 +91,7 @@ struct StrangePathCase {
     const char* name;
     const char* fileName;  // the name the box shows
     std::string reason;
+    const char* windowsHasNone;  // why Windows has no such path to drop
 };
 
 void PrintTo(const StrangePathCase& c, std::ostream* os)
@@ -104,11 +106,13 @@ class RemovalOfAStrangePathTest : public ::testing::TestWithParam<StrangePathCas
 TEST_P(RemovalOfAStrangePathTest, IsNamedAfterTheCountAndLeftAsItWas)
 {
     const StrangePathCase& c = GetParam();
+    if (kWindowsHost)
+        GTEST_SKIP() << c.windowsHasNone;
     TempDir dir;
     WriteBytes(dir / "ok.mp3", kAudio + OldTag());
     std::string path = dir / c.fileName;
     if (std::string(c.name) == "fifo") {
-        ASSERT_EQ(::mkfifo(path.c_str(), 0444), 0);
+        ASSERT_TRUE(testing::MakeFifo(path));
     } else if (std::string(c.name) == "dangling_link") {
         std::filesystem::create_symlink(dir / "gone.mp3", path);
     } else if (std::string(c.name) == "dev_null") {
@@ -128,9 +132,10 @@ TEST_P(RemovalOfAStrangePathTest, IsNamedAfterTheCountAndLeftAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RemovalOfAStrangePathTest, ::testing::Values(
-    StrangePathCase{"fifo", "pipe.mp3", "not a regular file"},
-    StrangePathCase{"dev_null", "null", "not a regular file"},
-    StrangePathCase{"dangling_link", "link.mp3", "No such file or directory"}),
+    StrangePathCase{"fifo", "pipe.mp3", "not a regular file",
+                    "Windows keeps no FIFO in a folder: its named pipes live apart, under \\\\.\\pipe\\"},
+    StrangePathCase{"dev_null", "null", "not a regular file", "Windows has no /dev folder of devices to drop"},
+    StrangePathCase{"dangling_link", "link.mp3", "No such file or directory", testing::kNoSymbolicLinksOnWindows}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RemovalDiskFullTest, CopyThatDoesNotFitIsTheOnlyBoxAndTheTagStays)

@@ -3,6 +3,7 @@
 #include "platform/IoError.h"
 #include "platform/Paths.h"
 #include "processing/Settings.h"
+#include "platform/HostSystem.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
@@ -126,11 +127,13 @@ TEST(SettingsFolderTest, FirstWriteOfAnInstalledCopyLandsInAPrivateFolder)
 // is refused with an IoError, which the window shows in its error box.
 TEST(SettingsFolderTest, ReadOnlyConfigFolderRefusesTheWrite)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
     const std::string config = dir / "config";
-    ::mkdir(config.c_str(), 0755);  // root's, so "nobody" may only read it
+    testing::MakeFolder(config, 0755);  // root's, so "nobody" may only read it
     ::chmod(dir.path().c_str(), 0755);
     const std::string path = config + "/quillmark/quillmark.ini";
 

@@ -21,6 +21,8 @@ inline constexpr const char* kNoSymbolicLinksOnWindows =
 inline constexpr const char* kNoFolderWriteBitsOnWindows =
     "a Windows folder's read-only attribute does not refuse new files; only its access list "
     "could, and Wine does not keep one";
+inline constexpr const char* kNoFolderModesOnWindows =
+    "a Windows folder has no permission bits: its access list alone keeps users out, and Wine keeps none";
 inline constexpr const char* kNamesAreUtf16OnWindows =
     "Windows file names are UTF-16: a name cannot be bytes that are not UTF-8";
 
@@ -43,6 +45,13 @@ inline int SetMode(const std::string& path, unsigned mode)
     std::filesystem::permissions(HostPath(path), static_cast<std::filesystem::perms>(mode & 07777),
                                  std::filesystem::perm_options::replace, error);
     return error ? -1 : 0;
+}
+
+// A new folder with the mode (on Windows the mode is not kept: kNoFolderModesOnWindows).
+inline void MakeFolder(const std::string& path, unsigned mode)
+{
+    std::filesystem::create_directory(HostPath(path));
+    SetMode(path, mode);
 }
 
 class TempDir {

@@ -331,8 +331,8 @@ TEST_F(CliTest, SettingsOfAnInstalledCopyComeFromTheUsersConfigurationFolder)
         {"no settings file yet", true, false, nullptr, "xdg/quillmark/quillmark.ini"},
     };
     const Row windowsRows[] = {
-        {"XDG_CONFIG_HOME set", true, false, nullptr, "bin\\quillmark.ini"},
-        {"XDG_CONFIG_HOME unset", false, false, nullptr, "bin\\quillmark.ini"},
+        {"XDG_CONFIG_HOME set", true, false, nullptr, "bin/quillmark.ini"},
+        {"XDG_CONFIG_HOME unset", false, false, nullptr, "bin/quillmark.ini"},
         {"quillmark.ini beside the programs", true, true, "Beside", nullptr},
     };
     for (const Row& row : kWindowsHost ? std::span<const Row>(windowsRows) : std::span<const Row>(linuxRows)) {
@@ -372,8 +372,7 @@ TEST_F(CliTest, SettingsOfAnInstalledCopyComeFromTheUsersConfigurationFolder)
             EXPECT_EQ(Tail(song).substr(63, 30), Padded(row.expectedAlbum, 30));
         } else {
             EXPECT_EQ(run.status, 2);
-            // Windows names the file by the program's own path, with its separators.
-            EXPECT_NE(run.err.find(kWindowsHost ? row.lookedFor : copy / row.lookedFor), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(testing::AsTheProgramNamesIt(copy / row.lookedFor)), std::string::npos) << run.err;
             EXPECT_EQ(ReadBytes(song), kAudio);
         }
     }

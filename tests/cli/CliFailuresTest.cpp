@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include <filesystem>
+#include <span>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -93,16 +94,18 @@ TEST(CliDiskFullTest, NeitherRemovalNorAppendThatDoesNotFitIsCalledDone)
 
     EXPECT_EQ(strip.status, 1);
     EXPECT_EQ(strip.out, "") << "nothing was done";
-    EXPECT_EQ(strip.err, "quillmark-cli: strip: " + disk / "large.mp3" + ": No space left on device\n");
+    EXPECT_EQ(strip.err, "quillmark-cli: strip: " + disk / "large.mp3" + ": " + testing::NoSpaceText() + "\n");
     EXPECT_TRUE(HoldsBytes(disk / "large.mp3", large));
     EXPECT_EQ(tag.status, 1);
     EXPECT_EQ(tag.out, "");
-    EXPECT_EQ(tag.err, "quillmark-cli: tag: " + disk / "bare.mp3" + ": No space left on device\n");
+    EXPECT_EQ(tag.err, "quillmark-cli: tag: " + disk / "bare.mp3" + ": " + testing::NoSpaceText() + "\n");
     EXPECT_TRUE(HoldsBytes(disk / "bare.mp3", bare));
 }
 
 TEST(CliFolderTest, FolderTheUserCannotWriteFailsTheRemovalAndTheRename)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
@@ -186,7 +189,8 @@ TEST(CliSettingsTest, UnreadableSettingsFileIsAUsageErrorThatNamesIt)
     ::chmod(dir.path().c_str(), 0755);
     const std::string song = dir / "song.mp3";
     WriteBytes(song, kAudio + OldTag());
-    std::filesystem::create_symlink(dir / "gone.ini", dir / "dangling.ini");
+    if (!kWindowsHost)  // testing::kNoSymbolicLinksOnWindows
+        std::filesystem::create_symlink(dir / "gone.ini", dir / "dangling.ini");
     std::filesystem::create_directory(dir / "folder.ini");
     WriteBytes(dir / "private.ini", "[ID3v1]\r\nArtist=A\r\n");
     ASSERT_EQ(::chmod((dir / "private.ini").c_str(), 0600), 0);
@@ -197,11 +201,13 @@ TEST(CliSettingsTest, UnreadableSettingsFileIsAUsageErrorThatNamesIt)
         std::string reason;
     };
     const Row rows[] = {
-        {dir / "dangling.ini", false, "No such file or directory"},
         {dir / "folder.ini", false, "not a regular file"},
+        {dir / "dangling.ini", false, "No such file or directory"},
         {dir / "private.ini", true, "Permission denied"},
     };
-    for (const Row& row : rows) {
+    // Windows: the folder alone. Wine makes no symbolic link (testing::kNoSymbolicLinksOnWindows),
+    // and its stage runs as one user, who owns every file, so no file is another's to refuse.
+    for (const Row& row : std::span<const Row>(rows, kWindowsHost ? 1 : 3)) {
         const std::vector<std::string> args{"tag", "--settings=" + row.ini, song};
         const CliRun run = row.asNobody ? RunCliAsNobody(args) : RunCli(args);
         EXPECT_EQ(run.status, 2) << row.ini;
@@ -224,7 +230,7 @@ TEST(CliSettingsTest, WindowsOwnSettingsFileThatIsAFolderIsAUsageError)
     const CliRun run = RunCli({"tag", "--settings", song}, program);
 
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find(dir / "bin/quillmark.ini"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(testing::AsTheProgramNamesIt(dir / "bin/quillmark.ini")), std::string::npos) << run.err;
     EXPECT_EQ(ReadBytes(song), kAudio + OldTag());
 }
 

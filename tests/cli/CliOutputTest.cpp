@@ -60,6 +60,8 @@ protected:
 
 TEST_F(CliOutputTest, ControlsInNamesAndTagsAreShownAsEscapes)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << "Windows takes no control characters in a file name, and its names are UTF-16";
     // A valid UTF-8 name holding ESC, a line break, DEL and the C1 control U+009B (CSI).
     const std::string name = "\x1b[2J\n\x7f\xc2\x9b song.mp3";
     const std::string path = dir / name;
@@ -103,6 +105,8 @@ TEST_F(CliOutputTest, ControlsInNamesAndTagsAreShownAsEscapes)
 // name that is not UTF-8; the tag's controls come back as the characters they are.
 TEST_F(CliOutputTest, JsonNamesGiveTheFilesBytesBackToPython)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNamesAreUtf16OnWindows << ", and the Windows stage has no Python of its own";
     if (::access("/usr/bin/python3", X_OK) != 0)
         GTEST_SKIP() << "python3 is not installed (scripts/setup.sh installs it)";
     const std::vector<std::string> names = {"\xff\xfe.mp3", "\xCA\xE8\xED\xEE.mp3", "Кино\x1b\n.mp3",

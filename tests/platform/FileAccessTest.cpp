@@ -190,12 +190,14 @@ TEST(FileSystemTest, DirectoryTestKnowsDirectoriesAndLeavesTheCurrentDirectory)
     TempDir dir;
     WriteBytes(dir / "f", "x");
     std::filesystem::create_directory(dir / "d");
-    std::filesystem::create_directory_symlink(dir / "d", dir / "link");
+    if (!kWindowsHost)  // testing::kNoSymbolicLinksOnWindows
+        std::filesystem::create_directory_symlink(dir / "d", dir / "link");
     const auto before = std::filesystem::current_path();
     EXPECT_FALSE(IsDirectory(dir / "f"));
     EXPECT_FALSE(IsDirectory(dir / "missing"));
     EXPECT_TRUE(IsDirectory(dir / "d"));
-    EXPECT_TRUE(IsDirectory(dir / "link")) << "a link to a directory is dropped as the directory";
+    if (!kWindowsHost)
+        EXPECT_TRUE(IsDirectory(dir / "link")) << "a link to a directory is dropped as the directory";
     EXPECT_EQ(std::filesystem::current_path(), before);
 }
 

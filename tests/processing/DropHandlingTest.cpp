@@ -242,7 +242,7 @@ TEST_F(DropHandlingTest, RemovalDropCountsWhatWasDoneThenNamesTheMissingFile)
     Drop(ActivePage::Setup, Settings(true, false), {dir / "gone.mp3", dir / "short.mp3", dir / "tagged.mp3"});
     ASSERT_EQ(box.shown.size(), 2u);
     EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
-    EXPECT_EQ(box.shown[1].text, "gone.mp3: No such file or directory");
+    EXPECT_EQ(box.shown[1].text, "gone.mp3: " + testing::NoSuchFileText());
     EXPECT_EQ(box.shown[1].caption, "Error");
     EXPECT_EQ(box.shown[1].icon, MessageIcon::Error);
     EXPECT_EQ(ReadBytes(dir / "tagged.mp3"), kAudio);

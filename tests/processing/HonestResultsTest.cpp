@@ -148,13 +148,15 @@ TEST(RemovalDiskFullTest, CopyThatDoesNotFitIsTheOnlyBoxAndTheTagStays)
 
     const auto shown = DropAndSee(Removal(), {disk / "large.mp3"});
 
-    EXPECT_EQ(shown, std::vector<std::string>{"Error: large.mp3: No space left on device"});
+    EXPECT_EQ(shown, std::vector<std::string>{"Error: large.mp3: " + testing::NoSpaceText()});
     EXPECT_TRUE(HoldsBytes(disk / "large.mp3", large));
 }
 
 // The file is the user's own; its folder is root's, so the copy beside it cannot be made.
 TEST(RemovalFolderTest, FolderTheUserCannotWriteIsNamed)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
@@ -225,8 +227,8 @@ TEST(TaggingDiskFullTest, AppendThatDoesNotFitIsNamedAndTheOverwriteIsCounted)
     const auto alone = DropAndSee(settings, {disk / "bare.mp3"});
 
     EXPECT_EQ(both, (std::vector<std::string>{"Info: 1 file(s) were processed successfully!",
-                                              "Error: bare.mp3: No space left on device"}));
-    EXPECT_EQ(alone, std::vector<std::string>{"Error: bare.mp3: No space left on device"});
+                                              "Error: bare.mp3: " + testing::NoSpaceText()}));
+    EXPECT_EQ(alone, std::vector<std::string>{"Error: bare.mp3: " + testing::NoSpaceText()});
     EXPECT_TRUE(HoldsBytes(disk / "bare.mp3", bare));
     EXPECT_TRUE(EndsInTag(disk / "tagged.mp3"));
 }
@@ -235,6 +237,7 @@ struct RenameCase {
     const char* name;
     std::string fileName;  // UTF-8
     std::string reason;    // empty: the rename is no failure
+    std::string windowsReason = reason;
 };
 
 void PrintTo(const RenameCase& c, std::ostream* os)
@@ -255,10 +258,11 @@ TEST_P(TaggedNotRenamedTest, CountsAsProcessedAndIsNamedWithTheReason)
     const auto shown = DropAndSee(TaggingWithRename(), {dir / c.fileName});
 
     std::vector<std::string> expected{"Info: 1 file(s) were processed successfully!"};
-    if (!c.reason.empty())
-        expected.push_back("Error: " + W(c.fileName) + ": tagged, not renamed: " + c.reason);
+    const std::string& reason = kWindowsHost ? c.windowsReason : c.reason;
+    if (!reason.empty())
+        expected.push_back("Error: " + W(c.fileName) + ": tagged, not renamed: " + reason);
     EXPECT_EQ(shown, expected);
-    ASSERT_TRUE(std::filesystem::exists(dir / c.fileName));
+    ASSERT_TRUE(std::filesystem::exists(testing::HostPath(dir / c.fileName)));
     EXPECT_TRUE(EndsInTag(dir / c.fileName)) << "tagged under its old name";
     EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "the Latin name is taken");
 }
@@ -273,12 +277,16 @@ std::string ManyShch()
 
 INSTANTIATE_TEST_SUITE_P(Names, TaggedNotRenamedTest, ::testing::Values(
     RenameCase{"latin_name_taken", "Ночь.mp3", "a file of that name exists"},
-    RenameCase{"new_name_too_long", ManyShch(), "File name too long"},
+    // Windows takes 255 UTF-16 characters, fewer than the 360 of the new name; Wine answers such a
+    // name as a path that is not there.
+    RenameCase{"new_name_too_long", ManyShch(), "File name too long", "No such file or directory"},
     RenameCase{"name_needs_no_change", "Track 01.mp3", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TaggedNotRenamedFolderTest, FolderTheUserCannotWriteIsNamed)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
@@ -339,6 +347,8 @@ TEST(FailureMessageTest, NamesAreShownInWindows1251)
 
 TEST(FailureMessageTest, TwelveDanglingLinksInOneDropGiveOneBox)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoSymbolicLinksOnWindows;
     TempDir dir;
     std::vector<std::string> paths;
     for (int i = 10; i < 22; ++i) {

@@ -49,9 +49,10 @@ constexpr const char* kNoInstalledCopiesOnWindows =
 
 TEST_P(SettingsLocationTest, FindsTheFileOfTheCopy)
 {
-    if (kWindowsHost)
-        GTEST_SKIP() << kNoInstalledCopiesOnWindows;
     const LocationCase& row = GetParam();
+    // The portable rows hold on Windows too; the installed ones take Linux's folders of the user.
+    if (kWindowsHost && row.expected != Expected::Portable)
+        GTEST_SKIP() << kNoInstalledCopiesOnWindows;
     const std::string prefix = dir / "prefix";
     std::filesystem::create_directories(prefix + "/bin");
     const std::string window = prefix + "/bin/" + row.layout.window;

@@ -26,7 +26,7 @@ bool MakeFolders(const std::string& path, mode_t)
     for (std::size_t end = path.find_first_of("\\/", 1);; end = path.find_first_of("\\/", end + 1)) {
         const std::string folder = path.substr(0, end);
         const bool root = folder.empty() || folder.back() == ':' || folder.back() == '\\' || folder.back() == '/' ||
-                          folder == "\\" || folder.starts_with("\\\\") && folder.find_first_of("\\/", 2) == std::string::npos;
+                          folder == "\\" || (folder.starts_with("\\\\") && folder.find_first_of("\\/", 2) == std::string::npos);
         if (!root && !isFolder(folder) && !::CreateDirectoryW(win32::SystemPath(folder).c_str(), nullptr) &&
             ::GetLastError() != ERROR_ALREADY_EXISTS)
             return false;

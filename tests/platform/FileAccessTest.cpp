@@ -133,7 +133,7 @@ TEST(FileSystemTest, ReadOnlyFileIsDeletedOrReplacedOnlyOnLinux)
     ReplacementFile replacement;
     replacement.nameFor = [&dir](int attempt) { return dir / ("new" + std::to_string(attempt)); };
     const auto replace = [&] {
-        ReplaceAtomically(dir / "replace", replacement, [](File& file) { file.Write("new", 3); });
+        (void)ReplaceAtomically(dir / "replace", replacement, [](File& file) { file.Write("new", 3); });
     };
     if (kWindowsHost) {
         EXPECT_FALSE(DeleteFile(dir / "delete"));
@@ -196,8 +196,9 @@ TEST(FileSystemTest, DirectoryTestKnowsDirectoriesAndLeavesTheCurrentDirectory)
     EXPECT_FALSE(IsDirectory(dir / "f"));
     EXPECT_FALSE(IsDirectory(dir / "missing"));
     EXPECT_TRUE(IsDirectory(dir / "d"));
-    if (!kWindowsHost)
+    if (!kWindowsHost) {
         EXPECT_TRUE(IsDirectory(dir / "link")) << "a link to a directory is dropped as the directory";
+    }
     EXPECT_EQ(std::filesystem::current_path(), before);
 }
 

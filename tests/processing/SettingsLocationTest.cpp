@@ -129,8 +129,9 @@ TEST(SettingsFolderTest, FirstWriteOfAnInstalledCopyLandsInAPrivateFolder)
     const std::string path = dir / "config/quillmark/quillmark.ini";
     ASSERT_TRUE(MakeFolders(DirectoryPart(path), 0700));
     SettingsFile(path).WriteString(Setting::Comment, "");
-    if (!kWindowsHost)  // testing::kNoFolderModesOnWindows
+    if (!kWindowsHost) {  // testing::kNoFolderModesOnWindows
         EXPECT_EQ(testing::ModeOf(dir / "config/quillmark"), 0700u);
+    }
     EXPECT_EQ(testing::ReadBytes(path), "[ID3v1]\r\nComment=\r\n");
 }
 

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Builds Quillmark and runs every test, in four stages:
+# Builds Quillmark and runs every test, in five stages:
 #   1. the normal build in build/ (or $QUILLMARK_BUILD_DIR), every CTest suite;
 #   2. the same suites built with AddressSanitizer and UndefinedBehaviorSanitizer, in <that>-asan,
 #      where any report ends the test that made it;
 #   3. each libFuzzer target of fuzz/ for a few seconds on its corpus, built with clang in <that>-fuzz;
 #   4. the install stage (tests/install/run.sh): the normal build installed into temporary prefixes
 #      and validated, and the packages of scripts/package.sh (release build in <that>-package);
-#      the .deb is installed and removed again only in CI or with QUILLMARK_TEST_DEB=1.
+#      the .deb is installed and removed again only in CI or with QUILLMARK_TEST_DEB=1;
+#   5. the Windows build (32-bit, mingw-w64) in build-windows/, its suites under Wine, and
+#      quillmark-cli.exe against the Linux quillmark-cli (scripts/test-windows.sh). Only this stage
+#      installs the Windows packages.
 # It ends with one line for all stages: "normal: N passed; sanitizers: N passed; fuzz: 5 targets clean; ...".
 # A stage adds its part with add_to_summary. scripts/fuzz-long.sh runs the fuzz targets for longer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLMARK_BUILD_DIR:-$root/build}
-jobs=$(nproc)
+jobs=${QUILLMARK_JOBS:-$(nproc)}
 
 summary=()
 add_to_summary() { summary+=("$1"); }
@@ -49,6 +52,12 @@ add_to_summary "fuzz: $fuzz_clean targets clean"
 bash "$root/tests/install/run.sh" "$build" | tee "$logs/install"
 add_to_summary "$(tail -n1 "$logs/install")"
 # --- end of stage 4 -----------------------------------------------------------------------------
+
+# --- Stage 5: Windows ---------------------------------------------------------------------------
+# Its last line, "windows: N passed[, M skipped]", is the stage's result in the summary.
+bash "$root/scripts/test-windows.sh" "$build" | tee "$logs/windows"
+add_to_summary "$(tail -n1 "$logs/windows")"
+# --- end of stage 5 -----------------------------------------------------------------------------
 
 summary_line=$(printf '%s; ' "${summary[@]}")
 echo "${summary_line%; }"

@@ -13,10 +13,17 @@
 
 namespace quillmark {
 
+#ifdef _WIN32
+// Windows has no owner and group numbers; a new file gets its owner from the folder's rights.
+using uid_t = unsigned long;
+using gid_t = unsigned long;
+#endif
+
 class File {
 public:
     // Opens an existing regular file for reading and writing, also where only reading follows.
     // A file with the read-only attribute (owner-write bit cleared) is refused, for root too.
+    // Others may go on reading and writing it while it is open, but not delete or rename it.
     static File OpenExisting(const std::string& path);
 
     // Opens an existing regular file for reading only: for work that never writes, so that a file
@@ -24,7 +31,7 @@ public:
     static File OpenForReading(const std::string& path);
 
     // Creates a file that must not exist yet (an existing file is never touched), for reading
-    // and writing, with exactly the permission bits given.
+    // and writing, with exactly the permission bits given (Windows: read-only without owner-write).
     static File CreateNew(const std::string& path, mode_t permissions);
 
     // CreateNew on nameFor(0), nameFor(1) ... up to attempts names, skipping the names that exist
@@ -60,12 +67,19 @@ public:
     void StartFlush();                        // starts writing them out and returns; never raises
     void Close();                             // raises when the close reports a failure
 
-    int descriptor() const noexcept { return fd_; }
+#ifdef _WIN32
+    using NativeHandle = void*;  // a Win32 HANDLE; null when closed
+    static constexpr NativeHandle kClosed = nullptr;
+#else
+    using NativeHandle = int;    // a file descriptor; -1 when closed
+    static constexpr NativeHandle kClosed = -1;
+#endif
+    NativeHandle descriptor() const noexcept { return fd_; }
     const std::string& path() const noexcept { return path_; }
 
 private:
-    File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    int fd_ = -1;
+    File(NativeHandle fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    NativeHandle fd_ = kClosed;
     std::string path_;
     std::int64_t sizeWhenOpened_ = 0;
 };
@@ -80,7 +94,8 @@ struct ReplacementFile {
     // The file at path, open, when the new file is to stand in for it: the new file then takes
     // its owner, group, mode, access lists and extended attributes (owner is not used), and it is
     // put in place only if path still names this file, unchanged since the replacement began.
-    const File* standsInFor = nullptr;
+    // Windows: it is closed before the rename, as Windows refuses to replace an open file.
+    File* standsInFor = nullptr;
 };
 
 // Puts a new file in path's place without ever leaving a half-written one: creates it beside
@@ -90,7 +105,9 @@ struct ReplacementFile {
 // untouched, only where it was to stand in for a file and cannot carry that file's identity (the
 // system will not let this process give it the owner, group, mode or attributes). On any failure
 // the new file is deleted, path is untouched and the IoError (or fill's exception) is raised; that
-// includes a path that no longer names the file copied, or names it changed.
+// includes a path that no longer names the file copied, or names it changed. On Windows nobody
+// may hold path open but standsInFor (Windows refuses to replace an open file: it is closed before
+// the rename), and a read-only path is refused.
 [[nodiscard]] bool ReplaceAtomically(const std::string& path, const ReplacementFile& replacement,
                        const std::function<void(File&)>& fill);
 

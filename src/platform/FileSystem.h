@@ -9,14 +9,20 @@
 
 namespace quillmark {
 
-// A file's attributes are its permission bits. Read-only means the owner-write bit is cleared.
+// A file's attributes. On Linux they are its permission bits, and read-only means the owner-write
+// bit is cleared. On Windows they are the file's attributes (read-only, hidden, system, archive ...).
+#ifdef _WIN32
+using FileAttributes = std::uint32_t;
+#else
 using FileAttributes = mode_t;
+#endif
 
 std::optional<FileAttributes> GetFileAttributes(const std::string& path);
 bool SetFileAttributes(const std::string& path, FileAttributes attributes);
 bool IsReadOnly(FileAttributes attributes);
 
-// Clears read-only (sets the owner-write bit) and keeps every other bit.
+// Clears read-only. Linux: sets the owner-write bit and keeps every other bit. Windows: sets the
+// attributes to archive alone, which also clears hidden and system.
 bool SetArchiveOnly(const std::string& path);
 
 // Fails, and changes nothing, when a file of the new name already exists. errorNumber, when given,
@@ -26,6 +32,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to, int* errorN
 bool DeleteFile(const std::string& path);
 
 // Flushes the folder that holds the path, so that a rename into it survives a crash. Best effort.
+// Windows has nothing to do here: its renames are written through (MOVEFILE_WRITE_THROUGH).
 void SyncDirectoryOf(const std::string& path);
 
 bool FileExists(const std::string& path);  // anything at the path, a dangling link included
@@ -78,7 +85,7 @@ std::string WhyNotReadable(const std::string& path);
 std::size_t LongestFileName(const std::string& folder);
 
 
-// The path with symbolic links resolved, so that work meant for a link's target happens
+// The path with symbolic links (on Windows: reparse points) resolved, so that work meant for a link's target happens
 // beside the target. The path itself when it cannot be resolved.
 std::string ResolveLinks(const std::string& path);
 

@@ -19,6 +19,11 @@ std::string Utf8ToCp1251(std::string_view utf8, bool* lossless = nullptr);
 
 bool IsValidUtf8(std::string_view text);
 
+// UTF-16, the text of Windows' wide functions. A byte that is not valid UTF-8 is taken as a
+// Windows-1251 character, as NameToCp1251 takes it; an unpaired surrogate becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
 // The code point of the UTF-8 sequence at text[pos], with pos moved past it. Nothing for a byte
 // that starts no valid sequence (overlong forms, surrogates and code points past U+10FFFF too);
 // pos then moves on by that one byte, so that every invalid byte is met on its own.

@@ -145,15 +145,13 @@ RenameResult RenameTransliterated(const std::string& path)
     const auto remembered = GetFileAttributes(path);
     SetArchiveOnly(path);
 
-    std::string directory = DirectoryPart(path);
-    if (!directory.empty() && directory.back() != '/')
-        directory += '/';
     const TransliteratedName name = TransliterateFileName(FileNamePart(path));
-    const std::string newPath = directory + name.name;
+    const std::string newPath = JoinPath(DirectoryPart(path), name.name);
 
     if (!name.keptBecause.empty())
         return Kept(path, remembered, name.keptBecause);
-    if (newPath == path)
+    // By the name, not the whole path: Windows joins with "\\" a path that may have come with "/".
+    if (name.name == FileNamePart(path))
         return Kept(path, remembered, {});
     int error = 0;
     const bool renamed = RenameNoReplace(path, newPath, &error);

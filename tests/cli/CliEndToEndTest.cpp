@@ -1,7 +1,10 @@
 // quillmark-cli run as a user runs it, on real files in a temporary folder.
-#include "CliRunner.h"
+#include "cli/CliRunner.h"
 
+#include "platform/HostSystem.h"
+#include "platform/Paths.h"
 #include "platform/TextCodec.h"
+#include "support/Environment.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -9,12 +12,14 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <span>
 #include <sys/stat.h>
 
 namespace quillmark {
 namespace {
 
 using testing::CliRun;
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -141,6 +146,15 @@ TEST_F(CliTest, DetectPrintsPathAndLabelAndStopsAtAFileTooShort)
     EXPECT_NE(run.err.find(shortFile), std::string::npos) << run.err;
 }
 
+// A path as a JSON string holds it: Windows paths have backslashes.
+std::string InJson(const std::string& path)
+{
+    std::string escaped;
+    for (const char c : path)
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return escaped;
+}
+
 TEST_F(CliTest, ShowDecodesTheFieldsAsTextAndAsJson)
 {
     const std::string song = Make("01 - Song.mp3", kAudio);
@@ -155,11 +169,11 @@ TEST_F(CliTest, ShowDecodesTheFieldsAsTextAndAsJson)
                                "  Year:    2003\n  Comment: \n  Track:   1\n  Genre:   0 (Blues)\n" +
                             bare + ": no ID3v1 tag\n");
     EXPECT_EQ(json.status, 0);
-    EXPECT_EQ(json.out, "[\n  {\"file\": \"" + song +
+    EXPECT_EQ(json.out, "[\n  {\"file\": \"" + InJson(song) +
                             "\", \"tag\": {\"version\": \"1.1\", \"title\": \"Song\", \"artist\": \"Кино \\\"live\\\"\", "
                             "\"album\": \"\", \"year\": \"2003\", \"comment\": \"\", \"track\": 1, \"genre\": 0, "
                             "\"genreName\": \"Blues\"}},\n  {\"file\": \"" +
-                            bare + "\", \"tag\": null}\n]\n");
+                            InJson(bare) + "\", \"tag\": null}\n]\n");
 }
 
 TEST_F(CliTest, AnIoErrorStopsTheJobAndLeavesEarlierFilesDone)
@@ -167,7 +181,7 @@ TEST_F(CliTest, AnIoErrorStopsTheJobAndLeavesEarlierFilesDone)
     const std::string first = Make("1.mp3", kAudio);
     const std::string locked = Make("2.mp3", kAudio);
     const std::string after = Make("3.mp3", kAudio);
-    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(locked, 0444), 0);
 
     const CliRun run = RunCli({"tag", "--artist", "A", first, locked, after});
 
@@ -232,7 +246,7 @@ TEST_F(CliTest, DryRunSaysPerFileWhatWouldChangeAndChangesNothing)
     const std::string bare = Make("07 - Ночь.mp3", kAudio);
     const std::string tagged = Make("Song.mp3", kAudio + OldTag());
     const std::string locked = Make("locked.mp3", kAudio + OldTag());
-    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(locked, 0444), 0);
     const auto before = Snapshot(dir.path());
 
     const CliRun tag = RunCli({"tag", "--dry-run", "--v11", "--from-name", "--translit", bare, tagged});
@@ -260,9 +274,11 @@ TEST_F(CliTest, RecursiveWalksFoldersDepthFirstInByteOrder)
     const CliRun tag = RunCli({"tag", "--recursive", "--artist", "A", root});
 
     EXPECT_EQ(show.status, 0);
-    EXPECT_EQ(show.out, root + "/B.mp3: no ID3v1 tag\n" + root + "/a.mp3: no ID3v1 tag\n" + root +
-                            "/b/a/deep.mp3: no ID3v1 tag\n" + root + "/b/z.mp3: no ID3v1 tag\n" + root +
-                            "/c.mp3: no ID3v1 tag\n");
+    // The walk joins names with the system's separator: "\\" on Windows.
+    const auto in = [](const std::string& folder, const std::string& name) { return JoinPath(folder, name); };
+    EXPECT_EQ(show.out, in(root, "B.mp3") + ": no ID3v1 tag\n" + in(root, "a.mp3") + ": no ID3v1 tag\n" +
+                            in(in(in(root, "b"), "a"), "deep.mp3") + ": no ID3v1 tag\n" + in(in(root, "b"), "z.mp3") +
+                            ": no ID3v1 tag\n" + in(root, "c.mp3") + ": no ID3v1 tag\n");
     EXPECT_EQ(tag.out, "5 file(s) were processed successfully!\n");
     EXPECT_EQ(ReadBytes(root + "/b/x.MP3"), kAudio);
 }
@@ -273,7 +289,7 @@ TEST_F(CliTest, SettingsReadsTheWindowsFileBesideTheProgram)
     const std::string program = dir / "bin/quillmark-cli";
     std::filesystem::create_directories(dir / "bin");
     std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
-    ::chmod(program.c_str(), 0755);
+    testing::SetMode(program, 0755);
     WriteBytes(dir / "bin/quillmark.ini", "[ID3v1]\r\nArtist=" + Utf8ToCp1251("Кино") +
                                               "\r\nYear=304\r\nGenre=0x11\r\nTrackNumber=5\r\n"
                                               "[ComponentState]\r\nWriteID3v11=1\r\nAppendFileName=1\r\n");
@@ -298,7 +314,7 @@ TEST_F(CliTest, SettingsReadsTheWindowsFileBesideTheProgram)
 
 // An installed copy (bin/ beside share/quillmark/installed) reads the window's file where an
 // installed window keeps it: in the user's configuration folder, unless a quillmark.ini lies
-// beside the programs.
+// beside the programs. A Windows copy is always portable: it reads the file beside the programs.
 TEST_F(CliTest, SettingsOfAnInstalledCopyComeFromTheUsersConfigurationFolder)
 {
     struct Row {
@@ -308,16 +324,21 @@ TEST_F(CliTest, SettingsOfAnInstalledCopyComeFromTheUsersConfigurationFolder)
         const char* expectedAlbum;  // nullptr: a usage error naming the file it looked for
         const char* lookedFor;
     };
-    const Row rows[] = {
+    const Row linuxRows[] = {
         {"XDG_CONFIG_HOME set", true, false, "Xdg", nullptr},
         {"XDG_CONFIG_HOME unset", false, false, "Home", nullptr},
         {"quillmark.ini beside the programs", true, true, "Beside", nullptr},
         {"no settings file yet", true, false, nullptr, "xdg/quillmark/quillmark.ini"},
     };
-    for (const Row& row : rows) {
+    const Row windowsRows[] = {
+        {"XDG_CONFIG_HOME set", true, false, nullptr, "bin/quillmark.ini"},
+        {"XDG_CONFIG_HOME unset", false, false, nullptr, "bin/quillmark.ini"},
+        {"quillmark.ini beside the programs", true, true, "Beside", nullptr},
+    };
+    for (const Row& row : kWindowsHost ? std::span<const Row>(windowsRows) : std::span<const Row>(linuxRows)) {
         SCOPED_TRACE(row.name);
         TempDir copy;
-        const std::string program = copy / "bin/quillmark-cli";
+        const std::string program = copy / (kWindowsHost ? "bin/quillmark-cli.exe" : "bin/quillmark-cli");
         std::filesystem::create_directories(copy / "bin");
         std::filesystem::create_directories(copy / "share/quillmark");
         std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
@@ -339,22 +360,19 @@ TEST_F(CliTest, SettingsOfAnInstalledCopyComeFromTheUsersConfigurationFolder)
             const char* value = std::getenv(name);
             return value ? std::optional<std::string>(value) : std::nullopt;
         };
-        const auto restore = [](const char* name, const std::optional<std::string>& value) {
-            value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-        };
         const std::optional<std::string> oldHome = saved("HOME"), oldXdg = saved("XDG_CONFIG_HOME");
-        ::setenv("HOME", (copy / "home").c_str(), 1);
-        row.xdgSet ? ::setenv("XDG_CONFIG_HOME", (copy / "xdg").c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+        testing::SetVariable("HOME", copy / "home");
+        testing::SetVariable("XDG_CONFIG_HOME", row.xdgSet ? std::optional<std::string>(copy / "xdg") : std::nullopt);
         const CliRun run = RunCli({"tag", "--settings", song}, program);
-        restore("HOME", oldHome);
-        restore("XDG_CONFIG_HOME", oldXdg);
+        testing::SetVariable("HOME", oldHome);
+        testing::SetVariable("XDG_CONFIG_HOME", oldXdg);
 
         if (row.expectedAlbum) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(Tail(song).substr(63, 30), Padded(row.expectedAlbum, 30));
         } else {
             EXPECT_EQ(run.status, 2);
-            EXPECT_NE(run.err.find(copy / row.lookedFor), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(testing::AsTheProgramNamesIt(copy / row.lookedFor)), std::string::npos) << run.err;
             EXPECT_EQ(ReadBytes(song), kAudio);
         }
     }
@@ -368,6 +386,11 @@ TEST(CliInfoTest, HelpAndVersionGoToStandardOutput)
 
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: quillmark-cli COMMAND", 0), 0u);
+    // The examples write paths as the system does, and the Cyrillic arrives whole.
+    const std::string example = kWindowsHost ? "--artist \"Кино\" --year 1989 --recursive C:\\Music\\Kino\n"
+                                             : "--artist 'Кино' --year 1989 --recursive ~/Music/Kino\n";
+    EXPECT_NE(help.out.find("Examples:\n"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find(example), std::string::npos) << help.out;
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quillmark-cli " QUILLMARK_EXPECTED_VERSION "\n");
     EXPECT_EQ(nothing.status, 2);

@@ -2,9 +2,11 @@
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
 
+#include "platform/HostSystem.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempDir;
@@ -23,7 +26,7 @@ TEST(FileAccessTest, ReadOnlyFileIsRefusedEvenToRoot)
     TempDir dir;
     const std::string path = dir / "ro.mp3";
     WriteBytes(path, "abc");
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(path, 0444), 0);
     try {
         File::OpenExisting(path);
         FAIL() << "a read-only file was opened";
@@ -54,7 +57,7 @@ TEST(FileAccessTest, ServesOffsetsPastTwoGibibytes)
     const std::string path = dir / "big";
     WriteBytes(path, "");
     const std::int64_t size = (std::int64_t{3} << 30) + 5;  // sparse: takes no disk space
-    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+    std::filesystem::resize_file(testing::HostPath(path), static_cast<std::uintmax_t>(size));
     File file = File::OpenExisting(path);
     EXPECT_EQ(file.Size(), size);
     file.Seek(size - 3);
@@ -75,8 +78,86 @@ TEST(FileAccessTest, CreateNewNeverTouchesAnExistingFile)
 
     const mode_t oldMask = ::umask(077);
     { File created = File::CreateNew(dir / "new", 0640); }
+    { File created = File::CreateNew(dir / "read-only", 0440); }
     ::umask(oldMask);
-    EXPECT_EQ(ModeOf(dir / "new"), 0640u) << "the umask must not change the bits asked for";
+    EXPECT_EQ(ModeOf(dir / "new"), HostMode(0640)) << "the umask must not change the bits asked for";
+    EXPECT_EQ(ModeOf(dir / "read-only"), HostMode(0440));
+}
+
+// The system's own error: its code and its text. Windows: ERROR_PATH_NOT_FOUND (3) for a missing
+// folder, its text from FormatMessageW; Linux: ENOENT and strerror.
+TEST(FileAccessTest, ErrorCarriesTheSystemsCodeAndText)
+{
+    TempDir dir;
+    try {
+        File::OpenExisting(dir / "missing/a.mp3");
+        FAIL() << "a file in a missing folder opened";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.errorNumber(), kWindowsHost ? 3 : ENOENT);
+        EXPECT_EQ(error.path(), dir / "missing/a.mp3");
+        EXPECT_FALSE(error.reason().empty());
+        EXPECT_NE(error.reason(), "unknown error");
+    }
+}
+
+// Paths of more than 259 characters, the old limit of Windows, are served there through "\\?\".
+TEST(FileAccessTest, ServesPathsLongerThan259Characters)
+{
+    TempDir dir;
+    std::string folder = dir.path();
+    for (int i = 0; i < 3; ++i)
+        folder += "/" + std::string(90, static_cast<char>('a' + i));
+    std::filesystem::create_directories(testing::HostPath(folder));
+    const std::string path = folder + "/\xD0\x9D\xD0\xBE\xD1\x87\xD1\x8C.mp3";  // Ночь.mp3
+    ASSERT_GT(path.size(), 300u);
+    {
+        File file = File::CreateNew(path, 0644);
+        file.Write("audio", 5);
+    }
+    EXPECT_EQ(File::OpenExisting(path).Size(), 5);
+    EXPECT_TRUE(FileExists(path));
+    ASSERT_TRUE(GetFileAttributes(path));
+    EXPECT_TRUE(RenameNoReplace(path, folder + "/Noch'.mp3"));
+    EXPECT_EQ(ReadBytes(folder + "/Noch'.mp3"), "audio");
+}
+
+// Windows refuses to delete or replace a read-only file (Wine lets root do it, so the platform
+// layer asks itself); Linux asks only the folder.
+TEST(FileSystemTest, ReadOnlyFileIsDeletedOrReplacedOnlyOnLinux)
+{
+    TempDir dir;
+    WriteBytes(dir / "delete", "kept");
+    WriteBytes(dir / "replace", "kept");
+    ASSERT_EQ(testing::SetMode(dir / "delete", 0444), 0);
+    ASSERT_EQ(testing::SetMode(dir / "replace", 0444), 0);
+    ReplacementFile replacement;
+    replacement.nameFor = [&dir](int attempt) { return dir / ("new" + std::to_string(attempt)); };
+    const auto replace = [&] {
+        (void)ReplaceAtomically(dir / "replace", replacement, [](File& file) { file.Write("new", 3); });
+    };
+    if (kWindowsHost) {
+        EXPECT_FALSE(DeleteFile(dir / "delete"));
+        EXPECT_EQ(ReadBytes(dir / "delete"), "kept");
+        EXPECT_THROW(replace(), IoError);
+        EXPECT_EQ(ReadBytes(dir / "replace"), "kept");
+        EXPECT_FALSE(FileExists(dir / "new0")) << "the refused copy is removed";
+    } else {
+        EXPECT_TRUE(DeleteFile(dir / "delete"));
+        replace();
+        EXPECT_EQ(ReadBytes(dir / "replace"), "new");
+    }
+}
+
+// Every open lets others read and write but not delete or rename the file: Windows refuses the
+// rename of an open file (ERROR_SHARING_VIOLATION); Linux has no such lock and renames it.
+TEST(FileSystemTest, OpenFileCannotBeRenamedOnWindows)
+{
+    TempDir dir;
+    WriteBytes(dir / "a", "A");
+    File open = File::OpenExisting(dir / "a");
+    EXPECT_EQ(RenameNoReplace(dir / "a", dir / "b"), !kWindowsHost);
+    EXPECT_EQ(DeleteFile(kWindowsHost ? dir / "a" : dir / "b"), !kWindowsHost);
+    open.Close();
 }
 
 TEST(FileSystemTest, RenameNeverReplaces)
@@ -97,10 +178,10 @@ TEST(FileSystemTest, ArchiveOnlyClearsReadOnlyAndKeepsTheOtherBits)
     TempDir dir;
     const std::string path = dir / "f";
     WriteBytes(path, "x");
-    ASSERT_EQ(::chmod(path.c_str(), 0440), 0);
+    ASSERT_EQ(testing::SetMode(path, 0440), 0);
     ASSERT_TRUE(IsReadOnly(*GetFileAttributes(path)));
     EXPECT_TRUE(SetArchiveOnly(path));
-    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(ModeOf(path), HostMode(0640));
     EXPECT_FALSE(SetArchiveOnly(dir / "missing"));
 }
 
@@ -109,24 +190,29 @@ TEST(FileSystemTest, DirectoryTestKnowsDirectoriesAndLeavesTheCurrentDirectory)
     TempDir dir;
     WriteBytes(dir / "f", "x");
     std::filesystem::create_directory(dir / "d");
-    std::filesystem::create_directory_symlink(dir / "d", dir / "link");
+    if (!kWindowsHost)  // testing::kNoSymbolicLinksOnWindows
+        std::filesystem::create_directory_symlink(dir / "d", dir / "link");
     const auto before = std::filesystem::current_path();
     EXPECT_FALSE(IsDirectory(dir / "f"));
     EXPECT_FALSE(IsDirectory(dir / "missing"));
     EXPECT_TRUE(IsDirectory(dir / "d"));
-    EXPECT_TRUE(IsDirectory(dir / "link")) << "a link to a directory is dropped as the directory";
+    if (!kWindowsHost) {
+        EXPECT_TRUE(IsDirectory(dir / "link")) << "a link to a directory is dropped as the directory";
+    }
     EXPECT_EQ(std::filesystem::current_path(), before);
 }
 
 // A directory that its user may not enter (no x bit) is a directory all the same.
 TEST(FileSystemTest, DirectoryWithoutSearchBitIsADirectoryToItsUser)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderModesOnWindows;
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string locked = dir / "locked";
-    ASSERT_EQ(::mkdir(locked.c_str(), 0700), 0);
+    testing::MakeFolder(locked, 0700);
     ASSERT_EQ(::chown(locked.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
     ASSERT_EQ(::chmod(locked.c_str(), 0600), 0);
     EXPECT_EQ(UnprivilegedChild::Run([&] { return std::string(IsDirectory(locked) ? "directory" : "no"); }),

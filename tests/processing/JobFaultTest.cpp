@@ -21,6 +21,7 @@ namespace quillmark {
 namespace {
 
 using testing::HoldsBytes;
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -68,10 +69,13 @@ TEST(SettingsDiskFullTest, RefusedWriteKeepsTheOldSettingsAndLeavesNoNewFile)
 // theirs, and where there is no file yet the write is refused with nothing made.
 TEST(SettingsFolderTest, FolderThatRefusesNewFilesTakesWritesToTheUsersOwnFileOnly)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << "the Windows stage's user owns every folder a test makes, and a folder of another user "
+                        "needs an access list, which Wine does not keep";
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
-    ::chmod(dir.path().c_str(), 0755);
+    testing::SetMode(dir.path(), 0755);
     const std::string path = dir / "Quillmark.ini";
     WriteBytes(path, kSettings);
     ASSERT_EQ(::chown(path.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
@@ -121,7 +125,7 @@ TEST(StripTagsDiskFullTest, FileWhoseCopyDoesNotFitStaysWholeAndTheOthersLoseThe
     EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].path, disk / "2.mp3");
-    EXPECT_EQ(failed[0].reason, "No space left on device");
+    EXPECT_EQ(failed[0].reason, testing::NoSpaceText());
 }
 
 // A drop whose path changes under the job: the change happens when the job first asks for it,
@@ -220,7 +224,7 @@ TEST_P(VanishingFileTest, NothingAppearsAtThePathAndTheOtherFilesFareAsTheJobSay
         // The removal fails for the path that is gone and goes on to the next; a folder counts as done.
         if (removalFails) {
             EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
-            EXPECT_EQ(box.shown[1].text, "b.mp3: No such file or directory");
+            EXPECT_EQ(box.shown[1].text, "b.mp3: " + testing::NoSuchFileText());
         } else {
             EXPECT_EQ(box.shown[0].text, "3 file(s) were processed successfully! ID3 tags are removed.");
         }

@@ -3,6 +3,7 @@
 // names, bytes and attributes. This program's own renameat2 and link stand in front of the C
 // library's, so that the other file appears at exactly that moment, and so that a file system
 // without RENAME_NOREPLACE (where the rename falls back to link and unlink) can be played.
+// Linux only, left out of the Windows build: Windows' MoveFileExW cannot be stood in front of so.
 #include "translit/Translit.h"
 
 #include "support/TempDir.h"
@@ -63,6 +64,7 @@ extern "C" int link(const char* from, const char* to) noexcept
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempDir;
@@ -91,7 +93,7 @@ TEST_P(RenameRaceTest, NeverReplacesAFileThatAppearedBeforeTheRename)
     const std::string source = dir / "Ночь.mp3";
     const std::string target = dir / "Noch'.mp3";
     WriteBytes(source, "audio bytes");
-    ::chmod(source.c_str(), 0444);
+    testing::SetMode(source, 0444);
     appearingPath = target;
     renameCalls = linkCalls = 0;
     injection = c.injection;

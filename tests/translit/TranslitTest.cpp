@@ -1,5 +1,8 @@
 #include "translit/Translit.h"
 
+#include "platform/FileSystem.h"
+#include "platform/HostSystem.h"
+#include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
 #include "support/TempDir.h"
@@ -13,6 +16,7 @@
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempDir;
@@ -126,15 +130,36 @@ TEST(RenameTransliteratedTest, RenamesCyrillicUtf8NameAndKeepsAttributes)
     TempDir dir;
     const std::string path = dir / "01 - Группа крови.mp3";
     WriteBytes(path, "audio");
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(path, 0444), 0);
     EXPECT_EQ(RenameTransliterated(path).outcome, RenameResult::Renamed);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(ReadBytes(dir / "01 - Gruppa krovi.mp3"), "audio");
     EXPECT_EQ(ModeOf(dir / "01 - Gruppa krovi.mp3"), 0444u) << "the read-only attribute must come back";
 }
 
+// Windows has more attributes than read-only; the renamed file gets all of them back.
+TEST(RenameTransliteratedTest, RenamedFileGetsEveryAttributeBack)
+{
+    TempDir dir;
+    const std::string path = dir / "Ночь.mp3";
+    WriteBytes(path, "audio");
+    const auto before = GetFileAttributes(path);
+    ASSERT_TRUE(before);
+    // Windows: read-only, hidden and system (1, 2, 4) on top of archive. Linux: the bits 0444.
+    const FileAttributes given = kWindowsHost ? (*before | 0x1 | 0x2 | 0x4) : 0444;
+    ASSERT_TRUE(SetFileAttributes(path, given));
+    // What the file system keeps of them: Wine on a Linux file system keeps no hidden or system.
+    const auto kept = GetFileAttributes(path);
+    ASSERT_TRUE(kept && IsReadOnly(*kept));
+    RenameTransliterated(path);
+    EXPECT_FALSE(std::filesystem::exists(testing::HostPath(path)));
+    EXPECT_EQ(GetFileAttributes(dir / "Noch'.mp3"), kept);
+}
+
 TEST(RenameTransliteratedTest, NameFromWindowsArchiveIsRenamedFromItsBytes)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNamesAreUtf16OnWindows;
     TempDir dir;
     const std::string path = dir / "\xCA\xE8\xED\xEE.mp3";  // "Кино.mp3" in Windows-1251, not UTF-8
     WriteBytes(path, "audio");
@@ -147,19 +172,20 @@ TEST(RenameTransliteratedTest, ExistingFileOfTheNewNameIsNeverReplaced)
     TempDir dir;
     WriteBytes(dir / "Ночь.mp3", "cyrillic");
     WriteBytes(dir / "Noch'.mp3", "latin");
-    ASSERT_EQ(::chmod((dir / "Ночь.mp3").c_str(), 0400), 0);
+    ASSERT_EQ(testing::SetMode((dir / "Ночь.mp3"), 0400), 0);
     const RenameResult result = RenameTransliterated(dir / "Ночь.mp3");
     EXPECT_EQ(result.outcome, RenameResult::Failed);
     EXPECT_EQ(result.failure, "a file of that name exists");
     EXPECT_EQ(ReadBytes(dir / "Ночь.mp3"), "cyrillic");
     EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "latin");
-    EXPECT_EQ(ModeOf(dir / "Ночь.mp3"), 0400u) << "a failed rename gives the attributes back";
+    EXPECT_EQ(ModeOf(dir / "Ночь.mp3"), HostMode(0400)) << "a failed rename gives the attributes back";
 }
 
 struct KeepCase {
     const char* name;
     const char* fileName;
     const char* reason;  // what the result says; empty where the name would not change anyway
+    bool windowsHasSuchNames = true;  // Windows drops blanks and dots at the end of a name
 };
 
 void PrintTo(const KeepCase& c, std::ostream* os)
@@ -171,15 +197,17 @@ class RenameKeepsNameTest : public ::testing::TestWithParam<KeepCase> {};
 
 TEST_P(RenameKeepsNameTest, FileKeepsItsName)
 {
+    if (kWindowsHost && !GetParam().windowsHasSuchNames)
+        GTEST_SKIP() << "Windows drops blanks and dots at the end of a file name and takes no line breaks in one: no file has this name there";
     TempDir dir;
     const std::string path = dir / GetParam().fileName;
     WriteBytes(path, "audio");
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(testing::SetMode(path, 0640), 0);
     const RenameResult result = RenameTransliterated(path);
     // A name that needs no change has not failed; one that would change but must not has.
     EXPECT_EQ(result.outcome, *GetParam().reason ? RenameResult::Failed : RenameResult::Unchanged);
     EXPECT_EQ(ReadBytes(path), "audio");
-    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(ModeOf(path), HostMode(0640));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     EXPECT_EQ(result.path, path);
     EXPECT_EQ(result.failure, GetParam().reason);
@@ -191,9 +219,9 @@ INSTANTIATE_TEST_SUITE_P(Names, RenameKeepsNameTest, ::testing::Values(
     KeepCase{"nothing_to_change_beside_a_character_windows_1251_cannot_hold", "Über café.mp3", ""},
     KeepCase{"character_windows_1251_cannot_hold", "Ночь café.mp3",
              "the name holds characters that Windows-1251 cannot hold"},
-    KeepCase{"blank_only_name", " ", "the new name would be empty"},
-    KeepCase{"line_breaks_only", "\r\n", "the new name would be empty"},
-    KeepCase{"name_that_would_become_dot_dot", " ..", "the new name would name no file"},
+    KeepCase{"blank_only_name", " ", "the new name would be empty", false},
+    KeepCase{"line_breaks_only", "\r\n", "the new name would be empty", false},
+    KeepCase{"name_that_would_become_dot_dot", " ..", "the new name would name no file", false},
     KeepCase{"leading_blank_before_the_extension_would_hide_it", " .mp3", "the new name would be hidden"},
     KeepCase{"leading_blanks_before_a_dot_name", "  .Ночь.mp3", "the new name would be hidden"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -205,7 +233,7 @@ TEST(RenameTransliteratedTest, HiddenNameIsRenamedAndStaysHidden)
     WriteBytes(dir / ".Ночь.mp3", "audio");
     const RenameResult result = RenameTransliterated(dir / ".Ночь.mp3");
     EXPECT_EQ(result.outcome, RenameResult::Renamed);
-    EXPECT_EQ(result.path, dir / ".Noch'.mp3");
+    EXPECT_EQ(result.path, JoinPath(dir.path(), ".Noch'.mp3"));
     EXPECT_EQ(result.failure, "");
     EXPECT_EQ(ReadBytes(dir / ".Noch'.mp3"), "audio");
 }
@@ -230,7 +258,9 @@ TEST(RenameTransliteratedTest, NewNameTooLongFailsAndTheFileKeepsItsName)
     WriteBytes(dir / name, "audio");
     const RenameResult result = RenameTransliterated(dir / name);
     EXPECT_EQ(result.outcome, RenameResult::Failed);
-    EXPECT_EQ(result.failure, "File name too long");
+    // Windows takes 255 UTF-16 characters, fewer than the 360 of the new name; Wine answers such a
+    // name as a path that is not there.
+    EXPECT_EQ(result.failure, kWindowsHost ? "No such file or directory" : "File name too long");
     EXPECT_EQ(ReadBytes(dir / name), "audio");
 }
 

@@ -24,7 +24,7 @@ add_to_summary() { summary+=("$1"); }
 passed_in() {
   local passed skipped
   passed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$1" || true)
-  skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Skipped +[0-9.]+ sec$' "$1" || true)
+  skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*Skipped +[0-9.]+ sec$' "$1" || true)
   if [ "$skipped" -gt 0 ]; then echo "$passed passed, $skipped skipped"; else echo "$passed passed"; fi
 }
 logs=$(mktemp -d)

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Quillmark needs.
+#   scripts/setup.sh             the Linux build, its window and its tests
+#   scripts/setup.sh --windows   also the 32-bit Windows cross build and Wine to test it
 # Run as root; does nothing when all of them are already there.
 set -euo pipefail
+
+windows=0
+[ "${1:-}" = --windows ] && windows=1
 
 packages=(
   cmake ninja-build g++ pkg-config
@@ -10,6 +15,19 @@ packages=(
   xvfb xauth imagemagick
   clang libclang-rt-14-dev
 )
+# The Windows build: mingw-w64 C++ cross compilers with POSIX threads (for i686, and x86_64 that
+# the same sources build for), Wine able to run 32-bit programs, and googletest's sources above
+# for a gtest built with the cross compiler. Never installed for the Linux commands.
+windows_packages=(
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  wine wine32:i386
+)
+[ $windows = 1 ] && packages+=("${windows_packages[@]}")
+
+apt_get() {
+  # Other users of this machine may hold the dpkg lock for a while.
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@"
+}
 
 missing=()
 for package in "${packages[@]}"; do
@@ -27,7 +45,12 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
+if [ $windows = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: the Windows build runs its 32-bit test programs under Wine, which needs the i386"
+  echo "setup: architecture: adding it to dpkg (dpkg --add-architecture i386); the Linux build does not need it"
+  dpkg --add-architecture i386
+fi
+
 echo "setup: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt_get update -q
+apt_get install -y -q --no-install-recommends "${missing[@]}"

@@ -14,6 +14,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Paths are UTF-8 here. The standard library takes a narrow string in the system's code page, which
+// on Windows cannot hold Cyrillic; its UTF-8 form converts the same on every system.
+fs::path HostPath(const std::string& path)
+{
+    return fs::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string Utf8Path(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // Listing goes through the standard library: it is the same on every system we build for.
 void Walk(const fs::path& directory, std::vector<std::string>& files)
 {
@@ -22,16 +35,16 @@ void Walk(const fs::path& directory, std::vector<std::string>& files)
     for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
         entries.push_back(*it);
     if (error)
-        throw IoError("list", directory.native(), error.value());
+        throw IoError("list", Utf8Path(directory), error.value());
     std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-        return a.path().filename().native() < b.path().filename().native();
+        return Utf8Path(a.path().filename()) < Utf8Path(b.path().filename());
     });
     for (const fs::directory_entry& entry : entries) {
         std::error_code ignored;
         if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
             Walk(entry.path(), files);
-        else if (ExtensionOf(entry.path().native()) == ".mp3" && entry.is_regular_file(ignored))
-            files.push_back(entry.path().native());
+        else if (ExtensionOf(Utf8Path(entry.path())) == ".mp3" && entry.is_regular_file(ignored))
+            files.push_back(Utf8Path(entry.path()));
     }
 }
 
@@ -43,7 +56,7 @@ std::vector<std::string> CollectFiles(const std::vector<std::string>& operands, 
     for (const std::string& operand : operands) {
         // One look at each path, following links: the directory test and the existence test at once.
         std::error_code ignored;
-        const fs::file_status status = fs::status(operand, ignored);
+        const fs::file_status status = fs::status(HostPath(operand), ignored);
         if (!fs::exists(status) && !FileExists(operand))  // a dangling link exists, as a link
             throw UsageError("'" + operand + "': no such file or directory");
         if (!fs::is_directory(status)) {
@@ -52,7 +65,7 @@ std::vector<std::string> CollectFiles(const std::vector<std::string>& operands, 
         }
         if (!recursive)
             throw UsageError("'" + operand + "' is a directory (--recursive walks it)");
-        Walk(operand, files);
+        Walk(HostPath(operand), files);
     }
     return files;
 }

@@ -216,6 +216,17 @@ void File::Close()
         throw IoError("close", path_, errno);
 }
 
+bool KeepOwnershipOf(const std::string& path, ReplacementFile& replacement)
+{
+    struct stat original {};
+    if (::stat(path.c_str(), &original) != 0)
+        return false;
+    replacement.permissions = original.st_mode & 0777;
+    // As root the copy would belong to root; it keeps the original's owner where it can.
+    replacement.owner = std::make_pair(original.st_uid, original.st_gid);
+    return true;
+}
+
 void ReplaceAtomically(const std::string& path, const ReplacementFile& replacement, const std::function<void(File&)>& fill)
 {
     File copy = File::CreateFirstFree(replacement.nameFor, replacement.attempts, replacement.permissions);

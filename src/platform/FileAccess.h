@@ -11,14 +11,21 @@
 
 namespace quillmark {
 
+#ifdef _WIN32
+// Windows has no owner and group numbers; a new file gets its owner from the folder's rights.
+using uid_t = unsigned long;
+using gid_t = unsigned long;
+#endif
+
 class File {
 public:
     // Opens an existing regular file for reading and writing, also where only reading follows.
     // A file with the read-only attribute (owner-write bit cleared) is refused, for root too.
+    // Others may go on reading and writing it while it is open, but not delete or rename it.
     static File OpenExisting(const std::string& path);
 
     // Creates a file that must not exist yet (an existing file is never touched), for reading
-    // and writing, with exactly the permission bits given.
+    // and writing, with exactly the permission bits given (Windows: read-only without owner-write).
     static File CreateNew(const std::string& path, mode_t permissions);
 
     // CreateNew on nameFor(0), nameFor(1) ... up to attempts names, skipping the names that exist
@@ -51,12 +58,19 @@ public:
     void StartFlush();                        // starts writing them out and returns; never raises
     void Close();                             // raises when the close reports a failure
 
-    int descriptor() const noexcept { return fd_; }
+#ifdef _WIN32
+    using NativeHandle = void*;  // a Win32 HANDLE; null when closed
+    static constexpr NativeHandle kClosed = nullptr;
+#else
+    using NativeHandle = int;    // a file descriptor; -1 when closed
+    static constexpr NativeHandle kClosed = -1;
+#endif
+    NativeHandle descriptor() const noexcept { return fd_; }
     const std::string& path() const noexcept { return path_; }
 
 private:
-    File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    int fd_ = -1;
+    File(NativeHandle fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    NativeHandle fd_ = kClosed;
     std::string path_;
     std::int64_t sizeWhenOpened_ = 0;
 };
@@ -70,10 +84,16 @@ struct ReplacementFile {
     std::optional<std::pair<uid_t, gid_t>> owner;
 };
 
+// Fills in what a replacement of the file at path keeps of it: on Linux its permission bits and
+// its owner and group; on Windows nothing (a new file's attributes are archive alone). False, with
+// nothing changed, when the file cannot be asked about.
+bool KeepOwnershipOf(const std::string& path, ReplacementFile& replacement);
+
 // Puts a new file in path's place without ever leaving a half-written one: creates it beside
 // path under a free name, lets fill write it, flushes it to the disk and renames it over path in
 // one step, then flushes the folder. On any failure the new file is deleted, path is untouched
-// and the IoError (or fill's exception) is raised.
+// and the IoError (or fill's exception) is raised. On Windows nobody may hold path open (Windows
+// refuses to replace an open file: fill closes what it read from), and a read-only path is refused.
 void ReplaceAtomically(const std::string& path, const ReplacementFile& replacement,
                        const std::function<void(File&)>& fill);
 

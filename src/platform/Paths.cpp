@@ -43,4 +43,13 @@ std::string ChangeExtension(std::string_view path, std::string_view newExtension
     return result;
 }
 
+std::string JoinPath(std::string_view directory, std::string_view name)
+{
+    std::string result(directory);
+    if (!result.empty() && result.back() != '/')
+        result += '/';
+    result += name;
+    return result;
+}
+
 } // namespace quillmark

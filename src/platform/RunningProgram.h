@@ -4,9 +4,10 @@
 
 namespace quillmark {
 
-// The absolute path of the running executable, links resolved, from /proc/self/exe. An executable
-// replaced on disk while it runs (a rebuild) still gives its path, without the kernel's " (deleted)".
-// Raises IoError when the kernel does not tell.
+// The absolute path of the running executable. Linux: links resolved, from /proc/self/exe; an
+// executable replaced on disk while it runs (a rebuild) still gives its path, without the kernel's
+// " (deleted)". Windows: as the system loaded it (GetModuleFileNameW). Raises IoError when the
+// system does not tell.
 std::string RunningExecutablePath();
 
 } // namespace quillmark

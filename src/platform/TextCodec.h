@@ -19,6 +19,11 @@ std::string Utf8ToCp1251(std::string_view utf8, bool* lossless = nullptr);
 
 bool IsValidUtf8(std::string_view text);
 
+// UTF-16, the text of Windows' wide functions. A byte that is not valid UTF-8 is taken as a
+// Windows-1251 character, as NameToCp1251 takes it; an unpaired surrogate becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
 // A file name as the core sees it. A host name that is not valid UTF-8 is taken as
 // Windows-1251 bytes as it stands (names unpacked from Windows archives often are) and
 // must be written back the same way.

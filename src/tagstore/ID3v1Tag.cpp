@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace quillmark {
 namespace {
@@ -28,17 +27,13 @@ std::string TemporaryName(const std::string& path, int attempt)
 // Copies all but the last 128 bytes of the file into a new file and puts it in the file's place.
 bool CutTrailingTag(const std::string& path)
 {
-    struct stat original {};
-    if (::stat(path.c_str(), &original) != 0)
+    ReplacementFile copy;
+    if (!KeepOwnershipOf(path, copy))
         return false;
 
     File source = File::OpenExisting(path);
-    ReplacementFile copy;
     copy.nameFor = [&path](int attempt) { return TemporaryName(path, attempt); };
     copy.attempts = kTemporaryNameAttempts;
-    copy.permissions = original.st_mode & 0777;
-    // As root the copy would belong to root; it keeps the original's owner where it can.
-    copy.owner = std::make_pair(original.st_uid, original.st_gid);
     ReplaceAtomically(path, copy, [&source](File& destination) {
         std::int64_t remaining = source.Size() - static_cast<std::int64_t>(TagRecord::kSize);
         source.Seek(0);
@@ -50,6 +45,7 @@ bool CutTrailingTag(const std::string& path)
             destination.StartFlush();
             remaining -= block;
         }
+        source.Close();  // before the copy takes its place: Windows refuses to replace an open file
     });
     return true;
 }

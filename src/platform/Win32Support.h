@@ -1,0 +1,39 @@
+#pragma once
+// Shared by the Win32 sources of the platform layer only (the *_win32.cpp files): windows.h stays
+// behind them, its macros never reach the core. Paths and texts are UTF-8 inside, UTF-16 here.
+#include "platform/IoError.h"
+
+#include <string>
+#include <windows.h>
+
+// windows.h makes these names macros for their "W" forms; the platform layer has functions of
+// these names, and calls the Win32 ones by their "W" names.
+#undef GetFileAttributes
+#undef SetFileAttributes
+#undef DeleteFile
+#undef SetCurrentDirectory
+#undef MessageBox
+
+namespace quillmark::win32 {
+
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const wchar_t* wide);
+
+// The path as the wide functions take it: "/" made "\", and a path longer than the 259
+// characters of MAX_PATH made absolute and given the "\\?\" (or "\\?\UNC\") prefix that lifts the limit.
+std::wstring SystemPath(const std::string& path);
+
+// The system's text for a Windows error code, without its line end.
+std::string ErrorText(DWORD code);
+
+// An IoError for the last error of the calling thread.
+IoError LastError(const std::string& operation, const std::string& path);
+
+// Whether the file has the read-only attribute. Windows refuses to write, replace or delete such a
+// file; Wine does not refuse root, so the layer asks itself before doing any of those.
+bool HasReadOnlyAttribute(const std::wstring& systemPath);
+
+// Temporary copies that a Ctrl-C must remove before the program ends (FileAccess_win32.cpp).
+void RemoveInterruptedCopies();
+
+} // namespace quillmark::win32

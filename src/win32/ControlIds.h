@@ -2,7 +2,7 @@
 // The child windows of quillmark.exe by their control identifier (GetDlgCtrlID), named as in the
 // window's design. Tools and tests outside the process find a control by these numbers, or by
 // its name through QUILLMARK_WIN32_CONTROLS.
-namespace quillmark::win32 {
+namespace quillmark::win32ui {
 
 // name, identifier
 #define QUILLMARK_WIN32_CONTROLS(X)                                                               \
@@ -24,4 +24,4 @@ enum ControlId : int {
 #undef QUILLMARK_WIN32_CONTROL_ID
 };
 
-} // namespace quillmark::win32
+} // namespace quillmark::win32ui

@@ -2,9 +2,8 @@
 
 #include "platform/TextCodec.h"
 
-#include <commctrl.h>
 
-namespace quillmark::win32 {
+namespace quillmark::win32ui {
 
 namespace {
 
@@ -312,4 +311,4 @@ std::wstring WindowText(HWND window)
     return text;
 }
 
-} // namespace quillmark::win32
+} // namespace quillmark::win32ui

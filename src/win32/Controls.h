@@ -6,12 +6,12 @@
 // that a control can sit inside its group box as in the design and still be heard.
 #include "processing/JobInterfaces.h"
 
-#include <windows.h>
+#include "win32/SystemHeaders.h"
 
 #include <string>
 #include <string_view>
 
-namespace quillmark::win32 {
+namespace quillmark::win32ui {
 
 // The design's pixels at 96 DPI, turned into the system's pixels. Read once at start.
 class Scale {
@@ -78,4 +78,4 @@ void MoveLeft(HWND control, int left, const Scale& scale);
 
 std::wstring WindowText(HWND window);
 
-} // namespace quillmark::win32
+} // namespace quillmark::win32ui

@@ -35,7 +35,7 @@
 
 namespace {
 
-using namespace quillmark::win32;
+using namespace quillmark::win32ui;
 
 const wchar_t kMainClass[] = L"QuillmarkMain";
 

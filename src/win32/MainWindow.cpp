@@ -109,7 +109,10 @@ void MainWindow::Create(WindowEvents& events)
                                  scale_(412), scale_(475), scale_(19), window_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_StatusBar)), instance_, nullptr);
     SendMessageW(statusBar_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.normal), FALSE);
-    SendMessageW(statusBar_, SB_SIMPLE, TRUE, 0);
+    // One panel across the whole bar (the simple panel of the design); as a part of its own, its
+    // text can be read back by other programs (WM_GETTEXT), as accessibility tools do.
+    int panelEnd = -1;
+    SendMessageW(statusBar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&panelEnd));
     Remember(statusBar_);
     SetStatusText(kStartStatus);
 
@@ -322,7 +325,7 @@ void MainWindow::SetMaxLength(int id, int length)
 
 void MainWindow::SetStatusText(const std::wstring& text)
 {
-    SendMessageW(statusBar_, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 std::wstring MainWindow::Text(int id) const

@@ -18,6 +18,9 @@
 //   quillmark-probe box CAPTION [SECONDS] [ok|yes|no]
 //                                             waits for a message box with that caption, prints
 //                                             its icon and text, and answers it
+//   quillmark-probe columns                   the file list's column widths
+//   quillmark-probe page                      the selected tab, and which pages show (1 / 0)
+//   quillmark-probe close                     closes the window as its close box does
 //   quillmark-probe version EXE               the version information of a program
 //   quillmark-probe dpi                       the system's DPI
 // Texts are printed as UTF-8. Exit code 0 on success, 1 when what was asked for is not there.
@@ -256,16 +259,9 @@ int TabPoint(HWND main, int index)
 int StatusText(HWND main)
 {
     HWND bar = Control(main, ID_StatusBar);
-    RemoteBlock block(bar, 4096 * sizeof(wchar_t));
-    if (!bar || !block.ok())
+    if (!bar)
         return Fail("no status bar");
-    const wchar_t nothing = 0;
-    block.Write(&nothing, sizeof nothing);
-    SendMessageW(bar, SB_GETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(block.address()));
-    std::vector<wchar_t> text(4096, 0);
-    block.Read(text.data(), text.size() * sizeof(wchar_t));
-    text.back() = 0;
-    Print(Utf8(text.data()));
+    Print(Utf8(Text(bar)));  // its one panel's text
     return 0;
 }
 
@@ -477,6 +473,26 @@ int main()
     }
     if (command == "status")
         return StatusText(main);
+    if (command == "close") {
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        for (int i = 0; i < 100 && IsWindow(main); ++i)
+            Sleep(100);
+        return IsWindow(main) ? Fail("the window stayed open") : 0;
+    }
+    if (command == "columns") {
+        HWND list = Control(main, ID_lwFileList);
+        Print(std::to_string(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0)) + " " +
+              std::to_string(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0)));
+        return 0;
+    }
+    if (command == "page") {
+        // The tab selected, and the page windows that show.
+        std::string line = std::to_string(SendMessageW(Control(main, ID_PageControl), TCM_GETCURSEL, 0, 0));
+        for (int id : {ID_tsSetup, ID_tsCoder, ID_tsAbout})
+            line += IsWindowVisible(Control(main, id)) ? " 1" : " 0";
+        Print(line);
+        return 0;
+    }
     if (command == "rows")
         return Rows(main);
     if (command == "items" && argc > 2)

@@ -11,8 +11,8 @@ windows=0
 packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev
-  qt6-base-dev qt6-svg-dev fonts-dejavu-core
-  xvfb xauth imagemagick
+  qt6-base-dev qt6-svg-dev libxcb1-dev fonts-dejavu-core
+  xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
 )
 # The Windows build: mingw-w64 C++ cross compilers with POSIX threads (for i686, and x86_64 that

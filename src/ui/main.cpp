@@ -1,4 +1,5 @@
-#include "ui/Quillmark_Main.h"
+#include "processing/Settings.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 
@@ -6,7 +7,7 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmark"));
-    quillmark::TfmMain fmMain(quillmark::SettingsPathFor(quillmark::ExecutablePath()));
+    quillmark::MainWindow fmMain(quillmark::SettingsPathFor(quillmark::ExecutablePath()));
     fmMain.show();
     return application.exec();
 }

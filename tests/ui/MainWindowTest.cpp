@@ -1,23 +1,37 @@
-// The main window, driven as a user would: typing, clicking boxes, dropping files.
-#include "ui/Quillmark_Main.h"
+// The Qt window: what only it can show (geometry, fonts, lists, focus, what it tells the window
+// manager) and the routing of real events. Input goes where Qt sends it: drags to the widget
+// under the point (QApplication::widgetAt), mouse moves through QTest::mouseMove, keys and
+// clicks to the control. What the handlers do is tested on the model, in tests/window.
+#include "ui/DropUrls.h"
+#include "ui/MainWindow.h"
 
+#include "platform/TextCodec.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 
-#include <sys/stat.h>
+#include <filesystem>
+#include <functional>
+#include <memory>
 
 using namespace quillmark;
 using quillmark::testing::ReadBytes;
@@ -30,50 +44,117 @@ struct Shown {
     std::string text;
     std::string caption;
     MessageIcon icon;
-    MessageButtons buttons;
 };
 
 // A window on a settings file of its own, with its boxes recorded and answered.
 struct Fixture {
-    explicit Fixture(const std::string& iniContent = {}, bool withFile = false)
-    {
-        if (withFile)
-            WriteBytes(ini(), iniContent);
-    }
     std::string ini() const { return dir / "quillmark.ini"; }
-    TfmMain& open()
+    MainWindow& open()
     {
-        window = std::make_unique<TfmMain>(ini(), [this](const std::string& text, const std::string& caption,
-                                                         MessageIcon icon, MessageButtons buttons) {
-            shown.push_back({text, caption, icon, buttons});
+        window = std::make_unique<MainWindow>(ini(), [this](const std::string& text, const std::string& caption,
+                                                            MessageIcon icon, MessageButtons) {
+            shown.push_back({text, caption, icon});
             return answer;
         });
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("the window was not exposed");
         return *window;
     }
-    std::string iniText() const { return ReadBytes(ini()); }
+    std::string iniText() const { return std::filesystem::exists(ini()) ? ReadBytes(ini()) : std::string(); }
 
     TempDir dir;
-    std::unique_ptr<TfmMain> window;
+    std::unique_ptr<MainWindow> window;
     std::vector<Shown> shown;
     MessageAnswer answer = MessageAnswer::Ok;
 };
 
-void Drop(TfmMain& window, const QList<QUrl>& urls)
+QByteArray FileUrl(const std::string& path)
 {
-    QMimeData data;
-    data.setUrls(urls);
-    // As a file manager does: the drag enters the window, then drops.
-    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &enter);
-    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &drop);
-    QCoreApplication::processEvents();  // the job runs once the drop itself is done
+    return QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded();
 }
 
-QUrl FileUrl(const std::string& path)
+// A file manager's drag: its URL list as it offers it, the actions it allows, the one it proposes.
+struct Drag {
+    QList<QByteArray> urls;
+    Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    Qt::DropAction proposed = Qt::MoveAction;
+    QString text;  // a text drag instead of files, when set
+};
+
+struct DragOutcome {
+    bool entered = false;       // the drag was accepted when it entered
+    Qt::DropAction answer = Qt::IgnoreAction;
+};
+
+// Delivers a drag over the given point of the window as Qt routes one from the platform: to the
+// widget under the point, from which Qt passes it on to the widget that takes drops.
+DragOutcome DragOnto(MainWindow& window, QPoint windowPoint, const Drag& drag)
 {
-    return QUrl::fromLocalFile(QString::fromStdString(path));
+    QMimeData data;
+    if (!drag.text.isEmpty()) {
+        data.setText(drag.text);
+    } else {
+        // As file managers offer files: the URL list, and the same URLs as plain text.
+        QByteArray list;
+        for (const QByteArray& url : drag.urls)
+            list += url + "\r\n";
+        data.setData(QStringLiteral("text/uri-list"), list);
+        data.setData(QStringLiteral("text/plain"), list.trimmed());
+    }
+    const QPoint global = window.mapToGlobal(windowPoint);
+    QWidget* target = QApplication::widgetAt(global);
+    DragOutcome outcome;
+    if (target == nullptr)
+        return outcome;
+    const QPoint local = target->mapFromGlobal(global);
+    QDragEnterEvent enter(local, drag.actions, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(drag.proposed);
+    QApplication::sendEvent(target, &enter);
+    outcome.entered = enter.isAccepted();
+    if (!outcome.entered)
+        return outcome;
+    QDragMoveEvent move(local, drag.actions, &data, Qt::LeftButton, Qt::NoModifier);
+    move.setDropAction(drag.proposed);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(local), drag.actions, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(drag.proposed);
+    QApplication::sendEvent(target, &drop);
+    outcome.answer = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    QCoreApplication::processEvents();  // the job runs once the drop itself is done
+    return outcome;
 }
+
+// Waits, inside the event loop that the next real box runs, for that box and hands it over.
+void WithNextBox(std::function<void(QMessageBox&)> answer)
+{
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, answer = std::move(answer)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr && ++*tries < 500)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (box != nullptr)
+            answer(*box);
+    });
+    poll->start(10);
+}
+
+QPoint CentreOf(MainWindow& window, QWidget* widget)
+{
+    return widget->mapTo(&window, widget->rect().center());
+}
+
+bool HasTag(const std::string& path)
+{
+    const std::string bytes = ReadBytes(path);
+    return bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0;
+}
+
+const QString kStartText =
+    QStringLiteral("[Using \"ID3v1\", \"Translit\" and \"MP3Codecs\" libraries by Velmora Software]");
 
 } // namespace
 
@@ -81,54 +162,87 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void firstStartWritesOnlyTheEmptyComment()
+    void firstStartLoadsTheDefaultsAndWritesOnlyTheEmptyComment()
     {
         Fixture f;
-        TfmMain& w = f.open();
+        MainWindow& w = f.open();
         QCOMPARE(f.iniText(), std::string("[ID3v1]\r\nComment=\r\n"));
         QVERIFY(f.shown.empty());
-        QCOMPARE(w.edTitle->text(), QString());
         QCOMPARE(w.edComment->text(), QString());
         QCOMPARE(w.cbGenre->currentText(), QStringLiteral("00 - Blues"));
-        QCOMPARE(w.cbYear->currentIndex(), 0);
-        QCOMPARE(w.cbTrackNum->currentIndex(), 0);
-        QVERIFY(w.cbAppendFName->isChecked());
-        QVERIFY(!w.cbID3v11->isChecked() && !w.cbTranslitFileName->isChecked() && !w.cbRemoveTags->isChecked());
-        QVERIFY(!w.edTitle->isEnabled());
-        QVERIFY(!w.lbTitle->isEnabled());
+        QCOMPARE(w.cbYear->currentText(), QStringLiteral("       "));
+        QCOMPARE(w.cbTrackNum->currentText(), QStringLiteral("   "));
+        QVERIFY(w.cbAppendFName->isChecked() && !w.edTitle->isEnabled() && !w.lbTitle->isEnabled());
         QCOMPARE(w.windowTitle(), QStringLiteral("ID3 Quillmark v0.3.17.1 by Velmora Software"));
         QCOMPARE(w.windowIconText(), QStringLiteral("ID3 Quillmark - Velmora Software"));
-        QCOMPARE(w.size(), QSize(475, 431));
         QCOMPARE(w.PageControl->currentWidget(), w.tsSetup);
-        QCOMPARE(w.StatusBar->currentMessage(),
-                 QStringLiteral("[Using \"ID3v1\", \"Translit\" and \"MP3Codecs\" libraries by Velmora Software]"));
+        QCOMPARE(w.StatusBar->currentMessage(), kStartText);
+        QCOMPARE(w.font().pixelSize(), 11);
+        QVERIFY(w.lbDrop1->font().bold());
     }
 
-    void listsHoldExactlyTheirEntries()
+    void listsHoldTheirOwnEntries()
     {
-        const QStringList years = YearListEntries();
-        QCOMPARE(years.size(), 306);
-        QCOMPARE(years[0], QStringLiteral("       "));
-        QCOMPARE(years[1], QStringLiteral("1700"));
-        QCOMPARE(years[305], QStringLiteral("2004"));
-        const QStringList tracks = TrackListEntries();
-        QCOMPARE(tracks.size(), 256);
-        QCOMPARE(tracks[0], QStringLiteral("   "));
-        QCOMPARE(tracks[255], QStringLiteral("255"));
-        const QStringList genres = GenreListEntries();
-        QCOMPARE(genres.size(), 148);
-        QCOMPARE(genres[0], QStringLiteral("00 - Blues"));
-        QCOMPARE(genres[9], QStringLiteral("09 - Metal"));
-        QCOMPARE(genres[17], QStringLiteral("17 - Rock"));
-        QCOMPARE(genres[42], QStringLiteral("42-  Soul"));
-        QCOMPARE(genres[99], QStringLiteral("99 - Acoustic "));
-        QCOMPARE(genres[147], QStringLiteral("147 - SynthPop"));
+        Fixture f;
+        MainWindow& w = f.open();
+        QCOMPARE(w.cbYear->count(), 306);
+        QCOMPARE(w.cbYear->itemText(1), QStringLiteral("1700"));
+        QCOMPARE(w.cbYear->itemText(305), QStringLiteral("2004"));
+        QCOMPARE(w.cbTrackNum->count(), 256);
+        QCOMPARE(w.cbTrackNum->itemText(255), QStringLiteral("255"));
+        QCOMPARE(w.cbGenre->count(), 148);
+        const QStringList names{QStringLiteral("Blues"), QStringLiteral("Classic Rock"), QStringLiteral("Country")};
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(w.cbGenre->itemText(i), QStringLiteral("%1 - %2").arg(i, 2, 10, QChar('0')).arg(names[i]));
+        QCOMPARE(w.cbGenre->itemText(9), QStringLiteral("09 - Metal"));
+        QCOMPARE(w.cbGenre->itemText(17), QStringLiteral("17 - Rock"));
+        QCOMPARE(w.cbGenre->itemText(42), QStringLiteral("42-  Soul"));
+        QCOMPARE(w.cbGenre->itemText(99), QStringLiteral("99 - Acoustic "));
+        QCOMPARE(w.cbGenre->itemText(100), QStringLiteral("100 - Humour"));
+        QCOMPARE(w.cbGenre->itemText(147), QStringLiteral("147 - SynthPop"));
+    }
+
+    void listsOpenEightRowsHigh()
+    {
+        Fixture f;
+        MainWindow& w = f.open();
+        for (QComboBox* list : {w.cbGenre, w.cbYear}) {
+            list->showPopup();
+            QAbstractItemView* rows = list->view();
+            QTRY_VERIFY(rows->isVisible());
+            const int rowHeight = rows->sizeHintForRow(0);
+            const int shown = rows->viewport()->height() / rowHeight;
+            list->hidePopup();
+            QVERIFY2(shown == 8, qPrintable(QStringLiteral("%1 shows %2 rows").arg(list->objectName()).arg(shown)));
+        }
+    }
+
+    void fileListColumnsKeepTheirWidths()
+    {
+        Fixture f;
+        MainWindow& w = f.open();
+        w.PageControl->setCurrentWidget(w.tsCoder);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.lwFileList->header()->sectionSize(0), 200);
+        QCOMPARE(w.lwFileList->header()->sectionSize(1), 180);
+        QCOMPARE(w.lwFileList->geometry(), QRect(16, 88, 393, 225));
+    }
+
+    void windowHasAFixedSizeAndNoMaximize()
+    {
+        Fixture f;
+        MainWindow& w = f.open();
+        QCOMPARE(w.size(), QSize(475, 431));
+        QCOMPARE(w.minimumSize(), QSize(475, 431));
+        QCOMPARE(w.maximumSize(), QSize(475, 431));
+        QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     }
 
     void focusMovesGenreBeforeYear()
     {
         Fixture f;
-        TfmMain& w = f.open();
+        MainWindow& w = f.open();
         const QList<QWidget*> expected{w.edTitle, w.edArtist, w.edAlbum, w.edComment, w.cbGenre, w.cbYear,
                                        w.cbTrackNum, w.cbID3v11, w.cbAppendFName, w.cbTranslitFileName,
                                        w.cbRemoveTags};
@@ -146,329 +260,415 @@ private slots:
     void typingCountsDownAndStopsAtThirty()
     {
         Fixture f;
-        TfmMain& w = f.open();
-        w.show();
+        MainWindow& w = f.open();
         QTest::keyClicks(w.edArtist, QString(19, QChar('a')));
-        QVERIFY(!w.lbArtistLeft->isVisibleTo(&w));
+        QVERIFY(!w.lbArtistLeft->isVisible());
         QTest::keyClicks(w.edArtist, QStringLiteral("b"));
-        QVERIFY(w.lbArtistLeft->isVisibleTo(&w));
+        QVERIFY(w.lbArtistLeft->isVisible());
         QCOMPARE(w.lbArtistLeft->text(), QStringLiteral("...10"));
-        QTest::keyClicks(w.edArtist, QString(10, QChar('c')));
+        QTest::keyClicks(w.edArtist, QString(10, QChar('c')) + QStringLiteral("d"));
         QCOMPARE(w.lbArtistLeft->text(), QStringLiteral("...0"));
-        QTest::keyClicks(w.edArtist, QStringLiteral("d"));
-        QCOMPARE(w.edArtist->text().size(), 30);
-        // Every change is in the file at once.
+        QCOMPARE(w.edArtist->text(), QString(19, QChar('a')) + QStringLiteral("b") + QString(10, QChar('c')));
         QVERIFY(f.iniText().find("Artist=" + std::string(19, 'a') + "b" + std::string(10, 'c') + "\r\n") !=
                 std::string::npos);
     }
 
-    void editsRefuseWhatWindows1251CannotHold()
+    void paste_data()
     {
-        Fixture f;
-        TfmMain& w = f.open();
-        w.edArtist->insert(QStringLiteral("Café"));
-        QCOMPARE(w.edArtist->text(), QString());
-        w.edArtist->insert(QStringLiteral("Кино №1"));
-        QCOMPARE(w.edArtist->text(), QStringLiteral("Кино №1"));
-        QVERIFY(f.iniText().find("Artist=\xCA\xE8\xED\xEE \xB9" "1\r\n") != std::string::npos);
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a paste that fits goes in whole")
+            << QStringLiteral("abc") << 3 << 0 << QStringLiteral("Кино") << QStringLiteral("abcКино");
+        QTest::newRow("a paste past the limit inserts the part that fits")
+            << QString(25, QChar('a')) << 25 << 0 << QStringLiteral("0123456789") << QString(25, QChar('a')) + "01234";
+        QTest::newRow("the part that fits goes in at the cursor")
+            << QString(28, QChar('a')) << 1 << 0 << QStringLiteral("XYZ") << QStringLiteral("aXY") + QString(27, QChar('a'));
+        QTest::newRow("a paste replaces the selection, then fits")
+            << QString(30, QChar('a')) << 0 << 2 << QStringLiteral("XYZ") << QStringLiteral("XY") + QString(28, QChar('a'));
+        QTest::newRow("a full field takes nothing")
+            << QString(30, QChar('a')) << 30 << 0 << QStringLiteral("X") << QString(30, QChar('a'));
+        QTest::newRow("a character Windows-1251 lacks refuses the paste whole")
+            << QStringLiteral("abc") << 3 << 0 << QStringLiteral("Café") << QStringLiteral("abc");
+        QTest::newRow("even when the part that would fit has none")
+            << QString(28, QChar('a')) << 28 << 0 << QStringLiteral("ab€†日") << QString(28, QChar('a'));
     }
 
-    void id3v11ArrangesTheRowAndCutsTheComment()
+    void paste()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(int, selected);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, after);
+        Fixture f;
+        MainWindow& w = f.open();
+        w.edArtist->setFocus();
+        QTest::keyClicks(w.edArtist, before);
+        w.edArtist->setSelection(cursor, selected);
+        if (selected == 0)
+            w.edArtist->setCursorPosition(cursor);
+        QApplication::clipboard()->setText(clipboard);
+        QTest::keySequence(w.edArtist, QKeySequence::Paste);
+        QCOMPARE(w.edArtist->text(), after);
+        QCOMPARE(QString::fromStdString(Cp1251ToUtf8(w.model().settingsFile().ReadString(Setting::Artist))), after);
+    }
+
+    void storedTextLongerThanTheLimitIsShownWhole()
     {
         Fixture f;
-        TfmMain& w = f.open();
-        w.show();
-        w.edComment->setText(QString(30, QChar('c')));
+        WriteBytes(f.ini(), "[ID3v1]\r\nTitle=" + std::string(40, 'T') + "\r\n");
+        MainWindow& w = f.open();
+        QCOMPARE(w.edTitle->text(), QString(40, QChar('T')));
+    }
+
+    void id3v11MovesTheGenreRow()
+    {
+        Fixture f;
+        MainWindow& w = f.open();
         QTest::mouseClick(w.cbID3v11, Qt::LeftButton);
         QVERIFY(w.cbID3v11->isChecked());
-        QCOMPARE(w.edComment->text(), QString(28, QChar('c')));
-        QVERIFY(w.cbTrackNum->isVisibleTo(&w) && w.lbTrackNum->isVisibleTo(&w));
-        QCOMPARE(w.cbTrackNum->x(), 96);
-        QCOMPARE(w.lbTrackNum->x(), 16);
-        QCOMPARE(w.cbGenre->x(), 209);
-        QCOMPARE(w.lbGenre->x(), 156);
-        QCOMPARE(w.lbCommentLeft->text(), QStringLiteral("...0"));
-        QTest::keyClicks(w.edComment, QStringLiteral("x"));
+        QVERIFY(w.cbTrackNum->isVisible() && w.lbTrackNum->isVisible());
+        QCOMPARE(w.cbTrackNum->geometry(), QRect(96, 188, 49, 21));
+        QCOMPARE(w.lbTrackNum->pos(), QPoint(16, 192));
+        QCOMPARE(w.cbGenre->geometry(), QRect(209, 188, 201, 21));
+        QCOMPARE(w.lbGenre->pos(), QPoint(156, 192));
+        QTest::keyClicks(w.edComment, QString(29, QChar('c')));
         QCOMPARE(w.edComment->text().size(), 28);
-        QVERIFY(f.iniText().find("WriteID3v11=1") != std::string::npos);
-        QVERIFY(f.iniText().find("Comment=" + std::string(28, 'c') + "\r\n") != std::string::npos);
 
         QTest::mouseClick(w.cbID3v11, Qt::LeftButton);
-        QCOMPARE(w.cbGenre->x(), 96);
-        QCOMPARE(w.lbGenre->x(), 16);
-        QVERIFY(!w.cbTrackNum->isVisibleTo(&w));
-        QCOMPARE(w.edComment->text(), QString(28, QChar('c')));
-        w.edComment->end(false);
+        QCOMPARE(w.cbGenre->pos(), QPoint(96, 188));
+        QCOMPARE(w.lbGenre->pos(), QPoint(16, 192));
+        QVERIFY(!w.cbTrackNum->isVisible());
         QTest::keyClicks(w.edComment, QStringLiteral("xyz"));
         QCOMPARE(w.edComment->text(), QString(28, QChar('c')) + QStringLiteral("xy"));
     }
 
-    void id3v11SetsTheCounterButLeavesItsVisibility()
+    void removalModeGreysTheControls()
     {
         Fixture f;
-        TfmMain& w = f.open();
-        w.show();
-        w.edComment->setText(QString(19, QChar('c')));
-        QVERIFY(!w.lbCommentLeft->isVisibleTo(&w));
-        w.cbID3v11->setChecked(true);
-        QCOMPARE(w.lbCommentLeft->text(), QStringLiteral("...9"));
-        QVERIFY(!w.lbCommentLeft->isVisibleTo(&w));
-        // Trailing blanks go when the arrangement changes.
-        w.cbID3v11->setChecked(false);
-        w.edComment->setText(QStringLiteral("abc   "));
-        w.cbID3v11->setChecked(true);
-        QCOMPARE(w.edComment->text(), QStringLiteral("abc"));
-    }
-
-    void removalModeGreysEverythingButItself()
-    {
-        Fixture f;
-        TfmMain& w = f.open();
+        MainWindow& w = f.open();
         QTest::mouseClick(w.cbRemoveTags, Qt::LeftButton);
-        QVERIFY(w.cbRemoveTags->isChecked());
-        QVERIFY(w.cbRemoveTags->isEnabled());
-        for (QWidget* control : {static_cast<QWidget*>(w.edArtist), static_cast<QWidget*>(w.edAlbum),
-                                 static_cast<QWidget*>(w.cbGenre), static_cast<QWidget*>(w.cbYear),
-                                 static_cast<QWidget*>(w.cbID3v11), static_cast<QWidget*>(w.cbAppendFName),
-                                 static_cast<QWidget*>(w.cbTranslitFileName), static_cast<QWidget*>(w.SpeedButton1)})
+        QVERIFY(w.cbRemoveTags->isChecked() && w.cbRemoveTags->isEnabled());
+        for (QWidget* control : {static_cast<QWidget*>(w.edArtist), static_cast<QWidget*>(w.cbGenre),
+                                 static_cast<QWidget*>(w.cbID3v11), static_cast<QWidget*>(w.SpeedButton1),
+                                 static_cast<QWidget*>(w.lbArtist)})
             QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
-        QVERIFY(f.iniText().find("[ComponentState]\r\nRemoveTags=1\r\n") != std::string::npos);
-
         QTest::mouseClick(w.cbRemoveTags, Qt::LeftButton);
-        QVERIFY(w.edArtist->isEnabled() && w.cbID3v11->isEnabled() && w.SpeedButton1->isEnabled());
-        QVERIFY2(!w.edTitle->isEnabled(), "the title comes from file names while that box is checked");
-
-        // With the title taken from the fields, removal mode leaves the title field usable.
-        w.cbAppendFName->setChecked(false);
-        w.cbRemoveTags->setChecked(true);
-        QVERIFY(w.edTitle->isEnabled());
-        QVERIFY(!w.edArtist->isEnabled());
+        QVERIFY(w.edArtist->isEnabled() && w.cbID3v11->isEnabled());
+        QVERIFY(!w.edTitle->isEnabled());
     }
 
-    void clearAllFieldsAsksFirst()
+    void clearButtonsAskInARealBox()
     {
         Fixture f;
-        TfmMain& w = f.open();
-        w.cbAppendFName->setChecked(false);
-        w.edTitle->setText(QStringLiteral("t"));
-        w.edComment->setText(QStringLiteral("c"));
-        w.cbGenre->setCurrentIndex(17);
-        f.answer = MessageAnswer::No;
-        const std::string before = f.iniText();
+        MainWindow& w = f.open();
+        w.SetBoxInterceptor({});  // real boxes
+        QTest::keyClicks(w.edArtist, QStringLiteral("Kino"));
+        QString text, caption;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        WithNextBox([&](QMessageBox& box) {
+            text = box.text();
+            caption = box.windowTitle();
+            icon = box.icon();
+            box.button(QMessageBox::No)->click();
+        });
         QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
-        QCOMPARE(f.shown.size(), std::size_t{1});
-        QCOMPARE(f.shown[0].text, std::string("Do you really want to reset all fields and save changes?"));
-        QCOMPARE(f.shown[0].caption, std::string("Confirm"));
-        QCOMPARE(f.shown[0].icon, MessageIcon::Question);
-        QCOMPARE(f.shown[0].buttons, MessageButtons::YesNo);
-        QCOMPARE(w.edTitle->text(), QStringLiteral("t"));
-        QCOMPARE(f.iniText(), before);
-
-        f.answer = MessageAnswer::Yes;
-        QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
-        QCOMPARE(w.edTitle->text(), QString());
-        QCOMPARE(w.edComment->text(), QString());
-        QCOMPARE(w.cbGenre->currentIndex(), 0);
-        QCOMPARE(w.cbYear->currentIndex(), 0);
-        QCOMPARE(w.cbTrackNum->currentIndex(), 0);
-        const SettingsFile& s = w.settingsFile();
-        QCOMPARE(s.ReadString(Setting::Title), std::string());
-        QCOMPARE(s.ReadInteger(Setting::Genre), 0);
-        QVERIFY(f.iniText().find("Genre=0\r\n") != std::string::npos);
-        QVERIFY2(!w.cbAppendFName->isChecked(), "the options are not touched");
+        QCOMPARE(text, QStringLiteral("Do you really want to reset all fields and save changes?"));
+        QCOMPARE(caption, QStringLiteral("Confirm"));
+        QCOMPARE(icon, QMessageBox::Question);
+        QCOMPARE(w.edArtist->text(), QStringLiteral("Kino"));
     }
 
-    void listKeepsRowsUntilDeletedOrCleared()
+    void deleteKeyInTheListRemovesTheSelectedRow()
     {
         Fixture f;
-        TfmMain& w = f.open();
+        MainWindow& w = f.open();
+        w.PageControl->setCurrentWidget(w.tsCoder);
         for (const char* name : {"a", "b", "c"})
-            new QTreeWidgetItem(w.lwFileList, QStringList{QString::fromLatin1(name), QString()});
+            w.AddRow(name);
+        w.lwFileList->setFocus();
         w.lwFileList->clearSelection();
-        w.lwFileList->setCurrentItem(nullptr);
         QTest::keyClick(w.lwFileList, Qt::Key_Delete);
         QCOMPARE(w.lwFileList->topLevelItemCount(), 3);
         w.lwFileList->topLevelItem(1)->setSelected(true);
         QTest::keyClick(w.lwFileList, Qt::Key_Delete, Qt::ShiftModifier);
         QCOMPARE(w.lwFileList->topLevelItemCount(), 2);
         QCOMPARE(w.lwFileList->topLevelItem(1)->text(0), QStringLiteral("c"));
-
-        f.answer = MessageAnswer::No;
-        QTest::mouseClick(w.sbClearList, Qt::LeftButton);
-        QCOMPARE(w.lwFileList->topLevelItemCount(), 2);
-        QCOMPARE(f.shown.back().text, std::string("Do you really want to clear the file list?"));
-        f.answer = MessageAnswer::Yes;
-        QTest::mouseClick(w.sbClearList, Qt::LeftButton);
-        QCOMPARE(w.lwFileList->topLevelItemCount(), 0);
     }
 
-    void hintsShowInTheStatusBarOnly()
+    // Hints: the pointer moves as a user moves it, and the status bar follows the control under it.
+    void hintsFollowThePointer()
     {
         Fixture f;
-        TfmMain& w = f.open();
-        w.show();
-        const QString start = w.StatusBar->currentMessage();
-        const auto enter = [](QWidget* widget) {
-            QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-            QCoreApplication::sendEvent(widget, &event);
-            QCoreApplication::processEvents();
-        };
-        enter(w.lbArtist);  // no hint: the start text stays
-        QCOMPARE(w.StatusBar->currentMessage(), start);
-        enter(w.cbGenre);
+        MainWindow& w = f.open();
+        QTest::mouseMove(w.lbArtist);  // no hint yet: the start text stays
+        QCOMPARE(w.StatusBar->currentMessage(), kStartText);
+        QTest::mouseMove(w.cbGenre);
         QCOMPARE(w.StatusBar->currentMessage(), QStringLiteral("Genre"));
-        enter(w.lwFileList->viewport());  // the nearest container with a hint
-        QCOMPARE(w.StatusBar->currentMessage(),
-                 QStringLiteral("A list of files. Left column: file name, right column: coder"));
-        enter(w.lbArtist);
+        QTest::mouseMove(w.lbArtist);
+        QCOMPARE(w.StatusBar->currentMessage(), QString());
+
+        const struct {
+            const char* place;
+            QWidget* widget;
+            QPoint point;  // in the widget; null for its centre
+        } placesWithoutHint[] = {
+            {"a group box's background", w.gbID3v1Tag, QPoint(440, 215)},
+            {"the page's background", w.tsSetup, QPoint(450, 300)},
+            {"the tab bar", w.PageControl->tabBar(), QPoint()},
+            {"the status bar", w.StatusBar, QPoint()},
+            {"the bold drop label", w.lbDrop1, QPoint()},
+        };
+        for (const auto& place : placesWithoutHint) {
+            QTest::mouseMove(w.edArtist);
+            QCOMPARE(w.StatusBar->currentMessage(), QStringLiteral("Artist (max. 30 symbols)"));
+            QTest::mouseMove(place.widget, place.point);
+            QVERIFY2(w.StatusBar->currentMessage().isEmpty(), place.place);
+        }
+
+        QTest::mouseMove(w.SpeedButton1);
+        QCOMPARE(w.StatusBar->currentMessage(), QStringLiteral("Clear all fields and save changes"));
+        QTest::mouseMove(&w, QPoint(-30, 200));  // outside the window
         QCOMPARE(w.StatusBar->currentMessage(), QString());
         QVERIFY(w.cbGenre->toolTip().isEmpty());
-        w.ApplicationEventsHint(QStringLiteral("short|long part"));
-        QCOMPARE(w.StatusBar->currentMessage(), QStringLiteral("long part"));
     }
 
-    void storedValuesComeBack()
-    {
-        const std::string title40 = std::string(40, 'T');
-        Fixture f("[ID3v1]\r\nTitle=" + title40 + "\r\nArtist=\xCA\xE8\xED\xEE\r\nComment=" + std::string(30, 'c') +
-                      "\r\nGenre=0x11\r\nYear=304\r\nTrackNumber=$A\r\n[ComponentState]\r\nWriteID3v11=1\r\n"
-                      "AppendFileName=0\r\nTranslitFileName=1\r\n",
-                  true);
-        TfmMain& w = f.open();
-        QCOMPARE(w.edTitle->text(), QString::fromStdString(title40));
-        QVERIFY(w.edTitle->isEnabled());
-        QCOMPARE(w.edArtist->text(), QStringLiteral("Кино"));
-        QCOMPARE(w.cbGenre->currentIndex(), 17);
-        QCOMPARE(w.cbYear->currentText(), QStringLiteral("2003"));
-        QCOMPARE(w.cbTrackNum->currentIndex(), 10);
-        QVERIFY(w.cbID3v11->isChecked() && w.cbTranslitFileName->isChecked() && !w.cbAppendFName->isChecked());
-        QCOMPARE(w.edComment->text(), QString(28, QChar('c')));
-        QVERIFY2(f.iniText().find("Comment=" + std::string(28, 'c') + "\r\n") != std::string::npos, "the cut comment is written back");
-        QVERIFY(f.iniText().find("Title=" + title40 + "\r\n") != std::string::npos);
-
-        const TagSettings s = w.CurrentTagSettings();
-        QCOMPARE(s.artist, std::string("\xCA\xE8\xED\xEE"));
-        QCOMPARE(s.yearIndex, 304);
-        QCOMPARE(s.trackIndex, 10);
-        QVERIFY(s.writeV11 && !s.appendFileName && s.translitFileName && !s.removeTags);
-    }
-
-    void storedRemovalModeStartsGreyedAndOddIndexesFallBack()
-    {
-        Fixture f("[ID3v1]\r\nGenre=abc\r\nYear=-3\r\nTrackNumber=500\r\n[ComponentState]\r\nRemoveTags=1\r\n", true);
-        TfmMain& w = f.open();
-        QVERIFY(w.cbRemoveTags->isChecked() && w.cbRemoveTags->isEnabled());
-        QVERIFY(!w.edArtist->isEnabled() && !w.cbID3v11->isEnabled());
-        QCOMPARE(w.cbGenre->currentIndex(), 0);
-        QCOMPARE(w.cbYear->currentIndex(), 0);
-        QCOMPARE(w.cbTrackNum->currentIndex(), 0);
-    }
-
-    void refusedWriteAtStartUpEndsTheLoadingButTheWindowOpens()
+    void disabledControlsShowTheirHints()
     {
         Fixture f;
-        ::chmod(f.dir.path().c_str(), 0555);
-        TfmMain& w = f.open();
-        QCOMPARE(f.shown.size(), std::size_t{1});
-        QCOMPARE(f.shown[0].icon, MessageIcon::Error);
-        QCOMPARE(f.shown[0].buttons, MessageButtons::Ok);
-        QCOMPARE(f.shown[0].caption, std::string(kApplicationTitle));
-        QVERIFY(!f.shown[0].text.empty());
-        QCOMPARE(w.edComment->text(), QString());
-        QCOMPARE(w.cbYear->currentText(), QStringLiteral("2003"));
-        QCOMPARE(w.cbGenre->currentText(), QStringLiteral("00 - Blues"));
-        QCOMPARE(w.cbTrackNum->currentText(), QStringLiteral("1"));
-        QVERIFY(w.cbAppendFName->isChecked());
-        QVERIFY2(w.edTitle->isEnabled(), "the last step of the loading did not run");
-        QVERIFY(!QFile::exists(QString::fromStdString(f.ini())));
-    }
-
-    void refusedWriteEndsTheHandlerAtTheWrite()
-    {
-        Fixture f;
-        TfmMain& w = f.open();
-        w.show();
-        ::chmod(f.ini().c_str(), 0444);
-        const std::string before = f.iniText();
-        QTest::keyClicks(w.edArtist, QString(20, QChar('a')));
-        QCOMPARE(w.edArtist->text().size(), 20);
-        QCOMPARE(f.shown.size(), std::size_t{20});  // each refused write shows its own box
-        QVERIFY2(!w.lbArtistLeft->isVisibleTo(&w), "the counter comes after the write");
-        QCOMPARE(f.iniText(), before);
-
-        f.shown.clear();
+        MainWindow& w = f.open();
         QTest::mouseClick(w.cbRemoveTags, Qt::LeftButton);
-        QVERIFY(w.cbRemoveTags->isChecked());
-        QCOMPARE(f.shown.size(), std::size_t{1});
-        QVERIFY2(w.edArtist->isEnabled(), "the greying comes after the write");
+        QVERIFY(!w.cbID3v11->isEnabled() && !w.edTitle->isEnabled());
+        const struct {
+            QWidget* control;
+            const char* hint;
+        } greyed[] = {
+            {w.cbID3v11, "Write ID3v1.1 tag instead of ID3v1"},
+            {w.edTitle, "Title (max. 30 symbols)"},
+            {w.cbGenre, "Genre"},
+            {w.SpeedButton1, "Clear all fields and save changes"},
+            {w.cbTranslitFileName, "Transliterate file name after writing the tag"},
+        };
+        for (const auto& control : greyed) {
+            QVERIFY(!control.control->isEnabled());
+            QTest::mouseMove(control.control);
+            QCOMPARE(w.StatusBar->currentMessage(), QString::fromLatin1(control.hint));
+        }
+        QTest::mouseMove(w.lbComment);
+        QCOMPARE(w.StatusBar->currentMessage(), QString());
     }
 
-    void droppedFilesAreTaggedAndReported()
+    // Drops: a drop anywhere over the window is the window's drop.
+    void dropOnAnyChild_data()
     {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("coders");
+        QTest::addColumn<bool>("removal");
+        QTest::newRow("an edit") << "edComment" << false << false;
+        QTest::newRow("a disabled edit") << "edTitle" << false << false;
+        QTest::newRow("a drop-down list") << "cbGenre" << false << false;
+        QTest::newRow("a check box") << "cbTranslitFileName" << false << false;
+        QTest::newRow("a label") << "lbArtist" << false << false;
+        QTest::newRow("a counter label") << "lbDrop1" << false << false;
+        QTest::newRow("a flat button") << "SpeedButton1" << false << false;
+        QTest::newRow("a group box's background") << "gbOtherOptions" << false << false;
+        QTest::newRow("the page's background") << "tsSetup" << false << false;
+        QTest::newRow("the status bar") << "StatusBar" << false << false;
+        QTest::newRow("a greyed edit in removal mode") << "edArtist" << false << true;
+        QTest::newRow("the list view") << "lwFileList" << true << false;
+        QTest::newRow("the coder page's label") << "Label1" << true << false;
+    }
+
+    void dropOnAnyChild()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, coders);
+        QFETCH(bool, removal);
         Fixture f;
-        TfmMain& w = f.open();
-        w.cbAppendFName->setChecked(true);
-        w.edArtist->setText(QStringLiteral("Кино"));
-        w.cbGenre->setCurrentIndex(17);
-        w.cbYear->setCurrentIndex(1989 - 1699);
-        w.cbTranslitFileName->setChecked(true);
-        const std::string song = f.dir / "01 - Группа крови.mp3";
+        MainWindow& w = f.open();
+        if (removal)
+            QTest::mouseClick(w.cbRemoveTags, Qt::LeftButton);
+        if (coders)
+            w.PageControl->setCurrentWidget(w.tsCoder);
+        QCoreApplication::processEvents();
+        auto* target = w.findChild<QWidget*>(control);
+        QVERIFY(target != nullptr);
+        QVERIFY(target->isVisible());
+        const std::string song = f.dir / "01 - Song.mp3";
+        std::string audio(1000, '\0');
+        audio[0] = '\xFF';
+        audio[1] = '\xFB';
+        WriteBytes(song, audio);
+        const std::string iniBefore = f.iniText();
+        const QString commentBefore = w.edComment->text();
+        QPoint point = CentreOf(w, target);
+        if (control == "gbOtherOptions" || control == "tsSetup")
+            point = target->mapTo(&w, QPoint(target->width() - 12, target->height() - 12));
+
+        const DragOutcome outcome = DragOnto(w, point, Drag{{FileUrl(song)}, Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, {}});
+        QVERIFY(outcome.entered);
+        QCOMPARE(outcome.answer, Qt::CopyAction);
+        if (coders) {
+            QCOMPARE(w.lwFileList->topLevelItemCount(), 1);
+            QCOMPARE(w.lwFileList->topLevelItem(0)->text(0), QStringLiteral("01 - Song.mp3"));
+            QCOMPARE(w.lwFileList->topLevelItem(0)->text(1), QStringLiteral("Xing, CBR"));
+            QVERIFY(f.shown.empty());
+        } else if (removal) {
+            QCOMPARE(f.shown.size(), std::size_t{1});
+            QCOMPARE(f.shown[0].text, std::string("1 file(s) were processed successfully! ID3 tags are removed."));
+        } else {
+            QCOMPARE(f.shown.size(), std::size_t{1});
+            QCOMPARE(f.shown[0].text, std::string("1 file(s) were processed successfully!"));
+            QVERIFY(HasTag(song));
+            QCOMPARE(ReadBytes(song).substr(1000 + 3, 4), std::string("Song"));
+        }
+        QCOMPARE(w.edComment->text(), commentBefore);
+        QCOMPARE(w.edArtist->text(), QString());
+        QCOMPARE(f.iniText(), iniBefore);
+    }
+
+    void dragIsAnsweredCopy_data()
+    {
+        QTest::addColumn<int>("actions");
+        QTest::addColumn<int>("proposed");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("copy or move, move proposed") << int(Qt::CopyAction | Qt::MoveAction) << int(Qt::MoveAction) << true;
+        QTest::newRow("copy or link, link proposed") << int(Qt::CopyAction | Qt::LinkAction) << int(Qt::LinkAction) << true;
+        QTest::newRow("copy only") << int(Qt::CopyAction) << int(Qt::CopyAction) << true;
+        QTest::newRow("move only is refused") << int(Qt::MoveAction) << int(Qt::MoveAction) << false;
+        QTest::newRow("link only is refused") << int(Qt::LinkAction) << int(Qt::LinkAction) << false;
+    }
+
+    void dragIsAnsweredCopy()
+    {
+        QFETCH(int, actions);
+        QFETCH(int, proposed);
+        QFETCH(bool, taken);
+        Fixture f;
+        MainWindow& w = f.open();
+        const std::string song = f.dir / "01 - Song.mp3";
         WriteBytes(song, std::string(1000, 'a'));
-        Drop(w, {FileUrl(song), QUrl(QStringLiteral("https://example.org/x.mp3"))});
-        QCOMPARE(w.droppedFiles().Count(), 1);
-        QCOMPARE(f.shown.size(), std::size_t{1});
-        QCOMPARE(f.shown[0].text, std::string("1 file(s) were processed successfully!"));
-        QCOMPARE(f.shown[0].caption, std::string("Info"));
-        const std::string tagged = ReadBytes(f.dir / "01 - Gruppa krovi.mp3");
-        QCOMPARE(tagged.size(), std::size_t{1128});
-        QCOMPARE(tagged.substr(1000 + 3, 12), std::string("\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8"));
-        QCOMPARE(tagged.substr(1000 + 33, 5), std::string("\xCA\xE8\xED\xEE\0", 5));
-        QCOMPARE(tagged.substr(1000 + 93, 4), std::string("1989"));
-        QCOMPARE(static_cast<int>(tagged[1127]), 17);
+        Drag drag{{FileUrl(song)}, Qt::DropActions(actions), Qt::DropAction(proposed), {}};
+        const DragOutcome outcome = DragOnto(w, CentreOf(w, w.edComment), drag);
+        QCOMPARE(outcome.entered, taken);
+        QCOMPARE(outcome.answer, taken ? Qt::CopyAction : Qt::IgnoreAction);
+        QCOMPARE(HasTag(song), taken);
     }
 
-    void coderPageListsDroppedFiles()
+    void textDragIsNotTakenByAnEdit()
     {
         Fixture f;
-        TfmMain& w = f.open();
-        w.PageControl->setCurrentWidget(w.tsCoder);
-        std::string frame(1000, '\0');
-        frame[0] = '\xFF';
-        frame[1] = '\xFB';
-        WriteBytes(f.dir / "Ночь.mp3", frame);
-        WriteBytes(f.dir / "b.MP3", frame);
-        Drop(w, {FileUrl(f.dir / "Ночь.mp3"), FileUrl(f.dir / "b.MP3")});
-        QCOMPARE(w.lwFileList->topLevelItemCount(), 1);
-        QCOMPARE(w.lwFileList->topLevelItem(0)->text(0), QStringLiteral("Ночь.mp3"));
-        QCOMPARE(w.lwFileList->topLevelItem(0)->text(1), QStringLiteral("Xing, CBR"));
-        QVERIFY(f.shown.empty());
+        MainWindow& w = f.open();
+        Drag drag;
+        drag.text = QStringLiteral("pasted by a drag");
+        const DragOutcome outcome = DragOnto(w, CentreOf(w, w.edComment), drag);
+        QVERIFY(!outcome.entered);
+        QCOMPARE(w.edComment->text(), QString());
+        QCOMPARE(f.iniText(), std::string("[ID3v1]\r\nComment=\r\n"));
+    }
+
+    void refusedDropItemsAreNamedAndTouchNothing()
+    {
+        Fixture f;
+        MainWindow& w = f.open();
+        const std::string notes = f.dir / "notes.txt";
+        WriteBytes(notes, std::string(1000, 'n'));
+        const std::string song = f.dir / "02 - Song.mp3";
+        WriteBytes(song, std::string(1000, 'a'));
+        const QByteArray cut = FileUrl(notes) + "%00.mp3";
+        const DragOutcome outcome =
+            DragOnto(w, CentreOf(w, w.cbID3v11),
+                     Drag{{cut, FileUrl(song), "https://example.org/x.mp3"}, Qt::CopyAction, Qt::CopyAction, {}});
+        QCOMPARE(outcome.answer, Qt::CopyAction);
+        QCOMPARE(ReadBytes(notes), std::string(1000, 'n'));
+        QVERIFY(HasTag(song));
+        QCOMPARE(f.shown.size(), std::size_t{2});
+        QCOMPARE(f.shown[0].text, std::string("1 file(s) were processed successfully!"));
+        QCOMPARE(f.shown[1].caption, std::string("Error"));
+        QCOMPARE(f.shown[1].icon, MessageIcon::Error);
+        QVERIFY(f.shown[1].text.find(cut.toStdString()) != std::string::npos);
+        QVERIFY(f.shown[1].text.find("https://example.org/x.mp3") != std::string::npos);
+    }
+
+    void fileUrlDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QByteArray>("path");  // relative to the test folder; empty when refused
+        const QByteArray host = ThisHostName().toUtf8();
+        QTest::newRow("a plain file URL") << QByteArray("file://DIR/a.mp3") << QByteArray("a.mp3");
+        QTest::newRow("percent-encoded UTF-8") << QByteArray("file://DIR/%D0%9D%D0%BE%D1%87%D1%8C.mp3") << QByteArray("Ночь.mp3");
+        QTest::newRow("a name that is not UTF-8 keeps its bytes") << QByteArray("file://DIR/%CD%EE%F7%FC.mp3")
+                                                                  << QByteArray("\xCD\xEE\xF7\xFC.mp3");
+        QTest::newRow("an encoded blank and percent") << QByteArray("file://DIR/b%20%25.mp3") << QByteArray("b %.mp3");
+        QTest::newRow("the host localhost") << QByteArray("file://localhostDIR/a.mp3") << QByteArray("a.mp3");
+        QTest::newRow("this machine's name") << QByteArray("file://" + host + "DIR/a.mp3") << QByteArray("a.mp3");
+        QTest::newRow("no authority") << QByteArray("file:DIR/a.mp3") << QByteArray("a.mp3");
+        QTest::newRow("the scheme in capitals") << QByteArray("FILE://DIR/a.mp3") << QByteArray("a.mp3");
+        QTest::newRow("a zero byte would cut the name") << QByteArray("file://DIR/notes.txt%00.mp3") << QByteArray("");
+        QTest::newRow("an encoded slash would make two names") << QByteArray("file://DIR/sub%2Fa.mp3") << QByteArray("");
+        QTest::newRow("an encoded slash in lower case") << QByteArray("file://DIR/sub%2fa.mp3") << QByteArray("");
+        QTest::newRow("another machine") << QByteArray("file://fileserver.example.org/DIR/a.mp3") << QByteArray("");
+        QTest::newRow("not a file URL") << QByteArray("https://example.org/a.mp3") << QByteArray("");
+        QTest::newRow("an smb share") << QByteArray("smb://DIR/a.mp3") << QByteArray("");
+        QTest::newRow("a file that does not exist") << QByteArray("file://DIR/missing.mp3") << QByteArray("");
+        QTest::newRow("a query") << QByteArray("file://DIR/a.mp3?x=1") << QByteArray("");
+        QTest::newRow("a fragment") << QByteArray("file://DIR/a.mp3#1") << QByteArray("");
+        QTest::newRow("a broken escape") << QByteArray("file://DIR/a%2.mp3") << QByteArray("");
+        QTest::newRow("a relative path") << QByteArray("file:a.mp3") << QByteArray("");
+        QTest::newRow("a user and port in the authority") << QByteArray("file://user@localhost:21DIR/a.mp3") << QByteArray("");
+    }
+
+    void fileUrlDecoding()
+    {
+        QFETCH(QByteArray, url);
+        QFETCH(QByteArray, path);
+        TempDir dir;
+        for (const char* name : {"a.mp3", "Ночь.mp3", "\xCD\xEE\xF7\xFC.mp3", "b %.mp3", "sub/a.mp3"}) {
+            std::filesystem::create_directories(dir.path() + "/sub");
+            WriteBytes(dir / name, "x");
+        }
+        WriteBytes(dir / "notes.txt", "x");
+        url.replace("DIR", QUrl::toPercentEncoding(QString::fromStdString(dir.path()), "/"));
+        const std::optional<std::string> decoded = LocalPathOfUrl(url, ThisHostName());
+        if (path.isEmpty()) {
+            QVERIFY2(!decoded, decoded ? decoded->c_str() : "");
+        } else {
+            QVERIFY(decoded.has_value());
+            QCOMPARE(QByteArray::fromStdString(*decoded), QByteArray::fromStdString(dir / path.toStdString()));
+        }
     }
 
     void directoryDropShowsARealBoxWithItsLineBreak()
     {
-        TempDir dir;
-        WriteBytes(dir / "a.mp3", std::string(500, 'a'));
-        TfmMain w(dir / "quillmark.ini");  // real boxes
-        w.show();
+        Fixture f;
+        WriteBytes(f.dir / "a.mp3", std::string(500, 'a'));
+        MainWindow& w = f.open();
+        w.SetBoxInterceptor({});  // real boxes
         QString shownText;
         QByteArray coreText;
         QString caption;
-        QTimer::singleShot(0, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box != nullptr);
-            shownText = box->text();
-            coreText = box->property("coreText").toByteArray();
-            caption = box->windowTitle();
-            QCOMPARE(box->icon(), QMessageBox::Critical);
-            box->button(QMessageBox::Ok)->click();
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        WithNextBox([&](QMessageBox& box) {
+            shownText = box.text();
+            coreText = box.property("coreText").toByteArray();
+            caption = box.windowTitle();
+            icon = box.icon();
+            box.button(QMessageBox::Ok)->click();
         });
-        w.DropPaths({dir.path(), dir / "a.mp3"});
+        const QString cwd = QDir::currentPath();
+        DragOnto(w, CentreOf(w, w.lbDrop1),
+                 Drag{{FileUrl(f.dir.path()), FileUrl(f.dir / "a.mp3")}, Qt::CopyAction, Qt::CopyAction, {}});
+        QDir::setCurrent(cwd);
         QCOMPARE(coreText, QByteArray("You've dropped a directory. Please select all files\r in it and then drop them "
                                       "onto a Quillmark window."));
         QCOMPARE(shownText, QStringLiteral("You've dropped a directory. Please select all files\n in it and then drop "
                                            "them onto a Quillmark window."));
         QCOMPARE(caption, QStringLiteral("Directory's not supported"));
-        QCOMPARE(ReadBytes(dir / "a.mp3"), std::string(500, 'a'));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(ReadBytes(f.dir / "a.mp3"), std::string(500, 'a'));
     }
 };
 

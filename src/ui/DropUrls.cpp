@@ -1,0 +1,113 @@
+#include "ui/DropUrls.h"
+
+#include "platform/FileSystem.h"
+
+#include <QList>
+#include <QMimeData>
+#include <QSysInfo>
+#include <QUrl>
+
+namespace quillmark {
+namespace {
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// One name of the path, percent-decoded; nothing when an escape is broken or the name would hold
+// a zero byte (which would cut the path short) or a "/" (which would make it two names).
+std::optional<std::string> DecodeName(const QByteArray& name)
+{
+    std::string decoded;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == '%') {
+            if (i + 2 >= name.size())
+                return std::nullopt;
+            const int high = HexValue(name[i + 1]);
+            const int low = HexValue(name[i + 2]);
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            c = static_cast<char>(high * 16 + low);
+            i += 2;
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return std::nullopt;
+        }
+        if (c == '\0' || c == '/')
+            return std::nullopt;
+        decoded += c;
+    }
+    return decoded;
+}
+
+} // namespace
+
+QString ThisHostName()
+{
+    return QSysInfo::machineHostName();
+}
+
+std::optional<std::string> LocalPathOfUrl(const QByteArray& text, const QString& thisHost)
+{
+    const QByteArray url = text.trimmed();
+    const qsizetype colon = url.indexOf(':');
+    if (colon < 0 || url.left(colon).toLower() != "file")
+        return std::nullopt;
+    QByteArray rest = url.mid(colon + 1);
+    if (rest.contains('?') || rest.contains('#'))
+        return std::nullopt;
+
+    if (rest.startsWith("//")) {
+        const qsizetype slash = rest.indexOf('/', 2);
+        if (slash < 0)
+            return std::nullopt;
+        const QString host = QString::fromUtf8(QByteArray::fromPercentEncoding(rest.mid(2, slash - 2)));
+        if (!host.isEmpty() && host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0 &&
+            (thisHost.isEmpty() || host.compare(thisHost, Qt::CaseInsensitive) != 0))
+            return std::nullopt;
+        rest = rest.mid(slash);
+    }
+    if (!rest.startsWith('/'))
+        return std::nullopt;
+
+    std::string path;
+    const QList<QByteArray> names = rest.mid(1).split('/');
+    for (const QByteArray& name : names) {
+        const std::optional<std::string> decoded = DecodeName(name);
+        if (!decoded)
+            return std::nullopt;
+        path += '/';
+        path += *decoded;
+    }
+    if (!FileExists(path))
+        return std::nullopt;
+    return path;
+}
+
+DroppedUrls DroppedUrlsOf(const QMimeData& data)
+{
+    DroppedUrls result;
+    const QString host = ThisHostName();
+    // The list as offered, not as QUrl repairs it: a repaired URL could name another file.
+    const QByteArray list = data.data(QStringLiteral("text/uri-list"));
+    for (QByteArray line : list.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || line.startsWith('#'))
+            continue;
+        if (std::optional<std::string> path = LocalPathOfUrl(line, host))
+            result.paths.push_back(std::move(*path));
+        else
+            result.refused.push_back(line.toStdString());
+    }
+    return result;
+}
+
+} // namespace quillmark

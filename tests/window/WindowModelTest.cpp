@@ -1,0 +1,637 @@
+// The window model through a recording view: the user's changes are made on the view and the
+// handler is called, as a front end does; the settings file is a real file in a temporary folder.
+#include "window/Quillmark_Main.h"
+
+#include "RecordingView.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace quillmark {
+namespace {
+
+using testing::ReadBytes;
+using testing::RecordingView;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// A window on a settings file of its own. FormCreate runs when the test opens it.
+class WindowModelTest : public ::testing::Test {
+protected:
+    void TearDown() override { std::filesystem::current_path(start_); }
+
+    std::string ini() const { return dir / "quillmark.ini"; }
+    std::string iniText() const { return std::filesystem::exists(ini()) ? ReadBytes(ini()) : std::string(); }
+    bool iniHas(const std::string& line) const { return iniText().find(line + "\r\n") != std::string::npos; }
+
+    TfmMain& open(const std::string& iniPath = {})
+    {
+        model = std::make_unique<TfmMain>(view, iniPath.empty() ? ini() : iniPath);
+        model->FormCreate();
+        return *model;
+    }
+
+    // As the user types: the edit shows the new text, then its change handler runs.
+    void type(Control edit, const std::string& text, void (TfmMain::*handler)())
+    {
+        view.SetText(edit, text);
+        (model.get()->*handler)();
+    }
+    void click(Control box, void (TfmMain::*handler)())
+    {
+        view.SetChecked(box, !view.Checked(box));
+        (model.get()->*handler)();
+    }
+
+    // Makes every later settings write fail for real, root included: the folder is gone.
+    void loseTheSettingsFolder() { std::filesystem::rename(dir.path(), dir.path() + ".gone"); }
+
+    std::filesystem::path start_ = std::filesystem::current_path();
+    TempDir dir;
+    RecordingView view;
+    std::unique_ptr<TfmMain> model;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and LoadSettings
+
+TEST_F(WindowModelTest, FirstStartTakesTheDefaultsAndWritesOnlyTheEmptyComment)
+{
+    open();
+    EXPECT_EQ(iniText(), "[ID3v1]\r\nComment=\r\n");
+    EXPECT_TRUE(view.shown.empty());
+    EXPECT_EQ(view[Control::edComment].text, "");
+    EXPECT_EQ(view[Control::cbGenre].position, 0);
+    EXPECT_EQ(view[Control::cbYear].position, 0);
+    EXPECT_EQ(view[Control::cbTrackNum].position, 0);
+    EXPECT_TRUE(view[Control::cbAppendFName].checked);
+    EXPECT_FALSE(view[Control::cbID3v11].checked || view[Control::cbTranslitFileName].checked ||
+                 view[Control::cbRemoveTags].checked);
+    EXPECT_FALSE(view[Control::edTitle].enabled);
+    EXPECT_FALSE(view[Control::lbTitle].enabled);
+    EXPECT_EQ(view[Control::StatusBar].text, kStatusStartText);
+}
+
+struct StoredCase {
+    const char* name;
+    std::string ini;
+    int genre, year, track;
+};
+
+class StoredPositions : public WindowModelTest, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(StoredPositions, SelectTheirEntryOrTheDefault)
+{
+    WriteBytes(ini(), "[ID3v1]\r\n" + GetParam().ini);
+    open();
+    EXPECT_EQ(view[Control::cbGenre].position, GetParam().genre);
+    EXPECT_EQ(view[Control::cbYear].position, GetParam().year);
+    EXPECT_EQ(view[Control::cbTrackNum].position, GetParam().track);
+    EXPECT_TRUE(view.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowModel, StoredPositions,
+    ::testing::Values(StoredCase{"decimal", "Genre=17\r\nYear=304\r\nTrackNumber=7\r\n", 17, 304, 7},
+                      StoredCase{"hexadecimal with 0x and $", "Genre=0x11\r\nYear=$130\r\nTrackNumber=$A\r\n", 17, 304, 10},
+                      StoredCase{"not a number gives the default", "Genre=abc\r\nYear=2003\r\nTrackNumber=x\r\n", 0, 0, 0},
+                      StoredCase{"the last entries", "Genre=147\r\nYear=305\r\nTrackNumber=255\r\n", 147, 305, 255},
+                      StoredCase{"one past the last entry", "Genre=148\r\nYear=306\r\nTrackNumber=256\r\n", 0, 0, 0},
+                      StoredCase{"negative positions", "Genre=-1\r\nYear=-3\r\nTrackNumber=-255\r\n", 0, 0, 0}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST(ListPositionFromSetting, TakesPositionsInsideTheListOnly)
+{
+    EXPECT_EQ(ListPositionFromSetting(Setting::Genre, 147), 147);
+    EXPECT_EQ(ListPositionFromSetting(Setting::Genre, 148), 0);
+    EXPECT_EQ(ListPositionFromSetting(Setting::Year, 305), 305);
+    EXPECT_EQ(ListPositionFromSetting(Setting::Year, 306), 0);
+    EXPECT_EQ(ListPositionFromSetting(Setting::TrackNumber, 255), 255);
+    EXPECT_EQ(ListPositionFromSetting(Setting::TrackNumber, 256), 0);
+    EXPECT_EQ(ListPositionFromSetting(Setting::TrackNumber, 0), 0);
+    EXPECT_EQ(ListPositionFromSetting(Setting::Genre, -1), 0);
+    // Each list's count is the one its entries have.
+    EXPECT_EQ(ListEntries(Control::cbGenre).size(), 148u);
+    EXPECT_EQ(ListEntries(Control::cbYear).size(), 306u);
+    EXPECT_EQ(ListEntries(Control::cbTrackNum).size(), 256u);
+}
+
+TEST_F(WindowModelTest, StoredValuesComeBackAndTheirHandlersRun)
+{
+    const std::string title40(40, 'T');
+    WriteBytes(ini(), "[ID3v1]\r\nTitle=" + title40 + "\r\nArtist=\xCA\xE8\xED\xEE\r\nComment=" + std::string(30, 'c') +
+                          "\r\n[ComponentState]\r\nWriteID3v11=1\r\nAppendFileName=0\r\nTranslitFileName=1\r\n");
+    open();
+    EXPECT_EQ(view[Control::edTitle].text, title40) << "a stored text is shown whole";
+    EXPECT_TRUE(view[Control::edTitle].enabled);
+    EXPECT_EQ(view[Control::edArtist].text, "\xCA\xE8\xED\xEE");
+    EXPECT_TRUE(view[Control::cbID3v11].checked);
+    EXPECT_TRUE(view[Control::cbTranslitFileName].checked);
+    EXPECT_FALSE(view[Control::cbAppendFName].checked);
+    EXPECT_EQ(view[Control::edComment].text, std::string(28, 'c'));
+    EXPECT_TRUE(iniHas("Comment=" + std::string(28, 'c'))) << "the cut comment is written back";
+    EXPECT_TRUE(view[Control::cbTrackNum].visible);
+    EXPECT_EQ(view[Control::cbGenre].left, 209);
+    EXPECT_EQ(view[Control::lbTitleLeft].text, "...-10");
+    EXPECT_TRUE(view[Control::lbTitleLeft].visible);
+
+    const TagSettings s = model->CurrentTagSettings();
+    EXPECT_EQ(s.title, title40);
+    EXPECT_EQ(s.artist, "\xCA\xE8\xED\xEE");
+    EXPECT_TRUE(s.writeV11 && !s.appendFileName && s.translitFileName && !s.removeTags);
+}
+
+TEST_F(WindowModelTest, StoredRemovalModeStartsGreyed)
+{
+    WriteBytes(ini(), "[ComponentState]\r\nRemoveTags=1\r\n");
+    open();
+    EXPECT_TRUE(view[Control::cbRemoveTags].checked);
+    EXPECT_TRUE(view[Control::cbRemoveTags].enabled);
+    EXPECT_FALSE(view[Control::edArtist].enabled);
+    EXPECT_FALSE(view[Control::cbID3v11].enabled);
+    EXPECT_FALSE(view[Control::edTitle].enabled);
+}
+
+TEST_F(WindowModelTest, RefusedWriteAtStartUpEndsTheLoadingButTheWindowOpens)
+{
+    open(dir / "gone/quillmark.ini");  // no file, and no folder to write one into
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0].icon, MessageIcon::Error);
+    EXPECT_EQ(view.shown[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(view.shown[0].caption, kApplicationTitle);
+    EXPECT_NE(view.shown[0].text.find("gone"), std::string::npos) << "the box names the file";
+    EXPECT_EQ(view[Control::edComment].text, "") << "the write that failed came after the change";
+    EXPECT_EQ(view[Control::cbYear].position, 2003 - 1699) << "the keys after it keep the design's values";
+    EXPECT_EQ(view[Control::cbTrackNum].position, 1);
+    EXPECT_TRUE(view[Control::cbAppendFName].checked);
+    EXPECT_TRUE(view[Control::edTitle].enabled) << "the last step of the loading did not run";
+}
+
+TEST_F(WindowModelTest, RefusedWriteEndsTheHandlerAtTheWrite)
+{
+    open();
+    loseTheSettingsFolder();
+    type(Control::edArtist, std::string(20, 'a'), &TfmMain::edArtistChange);
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0].caption, kApplicationTitle);
+    EXPECT_FALSE(view[Control::lbArtistLeft].visible) << "the counter comes after the write";
+
+    click(Control::cbRemoveTags, &TfmMain::cbRemoveTagsClick);
+    EXPECT_EQ(view.shown.size(), 2u);
+    EXPECT_TRUE(view[Control::cbRemoveTags].checked) << "the user's change itself stays";
+    EXPECT_TRUE(view[Control::edArtist].enabled) << "the greying comes after the write";
+
+    view.answer = MessageAnswer::Yes;
+    view.SetText(Control::edTitle, "t");
+    model->SpeedButton1Click();
+    EXPECT_EQ(view.shown.size(), 4u) << "the question, then one error box";
+    EXPECT_EQ(view[Control::edTitle].text, "") << "the title was emptied before its write failed";
+    EXPECT_EQ(view[Control::edArtist].text, std::string(20, 'a')) << "nothing after the first write";
+}
+
+TEST_F(WindowModelTest, RefusedWriteInsideTheID3v11ClickStopsAfterTheTrackRow)
+{
+    open();
+    view.SetText(Control::edComment, std::string(30, 'c'));
+    loseTheSettingsFolder();
+    click(Control::cbID3v11, &TfmMain::cbID3v11Click);
+    EXPECT_EQ(view.shown.size(), 1u);
+    EXPECT_TRUE(view[Control::cbTrackNum].visible);
+    EXPECT_EQ(view[Control::cbGenre].left, 96);
+    EXPECT_EQ(view[Control::edComment].text, std::string(30, 'c'));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edits, counters and the ID3v1.1 arrangement
+
+struct CounterCase {
+    const char* name;
+    Control edit;
+    Control counter;
+    void (TfmMain::*handler)();
+    bool v11;
+    int length;
+    bool visible;
+    const char* caption;
+    const char* key;
+};
+
+class Counters : public WindowModelTest, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(Counters, ShowWhatIsLeftFromTenCharactersBeforeTheLimit)
+{
+    const CounterCase& c = GetParam();
+    if (c.v11)
+        WriteBytes(ini(), "[ComponentState]\r\nWriteID3v11=1\r\n");
+    open();
+    const std::string text(static_cast<std::size_t>(c.length), 'x');
+    type(c.edit, text, c.handler);
+    EXPECT_EQ(view[c.counter].visible, c.visible);
+    EXPECT_EQ(view[c.counter].text, c.caption);
+    EXPECT_TRUE(iniHas(std::string(c.key) + "=" + text)) << "every change is in the file at once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowModel, Counters,
+    ::testing::Values(
+        CounterCase{"title19", Control::edTitle, Control::lbTitleLeft, &TfmMain::edTitleChange, false, 19, false, "...11", "Title"},
+        CounterCase{"title20", Control::edTitle, Control::lbTitleLeft, &TfmMain::edTitleChange, false, 20, true, "...10", "Title"},
+        CounterCase{"title30", Control::edTitle, Control::lbTitleLeft, &TfmMain::edTitleChange, false, 30, true, "...0", "Title"},
+        CounterCase{"artist20", Control::edArtist, Control::lbArtistLeft, &TfmMain::edArtistChange, false, 20, true, "...10", "Artist"},
+        CounterCase{"album29", Control::edAlbum, Control::lbAlbumLeft, &TfmMain::edAlbumChange, false, 29, true, "...1", "Album"},
+        CounterCase{"album19", Control::edAlbum, Control::lbAlbumLeft, &TfmMain::edAlbumChange, false, 19, false, "...11", "Album"},
+        CounterCase{"comment20", Control::edComment, Control::lbCommentLeft, &TfmMain::edCommentChange, false, 20, true, "...10", "Comment"},
+        CounterCase{"comment19", Control::edComment, Control::lbCommentLeft, &TfmMain::edCommentChange, false, 19, false, "...11", "Comment"},
+        CounterCase{"comment18v11", Control::edComment, Control::lbCommentLeft, &TfmMain::edCommentChange, true, 18, true, "...10", "Comment"},
+        CounterCase{"comment17v11", Control::edComment, Control::lbCommentLeft, &TfmMain::edCommentChange, true, 17, false, "...11", "Comment"},
+        CounterCase{"comment28v11", Control::edComment, Control::lbCommentLeft, &TfmMain::edCommentChange, true, 28, true, "...0", "Comment"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowModelTest, ID3v11CutsTheCommentAndArrangesTheGenreRow)
+{
+    open();
+    type(Control::edComment, std::string(30, 'c'), &TfmMain::edCommentChange);
+    click(Control::cbID3v11, &TfmMain::cbID3v11Click);
+    EXPECT_EQ(view[Control::edComment].text, std::string(28, 'c'));
+    EXPECT_EQ(view[Control::edComment].typingLimit, 28);
+    EXPECT_TRUE(view[Control::cbTrackNum].visible && view[Control::lbTrackNum].visible);
+    EXPECT_EQ(view[Control::cbTrackNum].left, 96);
+    EXPECT_EQ(view[Control::lbTrackNum].left, 16);
+    EXPECT_EQ(view[Control::cbGenre].left, 209);
+    EXPECT_EQ(view[Control::lbGenre].left, 156);
+    EXPECT_EQ(view[Control::lbCommentLeft].text, "...0");
+    EXPECT_TRUE(iniHas("WriteID3v11=1"));
+    EXPECT_TRUE(iniHas("Comment=" + std::string(28, 'c')));
+
+    click(Control::cbID3v11, &TfmMain::cbID3v11Click);
+    EXPECT_EQ(view[Control::cbGenre].left, 96);
+    EXPECT_EQ(view[Control::lbGenre].left, 16);
+    EXPECT_EQ(view[Control::cbTrackNum].left, 96) << "the hidden track controls stay where they are";
+    EXPECT_FALSE(view[Control::cbTrackNum].visible);
+    EXPECT_EQ(view[Control::edComment].typingLimit, 30);
+    EXPECT_EQ(view[Control::edComment].text, std::string(28, 'c')) << "the cut characters do not come back";
+    EXPECT_EQ(view[Control::lbCommentLeft].text, "...2");
+}
+
+TEST_F(WindowModelTest, ID3v11SetsTheCounterButLeavesItsVisibility)
+{
+    open();
+    type(Control::edComment, std::string(19, 'c'), &TfmMain::edCommentChange);
+    ASSERT_FALSE(view[Control::lbCommentLeft].visible);
+    click(Control::cbID3v11, &TfmMain::cbID3v11Click);
+    EXPECT_EQ(view[Control::lbCommentLeft].text, "...9");
+    EXPECT_FALSE(view[Control::lbCommentLeft].visible);
+}
+
+TEST_F(WindowModelTest, ID3v11TrimsTrailingBlanksAndControlBytes)
+{
+    open();
+    type(Control::edComment, "abc \t\x01 ", &TfmMain::edCommentChange);
+    click(Control::cbID3v11, &TfmMain::cbID3v11Click);
+    EXPECT_EQ(view[Control::edComment].text, "abc");
+    EXPECT_TRUE(iniHas("Comment=abc"));
+    EXPECT_EQ(view[Control::lbCommentLeft].text, "...25");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Option boxes and removal mode
+
+struct BoxCase {
+    Control box;
+    void (TfmMain::*handler)();
+    const char* key;
+};
+
+class BoxWrites : public WindowModelTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(BoxWrites, WriteTheirStateAtOnce)
+{
+    open();
+    const bool before = view[GetParam().box].checked;
+    click(GetParam().box, GetParam().handler);
+    EXPECT_TRUE(iniHas(std::string(GetParam().key) + "=" + (before ? "0" : "1")));
+    click(GetParam().box, GetParam().handler);
+    EXPECT_TRUE(iniHas(std::string(GetParam().key) + "=" + (before ? "1" : "0")));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowModel, BoxWrites,
+                         ::testing::Values(BoxCase{Control::cbID3v11, &TfmMain::cbID3v11Click, "WriteID3v11"},
+                                           BoxCase{Control::cbAppendFName, &TfmMain::cbAppendFNameClick, "AppendFileName"},
+                                           BoxCase{Control::cbTranslitFileName, &TfmMain::cbTranslitFileNameClick,
+                                                   "TranslitFileName"},
+                                           BoxCase{Control::cbRemoveTags, &TfmMain::cbRemoveTagsClick, "RemoveTags"}));
+
+TEST_F(WindowModelTest, AppendFileNameGreysTheTitle)
+{
+    open();
+    click(Control::cbAppendFName, &TfmMain::cbAppendFNameClick);
+    EXPECT_TRUE(view[Control::edTitle].enabled && view[Control::lbTitle].enabled);
+    click(Control::cbAppendFName, &TfmMain::cbAppendFNameClick);
+    EXPECT_FALSE(view[Control::edTitle].enabled || view[Control::lbTitle].enabled);
+}
+
+TEST_F(WindowModelTest, RemovalModeGreysEverythingButItself)
+{
+    open();
+    click(Control::cbRemoveTags, &TfmMain::cbRemoveTagsClick);
+    for (const ControlInfo& info : ControlTable()) {
+        if (info.container != Control::gbID3v1Tag && info.container != Control::gbOtherOptions)
+            continue;
+        EXPECT_EQ(view[info.control].enabled, info.control == Control::cbRemoveTags) << info.name;
+    }
+    EXPECT_TRUE(view[Control::lwFileList].enabled) << "the other pages stay as they are";
+    EXPECT_TRUE(iniHas("RemoveTags=1"));
+
+    click(Control::cbRemoveTags, &TfmMain::cbRemoveTagsClick);
+    for (const ControlInfo& info : ControlTable()) {
+        if (info.container != Control::gbID3v1Tag && info.container != Control::gbOtherOptions)
+            continue;
+        const bool titleFromNames = info.control == Control::edTitle || info.control == Control::lbTitle;
+        EXPECT_EQ(view[info.control].enabled, !titleFromNames) << info.name;
+    }
+}
+
+TEST_F(WindowModelTest, RemovalModeLeavesTheTitleUsableWhenItComesFromTheFields)
+{
+    open();
+    click(Control::cbAppendFName, &TfmMain::cbAppendFNameClick);
+    click(Control::cbRemoveTags, &TfmMain::cbRemoveTagsClick);
+    EXPECT_TRUE(view[Control::edTitle].enabled && view[Control::lbTitle].enabled);
+    EXPECT_FALSE(view[Control::edArtist].enabled);
+    EXPECT_FALSE(view[Control::cbAppendFName].enabled);
+}
+
+TEST_F(WindowModelTest, RemovalClickLoadsTheFileAnew)
+{
+    open();
+    // Another program (or the user with an editor) changed the file meanwhile.
+    WriteBytes(ini(), "[ID3v1]\r\nArtist=Kino\r\n");
+    click(Control::cbRemoveTags, &TfmMain::cbRemoveTagsClick);
+    EXPECT_EQ(view[Control::edArtist].text, "Kino");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons and the file list
+
+TEST_F(WindowModelTest, ClearAllFieldsAnsweredNoChangesNothing)
+{
+    open();
+    type(Control::edArtist, "a", &TfmMain::edArtistChange);
+    view.SetPosition(Control::cbGenre, 17);
+    model->cbGenreChange();
+    const std::string before = iniText();
+    view.answer = MessageAnswer::No;
+    model->SpeedButton1Click();
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0].text, "Do you really want to reset all fields and save changes?");
+    EXPECT_EQ(view.shown[0].caption, "Confirm");
+    EXPECT_EQ(view.shown[0].icon, MessageIcon::Question);
+    EXPECT_EQ(view.shown[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(view[Control::edArtist].text, "a");
+    EXPECT_EQ(view[Control::cbGenre].position, 17);
+    EXPECT_EQ(iniText(), before);
+}
+
+TEST_F(WindowModelTest, ClearAllFieldsAnsweredYesEmptiesAndWritesEveryField)
+{
+    open();
+    click(Control::cbAppendFName, &TfmMain::cbAppendFNameClick);
+    click(Control::cbID3v11, &TfmMain::cbID3v11Click);
+    for (auto [edit, handler] : {std::pair{Control::edTitle, &TfmMain::edTitleChange},
+                                 std::pair{Control::edArtist, &TfmMain::edArtistChange},
+                                 std::pair{Control::edAlbum, &TfmMain::edAlbumChange},
+                                 std::pair{Control::edComment, &TfmMain::edCommentChange}})
+        type(edit, std::string(25, 'x'), handler);
+    view.SetPosition(Control::cbGenre, 17);
+    model->cbGenreChange();
+    view.SetPosition(Control::cbYear, 304);
+    model->cbYearChange();
+    view.SetPosition(Control::cbTrackNum, 9);
+    model->cbTrackNumChange();
+
+    view.answer = MessageAnswer::Yes;
+    model->SpeedButton1Click();
+    EXPECT_EQ(iniText(),
+              "[ID3v1]\r\nComment=\r\nTitle=\r\nArtist=\r\nAlbum=\r\nGenre=0\r\nYear=0\r\nTrackNumber=0\r\n"
+              "[ComponentState]\r\nAppendFileName=0\r\nWriteID3v11=1\r\n");
+    for (Control edit : {Control::edTitle, Control::edArtist, Control::edAlbum, Control::edComment})
+        EXPECT_EQ(view[edit].text, "");
+    EXPECT_FALSE(view[Control::lbTitleLeft].visible) << "emptying ran the change handlers";
+    EXPECT_EQ(view[Control::lbCommentLeft].text, "...28");
+    EXPECT_EQ(view[Control::cbGenre].position, 0);
+    EXPECT_EQ(view[Control::cbYear].position, 0);
+    EXPECT_EQ(view[Control::cbTrackNum].position, 0);
+    EXPECT_FALSE(view[Control::cbAppendFName].checked) << "the options are not touched";
+    EXPECT_TRUE(view[Control::cbID3v11].checked);
+}
+
+TEST_F(WindowModelTest, ClearListAsksFirst)
+{
+    open();
+    view.AddRow("a.mp3");
+    view.answer = MessageAnswer::No;
+    model->sbClearListClick();
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0].text, "Do you really want to clear the file list?");
+    EXPECT_EQ(view.shown[0].caption, "Confirm");
+    EXPECT_EQ(view.shown[0].icon, MessageIcon::Question);
+    EXPECT_EQ(view.rows.size(), 1u);
+    view.answer = MessageAnswer::Yes;
+    model->sbClearListClick();
+    EXPECT_TRUE(view.rows.empty());
+}
+
+TEST_F(WindowModelTest, DeleteRemovesTheSelectedRowOnly)
+{
+    open();
+    for (const char* name : {"a", "b", "c"})
+        view.AddRow(name);
+    model->lwFileListKeyDown(kVirtualKeyDelete);
+    EXPECT_EQ(view.rows.size(), 3u) << "no row selected";
+    view.selectedRow = 1;
+    model->lwFileListKeyDown(45);  // Insert
+    model->lwFileListKeyDown(8);   // Backspace
+    EXPECT_EQ(view.rows.size(), 3u);
+    model->lwFileListKeyDown(kVirtualKeyDelete);
+    ASSERT_EQ(view.rows.size(), 2u);
+    EXPECT_EQ(view.rows[1][0], "c");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hints
+
+TEST_F(WindowModelTest, HintFollowsTheControlUnderThePointer)
+{
+    open();
+    model->PointerOver(Control::lbArtist);
+    EXPECT_EQ(view[Control::StatusBar].text, kStatusStartText) << "the start text stays until the first hint";
+    model->PointerOver(Control::cbGenre);
+    EXPECT_EQ(view[Control::StatusBar].text, "Genre");
+    const int writes = view.statusWrites;
+    model->PointerOver(Control::cbGenre);
+    EXPECT_EQ(view.statusWrites, writes) << "the handler runs only when the hint changes";
+
+    const Control placesWithoutHint[] = {Control::lbArtist, Control::gbID3v1Tag, Control::tsSetup,
+                                         Control::PageControl, Control::StatusBar, Control::fmMain, Control::None};
+    for (Control place : placesWithoutHint) {
+        model->PointerOver(Control::cbRemoveTags);
+        EXPECT_EQ(view[Control::StatusBar].text, "Remove ID3v1 / ID3v1.1 tags from selected files");
+        model->PointerOver(place);
+        EXPECT_EQ(view[Control::StatusBar].text, "") << InfoOf(place).name;
+    }
+}
+
+TEST_F(WindowModelTest, EveryControlWithAHintShowsIt)
+{
+    open();
+    for (const ControlInfo& info : ControlTable()) {
+        if (*info.hint == '\0')
+            continue;
+        model->PointerOver(Control::lbArtist);
+        model->PointerOver(info.control);
+        EXPECT_EQ(view[Control::StatusBar].text, info.hint) << info.name;
+    }
+    EXPECT_EQ(std::string(InfoOf(Control::edComment).hint), "Your comment (max. 30 symbols if ID3v1 or 28 if ID3v1.1)");
+    EXPECT_EQ(std::string(InfoOf(Control::cbTrackNum).hint), "Track number (0 - 255)");
+}
+
+TEST_F(WindowModelTest, StatusBarShowsTheLongPartOfAHint)
+{
+    open();
+    model->ApplicationEventsHint("short|long part|more");
+    EXPECT_EQ(view[Control::StatusBar].text, "long part|more");
+    model->ApplicationEventsHint("no bar");
+    EXPECT_EQ(view[Control::StatusBar].text, "no bar");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drops
+
+bool HasTag(const std::string& path)
+{
+    const std::string bytes = ReadBytes(path);
+    return bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0;
+}
+
+TEST_F(WindowModelTest, DropTagsWithTheValuesOfTheControls)
+{
+    open();
+    click(Control::cbTranslitFileName, &TfmMain::cbTranslitFileNameClick);
+    type(Control::edArtist, "\xCA\xE8\xED\xEE", &TfmMain::edArtistChange);
+    view.SetPosition(Control::cbGenre, 17);
+    view.SetPosition(Control::cbYear, 1989 - 1699);
+    const std::string song = dir / "01 - \xD0\x93\xD1\x80\xD1\x83\xD0\xBF\xD0\xBF\xD0\xB0 \xD0\xBA\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB8.mp3";
+    WriteBytes(song, std::string(1000, 'a'));
+    model->DropFiles({song});
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0].text, "1 file(s) were processed successfully!");
+    EXPECT_EQ(view.shown[0].caption, "Info");
+    const std::string tagged = ReadBytes(dir / "01 - Gruppa krovi.mp3");
+    ASSERT_EQ(tagged.size(), 1128u);
+    EXPECT_EQ(tagged.substr(1000 + 3, 12), "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8");
+    EXPECT_EQ(tagged.substr(1000 + 33, 5), std::string("\xCA\xE8\xED\xEE\0", 5));
+    EXPECT_EQ(tagged.substr(1000 + 93, 4), "1989");
+    EXPECT_EQ(tagged[1127], 17);
+    EXPECT_EQ(model->droppedFiles().Count(), 1);
+}
+
+struct RouteCase {
+    const char* name;
+    int page;
+    bool removal;
+    bool v11;
+    const char* expected;  // "listed", "removed", "v1", "v11"
+};
+
+class DropRouting : public WindowModelTest, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(DropRouting, PageAndBoxesChooseTheJob)
+{
+    const RouteCase& c = GetParam();
+    WriteBytes(ini(), std::string("[ComponentState]\r\nWriteID3v11=") + (c.v11 ? "1" : "0") +
+                          "\r\nRemoveTags=" + (c.removal ? "1" : "0") + "\r\n");
+    open();
+    view.SetPosition(Control::PageControl, c.page);
+    const std::string song = dir / "07 - Song.mp3";
+    WriteBytes(song, std::string(5000, 'a') + "TAG" + std::string(125, 'o'));
+    model->DropFiles({song});
+    const std::string bytes = ReadBytes(song);
+    const std::string expected = c.expected;
+    if (expected == "listed") {
+        ASSERT_EQ(view.rows.size(), 1u);
+        EXPECT_EQ(view.rows[0][0], "07 - Song.mp3");
+        EXPECT_EQ(bytes.size(), 5128u);
+        EXPECT_TRUE(view.shown.empty()) << view.shown[0].text;
+    } else if (expected == "removed") {
+        EXPECT_EQ(bytes.size(), 5000u);
+    } else {
+        ASSERT_EQ(bytes.size(), 5128u);
+        EXPECT_EQ(bytes.substr(5003, 4), "Song");
+        EXPECT_EQ(bytes[5126] == 7, expected == "v11") << "the track byte of ID3v1.1";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowModel, DropRouting,
+                         ::testing::Values(RouteCase{"CodersListsWhateverTheBoxes", 1, true, true, "listed"},
+                                           RouteCase{"SetupTagsV1", 0, false, false, "v1"},
+                                           RouteCase{"SetupTagsV11", 0, false, true, "v11"},
+                                           RouteCase{"RemovalWinsOverV11", 0, true, true, "removed"},
+                                           RouteCase{"AboutBehavesAsSetup", 2, false, true, "v11"},
+                                           RouteCase{"AboutRemoves", 2, true, false, "removed"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowModelTest, DirectoryFirstIsRefusedAndChangesNothing)
+{
+    open();
+    const std::string song = dir / "a.mp3";
+    WriteBytes(song, std::string(500, 'a'));
+    std::filesystem::create_directory(dir / "sub");
+    model->DropFiles({dir / "sub", song});
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0].caption, "Directory's not supported");
+    EXPECT_EQ(ReadBytes(song), std::string(500, 'a'));
+}
+
+TEST_F(WindowModelTest, RefusedItemsAreNamedInOneErrorBoxAfterTheJob)
+{
+    open();
+    const std::string song = dir / "a.mp3";
+    WriteBytes(song, std::string(500, 'a'));
+    model->DropFiles({song}, {"file:///x/notes.txt%00.mp3", "https://example.org/b.mp3"});
+    ASSERT_EQ(view.shown.size(), 2u);
+    EXPECT_EQ(view.shown[0].text, "1 file(s) were processed successfully!");
+    EXPECT_EQ(view.shown[1].caption, "Error");
+    EXPECT_EQ(view.shown[1].icon, MessageIcon::Error);
+    EXPECT_EQ(view.shown[1].text,
+              "These dropped items are not files on this computer and were left alone:\r"
+              "file:///x/notes.txt%00.mp3\rhttps://example.org/b.mp3");
+    EXPECT_TRUE(HasTag(song));
+
+    model->DropFiles({song});
+    EXPECT_EQ(view.shown.size(), 3u) << "a drop's refused items are reported once";
+}
+
+TEST_F(WindowModelTest, DropOfRefusedItemsOnlyRunsNoJob)
+{
+    open();
+    std::vector<std::string> refused;
+    for (int i = 0; i < 25; ++i)
+        refused.push_back("smb://server/" + std::to_string(i) + ".mp3");
+    model->DropFiles({}, refused);
+    ASSERT_EQ(view.shown.size(), 1u) << "no job's count box for nothing";
+    EXPECT_EQ(view.shown[0].caption, "Error");
+    EXPECT_NE(view.shown[0].text.find("smb://server/19.mp3"), std::string::npos);
+    EXPECT_EQ(view.shown[0].text.find("smb://server/20.mp3"), std::string::npos);
+    EXPECT_NE(view.shown[0].text.find("... and 5 more"), std::string::npos);
+    EXPECT_EQ(model->droppedFiles().Count(), 0);
+}
+
+} // namespace
+} // namespace quillmark

@@ -82,6 +82,19 @@ LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
+// A flat button takes no keyboard focus: a click leaves the focus where it was.
+LRESULT CALLBACK FlatButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_SETFOCUS) {
+        if (auto previous = reinterpret_cast<HWND>(wParam); previous != nullptr && IsWindow(previous))
+            SetFocus(previous);
+        return 0;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(window, FlatButtonProc, 1);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
 HWND CreateChild(HWND parent, int id, const wchar_t* windowClass, std::wstring_view caption, DWORD style,
                  DWORD exStyle, const Place& place, const Scale& scale, int height)
 {
@@ -221,7 +234,7 @@ HWND CreateGroupBox(HWND parent, int id, const Place& place, std::wstring_view c
     HWND group = CreateChild(parent, id, L"BUTTON", caption, BS_GROUPBOX | WS_CLIPCHILDREN | WS_GROUP,
                              WS_EX_CONTROLPARENT, place, scale, place.height);
     SetFont(group, font);
-    SetWindowSubclass(group, GroupBoxProc, 1, 0);
+    SetWindowSubclass(group, GroupBoxProc, 1, 0);  // removed with the window
     return group;
 }
 
@@ -268,6 +281,7 @@ HWND CreateFlatButton(HWND parent, int id, const Place& place, std::wstring_view
 {
     HWND button = CreateChild(parent, id, L"BUTTON", caption, BS_PUSHBUTTON | BS_FLAT, 0, place, scale, 20);
     SetFont(button, font);
+    SetWindowSubclass(button, FlatButtonProc, 1, 0);
     return button;
 }
 

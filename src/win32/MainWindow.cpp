@@ -1,45 +1,52 @@
 #include "win32/MainWindow.h"
 
+#include "platform/FileSystem.h"
 #include "win32/ControlIds.h"
 #include "win32/ResourceIds.h"
 
+#include <exception>
+#include <utility>
+#include <vector>
 
 namespace quillmark::win32ui {
 
 namespace {
 
 constexpr wchar_t kMainClass[] = L"QuillmarkMain";
-constexpr wchar_t kCaption[] = L"ID3 Quillmark v0.3.17.1 by Velmora Software";
-constexpr wchar_t kStartStatus[] = L"[Using \"ID3v1\", \"Translit\" and \"MP3Codecs\" libraries by Velmora Software]";
-constexpr wchar_t kDropText[] = L"DRAG'N'DROP YOUR MP3'S ONTO THIS FORM";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
 
-bool IsEdit(int id)
+// The table's captions hold for every front end but one: the About page's note names the systems
+// the program runs on, and this build runs on Windows.
+const char* CaptionOf(const ControlInfo& info)
 {
-    return id == ID_edTitle || id == ID_edArtist || id == ID_edAlbum || id == ID_edComment;
+    if (info.control == Control::lbLibraries)
+        return "Made with three libraries of our own:\r\n"
+               "ID3v1 (the tag), Translit (the transliteration)\r\n"
+               "and MP3Codecs (the coder guess).\r\n"
+               "Runs on Windows 7, 8, 8.1, 10 and 11.";
+    return info.caption;
 }
 
-bool IsDropDownList(int id)
+int PictureResource(const ControlInfo& info)
 {
-    return id == ID_cbYear || id == ID_cbGenre || id == ID_cbTrackNum;
+    const std::string name = info.caption;
+    return name == "logo" ? IDI_LOGO : name == "maker" ? IDI_MAKER : IDI_PLAYER;
 }
 
-bool IsCheckBox(int id)
+Place PlaceOf(const ControlInfo& info)
 {
-    return id == ID_cbID3v11 || id == ID_cbAppendFName || id == ID_cbTranslitFileName || id == ID_cbRemoveTags;
-}
-
-bool IsLabel(HWND control)
-{
-    wchar_t name[16] = {};
-    GetClassNameW(control, name, 16);
-    return lstrcmpiW(name, L"Static") == 0 && (GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK) == SS_LEFT;
+    return Place{info.left, info.top, info.width, info.height};
 }
 
 } // namespace
 
-MainWindow::MainWindow(HINSTANCE instance) : instance_(instance), scale_(Scale::OfSystem()) {}
+MainWindow::MainWindow(HINSTANCE instance, std::string settingsPath)
+    : instance_(instance), scale_(Scale::OfSystem()), model_(*this, std::move(settingsPath))
+{
+    Build();
+    model_.FormCreate();
+}
 
 MainWindow::~MainWindow()
 {
@@ -48,15 +55,43 @@ MainWindow::~MainWindow()
     DeleteFonts(fonts_);
 }
 
-void MainWindow::Create(WindowEvents& events)
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void MainWindow::Build()
 {
-    events_ = &events;
-    INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES |
-                                                                  ICC_STANDARD_CLASSES};
+    INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX),
+                                 ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&classes);
     RegisterContainerClass(instance_);
     fonts_ = CreateFonts(scale_);
 
+    // Containers come before what they hold, so every container exists when its controls are made.
+    for (const ControlInfo& info : ControlTable()) {
+        if (info.control == Control::None)
+            continue;
+        if (info.kind == ControlKind::Window) {
+            CreateMainWindow(info);
+            continue;
+        }
+        HWND control = CreateControl(info, Window(info.container));
+        windows_[static_cast<std::size_t>(info.control)] = control;
+        if (!info.visible)
+            ShowWindow(control, SW_HIDE);
+    }
+
+    // The keyboard focus follows the order of the windows: genre before year, although the year
+    // row is higher, and the track list after the year.
+    SetWindowPos(Window(Control::cbYear), Window(Control::cbGenre), 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(Window(Control::cbTrackNum), Window(Control::cbYear), 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ShowPage(0);
+    DragAcceptFiles(window_, TRUE);
+}
+
+void MainWindow::CreateMainWindow(const ControlInfo& info)
+{
     WNDCLASSEXW main{};
     main.cbSize = sizeof main;
     main.lpfnWndProc = Procedure;
@@ -70,179 +105,122 @@ void MainWindow::Create(WindowEvents& events)
     main.lpszClassName = kMainClass;
     RegisterClassExW(&main);
 
-    // Client area 475 x 431, fixed border, centred in the work area of the primary screen.
-    RECT frame{0, 0, scale_(475), scale_(431)};
+    // The client area at the design's size, a fixed border, centred in the primary screen's work area.
+    RECT frame{0, 0, scale_(info.width), scale_(info.height)};
     AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int left = work.left + (work.right - work.left - width) / 2;
-    const int top = work.top + (work.bottom - work.top - height) / 2;
-    window_ = CreateWindowExW(kExStyle, kMainClass, kCaption, kStyle, left, top, width, height, nullptr, nullptr,
-                              instance_, this);
+    const std::wstring caption = WideFromCp1251(info.caption);
+    CreateWindowExW(kExStyle, kMainClass, caption.c_str(), kStyle, work.left + (work.right - work.left - width) / 2,
+                    work.top + (work.bottom - work.top - height) / 2, width, height, nullptr, nullptr, instance_, this);
+    windows_[static_cast<std::size_t>(Control::fmMain)] = window_;
+}
 
-    tabs_ = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP, 0, 0,
-                            scale_(475), scale_(412), window_,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_PageControl)), instance_, nullptr);
-    SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.normal), FALSE);
-    Remember(tabs_);
-    const wchar_t* captions[] = {L"ID3v1 setup", L"Coders", L"About"};
-    for (int index = 0; index < 3; ++index) {
+HWND MainWindow::CreateControl(const ControlInfo& info, HWND container)
+{
+    const Scale& s = scale_;
+    const int id = ControlIdOf(info.control);
+    const std::wstring caption = WideFromCp1251(CaptionOf(info));
+    const Place place = PlaceOf(info);
+    switch (info.kind) {
+    case ControlKind::Pages: {
+        HWND tabs = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP,
+                                    s(info.left), s(info.top), s(info.width), s(info.height), container,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+        SendMessageW(tabs, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.normal), FALSE);
+        return tabs;
+    }
+    case ControlKind::Page: {
+        // A tab of the page control, and a page window over the tab control's display area, above
+        // it, so that the page (not the tab control's body) is what lies under the pointer.
+        HWND tabs = Window(info.container);
         TCITEMW item{};
         item.mask = TCIF_TEXT;
-        item.pszText = const_cast<wchar_t*>(captions[index]);
-        SendMessageW(tabs_, TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        std::wstring text = caption;
+        item.pszText = text.data();
+        const auto index = SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0);
+        SendMessageW(tabs, TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        RECT area{};
+        GetClientRect(tabs, &area);
+        SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+        MapWindowPoints(tabs, GetParent(tabs), reinterpret_cast<POINT*>(&area), 2);
+        HWND page = CreatePage(GetParent(tabs), id, area);
+        SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        return page;
     }
-    RECT area{0, 0, scale_(475), scale_(412)};
-    SendMessageW(tabs_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
-    const int pageIds[] = {ID_tsSetup, ID_tsCoder, ID_tsAbout};
-    for (int index = 0; index < 3; ++index) {
-        pages_[index] = CreatePage(window_, pageIds[index], area);
-        // Above the tab control, so that the page (not the tab control's body) is under the pointer.
-        SetWindowPos(pages_[index], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        Remember(pages_[index]);
+    case ControlKind::StatusBar: {
+        HWND bar = CreateWindowExW(0, STATUSCLASSNAMEW, L"",
+                                   WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER,
+                                   s(info.left), s(info.top), s(info.width), s(info.height), container,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+        SendMessageW(bar, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.normal), FALSE);
+        // One panel across the whole bar, the design's simple panel. As a part, its text can also
+        // be read by other programs (WM_GETTEXT), as screen readers and tests do.
+        int panelEnd = -1;
+        SendMessageW(bar, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&panelEnd));
+        SendMessageW(bar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(caption.c_str()));
+        return bar;
     }
-
-    statusBar_ = CreateWindowExW(0, STATUSCLASSNAMEW, L"",
-                                 WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER, 0,
-                                 scale_(412), scale_(475), scale_(19), window_,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_StatusBar)), instance_, nullptr);
-    SendMessageW(statusBar_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.normal), FALSE);
-    // One panel across the whole bar (the simple panel of the design); as a part of its own, its
-    // text can be read back by other programs (WM_GETTEXT), as accessibility tools do.
-    int panelEnd = -1;
-    SendMessageW(statusBar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&panelEnd));
-    Remember(statusBar_);
-    SetStatusText(kStartStatus);
-
-    BuildSetupPage(pages_[0]);
-    BuildCoderPage(pages_[1]);
-    BuildAboutPage(pages_[2]);
-    ShowPage(0);
-    DragAcceptFiles(window_, TRUE);
-}
-
-void MainWindow::Remember(HWND control)
-{
-    controls_[GetDlgCtrlID(control)] = control;
-}
-
-HWND MainWindow::Control(int id) const
-{
-    const auto found = controls_.find(id);
-    return found == controls_.end() ? nullptr : found->second;
-}
-
-void MainWindow::BuildSetupPage(HWND page)
-{
-    const Scale& s = scale_;
-    const HFONT font = fonts_.normal;
-    HWND g = CreateGroupBox(page, ID_gbID3v1Tag, {8, 8, 457, 225}, L"ID3v1 / ID3v1.1 tag", font, s);
-    Remember(g);
-    // Created in the order the keyboard focus moves: the edits, genre before year, then the track.
-    Remember(CreateLabel(g, ID_lbTitle, {16, 32}, L"Title:", font, s));
-    Remember(CreateEdit(g, ID_edTitle, {96, 28, 313}, 30, font, s));
-    Remember(CreateLabel(g, ID_lbTitleLeft, {416, 32}, L"...10", font, s));
-    Remember(CreateLabel(g, ID_lbArtist, {16, 64}, L"Artist:", font, s));
-    Remember(CreateEdit(g, ID_edArtist, {96, 60, 313}, 30, font, s));
-    Remember(CreateLabel(g, ID_lbArtistLeft, {416, 64}, L"...10", font, s));
-    Remember(CreateLabel(g, ID_lbAlbum, {16, 96}, L"Album:", font, s));
-    Remember(CreateEdit(g, ID_edAlbum, {96, 92, 313}, 30, font, s));
-    Remember(CreateLabel(g, ID_lbAlbumLeft, {416, 96}, L"...10", font, s));
-    Remember(CreateLabel(g, ID_lbComment, {16, 160}, L"Comment:", font, s));
-    Remember(CreateEdit(g, ID_edComment, {96, 156, 313}, 30, font, s));
-    Remember(CreateLabel(g, ID_lbCommentLeft, {416, 160}, L"...10", font, s));
-    Remember(CreateLabel(g, ID_lbGenre, {16, 192}, L"Genre:", font, s));
-    Remember(CreateDropDownList(g, ID_cbGenre, {96, 188, 201}, font, s));
-    Remember(CreateLabel(g, ID_lbYear, {16, 128}, L"Year:", font, s));
-    Remember(CreateDropDownList(g, ID_cbYear, {96, 124, 57}, font, s));
-    Remember(CreateFlatButton(g, ID_SpeedButton1, {160, 124, 249}, L"Clear all fields", font, s));
-    Remember(CreateLabel(g, ID_lbTrackNum, {16, 192}, L"Track Num.:", font, s));
-    Remember(CreateDropDownList(g, ID_cbTrackNum, {360, 188, 49}, font, s));
-    SetText(ID_edComment, L"Processed by Quillmark");
-    for (int hidden : {ID_lbTitleLeft, ID_lbArtistLeft, ID_lbAlbumLeft, ID_lbCommentLeft, ID_lbTrackNum, ID_cbTrackNum})
-        SetVisible(hidden, false);
-
-    HWND o = CreateGroupBox(page, ID_gbOtherOptions, {8, 240, 425, 121}, L"Other options", font, s);
-    Remember(o);
-    Remember(CreateCheckBox(o, ID_cbID3v11, {16, 24}, L"Write ID3v1.1 tag", font, s));
-    Remember(CreateCheckBox(o, ID_cbAppendFName, {16, 48}, L"Append file name and track number to the TAG", font, s));
-    Remember(CreateCheckBox(o, ID_cbTranslitFileName, {16, 72}, L"...And then transliterate file name", font, s));
-    Remember(CreateCheckBox(o, ID_cbRemoveTags, {16, 96}, L"Just remove fuckin' ID3 tags! :)", font, s));
-    SetChecked(ID_cbAppendFName, true);
-
-    Remember(CreateLabel(page, ID_lbDrop1, {80, 368}, kDropText, fonts_.bold, s));
-}
-
-void MainWindow::BuildCoderPage(HWND page)
-{
-    const Scale& s = scale_;
-    const HFONT font = fonts_.normal;
-    HWND g = CreateGroupBox(page, ID_GroupBox1, {8, 8, 425, 345}, L"Coder", font, s);
-    Remember(g);
-    Remember(CreateLabel(g, ID_Label2, {16, 24},
-                         L"Quillmark can try to determine a coder. However, in some cases it's\r\n"
-                         L"impossible to do it. Drop files onto the program window to see.",
-                         font, s));
-    Remember(CreateLabel(g, ID_Label1, {16, 64}, L"Note: CBR = Constant BitRate, VBR = Variable BitRate", font, s));
-    HWND list = CreateReportList(g, ID_lwFileList, {16, 88, 393, 225}, font, s);
-    Remember(list);
-    const struct {
-        const wchar_t* caption;
-        int width;
-    } columns[] = {{L"File name", 200}, {L"Codec", 180}};
-    for (int index = 0; index < 2; ++index) {
-        LVCOLUMNW column{};
-        column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.cx = s(columns[index].width);
-        column.pszText = const_cast<wchar_t*>(columns[index].caption);
-        SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+    case ControlKind::GroupBox:
+        return CreateGroupBox(container, id, place, caption, fonts_.normal, s);
+    case ControlKind::Label:
+        return CreateLabel(container, id, place, caption, fonts_.normal, s);
+    case ControlKind::BoldLabel:
+        return CreateLabel(container, id, place, caption, fonts_.bold, s);
+    case ControlKind::ItalicLabel:
+        return CreateLabel(container, id, place, caption, fonts_.italic, s);
+    case ControlKind::Edit: {
+        HWND edit = CreateEdit(container, id, place, 30, fonts_.normal, s);
+        SetWindowTextW(edit, caption.c_str());
+        return edit;
     }
-    Remember(CreateFlatButton(g, ID_sbClearList, {16, 320, 393}, L"Clear list", font, s));
-    Remember(CreateLabel(page, ID_lbDrop2, {80, 368}, kDropText, fonts_.bold, s));
+    case ControlKind::List: {
+        HWND list = CreateDropDownList(container, id, place, fonts_.normal, s);
+        for (const std::string& entry : ListEntries(info.control)) {
+            const std::wstring text = WideFromCp1251(entry);
+            SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        }
+        SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(info.start), 0);
+        return list;
+    }
+    case ControlKind::FlatButton:
+        return CreateFlatButton(container, id, place, caption, fonts_.normal, s);
+    case ControlKind::CheckBox: {
+        HWND box = CreateCheckBox(container, id, place, caption, fonts_.normal, s);
+        SendMessageW(box, BM_SETCHECK, info.start != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+        return box;
+    }
+    case ControlKind::ListView: {
+        HWND list = CreateReportList(container, id, place, fonts_.normal, s);
+        const struct {
+            const wchar_t* caption;
+            int width;
+        } columns[] = {{L"File name", 200}, {L"Codec", 180}};
+        for (int index = 0; index < 2; ++index) {
+            LVCOLUMNW column{};
+            column.mask = LVCF_TEXT | LVCF_WIDTH;
+            column.cx = s(columns[index].width);
+            column.pszText = const_cast<wchar_t*>(columns[index].caption);
+            SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+        }
+        return list;
+    }
+    case ControlKind::Picture:
+        return CreatePicture(container, id, place, PictureResource(info), s);
+    case ControlKind::Window:
+        break;
+    }
+    return nullptr;
 }
 
-void MainWindow::BuildAboutPage(HWND page)
+void MainWindow::ShowPage(int index)
 {
-    const Scale& s = scale_;
-    const HFONT font = fonts_.normal;
-    Remember(CreateLabel(page, ID_lbAboutHeading, {144, 16}, L"About ID3 Quillmark:", fonts_.bold, s));
-    HWND info = CreateGroupBox(page, ID_gbInfo, {8, 40, 449, 321}, L"Info", font, s);
-    Remember(info);
-    Remember(CreatePicture(info, ID_imLogo, {16, 32, 96, 96}, IDI_LOGO, s));
-    Remember(CreatePicture(info, ID_imMaker, {16, 144, 96, 28}, IDI_MAKER, s));
-    Remember(CreatePicture(info, ID_imPlayer, {16, 200, 96, 32}, IDI_PLAYER, s));
-    Remember(CreateLabel(info, ID_lbDescription, {128, 28},
-                         L"ID3 Quillmark writes ID3v1 and ID3v1.1 tags into\r\n"
-                         L"many MP3 files at once. Set the fields, drop the\r\n"
-                         L"files, done. It can take titles and track numbers\r\n"
-                         L"from file names and transliterate Cyrillic names\r\n"
-                         L"into Latin letters.",
-                         fonts_.italic, s));
-    Remember(CreateLabel(info, ID_lbCredits, {128, 120}, L"By the Quillmark developers, Velmora Software.", font, s));
-    Remember(CreateLabel(info, ID_lbLibraries, {128, 148},
-                         L"Made with three libraries of our own:\r\n"
-                         L"ID3v1 (the tag), Translit (the transliteration)\r\n"
-                         L"and MP3Codecs (the coder guess).\r\n"
-                         L"Runs on Windows 7, 8, 8.1, 10 and 11.",
-                         font, s));
-    Remember(CreateLabel(info, ID_lbGenres, {128, 224},
-                         L"The genre list is the classic ID3v1 list of\r\n"
-                         L"148 genres, kept as players know it.",
-                         font, s));
-    Remember(CreateLabel(info, ID_lbFeedback, {128, 292}, L"Feedback: quillmark@velmora.example", font, s));
-}
-
-void MainWindow::FillList(int id, const std::vector<std::wstring>& entries, int selected)
-{
-    HWND list = Control(id);
-    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(list, CB_RESETCONTENT, 0, 0);
-    for (const std::wstring& entry : entries)
-        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
-    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    SendMessageW(Window(Control::PageControl), TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+    const Control pages[] = {Control::tsSetup, Control::tsCoder, Control::tsAbout};
+    for (int page = 0; page < 3; ++page)
+        ShowWindow(Window(pages[page]), page == index ? SW_SHOW : SW_HIDE);
 }
 
 void MainWindow::Show()
@@ -259,7 +237,7 @@ int MainWindow::RunMessageLoop()
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TrackPointer(message);
-        if (IsDialogMessageW(window_, &message))
+        if (window_ != nullptr && IsDialogMessageW(window_, &message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
@@ -267,126 +245,132 @@ int MainWindow::RunMessageLoop()
     return static_cast<int>(message.wParam);
 }
 
-int MainWindow::ShowingPage() const
-{
-    return static_cast<int>(SendMessageW(tabs_, TCM_GETCURSEL, 0, 0));
-}
-
-void MainWindow::ShowPage(int index)
-{
-    for (int page = 0; page < 3; ++page)
-        ShowWindow(pages_[page], page == index ? SW_SHOW : SW_HIDE);
-}
-
 // ---------------------------------------------------------------------------------------------
-// Changes the program makes
+// The view: changes the model makes. None of them is reported back as the user's.
 
-void MainWindow::SetText(int id, const std::wstring& text)
+std::string MainWindow::Text(Control control) const
 {
-    HWND control = Control(id);
-    if (IsEdit(id) && WindowText(control) == text)
-        return;  // an edit set to the text it shows does not change
-    ++programChange_;
-    SetWindowTextW(control, text.c_str());
-    --programChange_;
-    if (IsLabel(control))
-        FitLabelToText(control);
+    return Cp1251FromWide(WindowText(Window(control)));
 }
 
-void MainWindow::SetVisible(int id, bool visible)
+void MainWindow::SetText(Control control, const std::string& cp1251)
 {
-    ShowWindow(Control(id), visible ? SW_SHOWNA : SW_HIDE);
+    HWND window = Window(control);
+    const std::wstring text = WideFromCp1251(cp1251);
+    programChange_ = true;
+    SetWindowTextW(window, text.c_str());
+    programChange_ = false;
+    const ControlKind kind = InfoOf(control).kind;
+    if (kind == ControlKind::Label || kind == ControlKind::BoldLabel || kind == ControlKind::ItalicLabel)
+        FitLabelToText(window);
 }
 
-void MainWindow::SetEnabled(int id, bool enabled)
+void MainWindow::SetVisible(Control control, bool visible)
 {
-    EnableWindow(Control(id), enabled ? TRUE : FALSE);
+    ShowWindow(Window(control), visible ? SW_SHOWNA : SW_HIDE);
 }
 
-void MainWindow::SetChecked(int id, bool checked)
+void MainWindow::SetEnabled(Control control, bool enabled)
 {
-    SendMessageW(Control(id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    EnableWindow(Window(control), enabled ? TRUE : FALSE);
 }
 
-void MainWindow::SetListIndex(int id, int index)
+bool MainWindow::Checked(Control control) const
 {
-    SendMessageW(Control(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    return SendMessageW(Window(control), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void MainWindow::SetLeft(int id, int left)
+void MainWindow::SetChecked(Control control, bool checked)
 {
-    MoveLeft(Control(id), left, scale_);
+    SendMessageW(Window(control), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void MainWindow::SetMaxLength(int id, int length)
+int MainWindow::Position(Control control) const
 {
-    SendMessageW(Control(id), EM_SETLIMITTEXT, static_cast<WPARAM>(length), 0);
+    if (control == Control::PageControl)
+        return static_cast<int>(SendMessageW(Window(control), TCM_GETCURSEL, 0, 0));
+    return static_cast<int>(SendMessageW(Window(control), CB_GETCURSEL, 0, 0));
 }
 
-void MainWindow::SetStatusText(const std::wstring& text)
+void MainWindow::SetPosition(Control control, int position)
 {
-    SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (control == Control::PageControl) {
+        ShowPage(position);
+        return;
+    }
+    SendMessageW(Window(control), CB_SETCURSEL, static_cast<WPARAM>(position), 0);
 }
 
-std::wstring MainWindow::Text(int id) const
+void MainWindow::SetLeft(Control control, int left)
 {
-    return WindowText(Control(id));
+    MoveLeft(Window(control), left, scale_);
 }
 
-bool MainWindow::Checked(int id) const
+void MainWindow::SetTypingLimit(Control edit, int characters)
 {
-    return SendMessageW(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    SendMessageW(Window(edit), EM_SETLIMITTEXT, static_cast<WPARAM>(characters), 0);
 }
 
-int MainWindow::ListIndex(int id) const
+void MainWindow::SetStatusText(const std::string& cp1251)
 {
-    return static_cast<int>(SendMessageW(Control(id), CB_GETCURSEL, 0, 0));
+    const std::wstring text = WideFromCp1251(cp1251);
+    SendMessageW(Window(Control::StatusBar), SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-// ---------------------------------------------------------------------------------------------
-// The file list
-
-int MainWindow::AddFileRow(const std::wstring& name)
+int MainWindow::SelectedRow() const
 {
-    HWND list = Control(ID_lwFileList);
+    return static_cast<int>(SendMessageW(Window(Control::lwFileList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                         MAKELPARAM(LVNI_SELECTED, 0)));
+}
+
+void MainWindow::DeleteRow(int row)
+{
+    SendMessageW(Window(Control::lwFileList), LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
+}
+
+void MainWindow::ClearRows()
+{
+    SendMessageW(Window(Control::lwFileList), LVM_DELETEALLITEMS, 0, 0);
+}
+
+int MainWindow::AddRow(const std::string& fileName)
+{
+    HWND list = Window(Control::lwFileList);
+    std::wstring text = WideFromCp1251(fileName);
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    item.pszText = const_cast<wchar_t*>(name.c_str());
+    item.pszText = text.data();
     return static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
 }
 
-void MainWindow::SetFileRowCodec(int row, const std::wstring& codec)
+void MainWindow::SetCodec(int row, const std::string& label)
 {
+    std::wstring text = WideFromCp1251(label);
     LVITEMW item{};
     item.iSubItem = 1;
-    item.pszText = const_cast<wchar_t*>(codec.c_str());
-    SendMessageW(Control(ID_lwFileList), LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    item.pszText = text.data();
+    SendMessageW(Window(Control::lwFileList), LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&item));
 }
 
-int MainWindow::SelectedFileRow() const
+MessageAnswer MainWindow::Show(const std::string& text, const std::string& caption, MessageIcon icon,
+                               MessageButtons buttons)
 {
-    return static_cast<int>(
-        SendMessageW(Control(ID_lwFileList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0)));
-}
-
-void MainWindow::RemoveFileRow(int row)
-{
-    SendMessageW(Control(ID_lwFileList), LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
-}
-
-void MainWindow::ClearFileRows()
-{
-    SendMessageW(Control(ID_lwFileList), LVM_DELETEALLITEMS, 0, 0);
-}
-
-int MainWindow::ShowMessage(const std::wstring& text, const std::wstring& caption, UINT flags)
-{
-    return MessageBoxW(window_, text.c_str(), caption.c_str(), flags);
+    // A "\r" breaks the line in a Windows box as it stands.
+    const UINT iconFlag = icon == MessageIcon::Error      ? MB_ICONERROR
+                          : icon == MessageIcon::Question ? MB_ICONQUESTION
+                                                          : MB_ICONINFORMATION;
+    const UINT buttonFlags = buttons == MessageButtons::YesNo ? MB_YESNO : MB_OK;
+    const int answer = MessageBoxW(window_, WideFromCp1251(text).c_str(), WideFromCp1251(caption).c_str(),
+                                   iconFlag | buttonFlags);
+    if (buttons == MessageButtons::Ok)
+        return MessageAnswer::Ok;
+    return answer == IDYES ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Input
+// Input: what the user did, handed to the model
 
 LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -398,17 +382,26 @@ LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam,
     auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
-    return self->Handle(message, wParam, lParam);
+    try {
+        return self->Handle(message, wParam, lParam);
+    } catch (const std::exception& error) {
+        // Nothing may unwind through the system's frames. The model answers the errors it knows;
+        // anything else is told here rather than lost.
+        MessageBoxW(window, WideFromUtf8(error.what()).c_str(), WideFromCp1251(kApplicationTitle).c_str(),
+                    MB_ICONERROR | MB_OK);
+        return 0;
+    }
 }
 
 LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_COMMAND:
-        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        OnCommand(ControlOfId(LOWORD(wParam)), HIWORD(wParam));
         return 0;
     case WM_NOTIFY:
-        return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+        OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+        return 0;
     case WM_DROPFILES:
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
@@ -417,6 +410,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DESTROY:
         window_ = nullptr;
+        windows_.fill(nullptr);
         PostQuitMessage(0);
         return 0;
     default:
@@ -424,56 +418,65 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void MainWindow::OnCommand(int id, int code)
+void MainWindow::OnCommand(Control control, int code)
 {
-    if (programChange_ > 0 || events_ == nullptr)
+    if (programChange_)
         return;
-    if (IsEdit(id) && code == EN_CHANGE)
-        events_->ControlChanged(id);
-    else if (IsDropDownList(id) && code == CBN_SELCHANGE)
-        events_->ControlChanged(id);
-    else if (IsCheckBox(id) && code == BN_CLICKED)
-        events_->ControlChanged(id);
-    else if ((id == ID_SpeedButton1 || id == ID_sbClearList) && code == BN_CLICKED)
-        events_->ButtonPressed(id);
+    switch (control) {
+    case Control::edTitle: if (code == EN_CHANGE) model_.edTitleChange(); break;
+    case Control::edArtist: if (code == EN_CHANGE) model_.edArtistChange(); break;
+    case Control::edAlbum: if (code == EN_CHANGE) model_.edAlbumChange(); break;
+    case Control::edComment: if (code == EN_CHANGE) model_.edCommentChange(); break;
+    case Control::cbYear: if (code == CBN_SELCHANGE) model_.cbYearChange(); break;
+    case Control::cbGenre: if (code == CBN_SELCHANGE) model_.cbGenreChange(); break;
+    case Control::cbTrackNum: if (code == CBN_SELCHANGE) model_.cbTrackNumChange(); break;
+    case Control::cbID3v11: if (code == BN_CLICKED) model_.cbID3v11Click(); break;
+    case Control::cbAppendFName: if (code == BN_CLICKED) model_.cbAppendFNameClick(); break;
+    case Control::cbTranslitFileName: if (code == BN_CLICKED) model_.cbTranslitFileNameClick(); break;
+    case Control::cbRemoveTags: if (code == BN_CLICKED) model_.cbRemoveTagsClick(); break;
+    case Control::SpeedButton1: if (code == BN_CLICKED) model_.SpeedButton1Click(); break;
+    case Control::sbClearList: if (code == BN_CLICKED) model_.sbClearListClick(); break;
+    default: break;
+    }
 }
 
-LRESULT MainWindow::OnNotify(const NMHDR& header)
+void MainWindow::OnNotify(const NMHDR& header)
 {
-    if (header.hwndFrom == tabs_ && header.code == TCN_SELCHANGE) {
-        ShowPage(ShowingPage());
-        return 0;
-    }
-    if (static_cast<int>(header.idFrom) == ID_lwFileList && header.code == LVN_KEYDOWN && events_ != nullptr) {
-        events_->ListKeyDown(reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey);
-        return 0;
-    }
-    return 0;
+    const Control control = ControlOfId(static_cast<int>(header.idFrom));
+    if (control == Control::PageControl && header.code == TCN_SELCHANGE)
+        ShowPage(Position(Control::PageControl));
+    else if (control == Control::lwFileList && header.code == LVN_KEYDOWN)
+        model_.lwFileListKeyDown(reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey);  // whatever modifiers are held
 }
 
-// The paths as the shell gives them, in its order; the window is not brought to the front.
+// The paths as the shell gives them, in its order. An item that names nothing that exists (a
+// shell item without a file behind it) is handed on as refused. The window is not brought to the front.
 void MainWindow::OnDropFiles(HDROP drop)
 {
     std::vector<std::string> paths;
+    std::vector<std::string> refused;
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT index = 0; index < count; ++index) {
         const UINT length = DragQueryFileW(drop, index, nullptr, 0);
         std::wstring path(length + 1, L'\0');
         const UINT copied = DragQueryFileW(drop, index, path.data(), length + 1);
         path.resize(copied);
-        if (!path.empty())
-            paths.push_back(Utf8FromWide(path));
+        const std::string hostPath = Utf8FromWide(path);
+        if (!path.empty() && FileExists(hostPath))
+            paths.push_back(hostPath);
+        else
+            refused.push_back(hostPath);
     }
     DragFinish(drop);
-    if (events_ != nullptr && !paths.empty())
-        events_->FilesDropped(std::move(paths));
+    if (!paths.empty() || !refused.empty())
+        model_.DropFiles(std::move(paths), std::move(refused));
 }
 
-// The control under the pointer, found by position from the window down, skipping only
-// invisible windows: a disabled control is found too (the system sends its mouse messages to
-// its parent), and so are controls inside a group box. Windows of the controls' own (a list
-// view's header) count as their control.
-int MainWindow::ControlAt(POINT screen) const
+// The innermost listed control under the pointer, found by position from the window down,
+// skipping only invisible windows: a disabled control is found too (the system sends its mouse
+// messages to its parent), and so is a control inside a group box. A window of a control's own
+// (a list view's header) counts as that control.
+Control MainWindow::ControlAt(POINT screen) const
 {
     HWND current = window_;
     for (;;) {
@@ -484,23 +487,22 @@ int MainWindow::ControlAt(POINT screen) const
             break;
         current = child;
     }
-    for (HWND window = current; window != nullptr && window != window_; window = GetParent(window)) {
-        const int id = GetDlgCtrlID(window);
-        if (controls_.count(id) != 0 && controls_.at(id) == window)
-            return id;
+    for (HWND window = current; window != nullptr; window = GetParent(window)) {
+        if (window == window_)
+            return Control::fmMain;
+        const Control control = ControlOfId(GetDlgCtrlID(window));
+        if (control != Control::None && Window(control) == window)
+            return control;
     }
-    return 0;
+    return Control::None;
 }
 
 void MainWindow::TrackPointer(const MSG& message)
 {
-    if (window_ == nullptr || events_ == nullptr)
-        return;
-    const bool ours = message.hwnd == window_ || IsChild(window_, message.hwnd);
-    if (!ours)
+    if (window_ == nullptr || (message.hwnd != window_ && !IsChild(window_, message.hwnd)))
         return;
     if (message.message == WM_MOUSEMOVE) {
-        // Told when the pointer leaves this window, for a move onto another or out of ours.
+        // To be told when the pointer leaves this window, for another of ours or for outside.
         TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, message.hwnd, 0};
         TrackMouseEvent(&track);
         ReportPointer(ControlAt(message.pt));
@@ -508,22 +510,23 @@ void MainWindow::TrackPointer(const MSG& message)
         POINT pointer{};
         GetCursorPos(&pointer);
         HWND under = WindowFromPoint(pointer);
-        const bool inside = under != nullptr && (under == window_ || IsChild(window_, under));
         RECT client{};
         GetClientRect(window_, &client);
         MapWindowPoints(window_, nullptr, reinterpret_cast<POINT*>(&client), 2);
-        ReportPointer(inside && PtInRect(&client, pointer) ? ControlAt(pointer) : 0);
+        const bool inside = under != nullptr && (under == window_ || IsChild(window_, under)) && PtInRect(&client, pointer);
+        ReportPointer(inside ? ControlAt(pointer) : Control::None);
     } else if (message.message == WM_NCMOUSEMOVE && message.hwnd == window_) {
-        ReportPointer(0);  // the caption and the border are outside the window's area
+        ReportPointer(Control::None);  // the caption and the border are not the window's area
     }
 }
 
-void MainWindow::ReportPointer(int id)
+void MainWindow::ReportPointer(Control control)
 {
-    if (id == pointerOver_)
+    if (pointerKnown_ && control == pointerOver_)
         return;
-    pointerOver_ = id;
-    events_->PointerOver(id);
+    pointerKnown_ = true;
+    pointerOver_ = control;
+    model_.PointerOver(control);
 }
 
 } // namespace quillmark::win32ui

@@ -1,21 +1,22 @@
+// quillmark.exe: creates the main window, which loads the settings file beside the program, and
+// runs its message loop until the window is closed.
+#include "processing/Settings.h"
 #include "win32/MainWindow.h"
+#include "window/Controls.h"
 
-namespace {
-class Nothing final : public quillmark::win32ui::WindowEvents {
-public:
-    void ControlChanged(int) override {}
-    void ButtonPressed(int) override {}
-    void ListKeyDown(int) override {}
-    void FilesDropped(std::vector<std::string>) override {}
-    void PointerOver(int) override {}
-};
-}
+#include <exception>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    Nothing nothing;
-    quillmark::win32ui::MainWindow window(instance);
-    window.Create(nothing);
-    window.Show();
-    return window.RunMessageLoop();
+    using namespace quillmark;
+    try {
+        win32ui::MainWindow fmMain(instance, SettingsPathFor(ExecutablePath()));
+        fmMain.Show();
+        return fmMain.RunMessageLoop();
+    } catch (const std::exception& error) {
+        // Only a start that cannot find its own program file ends here; say why before ending.
+        MessageBoxW(nullptr, win32ui::WideFromUtf8(error.what()).c_str(), win32ui::WideFromCp1251(kApplicationTitle).c_str(),
+                    MB_ICONERROR | MB_OK);
+        return 1;
+    }
 }

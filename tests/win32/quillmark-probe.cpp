@@ -25,6 +25,7 @@
 //   quillmark-probe dpi                       the system's DPI
 // Texts are printed as UTF-8. Exit code 0 on success, 1 when what was asked for is not there.
 #include "win32/ControlIds.h"
+#include "window/Controls.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -163,18 +164,9 @@ RECT RectInParent(HWND control)
 // A control by its name in the window's design ("edTitle"), or by its number.
 int IdByName(const std::string& name)
 {
-    struct Named {
-        const char* name;
-        int id;
-    };
-    static const Named kNamed[] = {
-#define QUILLMARK_PROBE_NAMED(name, id) {#name, id},
-        QUILLMARK_WIN32_CONTROLS(QUILLMARK_PROBE_NAMED)
-#undef QUILLMARK_PROBE_NAMED
-    };
-    for (const Named& named : kNamed) {
-        if (name == named.name)
-            return named.id;
+    for (const quillmark::ControlInfo& info : quillmark::ControlTable()) {
+        if (name == info.name)
+            return ControlIdOf(info.control);
     }
     return std::atoi(name.c_str());
 }
@@ -242,7 +234,7 @@ int ScreenPoint(HWND main, int id)
 
 int TabPoint(HWND main, int index)
 {
-    HWND tabs = Control(main, ID_PageControl);
+    HWND tabs = Control(main, ControlIdOf(quillmark::Control::PageControl));
     RemoteBlock block(tabs, sizeof(RECT));
     if (!tabs || !block.ok())
         return Fail("no tab control");
@@ -258,7 +250,7 @@ int TabPoint(HWND main, int index)
 
 int StatusText(HWND main)
 {
-    HWND bar = Control(main, ID_StatusBar);
+    HWND bar = Control(main, ControlIdOf(quillmark::Control::StatusBar));
     if (!bar)
         return Fail("no status bar");
     Print(Utf8(Text(bar)));  // its one panel's text
@@ -267,7 +259,7 @@ int StatusText(HWND main)
 
 int Rows(HWND main)
 {
-    HWND list = Control(main, ID_lwFileList);
+    HWND list = Control(main, ControlIdOf(quillmark::Control::lwFileList));
     if (!list)
         return Fail("no file list");
     const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
@@ -480,15 +472,15 @@ int main()
         return IsWindow(main) ? Fail("the window stayed open") : 0;
     }
     if (command == "columns") {
-        HWND list = Control(main, ID_lwFileList);
+        HWND list = Control(main, ControlIdOf(quillmark::Control::lwFileList));
         Print(std::to_string(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0)) + " " +
               std::to_string(SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0)));
         return 0;
     }
     if (command == "page") {
         // The tab selected, and the page windows that show.
-        std::string line = std::to_string(SendMessageW(Control(main, ID_PageControl), TCM_GETCURSEL, 0, 0));
-        for (int id : {ID_tsSetup, ID_tsCoder, ID_tsAbout})
+        std::string line = std::to_string(SendMessageW(Control(main, ControlIdOf(quillmark::Control::PageControl)), TCM_GETCURSEL, 0, 0));
+        for (int id : {ControlIdOf(quillmark::Control::tsSetup), ControlIdOf(quillmark::Control::tsCoder), ControlIdOf(quillmark::Control::tsAbout)})
             line += IsWindowVisible(Control(main, id)) ? " 1" : " 0";
         Print(line);
         return 0;

@@ -20,6 +20,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Test programs and the command-line tool run under Wine when CTest runs them.
 find_program(QUILLMARK_WINE wine)
-if(QUILLMARK_WINE)
+if(QUILLMARK_WINE AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILLMARK_WINE})
 endif()

@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "platform/HostSystem.h"
 #include "platform/TextCodec.h"
 #include "processing/Genres.h"
 #include "tagstore/ID3v1Tag.h"
@@ -309,6 +310,18 @@ Request ParseCommandLine(const std::vector<std::string>& words)
 
 std::string HelpText()
 {
+    // The examples in the way paths are written on the system the program runs on.
+    const std::string examples = kWindowsHost ? R"(
+Examples:
+  quillmark-cli tag --v11 --from-name --artist "Кино" --year 1989 --recursive C:\Music\Kino
+  quillmark-cli show --json "C:\Music\Kino\01 - Группа крови.mp3"
+  quillmark-cli strip --recursive D:\Podcasts
+)" : R"(
+Examples:
+  quillmark-cli tag --v11 --from-name --artist 'Кино' --year 1989 --recursive ~/Music/Kino
+  quillmark-cli show --json ~/Music/Kino/01*.mp3
+  quillmark-cli strip --recursive ~/Podcasts
+)";
     return R"(Usage: quillmark-cli COMMAND [OPTION]... [--] FILE...
 Write, remove and read the ID3v1 / ID3v1.1 tag at the end of MP3 files.
 
@@ -346,7 +359,7 @@ Other options:
 Text arrives as UTF-8 and is written in Windows-1251.
 Exit status: 0 done; 1 an I/O error stopped the command (earlier files stay done); 2 usage error
 (then no file was touched).
-)";
+)" + examples;
 }
 
 } // namespace quillmark::cli

@@ -38,13 +38,6 @@ TagSettings SettingsFor(const Request& request)
     return ReadTagSettings(SettingsFile(path));
 }
 
-std::string JoinPath(const std::string& directory, const std::string& name)
-{
-    if (directory.empty())
-        return name;
-    return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
 // The tagging job's walk, told instead of done: the same filter, helpers and tag test, so that a
 // file the job would stop at (read-only, too short) stops the dry run too.
 void DryRunTag(const TagSettings& settings, const CommandFiles& files, Console& console, ProgressLine& progress)
@@ -136,11 +129,8 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
 void PrintTransliterated(const std::vector<std::string>& names, Console& console)
 {
     for (const std::string& name : names) {
-        const auto slash = name.rfind('/');
-        if (slash == std::string::npos)
-            Say(console, TransliteratedFileName(name));
-        else
-            Say(console, name.substr(0, slash + 1) + TransliteratedFileName(name.substr(slash + 1)));
+        const std::string file = FileNamePart(name);
+        Say(console, name.substr(0, name.size() - file.size()) + TransliteratedFileName(file));
     }
 }
 

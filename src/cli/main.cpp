@@ -1,14 +1,15 @@
 // quillmark-cli: the command-line companion of the window, over the same jobs.
 #include "cli/Commands.h"
+#include "platform/Console.h"
 
-#include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> words(argv + 1, argv + argc);
-    quillmark::cli::Console console{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
+    quillmark::cli::Console console{quillmark::StandardOutput(), quillmark::StandardError(),
+                                    quillmark::StandardErrorIsTerminal()};
+    quillmark::EndOnInterrupt();
     return quillmark::cli::RunCommandLine(words, console);
 }

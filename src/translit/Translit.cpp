@@ -119,10 +119,7 @@ void RenameTransliterated(const std::string& path)
     const auto remembered = GetFileAttributes(path);
     SetArchiveOnly(path);
 
-    std::string directory = DirectoryPart(path);
-    if (!directory.empty() && directory.back() != '/')
-        directory += '/';
-    const std::string newPath = directory + TransliteratedFileName(FileNamePart(path));
+    const std::string newPath = JoinPath(DirectoryPart(path), TransliteratedFileName(FileNamePart(path)));
 
     const bool renamed = newPath != path && RenameNoReplace(path, newPath);
     if (remembered)

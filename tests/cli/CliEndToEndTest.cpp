@@ -1,6 +1,7 @@
 // quillmark-cli run as a user runs it, on real files in a temporary folder.
-#include "CliRunner.h"
+#include "cli/CliRunner.h"
 
+#include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "support/TempDir.h"
 
@@ -13,6 +14,7 @@ namespace quillmark {
 namespace {
 
 using testing::CliRun;
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -139,6 +141,15 @@ TEST_F(CliTest, DetectPrintsPathAndLabelAndStopsAtAFileTooShort)
     EXPECT_NE(run.err.find(shortFile), std::string::npos) << run.err;
 }
 
+// A path as a JSON string holds it: Windows paths have backslashes.
+std::string InJson(const std::string& path)
+{
+    std::string escaped;
+    for (const char c : path)
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return escaped;
+}
+
 TEST_F(CliTest, ShowDecodesTheFieldsAsTextAndAsJson)
 {
     const std::string song = Make("01 - Song.mp3", kAudio);
@@ -153,11 +164,11 @@ TEST_F(CliTest, ShowDecodesTheFieldsAsTextAndAsJson)
                                "  Year:    2003\n  Comment: \n  Track:   1\n  Genre:   0 (Blues)\n" +
                             bare + ": no ID3v1 tag\n");
     EXPECT_EQ(json.status, 0);
-    EXPECT_EQ(json.out, "[\n  {\"file\": \"" + song +
+    EXPECT_EQ(json.out, "[\n  {\"file\": \"" + InJson(song) +
                             "\", \"tag\": {\"version\": \"1.1\", \"title\": \"Song\", \"artist\": \"Кино \\\"live\\\"\", "
                             "\"album\": \"\", \"year\": \"2003\", \"comment\": \"\", \"track\": 1, \"genre\": 0, "
                             "\"genreName\": \"Blues\"}},\n  {\"file\": \"" +
-                            bare + "\", \"tag\": null}\n]\n");
+                            InJson(bare) + "\", \"tag\": null}\n]\n");
 }
 
 TEST_F(CliTest, AnIoErrorStopsTheJobAndLeavesEarlierFilesDone)
@@ -165,7 +176,7 @@ TEST_F(CliTest, AnIoErrorStopsTheJobAndLeavesEarlierFilesDone)
     const std::string first = Make("1.mp3", kAudio);
     const std::string locked = Make("2.mp3", kAudio);
     const std::string after = Make("3.mp3", kAudio);
-    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(locked, 0444), 0);
 
     const CliRun run = RunCli({"tag", "--artist", "A", first, locked, after});
 
@@ -230,7 +241,7 @@ TEST_F(CliTest, DryRunSaysPerFileWhatWouldChangeAndChangesNothing)
     const std::string bare = Make("07 - Ночь.mp3", kAudio);
     const std::string tagged = Make("Song.mp3", kAudio + OldTag());
     const std::string locked = Make("locked.mp3", kAudio + OldTag());
-    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(locked, 0444), 0);
     const auto before = Snapshot(dir.path());
 
     const CliRun tag = RunCli({"tag", "--dry-run", "--v11", "--from-name", "--translit", bare, tagged});
@@ -258,9 +269,11 @@ TEST_F(CliTest, RecursiveWalksFoldersDepthFirstInByteOrder)
     const CliRun tag = RunCli({"tag", "--recursive", "--artist", "A", root});
 
     EXPECT_EQ(show.status, 0);
-    EXPECT_EQ(show.out, root + "/B.mp3: no ID3v1 tag\n" + root + "/a.mp3: no ID3v1 tag\n" + root +
-                            "/b/a/deep.mp3: no ID3v1 tag\n" + root + "/b/z.mp3: no ID3v1 tag\n" + root +
-                            "/c.mp3: no ID3v1 tag\n");
+    // The walk joins names with the system's separator: "\\" on Windows.
+    const auto in = [](const std::string& folder, const std::string& name) { return JoinPath(folder, name); };
+    EXPECT_EQ(show.out, in(root, "B.mp3") + ": no ID3v1 tag\n" + in(root, "a.mp3") + ": no ID3v1 tag\n" +
+                            in(in(in(root, "b"), "a"), "deep.mp3") + ": no ID3v1 tag\n" + in(in(root, "b"), "z.mp3") +
+                            ": no ID3v1 tag\n" + in(root, "c.mp3") + ": no ID3v1 tag\n");
     EXPECT_EQ(tag.out, "5 file(s) were processed successfully!\n");
     EXPECT_EQ(ReadBytes(root + "/b/x.MP3"), kAudio);
 }
@@ -271,7 +284,7 @@ TEST_F(CliTest, SettingsReadsTheWindowsFileBesideTheProgram)
     const std::string program = dir / "bin/quillmark-cli";
     std::filesystem::create_directories(dir / "bin");
     std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
-    ::chmod(program.c_str(), 0755);
+    testing::SetMode(program, 0755);
     WriteBytes(dir / "bin/quillmark.ini", "[ID3v1]\r\nArtist=" + Utf8ToCp1251("Кино") +
                                               "\r\nYear=304\r\nGenre=0x11\r\nTrackNumber=5\r\n"
                                               "[ComponentState]\r\nWriteID3v11=1\r\nAppendFileName=1\r\n");

@@ -11,6 +11,7 @@
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -151,7 +152,7 @@ TEST(ProbeAccessTest, ReadOnlyFileIsRefusedByEveryProbeAlthoughNoneWrites)
     TempDir dir;
     const std::string path = dir / "locked.mp3";
     WriteBytes(path, AllSignatures());
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(path, 0444), 0);
     for (const NamedProbe& p : kProbes)
         EXPECT_THROW(p.probe(path), IoError) << p.name;
     EXPECT_EQ(ModeOf(path), 0444u) << "a probe leaves the attribute alone";

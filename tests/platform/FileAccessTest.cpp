@@ -10,6 +10,7 @@
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempDir;
@@ -20,7 +21,7 @@ TEST(FileAccessTest, ReadOnlyFileIsRefusedEvenToRoot)
     TempDir dir;
     const std::string path = dir / "ro.mp3";
     WriteBytes(path, "abc");
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(path, 0444), 0);
     try {
         File::OpenExisting(path);
         FAIL() << "a read-only file was opened";
@@ -51,7 +52,7 @@ TEST(FileAccessTest, ServesOffsetsPastTwoGibibytes)
     const std::string path = dir / "big";
     WriteBytes(path, "");
     const std::int64_t size = (std::int64_t{3} << 30) + 5;  // sparse: takes no disk space
-    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+    std::filesystem::resize_file(testing::HostPath(path), static_cast<std::uintmax_t>(size));
     File file = File::OpenExisting(path);
     EXPECT_EQ(file.Size(), size);
     file.Seek(size - 3);
@@ -72,8 +73,10 @@ TEST(FileAccessTest, CreateNewNeverTouchesAnExistingFile)
 
     const mode_t oldMask = ::umask(077);
     { File created = File::CreateNew(dir / "new", 0640); }
+    { File created = File::CreateNew(dir / "read-only", 0440); }
     ::umask(oldMask);
-    EXPECT_EQ(ModeOf(dir / "new"), 0640u) << "the umask must not change the bits asked for";
+    EXPECT_EQ(ModeOf(dir / "new"), HostMode(0640)) << "the umask must not change the bits asked for";
+    EXPECT_EQ(ModeOf(dir / "read-only"), HostMode(0440));
 }
 
 TEST(FileSystemTest, RenameNeverReplaces)
@@ -94,10 +97,10 @@ TEST(FileSystemTest, ArchiveOnlyClearsReadOnlyAndKeepsTheOtherBits)
     TempDir dir;
     const std::string path = dir / "f";
     WriteBytes(path, "x");
-    ASSERT_EQ(::chmod(path.c_str(), 0440), 0);
+    ASSERT_EQ(testing::SetMode(path, 0440), 0);
     ASSERT_TRUE(IsReadOnly(*GetFileAttributes(path)));
     EXPECT_TRUE(SetArchiveOnly(path));
-    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(ModeOf(path), HostMode(0640));
     EXPECT_FALSE(SetArchiveOnly(dir / "missing"));
 }
 

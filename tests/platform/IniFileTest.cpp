@@ -14,6 +14,7 @@
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempDir;
@@ -295,9 +296,9 @@ INSTANTIATE_TEST_SUITE_P(Names, IniBadNameTest, ::testing::Values(
 TEST_F(IniFileTest, KeepsThePermissionBitsOfTheOldFile)
 {
     WriteBytes(path, "[A]\r\nK=1\r\n");
-    ::chmod(path.c_str(), 0640);
+    testing::SetMode(path, 0640);
     ini.WriteString("A", "K", "2");
-    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(ModeOf(path), HostMode(0640));
 }
 
 TEST_F(IniFileTest, NewFileGetsTheUsualBits)
@@ -305,11 +306,13 @@ TEST_F(IniFileTest, NewFileGetsTheUsualBits)
     const mode_t mask = ::umask(027);
     ini.WriteString("A", "K", "1");
     ::umask(mask);
-    EXPECT_EQ(ModeOf(path), 0640u) << "0666 narrowed by the umask";
+    EXPECT_EQ(ModeOf(path), HostMode(0640)) << "0666 narrowed by the umask";
 }
 
 TEST_F(IniFileTest, WritesThroughASymbolicLinkToItsTarget)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoSymbolicLinksOnWindows;
     const std::string target = dir / "real.ini";
     WriteBytes(target, "[A]\r\nK=1\r\n");
     std::filesystem::create_symlink(target, path);
@@ -322,7 +325,7 @@ TEST_F(IniFileTest, ReadOnlyFileIsRefusedAndLeftAsItWas)
 {
     const std::string before = "[A]\r\nK=1\r\n";
     WriteBytes(path, before);
-    ::chmod(path.c_str(), 0444);
+    testing::SetMode(path, 0444);
     EXPECT_THROW(ini.WriteString("A", "K", "2"), IoError);
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(ModeOf(path), 0444u);
@@ -331,20 +334,24 @@ TEST_F(IniFileTest, ReadOnlyFileIsRefusedAndLeftAsItWas)
 
 TEST_F(IniFileTest, FolderWithoutWriteBitsIsRefusedWithTheFileUnchanged)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
     const std::string before = "[A]\r\nK=1\r\n";
     WriteBytes(path, before);
-    ::chmod(dir.path().c_str(), 0555);
+    testing::SetMode(dir.path(), 0555);
     EXPECT_THROW(ini.WriteString("A", "K", "2"), IoError);
-    ::chmod(dir.path().c_str(), 0755);
+    testing::SetMode(dir.path(), 0755);
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"quillmark.ini"});
 }
 
 TEST_F(IniFileTest, FolderWithoutWriteBitsGetsNoNewFile)
 {
-    ::chmod(dir.path().c_str(), 0555);
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
+    testing::SetMode(dir.path(), 0555);
     EXPECT_THROW(ini.WriteString("ID3v1", "Comment", ""), IoError);
-    ::chmod(dir.path().c_str(), 0755);
+    testing::SetMode(dir.path(), 0755);
     EXPECT_TRUE(NamesIn(dir.path()).empty());
 }
 

@@ -12,6 +12,7 @@ namespace quillmark {
 namespace {
 
 using testing::ListedFile;
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -171,7 +172,7 @@ TEST_F(DropHandlingTest, ErrorInATaggingDropEndsItWithOneErrorBox)
 {
     for (const char* name : {"1.mp3", "2.mp3", "3.mp3"})
         WriteBytes(dir / name, kAudio);
-    ASSERT_EQ(::chmod((dir / "2.mp3").c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode((dir / "2.mp3"), 0444), 0);
     Drop(ActivePage::Setup, Settings(false, true), {dir / "1.mp3", dir / "2.mp3", dir / "3.mp3"});
     ASSERT_EQ(box.shown.size(), 1u) << "the error box and no closing message";
     EXPECT_EQ(box.shown[0].text, kErrorText);

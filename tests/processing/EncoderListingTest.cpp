@@ -13,6 +13,7 @@ namespace quillmark {
 namespace {
 
 using testing::ListedFile;
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -146,6 +147,8 @@ TEST(ListEncodersTest, RowsAccumulateFromDropToDrop)
 
 TEST(ListEncodersTest, NameThatIsNotUtf8KeepsItsBytes)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNamesAreUtf16OnWindows;
     TempDir dir;
     const std::string name = "\xCF\xE5\xF1\xED\xFF.mp3";  // "Песня" as Windows-1251 bytes on disk
     WriteBytes(dir / name, Crafted(true, false, false, false));
@@ -186,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, ListEncodersFailureTest, ::testing::Values(
     FailureCase{"read_only_file",
                 [](const std::string& p) {
                     WriteBytes(p, Crafted(true, true, true, true));
-                    ::chmod(p.c_str(), 0444);
+                    testing::SetMode(p, 0444);
                 }},
     FailureCase{"vanished_file", [](const std::string&) {}},
     FailureCase{"directory_named_like_an_mp3", [](const std::string& p) { std::filesystem::create_directory(p); }}),
@@ -196,7 +199,7 @@ TEST(ListEncodersTest, ReadOnlyFileIsLeftAsItWas)
 {
     TempDir dir;
     WriteBytes(dir / "locked.mp3", Crafted(true, true, true, true));
-    ASSERT_EQ(::chmod((dir / "locked.mp3").c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode((dir / "locked.mp3"), 0444), 0);
     RecordingFileList list;
     EXPECT_THROW(ListEncoders(DroppedFileList({dir / "locked.mp3"}), list), IoError);
     EXPECT_EQ(ModeOf(dir / "locked.mp3"), 0444u);

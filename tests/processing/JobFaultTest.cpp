@@ -21,6 +21,7 @@ namespace quillmark {
 namespace {
 
 using testing::HoldsBytes;
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -67,10 +68,13 @@ TEST(SettingsDiskFullTest, RefusedWriteKeepsTheOldSettingsAndLeavesNoNewFile)
 // of root's is refused by the system, with the file as it was.
 TEST(SettingsFolderTest, FolderThatRefusesTheNewFileKeepsTheOldSettings)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << "the Windows stage's user owns every folder a test makes, and a folder of another user "
+                        "needs an access list, which Wine does not keep";
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
-    ::chmod(dir.path().c_str(), 0755);
+    testing::SetMode(dir.path(), 0755);
     const std::string path = dir / "Quillmark.ini";
     WriteBytes(path, kSettings);
     ASSERT_EQ(::chown(path.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);

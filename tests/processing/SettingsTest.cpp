@@ -37,6 +37,50 @@ TEST(SettingsTableTest, ListsEverySettingInLoadingOrder)
                         "ComponentState/TranslitFileName", "ComponentState/RemoveTags"}));
 }
 
+// The settings file that every build writes for the same values, byte for byte: Windows-1251
+// text and CR LF on Linux as on Windows, so that a file moves between the two builds unchanged.
+const std::string kEverySettingWritten =
+    "[ID3v1]\r\n"
+    "Title=\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8\r\n"  // Группа крови
+    "Artist=\xCA\xE8\xED\xEE\r\n"                              // Кино
+    "Album=\r\n"
+    "Comment=\xDD\xF2\xEE \xF2\xE5\xF1\xF2\r\n"                 // Это тест
+    "Genre=17\r\n"
+    "Year=304\r\n"
+    "TrackNumber=7\r\n"
+    "[ComponentState]\r\n"
+    "WriteID3v11=1\r\n"
+    "AppendFileName=0\r\n"
+    "TranslitFileName=1\r\n"
+    "RemoveTags=0\r\n";
+
+TEST_F(SettingsFileTest, WritesTheSameBytesOnEverySystem)
+{
+    settings.WriteString(Setting::Title, "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8");
+    settings.WriteString(Setting::Artist, "\xCA\xE8\xED\xEE");
+    settings.WriteString(Setting::Album, "");
+    settings.WriteString(Setting::Comment, "\xDD\xF2\xEE \xF2\xE5\xF1\xF2");
+    settings.WriteInteger(Setting::Genre, 17);
+    settings.WriteInteger(Setting::Year, 304);
+    settings.WriteInteger(Setting::TrackNumber, 7);
+    settings.WriteBool(Setting::WriteID3v11, true);
+    settings.WriteBool(Setting::AppendFileName, false);
+    settings.WriteBool(Setting::TranslitFileName, true);
+    settings.WriteBool(Setting::RemoveTags, false);
+    EXPECT_EQ(ReadBytes(path), kEverySettingWritten);
+
+    // And the other way: that file, as the other build wrote it, reads back every value.
+    const TagSettings read = ReadTagSettings(SettingsFile(path));
+    EXPECT_EQ(read.title, "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8");
+    EXPECT_EQ(read.comment, "\xDD\xF2\xEE \xF2\xE5\xF1\xF2");
+    EXPECT_EQ(read.genreIndex, 17);
+    EXPECT_EQ(read.yearIndex, 304);
+    EXPECT_EQ(read.trackIndex, 7);
+    EXPECT_TRUE(read.writeV11);
+    EXPECT_FALSE(read.appendFileName);
+    EXPECT_TRUE(read.translitFileName);
+}
+
 // Written by Windows' private-profile functions: CR LF, no blanks, Windows-1251 text.
 TEST_F(SettingsFileTest, ReadsAFileWrittenOnWindows)
 {
@@ -156,7 +200,7 @@ TEST_F(SettingsFileTest, RefusedWriteRaisesAndChangesNothing)
 {
     const std::string before = "[ID3v1]\r\nTitle=old\r\n";
     WriteBytes(path, before);
-    ::chmod(path.c_str(), 0444);
+    testing::SetMode(path, 0444);
     EXPECT_THROW(settings.WriteString(Setting::Title, "new"), IoError);
     EXPECT_THROW(settings.WriteBool(Setting::RemoveTags, true), IoError);
     EXPECT_EQ(ReadBytes(path), before);
@@ -223,16 +267,26 @@ INSTANTIATE_TEST_SUITE_P(Executables, SettingsPathTest, ::testing::Values(
     PathCase{"name_without_extension", "build/quillmark", "build/quillmark.ini"},
     PathCase{"dot_in_a_folder_name", "/a.b/tool", "/a.b/tool.ini"},
     PathCase{"windows_extension_replaced", "/x/Quillmark.exe", "/x/Quillmark.ini"},
-    PathCase{"only_the_last_extension", "/x/quillmark.v2.bin", "/x/quillmark.v2.ini"}),
+    PathCase{"only_the_last_extension", "/x/quillmark.v2.bin", "/x/quillmark.v2.ini"},
+    PathCase{"windows_program_beside_its_settings", "D:\\Tools\\Quillmark.exe", "D:\\Tools\\Quillmark.ini"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExecutablePathTest, IsTheRunningProgramNotTheCurrentDirectory)
 {
     const std::string executable = ExecutablePath();
     ASSERT_FALSE(executable.empty());
-    EXPECT_EQ(executable.front(), '/');
-    EXPECT_EQ(FileNamePart(executable), "test_processing");
-    EXPECT_EQ(SettingsFile::BesideExecutable().path(), executable + ".ini");
+    if (kWindowsHost) {
+        // "Z:\...\test_processing.exe": a drive, the folder, the program with its extension.
+        ASSERT_GE(executable.size(), 3u);
+        EXPECT_EQ(executable.substr(1, 2), ":\\");
+        EXPECT_EQ(FileNamePart(executable), "test_processing.exe");
+        EXPECT_EQ(SettingsFile::BesideExecutable().path(), ChangeExtension(executable, ".ini"));
+        EXPECT_TRUE(SettingsFile::BesideExecutable().path().ends_with("\\test_processing.ini"));
+    } else {
+        EXPECT_EQ(executable.front(), '/');
+        EXPECT_EQ(FileNamePart(executable), "test_processing");
+        EXPECT_EQ(SettingsFile::BesideExecutable().path(), executable + ".ini");
+    }
 }
 
 } // namespace

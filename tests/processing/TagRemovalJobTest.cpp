@@ -10,6 +10,7 @@
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -46,7 +47,7 @@ TEST(StripTagsTest, NoExtensionFilterAndEveryPathCounts)
     WriteBytes(dir / "notes.txt", PatternBytes(300) + OldTag());
     WriteBytes(dir / "bare", PatternBytes(300) + OldTag());
     WriteBytes(dir / "untagged.mp3", PatternBytes(300));
-    ASSERT_EQ(::chmod((dir / "untagged.mp3").c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode((dir / "untagged.mp3"), 0444), 0);
     WriteBytes(dir / "short.mp3", PatternBytes(50));
     RecordingMessageBox box;
     StripTags(DroppedFileList({dir / "upper.MP3", dir / "notes.txt", dir / "bare", dir / "untagged.mp3",
@@ -65,7 +66,7 @@ TEST(StripTagsTest, ReadOnlyTaggedFileLosesAttributeAndTag)
 {
     TempDir dir;
     WriteBytes(dir / "locked.mp3", PatternBytes(1152) + OldTag());
-    ASSERT_EQ(::chmod((dir / "locked.mp3").c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode((dir / "locked.mp3"), 0444), 0);
     RecordingMessageBox box;
     StripTags(DroppedFileList({dir / "locked.mp3"}), box);
     EXPECT_EQ(ReadBytes(dir / "locked.mp3"), PatternBytes(1152));
@@ -79,19 +80,22 @@ TEST(StripTagsTest, DirectoryLaterInTheDropIsCountedAndLeftAlone)
     WriteBytes(dir / "a.mp3", PatternBytes(400) + OldTag());
     std::filesystem::create_directory(dir / "folder.mp3");
     WriteBytes(dir / "folder.mp3/inside.mp3", PatternBytes(400) + OldTag());
-    ASSERT_EQ(::chmod((dir / "folder.mp3").c_str(), 0555), 0);
+    ASSERT_EQ(testing::SetMode((dir / "folder.mp3"), 0555), 0);
     WriteBytes(dir / "b.mp3", PatternBytes(400) + OldTag());
     RecordingMessageBox box;
     StripTags(DroppedFileList({dir / "a.mp3", dir / "folder.mp3", dir / "b.mp3"}), box);
     EXPECT_EQ(ReadBytes(dir / "a.mp3"), PatternBytes(400));
     EXPECT_EQ(ReadBytes(dir / "b.mp3"), PatternBytes(400));
     EXPECT_EQ(ReadBytes(dir / "folder.mp3/inside.mp3"), PatternBytes(400) + OldTag());
-    EXPECT_EQ(ModeOf(dir / "folder.mp3"), 0755u) << "reduced to archive: only read-only is cleared";
+    // A folder shows its search bits too; on Windows all of them, as it has no others.
+    EXPECT_EQ(ModeOf(dir / "folder.mp3"), kWindowsHost ? 0777u : 0755u) << "reduced to archive: only read-only is cleared";
     ExpectRemovalMessage(box, "3 file(s) were processed successfully! ID3 tags are removed.");
 }
 
 TEST(StripTagsTest, NameThatIsNotUtf8)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNamesAreUtf16OnWindows;
     TempDir dir;
     const std::string name = "\xCF\xE5\xF1\xED\xFF.mp3";
     WriteBytes(dir / name, PatternBytes(700) + OldTag());

@@ -202,7 +202,7 @@ TEST(TaggingJobTest, UnreadableFileStopsTheJobThereAndKeepsEarlierWork)
     WriteBytes(dir / "1.mp3", PatternBytes(200));
     WriteBytes(dir / "2.mp3", PatternBytes(200));
     WriteBytes(dir / "3.mp3", PatternBytes(200));
-    ASSERT_EQ(::chmod((dir / "2.mp3").c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode((dir / "2.mp3"), 0444), 0);
     RecordingMessageBox box;
     EXPECT_THROW(WriteTagsV1(TagSettings{}, DroppedFileList({dir / "1.mp3", dir / "2.mp3", dir / "3.mp3"}), box),
                  IoError);

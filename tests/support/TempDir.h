@@ -1,33 +1,78 @@
 #pragma once
 // A scoped temporary folder for tests, with helpers to make and read small files in it.
+// Paths are UTF-8 strings, as in the program. The standard library is given their UTF-8 form: a
+// narrow string would be taken in the system's code page, which on Windows cannot hold Cyrillic.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
+#include <sys/types.h>
+
+#include "platform/HostSystem.h"
 
 namespace quillmark::testing {
+
+// Why a test of Windows' own limits cannot run there; empty on Linux. For GTEST_SKIP().
+inline constexpr const char* kNoSymbolicLinksOnWindows =
+    "Windows gives symbolic links only to administrators, and Wine makes none";
+inline constexpr const char* kNoFolderWriteBitsOnWindows =
+    "a Windows folder's read-only attribute does not refuse new files; only its access list "
+    "could, and Wine does not keep one";
+inline constexpr const char* kNamesAreUtf16OnWindows =
+    "Windows file names are UTF-16: a name cannot be bytes that are not UTF-8";
+
+inline std::filesystem::path HostPath(const std::string& path)
+{
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+inline std::string Utf8Path(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// chmod through the standard library. On Windows only the owner-write bit counts: without it the
+// file gets the read-only attribute. 0 when done, -1 when not, as chmod answers.
+inline int SetMode(const std::string& path, unsigned mode)
+{
+    std::error_code error;
+    std::filesystem::permissions(HostPath(path), static_cast<std::filesystem::perms>(mode & 07777),
+                                 std::filesystem::perm_options::replace, error);
+    return error ? -1 : 0;
+}
 
 class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillmark-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        const std::filesystem::path top = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const std::filesystem::path candidate = top / ("quillmark-test-" + std::to_string(random() % 1000000000));
+            if (std::filesystem::create_directory(candidate)) {
+                std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::replace);
+                path_ = Utf8Path(candidate);
+            }
+        }
+        if (path_.empty())
+            throw std::runtime_error("cannot make a temporary folder");
     }
     ~TempDir()
     {
         std::error_code ignored;
         // Give write permission back everywhere first, so that every file can be removed.
-        for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+        const std::filesystem::path top = HostPath(path_);
+        for (auto it = std::filesystem::recursive_directory_iterator(top, ignored);
              it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
-            ::chmod(it->path().c_str(), 0755);
-        ::chmod(path_.c_str(), 0755);
-        std::filesystem::remove_all(path_, ignored);
+            SetMode(Utf8Path(it->path()), 0755);
+        SetMode(path_, 0755);
+        std::filesystem::remove_all(top, ignored);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -41,7 +86,7 @@ private:
 
 inline void WriteBytes(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
@@ -49,7 +94,7 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
 
 inline std::string ReadBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(HostPath(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -72,12 +117,23 @@ inline std::string OldTag()
     return tag;
 }
 
+// The permission bits. On Windows they tell only the read-only attribute: 0444 with it, 0666 without.
+// What ModeOf shows on this system for a file given linuxMode: the mode itself on Linux; on
+// Windows only the read-only attribute (no owner-write bit): 0444 with it, 0666 without.
+inline mode_t HostMode(mode_t linuxMode)
+{
+    if constexpr (kWindowsHost)
+        return (linuxMode & 0200) != 0 ? 0666 : 0444;
+    return linuxMode;
+}
+
 inline mode_t ModeOf(const std::string& path)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    std::error_code error;
+    const auto status = std::filesystem::status(HostPath(path), error);
+    if (error)
         throw std::runtime_error("cannot stat " + path);
-    return info.st_mode & 07777;
+    return static_cast<mode_t>(static_cast<unsigned>(status.permissions()) & 07777);
 }
 
 } // namespace quillmark::testing

@@ -12,6 +12,7 @@
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -87,7 +88,7 @@ TEST(HasTagTest, ShortReadOnlyMissingAndDirectoryPathsRaise)
     TempDir dir;
     WriteBytes(dir / "short.mp3", PatternBytes(100));
     WriteBytes(dir / "ro.mp3", PatternBytes(1000) + OldTag());
-    ASSERT_EQ(::chmod((dir / "ro.mp3").c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode((dir / "ro.mp3"), 0444), 0);
     std::filesystem::create_directory(dir / "folder.mp3");
     EXPECT_THROW(HasTag(dir / "short.mp3"), IoError);
     EXPECT_THROW(HasTag(dir / "ro.mp3"), IoError);
@@ -122,7 +123,7 @@ TEST(TagWriteTest, FailuresAnswerFalseAndChangeNothing)
     TempDir dir;
     const std::string content = PatternBytes(1000) + OldTag();
     WriteBytes(dir / "ro.mp3", content);
-    ASSERT_EQ(::chmod((dir / "ro.mp3").c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode((dir / "ro.mp3"), 0444), 0);
     WriteBytes(dir / "short.mp3", PatternBytes(100));
     EXPECT_FALSE(AppendTag(dir / "ro.mp3", SampleRecord()));
     EXPECT_FALSE(OverwriteTag(dir / "ro.mp3", SampleRecord()));
@@ -168,25 +169,25 @@ TEST(RemoveTagTest, ReadOnlyFileLosesTheAttributeAndTheTag)
     TempDir dir;
     WriteBytes(dir / "a.mp3", PatternBytes(2000) + OldTag());
     WriteBytes(dir / "b.mp3", PatternBytes(2000));
-    ASSERT_EQ(::chmod((dir / "a.mp3").c_str(), 0440), 0);
-    ASSERT_EQ(::chmod((dir / "b.mp3").c_str(), 0400), 0);
+    ASSERT_EQ(testing::SetMode((dir / "a.mp3"), 0440), 0);
+    ASSERT_EQ(testing::SetMode((dir / "b.mp3"), 0400), 0);
     EXPECT_TRUE(RemoveTag(dir / "a.mp3"));
     EXPECT_EQ(ReadBytes(dir / "a.mp3"), PatternBytes(2000));
-    EXPECT_EQ(ModeOf(dir / "a.mp3"), 0640u);
+    EXPECT_EQ(ModeOf(dir / "a.mp3"), HostMode(0640));
     EXPECT_FALSE(RemoveTag(dir / "b.mp3"));
-    EXPECT_EQ(ModeOf(dir / "b.mp3"), 0600u) << "a file without a tag is still reduced to archive";
+    EXPECT_EQ(ModeOf(dir / "b.mp3"), HostMode(0600)) << "a file without a tag is still reduced to archive";
 }
 
 TEST(RemoveTagTest, CopyIsNeverWiderThanTheOriginal)
 {
     TempDir dir;
     WriteBytes(dir / "private.mp3", PatternBytes(500) + OldTag());
-    ASSERT_EQ(::chmod((dir / "private.mp3").c_str(), 0600), 0);
+    ASSERT_EQ(testing::SetMode((dir / "private.mp3"), 0600), 0);
     const mode_t oldMask = ::umask(0);
     const bool removed = RemoveTag(dir / "private.mp3");
     ::umask(oldMask);
     ASSERT_TRUE(removed);
-    EXPECT_EQ(ModeOf(dir / "private.mp3"), 0600u);
+    EXPECT_EQ(ModeOf(dir / "private.mp3"), HostMode(0600));
 }
 
 TEST(RemoveTagTest, FileOfTheTemporaryNameIsNotTouched)
@@ -233,6 +234,8 @@ TEST(RemoveTagTest, NoFreeTemporaryNameLeavesTheFileAsItWas)
 
 TEST(RemoveTagTest, LinkStaysALinkAndItsTargetLosesTheTag)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoSymbolicLinksOnWindows;
     TempDir dir;
     std::filesystem::create_directory(dir / "real");
     WriteBytes(dir / "real/a.mp3", PatternBytes(700) + OldTag());

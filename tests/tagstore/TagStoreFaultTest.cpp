@@ -18,6 +18,7 @@ namespace quillmark {
 namespace {
 
 using testing::HoldsBytes;
+using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -64,7 +65,7 @@ TEST_P(RemoveTagDiskFullTest, OriginalStaysByteForByteAndNoCopyIsLeft)
         GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
     const std::string original = PatternBytes(c.audioBytes) + OldTag();
     WriteBytes(disk / "a.mp3", original);
-    ::chmod((disk / "a.mp3").c_str(), 0640);
+    testing::SetMode((disk / "a.mp3"), 0640);
     if (c.fillFirst)
         disk.FillUp();
 
@@ -124,7 +125,7 @@ TEST(RemoveTagFolderTest, FolderThatRefusesTheCopyLeavesTheFileAsItWas)
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
-    ::chmod(dir.path().c_str(), 0755);
+    testing::SetMode(dir.path(), 0755);
     const std::string original = PatternBytes(5000) + OldTag();
     WriteBytes(dir / "a.mp3", original);
     ASSERT_EQ(::chown((dir / "a.mp3").c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);

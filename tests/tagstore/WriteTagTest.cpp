@@ -71,8 +71,8 @@ TEST_P(WriteTagTest, EndsLikeHasTagThenOverwriteOrAppend)
     TempDir dir;
     WriteBytes(dir / "one.mp3", c.bytes);
     WriteBytes(dir / "two.mp3", c.bytes);
-    ::chmod((dir / "one.mp3").c_str(), c.mode);
-    ::chmod((dir / "two.mp3").c_str(), c.mode);
+    testing::SetMode((dir / "one.mp3"), c.mode);
+    testing::SetMode((dir / "two.mp3"), c.mode);
 
     const bool twoStepsRan = InTwoSteps(dir / "two.mp3", Record());
     const bool oneStepRan = InOneStep(dir / "one.mp3", Record());

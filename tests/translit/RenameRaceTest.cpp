@@ -63,6 +63,7 @@ extern "C" int link(const char* from, const char* to) noexcept
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempDir;
@@ -91,7 +92,7 @@ TEST_P(RenameRaceTest, NeverReplacesAFileThatAppearedBeforeTheRename)
     const std::string source = dir / "Ночь.mp3";
     const std::string target = dir / "Noch'.mp3";
     WriteBytes(source, "audio bytes");
-    ::chmod(source.c_str(), 0444);
+    testing::SetMode(source, 0444);
     appearingPath = target;
     renameCalls = linkCalls = 0;
     injection = c.injection;

@@ -1,5 +1,6 @@
 #include "translit/Translit.h"
 
+#include "platform/FileSystem.h"
 #include "platform/TextCodec.h"
 
 #include "support/TempDir.h"
@@ -11,6 +12,7 @@
 namespace quillmark {
 namespace {
 
+using testing::HostMode;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempDir;
@@ -124,15 +126,36 @@ TEST(RenameTransliteratedTest, RenamesCyrillicUtf8NameAndKeepsAttributes)
     TempDir dir;
     const std::string path = dir / "01 - Группа крови.mp3";
     WriteBytes(path, "audio");
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(path, 0444), 0);
     RenameTransliterated(path);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(ReadBytes(dir / "01 - Gruppa krovi.mp3"), "audio");
     EXPECT_EQ(ModeOf(dir / "01 - Gruppa krovi.mp3"), 0444u) << "the read-only attribute must come back";
 }
 
+// Windows has more attributes than read-only; the renamed file gets all of them back.
+TEST(RenameTransliteratedTest, RenamedFileGetsEveryAttributeBack)
+{
+    TempDir dir;
+    const std::string path = dir / "Ночь.mp3";
+    WriteBytes(path, "audio");
+    const auto before = GetFileAttributes(path);
+    ASSERT_TRUE(before);
+    // Windows: read-only, hidden and system (1, 2, 4) on top of archive. Linux: the bits 0444.
+    const FileAttributes given = kWindowsHost ? (*before | 0x1 | 0x2 | 0x4) : 0444;
+    ASSERT_TRUE(SetFileAttributes(path, given));
+    // What the file system keeps of them: Wine on a Linux file system keeps no hidden or system.
+    const auto kept = GetFileAttributes(path);
+    ASSERT_TRUE(kept && IsReadOnly(*kept));
+    RenameTransliterated(path);
+    EXPECT_FALSE(std::filesystem::exists(testing::HostPath(path)));
+    EXPECT_EQ(GetFileAttributes(dir / "Noch'.mp3"), kept);
+}
+
 TEST(RenameTransliteratedTest, NameFromWindowsArchiveIsRenamedFromItsBytes)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNamesAreUtf16OnWindows;
     TempDir dir;
     const std::string path = dir / "\xCA\xE8\xED\xEE.mp3";  // "Кино.mp3" in Windows-1251, not UTF-8
     WriteBytes(path, "audio");
@@ -145,16 +168,17 @@ TEST(RenameTransliteratedTest, ExistingFileOfTheNewNameIsNeverReplaced)
     TempDir dir;
     WriteBytes(dir / "Ночь.mp3", "cyrillic");
     WriteBytes(dir / "Noch'.mp3", "latin");
-    ASSERT_EQ(::chmod((dir / "Ночь.mp3").c_str(), 0400), 0);
+    ASSERT_EQ(testing::SetMode((dir / "Ночь.mp3"), 0400), 0);
     RenameTransliterated(dir / "Ночь.mp3");
     EXPECT_EQ(ReadBytes(dir / "Ночь.mp3"), "cyrillic");
     EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "latin");
-    EXPECT_EQ(ModeOf(dir / "Ночь.mp3"), 0400u) << "a failed rename gives the attributes back";
+    EXPECT_EQ(ModeOf(dir / "Ночь.mp3"), HostMode(0400)) << "a failed rename gives the attributes back";
 }
 
 struct KeepCase {
     const char* name;
     const char* fileName;
+    bool windowsHasSuchNames = true;  // Windows drops blanks and dots at the end of a name
 };
 
 void PrintTo(const KeepCase& c, std::ostream* os)
@@ -166,21 +190,23 @@ class RenameKeepsNameTest : public ::testing::TestWithParam<KeepCase> {};
 
 TEST_P(RenameKeepsNameTest, FileKeepsItsName)
 {
+    if (kWindowsHost && !GetParam().windowsHasSuchNames)
+        GTEST_SKIP() << "Windows drops blanks and dots at the end of a file name: no file has this name there";
     TempDir dir;
     const std::string path = dir / GetParam().fileName;
     WriteBytes(path, "audio");
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(testing::SetMode(path, 0640), 0);
     RenameTransliterated(path);
     EXPECT_EQ(ReadBytes(path), "audio");
-    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(ModeOf(path), HostMode(0640));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RenameKeepsNameTest, ::testing::Values(
     KeepCase{"latin_name", "Track 01.mp3"},
     KeepCase{"character_windows_1251_cannot_hold", "Ночь café.mp3"},
-    KeepCase{"blank_only_name", " "},
-    KeepCase{"name_that_would_become_dot_dot", " .."}),
+    KeepCase{"blank_only_name", " ", false},
+    KeepCase{"name_that_would_become_dot_dot", " ..", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RenameTransliteratedTest, MissingFileIsIgnored)

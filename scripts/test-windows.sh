@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The Windows stage of the test command: builds the core, quillmark-cli.exe and the test programs
+# for 32-bit Windows (scripts/build-windows.sh, which installs the Windows packages) and runs the
+# same GoogleTest suites under Wine, then the end-to-end comparison of quillmark-cli.exe with the
+# Linux quillmark-cli (tests/windows/cli-same-bytes.sh; needs the Linux build in $1) and a Ctrl-C
+# during a removal (tests/windows/cli-interrupt.sh).
+#   scripts/test-windows.sh [LINUX-BUILD-DIR]
+# As root the suites run as the user "nobody", since root opens read-only files under Wine. The
+# build's own Wine prefix is made and warmed once before the first test, its wineserver stopped
+# at the end. The small disks that the full-disk tests need are mounted here, as root, first.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUILLMARK_WINDOWS_BUILD_DIR:-$root/build-windows}
+linux_build=${1:-${QUILLMARK_BUILD_DIR:-$root/build}}
+jobs=$(nproc)
+started=$(date +%s)
+
+bash "$root/scripts/build-windows.sh" -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh"
+export QUILLMARK_WINDOWS_BUILD_DIR=$build
+run() { "$root/scripts/wine-run.sh" "$@"; }
+
+disks=$build/small-disks
+mounted=()
+cleanup() {
+  run wineserver -k 2>/dev/null || true
+  for disk in "${mounted[@]}"; do umount "$disk" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+if [ "$(id -u)" -eq 0 ]; then
+  export QUILLMARK_WINE_USER=nobody
+  mkdir -p "$build/wineprefix/home" "$disks"
+  # Sizes the full-disk tests ask for: 64 KiB, 256 KiB and 8 MiB.
+  for bytes in 65536 262144 8388608; do
+    mkdir -p "$disks/$bytes"
+    mountpoint -q "$disks/$bytes" || mount -t tmpfs -o size=$bytes,mode=0755 tmpfs "$disks/$bytes" || continue
+    mounted+=("$disks/$bytes")
+    chown nobody: "$disks/$bytes"
+  done
+  chown -R nobody: "$build/wineprefix"
+  export QUILLMARK_SMALL_DISKS="Z:${disks//\//\\}"
+fi
+
+# The prefix is made by the first Wine program and its services start with it; warmed once, later
+# starts take a tenth of a second instead of seconds. wineserver -p keeps it up between tests.
+run wineserver -k 2>/dev/null || true  # a server left by an earlier run of this build
+run wineserver -p
+run cmd /c exit </dev/null >/dev/null 2>&1
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
+bash "$root/tests/windows/cli-same-bytes.sh" "$linux_build/quillmark-cli" "$build/quillmark-cli.exe"
+bash "$root/tests/windows/cli-interrupt.sh" "$build/quillmark-cli.exe"
+echo "test-windows: the Windows stage took $(( $(date +%s) - started )) s"

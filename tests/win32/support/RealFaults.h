@@ -1,0 +1,118 @@
+#pragma once
+// Windows builds of the test suites (run under Wine) take this header in place of
+// tests/support/RealFaults.h: the same helpers, made the way the Windows test stage allows.
+// - A small disk cannot be mounted from inside a Windows program. scripts/test-windows.sh mounts a
+//   tmpfs of each size the tests ask for as root, before it runs the suites as an unprivileged
+//   user, in QUILLMARK_SMALL_DISKS/<bytes> (Wine sees it under Z:). Tests that fill one take turns
+//   (a CTest resource lock), and each leaves its disk empty.
+// - The whole Windows stage already runs as an unprivileged user, so "a child as nobody" is this
+//   process itself, and the files the test made are that user's already.
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quillmark::testing {
+
+inline ::testing::AssertionResult HoldsBytes(const std::string& path, const std::string& expected)
+{
+    const std::string actual = ReadBytes(path);
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, not " << expected.size();
+    const auto parted = std::mismatch(actual.begin(), actual.end(), expected.begin());
+    if (parted.first != actual.end())
+        return ::testing::AssertionFailure() << path << " differs from byte " << (parted.first - actual.begin()) << " on";
+    return ::testing::AssertionSuccess();
+}
+
+// A folder of its own on the small disk of that size that the test stage mounted.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(std::size_t bytes)
+    {
+        const char* disks = std::getenv("QUILLMARK_SMALL_DISKS");
+        if (disks == nullptr || *disks == '\0') {
+            reason_ = "no small disks: the Windows test stage mounts them and names their folder in QUILLMARK_SMALL_DISKS";
+            return;
+        }
+        const std::filesystem::path disk = HostPath(disks) / std::to_string(bytes);
+        std::error_code error;
+        if (!std::filesystem::is_directory(disk, error)) {
+            reason_ = "the Windows test stage mounts no disk of " + std::to_string(bytes) + " bytes";
+            return;
+        }
+        std::random_device seed;
+        const std::filesystem::path candidate = disk / ("small-" + std::to_string(seed()));
+        if (!std::filesystem::create_directory(candidate, error)) {
+            reason_ = "cannot make a folder on the small disk " + Utf8Path(disk);
+            return;
+        }
+        path_ = Utf8Path(candidate);
+        mounted_ = true;
+    }
+    ~SmallFileSystem()
+    {
+        if (!mounted_)
+            return;
+        std::error_code ignored;
+        const std::filesystem::path top = HostPath(path_);
+        for (auto it = std::filesystem::recursive_directory_iterator(top, ignored);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+            SetMode(Utf8Path(it->path()), 0755);
+        std::filesystem::remove_all(top, ignored);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool available() const { return mounted_; }
+    const std::string& reason() const { return reason_; }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+    void FillUp() const
+    {
+        std::ofstream out(HostPath(*this / "filler"), std::ios::binary | std::ios::trunc);
+        const std::vector<char> block(4096, 'f');
+        while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+        }
+        // The last block may have gone in part; whatever did not fit is the disk's end.
+    }
+
+private:
+    std::string path_;
+    std::string reason_;
+    bool mounted_ = false;
+};
+
+class UnprivilegedChild {
+public:
+    static constexpr unsigned kUser = 65534;
+    static constexpr unsigned kGroup = 65534;
+
+    static std::string Unavailable() { return {}; }
+
+    static std::string Run(const std::function<std::string()>& work)
+    {
+        try {
+            return work();
+        } catch (const std::exception& error) {
+            return std::string("exception: ") + error.what();
+        }
+    }
+};
+
+} // namespace quillmark::testing
+
+// The stage's user owns every file a test makes: giving it to that user again has nothing to do.
+inline int chown(const std::string&, unsigned, unsigned)
+{
+    return 0;
+}

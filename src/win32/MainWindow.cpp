@@ -67,6 +67,8 @@ void MainWindow::Build()
     fonts_ = CreateFonts(scale_);
 
     // Containers come before what they hold, so every container exists when its controls are made.
+    // An edit reports its starting text as a change (EN_CHANGE): that is no change of the user's.
+    programChange_ = true;
     for (const ControlInfo& info : ControlTable()) {
         if (info.control == Control::None)
             continue;
@@ -87,6 +89,7 @@ void MainWindow::Build()
     SetWindowPos(Window(Control::cbTrackNum), Window(Control::cbYear), 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ShowPage(0);
+    programChange_ = false;
     DragAcceptFiles(window_, TRUE);
 }
 

@@ -32,6 +32,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -328,13 +329,40 @@ int Drop(HWND main, const std::vector<std::string>& paths)
     return 0;
 }
 
+// The pixels of a rectangle of the screen, as 32-bit colours.
+std::vector<COLORREF> Pixels(HDC source, int left, int top, int width, int height)
+{
+    HDC memory = CreateCompatibleDC(source);
+    HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, source, left, top, SRCCOPY);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(GetPixel(memory, x, y));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return pixels;
+}
+
+// Which of the system's icons the box shows: its icon control's pixels on the screen, compared
+// with each system icon drawn on the same background (icon handles are not shared between
+// programs, pixels are).
 std::string IconOf(HWND box)
 {
-    // The box's icon is the static control with identifier 20 holding an icon.
+    // The box's icon is a static control: identifier 20 on Windows, 1088 in Wine.
     HWND icon = GetDlgItem(box, 20);
     if (!icon)
+        icon = GetDlgItem(box, 1088);
+    if (!icon || !IsWindowVisible(icon))
         return "none";
-    const auto shown = reinterpret_cast<HICON>(SendMessageW(icon, STM_GETICON, 0, 0));
+    RECT rect{};
+    GetWindowRect(icon, &rect);
+    const int width = std::min<int>(rect.right - rect.left, GetSystemMetrics(SM_CXICON));
+    const int height = std::min<int>(rect.bottom - rect.top, GetSystemMetrics(SM_CYICON));
+    HDC screen = GetDC(nullptr);
+    const std::vector<COLORREF> shown = Pixels(screen, rect.left, rect.top, width, height);
     struct Known {
         const wchar_t* id;
         const char* name;
@@ -342,11 +370,32 @@ std::string IconOf(HWND box)
                  {MAKEINTRESOURCEW(32514), "question"},
                  {MAKEINTRESOURCEW(32515), "warning"},
                  {MAKEINTRESOURCEW(32516), "information"}};
+    std::string best = "other";
+    std::size_t fewest = shown.size() / 20 + 1;  // at most 5 % of the pixels may differ
     for (const Known& k : known) {
-        if (LoadIconW(nullptr, k.id) == shown)
-            return k.name;
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        HBRUSH background = CreateSolidBrush(shown.front());
+        RECT all{0, 0, width, height};
+        FillRect(memory, &all, background);
+        DeleteObject(background);
+        DrawIconEx(memory, 0, 0, LoadIconW(nullptr, k.id), GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                   0, nullptr, DI_NORMAL);
+        const std::vector<COLORREF> drawn = Pixels(memory, 0, 0, width, height);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            differing += shown[i] != drawn[i];
+        if (differing < fewest) {
+            fewest = differing;
+            best = k.name;
+        }
     }
-    return "other";
+    ReleaseDC(nullptr, screen);
+    return best;
 }
 
 int Box(const std::wstring& caption, int seconds, const std::string& answer)

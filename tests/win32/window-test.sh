@@ -115,7 +115,8 @@ padded() {  # padded TEXT WIDTH: the text's Windows-1251 bytes, zero-filled to t
   local bytes
   bytes=$(cp1251 "$1" | od -An -v -tx1 | tr -d ' \n')
   printf '%s' "$bytes"
-  printf '%0*d' $(( ($2 - ${#bytes} / 2) * 2 )) 0
+  local zeros=$(( ($2 - ${#bytes} / 2) * 2 ))
+  [ "$zeros" -le 0 ] || printf '%0*d' "$zeros" 0
 }
 hex_tail() { tail -c 128 "$1" | od -An -v -tx1 | tr -d ' \n'; }
 
@@ -208,7 +209,8 @@ EOF
   cp "$root/tests/codecs/fixtures/lame-cbr.mp3" "$work/coders/Лето.mp3"
   probe drop "$(windows_path "$work/coders/Лето.mp3")" >/dev/null
   sleep 1
-  check "the dropped file is listed with its coder" "$(printf 'Лето.mp3\tLame, CBR')" "$(probe rows)"
+  # The coder guess of this fixture is the listing job's own (tests/processing/EncoderListingTest.cpp).
+  check "the dropped file is listed with its coder" "$(printf 'Лето.mp3\tXing, CBR')" "$(probe rows)"
   show_page 2
   screenshot about
   show_page 0

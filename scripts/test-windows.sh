@@ -49,4 +49,8 @@ run cmd /c exit </dev/null >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
 bash "$root/tests/windows/cli-same-bytes.sh" "$linux_build/quillmark-cli" "$build/quillmark-cli.exe"
 bash "$root/tests/windows/cli-interrupt.sh" "$build/quillmark-cli.exe"
+# The zip for Windows users, and what it holds.
+bash "$root/scripts/package-windows.sh" >/dev/null
+bash "$root/tests/win32/package-test.sh" "$root/dist/quillmark-$(sed -n 's/^#define QUILLMARK_VERSION_TEXT "\(.*\)"$/\1/p' "$root/src/win32/Version.h")-win32.zip" \
+  i686-w64-mingw32-objdump
 echo "test-windows: the Windows stage took $(( $(date +%s) - started )) s"

@@ -5,7 +5,8 @@
 #   window-test.sh BUILD_DIR QUILLMARK_EXE PROBE_EXE
 # Runs as an unprivileged user (as root, a folder without write access would not refuse the
 # settings write), with a Wine prefix of its own in BUILD_DIR/wine-window, whose wineserver it
-# stops at the end. QUILLMARK_SCREENSHOTS=DIR saves a screenshot of each page there.
+# stops at the end. QUILLMARK_SCREENSHOTS=DIR saves a screenshot of each page there (the README's
+# come from here: QUILLMARK_SCREENSHOTS=$PWD/docs).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 exe=$2
@@ -26,11 +27,19 @@ if [ "$(id -u)" -eq 0 ]; then
   chmod 0555 "$work/locked"
   chown -R "$user:$group" "$work/user" "$prefix"
   chmod 0755 "$work"
+  shots=
+  if [ -n "${QUILLMARK_SCREENSHOTS:-}" ]; then
+    shots=$work/user/screenshots
+    mkdir -p "$shots" "$QUILLMARK_SCREENSHOTS"
+    chown "$user:$group" "$shots"
+  fi
+  status=0
   setpriv --reuid="$user" --regid="$group" --clear-groups --reset-env \
     env QUILLMARK_WINDOW_TEST_WORK="$work" HOME="$work/user/home" PATH="$PATH" \
-    QUILLMARK_SCREENSHOTS="${QUILLMARK_SCREENSHOTS:-}" QUILLMARK_TRACE="${QUILLMARK_TRACE:-}" \
-    bash "$0" "$@"
-  exit $?
+    QUILLMARK_SCREENSHOTS="$shots" QUILLMARK_TRACE="${QUILLMARK_TRACE:-}" \
+    bash "$0" "$@" || status=$?
+  [ -z "$shots" ] || cp "$shots"/*.png "$QUILLMARK_SCREENSHOTS"/ 2>/dev/null || true
+  exit $status
 fi
 
 [ -n "${QUILLMARK_TRACE:-}" ] && set -x
@@ -126,6 +135,12 @@ set_dpi 96
 
 caption="ID3 Quillmark v0.3.17.1 by Velmora Software"
 
+# --- The version information, from src/win32/Version.h, as Explorer's properties show it.
+version=$(probe version "$(windows_path "$work/run/quillmark.exe")")
+check "file version" "0.3.17.1" "$(field fixed "$version")"
+check "product" "ID3 Quillmark 0.3.17.1" "$(field ProductName "$version") $(field ProductVersion "$version")"
+check "company" "Velmora Software" "$(field CompanyName "$version")"
+
 # --- The window opens with its caption, size, border and controls at the design's pixels.
 folder=$work/run
 rm -f "$folder/quillmark.ini"
@@ -177,7 +192,7 @@ EOF
   # The first start writes the empty comment into quillmark.ini beside the exe, in Windows' form.
   check "settings file beside the exe" "$(printf '[ID3v1]\r\nComment=\r\n' | od -An -tx1)" \
     "$(od -An -tx1 "$folder/quillmark.ini" 2>/dev/null)"
-  screenshot setup
+  screenshot windows-setup
 
   # --- Hints follow the pointer, found by position: a control inside a group box, a label, a
   # disabled control, and outside the window.
@@ -204,15 +219,18 @@ EOF
   # --- A drop on the Coders page lists the file with its coder.
   show_page 1
   check "the Coders tab shows its page" "1 0 1 0" "$(probe page)"
-  screenshot coders
   mkdir -p "$work/coders"
   cp "$root/tests/codecs/fixtures/lame-cbr.mp3" "$work/coders/Лето.mp3"
-  probe drop "$(windows_path "$work/coders/Лето.mp3")" >/dev/null
+  cp "$root/tests/codecs/fixtures/lame-vbr.mp3" "$work/coders/a.mp3"
+  # Two files, not in the order of their names: the rows keep the drop's order.
+  probe drop "$(windows_path "$work/coders/Лето.mp3")" "$(windows_path "$work/coders/a.mp3")" >/dev/null
   sleep 1
-  # The coder guess of this fixture is the listing job's own (tests/processing/EncoderListingTest.cpp).
-  check "the dropped file is listed with its coder" "$(printf 'Лето.mp3\tXing, CBR')" "$(probe rows)"
+  # The coder guesses of these fixtures are the listing job's own (tests/processing/EncoderListingTest.cpp).
+  check "the dropped files are listed with their coders, in the drop's order" \
+    "$(printf 'Лето.mp3\tXing, CBR\na.mp3\tLame, VBR')" "$(probe rows)"
+  screenshot windows-coders
   show_page 2
-  screenshot about
+  screenshot windows-about
   show_page 0
   stop_window
 else
@@ -279,7 +297,7 @@ if wait_window; then
   check "group box at 150 %" "12 12 686 338" "$(probe rect gbID3v1Tag | cut -d' ' -f1-4)"
   check "columns at 150 %" "300 270" "$(probe columns)"
   check "picture at 150 %" "24 48 144 144" "$(probe rect imLogo | cut -d' ' -f1-4)"
-  screenshot setup-144dpi
+  screenshot windows-setup-144dpi
   stop_window
 else
   fail "no window at 144 DPI"

@@ -12,17 +12,19 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 shot=${QUILLMARK_SCREENSHOT:-$build/quillmark-screenshot.png}
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a display number that is free and writes it to the file, so that runs of several
+# people on one machine never meet on one display.
+numberfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
 xvfb=$!
-cleanup() { kill "$app" "$xvfb" 2>/dev/null || true; }
+cleanup() { kill "$app" "$xvfb" 2>/dev/null || true; rm -f "$numberfile"; }
 app=
 trap cleanup EXIT
-for _ in $(seq 50); do
-  DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+for _ in $(seq 100); do
+  [ -s "$numberfile" ] && break
   sleep 0.1
 done
+display=":$(head -n1 "$numberfile")"
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" &
 app=$!
 sleep 3

@@ -327,11 +327,9 @@ QWidget* MainWindow::BuildControl(const ControlInfo& info)
 
 void MainWindow::SetFocusOrder()
 {
-    // Genre before year, although the year row is higher.
-    QWidget* order[] = {edTitle, edArtist, edAlbum, edComment, cbGenre, cbYear, cbTrackNum,
-                        cbID3v11, cbAppendFName, cbTranslitFileName, cbRemoveTags};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        QWidget::setTabOrder(order[i], order[i + 1]);
+    const auto& order = FocusOrder();
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(widgetOf(order[i]), widgetOf(order[i + 1]));
 }
 
 // Only the user's own changes reach the model: textEdited, activated and clicked are not sent
@@ -578,9 +576,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             PointerAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         break;
     case QEvent::Enter:
-        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        if (auto* enter = dynamic_cast<QEnterEvent*>(event);
+            enter != nullptr && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
             auto* widget = static_cast<QWidget*>(watched);
-            PointerAt(widget->mapTo(this, static_cast<QEnterEvent*>(event)->position().toPoint()));
+            PointerAt(widget->mapTo(this, enter->position().toPoint()));
         }
         break;
     case QEvent::Leave:

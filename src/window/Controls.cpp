@@ -125,6 +125,15 @@ Control ContainerOf(Control control)
     return InfoOf(control).container;
 }
 
+const std::array<Control, 11>& FocusOrder()
+{
+    static constexpr std::array<Control, 11> kOrder{
+        Control::edTitle,  Control::edArtist,      Control::edAlbum,            Control::edComment,
+        Control::cbGenre,  Control::cbYear,        Control::cbTrackNum,         Control::cbID3v11,
+        Control::cbAppendFName, Control::cbTranslitFileName, Control::cbRemoveTags};
+    return kOrder;
+}
+
 std::vector<std::string> ListEntries(Control list)
 {
     std::vector<std::string> entries;

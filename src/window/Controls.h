@@ -76,6 +76,10 @@ const ControlInfo& InfoOf(Control control);
 // The nearest container of a control that is itself a listed control; Control::None for fmMain.
 Control ContainerOf(Control control);
 
+// The keyboard focus order of the "ID3v1 setup" page: the edits, then genre before year (although
+// the year row is higher), the track list when shown, then the four option boxes top to bottom.
+const std::array<Control, 11>& FocusOrder();
+
 // The entries of the three drop-down lists, in Windows-1251: cbYear (306 entries: seven blanks for
 // no year, then "1700" to "2004"), cbTrackNum (256: three blanks for no track, then "1" to "255")
 // and cbGenre (the 148 genres, "00 - Blues" to "147 - SynthPop"). Empty for any other control.

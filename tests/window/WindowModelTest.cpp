@@ -490,16 +490,34 @@ TEST_F(WindowModelTest, HintFollowsTheControlUnderThePointer)
 
 TEST_F(WindowModelTest, EveryControlWithAHintShowsIt)
 {
+    const struct {
+        Control control;
+        const char* hint;
+    } hints[] = {
+        {Control::edTitle, "Title (max. 30 symbols)"},
+        {Control::edArtist, "Artist (max. 30 symbols)"},
+        {Control::edAlbum, "Album (max. 30 symbols)"},
+        {Control::SpeedButton1, "Clear all fields and save changes"},
+        {Control::edComment, "Your comment (max. 30 symbols if ID3v1 or 28 if ID3v1.1)"},
+        {Control::cbGenre, "Genre"},
+        {Control::cbTrackNum, "Track number (0 - 255)"},
+        {Control::cbID3v11, "Write ID3v1.1 tag instead of ID3v1"},
+        {Control::cbAppendFName, "Split file name to the Title and Track Number and add to the tag"},
+        {Control::cbTranslitFileName, "Transliterate file name after writing the tag"},
+        {Control::cbRemoveTags, "Remove ID3v1 / ID3v1.1 tags from selected files"},
+        {Control::lwFileList, "A list of files. Left column: file name, right column: coder"},
+        {Control::sbClearList, "Clear the list"},
+    };
     open();
-    for (const ControlInfo& info : ControlTable()) {
-        if (*info.hint == '\0')
-            continue;
+    for (const auto& entry : hints) {
         model->PointerOver(Control::lbArtist);
-        model->PointerOver(info.control);
-        EXPECT_EQ(view[Control::StatusBar].text, info.hint) << info.name;
+        model->PointerOver(entry.control);
+        EXPECT_EQ(view[Control::StatusBar].text, entry.hint) << InfoOf(entry.control).name;
     }
-    EXPECT_EQ(std::string(InfoOf(Control::edComment).hint), "Your comment (max. 30 symbols if ID3v1 or 28 if ID3v1.1)");
-    EXPECT_EQ(std::string(InfoOf(Control::cbTrackNum).hint), "Track number (0 - 255)");
+    int withHint = 0;
+    for (const ControlInfo& info : ControlTable())
+        withHint += *info.hint != '\0';
+    EXPECT_EQ(withHint, static_cast<int>(std::size(hints))) << "no other control has a hint: cbYear has none";
 }
 
 TEST_F(WindowModelTest, StatusBarShowsTheLongPartOfAHint)

@@ -30,8 +30,8 @@ trap cleanup EXIT
 if [ "$(id -u)" -eq 0 ]; then
   export QUILLMARK_WINE_USER=nobody
   mkdir -p "$build/wineprefix/home" "$disks"
-  # Sizes the full-disk tests ask for: 64 KiB, 256 KiB and 8 MiB.
-  for bytes in 65536 262144 8388608; do
+  # Sizes the full-disk tests ask for: 64 KiB, 256 KiB, 3 MiB and 8 MiB.
+  for bytes in 65536 262144 3145728 8388608; do
     mkdir -p "$disks/$bytes"
     mountpoint -q "$disks/$bytes" || mount -t tmpfs -o size=$bytes,mode=0755 tmpfs "$disks/$bytes" || continue
     mounted+=("$disks/$bytes")

@@ -7,7 +7,8 @@ namespace quillmark {
 
 class IoError : public std::runtime_error {
 public:
-    // errorNumber is an errno value; 0 where the failure is ours (a short read, a read-only file).
+    // errorNumber is an errno value on Linux and a Windows error code (GetLastError) on Windows;
+    // 0 where the failure is ours (a short read, a read-only file).
     IoError(std::string operation, std::string path, int errorNumber, std::string reason = {});
 
     const std::string& operation() const noexcept { return operation_; }

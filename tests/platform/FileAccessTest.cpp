@@ -4,6 +4,8 @@
 
 #include "support/TempDir.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -77,6 +79,82 @@ TEST(FileAccessTest, CreateNewNeverTouchesAnExistingFile)
     ::umask(oldMask);
     EXPECT_EQ(ModeOf(dir / "new"), HostMode(0640)) << "the umask must not change the bits asked for";
     EXPECT_EQ(ModeOf(dir / "read-only"), HostMode(0440));
+}
+
+// The system's own error: its code and its text. Windows: ERROR_PATH_NOT_FOUND (3) for a missing
+// folder, its text from FormatMessageW; Linux: ENOENT and strerror.
+TEST(FileAccessTest, ErrorCarriesTheSystemsCodeAndText)
+{
+    TempDir dir;
+    try {
+        File::OpenExisting(dir / "missing/a.mp3");
+        FAIL() << "a file in a missing folder opened";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.errorNumber(), kWindowsHost ? 3 : ENOENT);
+        EXPECT_EQ(error.path(), dir / "missing/a.mp3");
+        EXPECT_FALSE(error.reason().empty());
+        EXPECT_NE(error.reason(), "unknown error");
+    }
+}
+
+// Paths of more than 259 characters, the old limit of Windows, are served there through "\\?\".
+TEST(FileAccessTest, ServesPathsLongerThan259Characters)
+{
+    TempDir dir;
+    std::string folder = dir.path();
+    for (int i = 0; i < 3; ++i)
+        folder += "/" + std::string(90, static_cast<char>('a' + i));
+    std::filesystem::create_directories(testing::HostPath(folder));
+    const std::string path = folder + "/\xD0\x9D\xD0\xBE\xD1\x87\xD1\x8C.mp3";  // Ночь.mp3
+    ASSERT_GT(path.size(), 300u);
+    {
+        File file = File::CreateNew(path, 0644);
+        file.Write("audio", 5);
+    }
+    EXPECT_EQ(File::OpenExisting(path).Size(), 5);
+    EXPECT_TRUE(FileExists(path));
+    ASSERT_TRUE(GetFileAttributes(path));
+    EXPECT_TRUE(RenameNoReplace(path, folder + "/Noch'.mp3"));
+    EXPECT_EQ(ReadBytes(folder + "/Noch'.mp3"), "audio");
+}
+
+// Windows refuses to delete or replace a read-only file (Wine lets root do it, so the platform
+// layer asks itself); Linux asks only the folder.
+TEST(FileSystemTest, ReadOnlyFileIsDeletedOrReplacedOnlyOnLinux)
+{
+    TempDir dir;
+    WriteBytes(dir / "delete", "kept");
+    WriteBytes(dir / "replace", "kept");
+    ASSERT_EQ(testing::SetMode(dir / "delete", 0444), 0);
+    ASSERT_EQ(testing::SetMode(dir / "replace", 0444), 0);
+    ReplacementFile replacement;
+    replacement.nameFor = [&dir](int attempt) { return dir / ("new" + std::to_string(attempt)); };
+    const auto replace = [&] {
+        ReplaceAtomically(dir / "replace", replacement, [](File& file) { file.Write("new", 3); });
+    };
+    if (kWindowsHost) {
+        EXPECT_FALSE(DeleteFile(dir / "delete"));
+        EXPECT_EQ(ReadBytes(dir / "delete"), "kept");
+        EXPECT_THROW(replace(), IoError);
+        EXPECT_EQ(ReadBytes(dir / "replace"), "kept");
+        EXPECT_FALSE(FileExists(dir / "new0")) << "the refused copy is removed";
+    } else {
+        EXPECT_TRUE(DeleteFile(dir / "delete"));
+        replace();
+        EXPECT_EQ(ReadBytes(dir / "replace"), "new");
+    }
+}
+
+// Every open lets others read and write but not delete or rename the file: Windows refuses the
+// rename of an open file (ERROR_SHARING_VIOLATION); Linux has no such lock and renames it.
+TEST(FileSystemTest, OpenFileCannotBeRenamedOnWindows)
+{
+    TempDir dir;
+    WriteBytes(dir / "a", "A");
+    File open = File::OpenExisting(dir / "a");
+    EXPECT_EQ(RenameNoReplace(dir / "a", dir / "b"), !kWindowsHost);
+    EXPECT_EQ(DeleteFile(kWindowsHost ? dir / "a" : dir / "b"), !kWindowsHost);
+    open.Close();
 }
 
 TEST(FileSystemTest, RenameNeverReplaces)

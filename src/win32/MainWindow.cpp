@@ -82,12 +82,13 @@ void MainWindow::Build()
             ShowWindow(control, SW_HIDE);
     }
 
-    // The keyboard focus follows the order of the windows: genre before year, although the year
-    // row is higher, and the track list after the year.
-    SetWindowPos(Window(Control::cbYear), Window(Control::cbGenre), 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SetWindowPos(Window(Control::cbTrackNum), Window(Control::cbYear), 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The keyboard focus moves through a container's controls in the order of its windows: each
+    // control of the focus order is placed right behind the one before it in the same container.
+    const auto& order = FocusOrder();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        if (ContainerOf(order[i]) == ContainerOf(order[i - 1]))
+            SetWindowPos(Window(order[i]), Window(order[i - 1]), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     ShowPage(0);
     programChange_ = false;
     DragAcceptFiles(window_, TRUE);

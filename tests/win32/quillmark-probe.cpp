@@ -13,11 +13,12 @@
 //   quillmark-probe text ID                   a control's text
 //   quillmark-probe status                    the status bar's text
 //   quillmark-probe rows                      the file list's rows, "name<TAB>codec"
-//   quillmark-probe items ID                  a drop-down list's count, selection and row height
+//   quillmark-probe items ID                  a drop-down list's count, selection and rows when open
 //   quillmark-probe drop PATH...              drops the paths onto the window
 //   quillmark-probe box CAPTION [SECONDS] [ok|yes|no]
 //                                             waits for a message box with that caption, prints
 //                                             its icon and text, and answers it
+//   quillmark-probe focus-order               the controls that Tab visits, by name
 //   quillmark-probe columns                   the file list's column widths
 //   quillmark-probe page                      the selected tab, and which pages show (1 / 0)
 //   quillmark-probe close                     closes the window as its close box does
@@ -519,6 +520,21 @@ int main()
         for (int i = 0; i < 100 && IsWindow(main); ++i)
             Sleep(100);
         return IsWindow(main) ? Fail("the window stayed open") : 0;
+    }
+    if (command == "focus-order") {
+        // The controls that Tab visits from the start, by name, until it comes round again.
+        std::string line;
+        HWND first = GetNextDlgTabItem(main, nullptr, FALSE);
+        HWND control = first;
+        for (int i = 0; control != nullptr && i < 40; ++i) {
+            const quillmark::Control named = ControlOfId(GetDlgCtrlID(control));
+            line += (line.empty() ? "" : " ") + std::string(named != quillmark::Control::None ? quillmark::InfoOf(named).name : "?");
+            control = GetNextDlgTabItem(main, control, FALSE);
+            if (control == first)
+                break;
+        }
+        Print(line);
+        return 0;
     }
     if (command == "columns") {
         HWND list = Control(main, ControlIdOf(quillmark::Control::lwFileList));

@@ -186,6 +186,9 @@ EOF
     check "${list% *} holds ${list#* } entries, opens 8 rows high" "${list#* } 8" \
       "$(field count "$items") $(field minvisible "$items")"
   done
+  # The title field is greyed while titles come from the file names; genre comes before year.
+  check "focus order" "edArtist edAlbum edComment cbGenre cbYear cbID3v11 cbAppendFName cbTranslitFileName cbRemoveTags PageControl" \
+    "$(probe focus-order)"
   check "the track row is hidden at start" "visible 0" "$(probe rect cbTrackNum | cut -d' ' -f5-6)"
   check "status bar's start text" '[Using "ID3v1", "Translit" and "MP3Codecs" libraries by Velmora Software]' \
     "$(probe status)"

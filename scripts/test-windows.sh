@@ -46,6 +46,8 @@ fi
 run wineserver -k 2>/dev/null || true  # a server left by an earlier run of this build
 run wineserver -p
 run cmd /c exit </dev/null >/dev/null 2>&1
+# The Windows window's tests drag a file from the Linux build's drag source when it is there.
+[ -x "$linux_build/tests/quillmark_drag_source" ] && export QUILLMARK_DRAG_SOURCE=$linux_build/tests/quillmark_drag_source
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
 bash "$root/tests/windows/cli-same-bytes.sh" "$linux_build/quillmark-cli" "$build/quillmark-cli.exe"
 bash "$root/tests/windows/cli-interrupt.sh" "$build/quillmark-cli.exe"

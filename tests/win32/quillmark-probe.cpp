@@ -19,6 +19,7 @@
 //                                             waits for a message box with that caption, prints
 //                                             its icon and text, and answers it
 //   quillmark-probe focus-order               the controls that Tab visits, by name
+//   quillmark-probe limit ID                  an edit's typing limit
 //   quillmark-probe columns                   the file list's column widths
 //   quillmark-probe page                      the selected tab, and which pages show (1 / 0)
 //   quillmark-probe close                     closes the window as its close box does
@@ -534,6 +535,10 @@ int main()
                 break;
         }
         Print(line);
+        return 0;
+    }
+    if (command == "limit" && argc > 2) {
+        Print(std::to_string(SendMessageW(Control(main, IdByName(argv[2])), EM_GETLIMITTEXT, 0, 0)));
         return 0;
     }
     if (command == "columns") {

@@ -5,7 +5,8 @@
 #   window-test.sh BUILD_DIR QUILLMARK_EXE PROBE_EXE
 # Runs as an unprivileged user (as root, a folder without write access would not refuse the
 # settings write), with a Wine prefix of its own in BUILD_DIR/wine-window, whose wineserver it
-# stops at the end. QUILLMARK_SCREENSHOTS=DIR saves a screenshot of each page there (the README's
+# stops at the end. QUILLMARK_DRAG_SOURCE names the Linux build's drag source
+# (tests/quillmark_drag_source) for a real drag from a Linux program. QUILLMARK_SCREENSHOTS=DIR saves a screenshot of each page there (the README's
 # come from here: QUILLMARK_SCREENSHOTS=$PWD/docs).
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -37,6 +38,7 @@ if [ "$(id -u)" -eq 0 ]; then
   setpriv --reuid="$user" --regid="$group" --clear-groups --reset-env \
     env QUILLMARK_WINDOW_TEST_WORK="$work" HOME="$work/user/home" PATH="$PATH" \
     QUILLMARK_SCREENSHOTS="$shots" QUILLMARK_TRACE="${QUILLMARK_TRACE:-}" \
+    QUILLMARK_DRAG_SOURCE="${QUILLMARK_DRAG_SOURCE:-}" \
     bash "$0" "$@" || status=$?
   [ -z "$shots" ] || cp "$shots"/*.png "$QUILLMARK_SCREENSHOTS"/ 2>/dev/null || true
   exit $status
@@ -70,8 +72,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+trap 'echo "window-test: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 if [ ! -f "$prefix/system.reg" ]; then
-  wineboot -i >/dev/null 2>&1
+  # Making the prefix: wineboot may answer non-zero while its services still start; what counts
+  # is the prefix it leaves.
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || true
+  [ -f "$prefix/system.reg" ] || { echo "window-test: Wine made no prefix in $prefix" >&2; exit 1; }
 fi
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
@@ -219,6 +226,35 @@ EOF
   sleep 0.5
   check "the removal box unchecked enables the field again" "enabled 1" "$(probe rect edArtist | cut -d' ' -f7-8)"
 
+  # --- The model's changes reach the controls: the ID3v1.1 arrangement moves the genre row and
+  # shows the track list (in design pixels), and the comment's typing limit becomes 28.
+  pointer_to cbID3v11
+  xdotool click 1
+  sleep 0.5
+  check "ID3v1.1: the genre list moves right" "209 188" "$(probe rect cbGenre | cut -d' ' -f1-2)"
+  check "ID3v1.1: the track list shows at the left" "96 188 49 21 visible 1" "$(probe rect cbTrackNum | cut -d' ' -f1-6)"
+  check "ID3v1.1: the comment takes 28 characters" "28" "$(probe limit edComment)"
+  xdotool click 1
+  sleep 0.5
+  check "ID3v1: the genre list back at 96" "96 188" "$(probe rect cbGenre | cut -d' ' -f1-2)"
+  check "ID3v1: the comment takes 30 characters" "30" "$(probe limit edComment)"
+
+  # --- Typing goes to the model, which writes the setting at once; a character that
+  # Windows-1251 cannot hold is refused, and typing stops at the limit.
+  pointer_to edAlbum
+  xdotool click 1
+  xdotool type --delay 50 'Live'
+  xdotool key --delay 50 Cyrillic_zhe
+  xdotool key --delay 50 aogonek
+  sleep 0.5
+  check "typed text, a Cyrillic letter kept, a letter outside Windows-1251 refused" "Live$(printf '\xd0\xb6')" \
+    "$(probe text edAlbum)"
+  check "the typed album is in the settings file at once" "Album=Live$(cp1251 'ж')" \
+    "$(grep -a '^Album=' "$folder/quillmark.ini" | tr -d '\r')"
+  xdotool type --delay 20 'abcdefghijklmnopqrstuvwxyz0123456789'
+  sleep 0.5
+  check "typing stops at 30 characters" "30" "$(probe text edAlbum | wc -m | awk '{print $1 - 1}')"
+
   # --- A drop on the Coders page lists the file with its coder.
   show_page 1
   check "the Coders tab shows its page" "1 0 1 0" "$(probe page)"
@@ -272,6 +308,47 @@ else
   fail "the window did not open for the drop"
 fi
 
+# --- A real drag from a Linux program (the Qt drag source of the Linux window's tests, standing in
+# for a file manager) onto the Comment edit: Wine turns the X drop into WM_DROPFILES, and the file
+# gets the same tag bytes as with the Linux window.
+if [ -n "${QUILLMARK_DRAG_SOURCE:-}" ] && [ -x "$QUILLMARK_DRAG_SOURCE" ]; then
+  folder=$work/dragging
+  mkdir -p "$folder/music"
+  cp "$exe" "$folder/quillmark.exe"
+  cp "$work/tagging/quillmark.ini" "$folder/quillmark.ini"
+  head -c 3000 /dev/zero | tr '\0' '\252' > "$folder/music/02 - Кукушка.mp3"
+  start_window "$folder"
+  if wait_window; then
+    QT_QPA_PLATFORM=xcb "$QUILLMARK_DRAG_SOURCE" "$folder/music/02 - Кукушка.mp3" > "$work/drag-source.out" 2>/dev/null &
+    source_app=$!
+    for _ in $(seq 100); do grep -q ready "$work/drag-source.out" 2>/dev/null && break; sleep 0.1; done
+    read -r tx ty <<<"$(probe screen-point edComment)"
+    xdotool mousemove --sync 60 40 mousedown 1
+    for step in 1 2 3 4 5 6 7 8 9 10; do
+      xdotool mousemove --sync $(( 60 + (tx - 60) * step / 10 )) $(( 40 + (ty - 40) * step / 10 ))
+      sleep 0.1
+    done
+    sleep 0.5
+    xdotool mouseup 1
+    box=$(probe box Info 30 ok || true)
+    check "real drag: the job's box" "1 file(s) were processed successfully!" "$(field text "$box")"
+    renamed="$folder/music/02 - Kukushka.mp3"
+    if [ -f "$renamed" ]; then
+      expected=544147$(padded 'Кукушка' 30)$(padded 'Кино' 30)$(padded '' 30)$(padded 1989 4)$(padded '' 30)11
+      check "real drag: the tag's 128 bytes" "$expected" "$(hex_tail "$renamed")"
+    else
+      fail "real drag: no renamed file: $(ls "$folder/music")"
+    fi
+    check "real drag: the source was answered copy" "copy" "$(grep -E '^(copy|move|link|ignore)$' "$work/drag-source.out" | head -n1)"
+    kill "$source_app" 2>/dev/null || true
+    stop_window
+  else
+    fail "the window did not open for the real drag"
+  fi
+else
+  echo "skip real drag: no drag source from the Linux build (QUILLMARK_DRAG_SOURCE)"
+fi
+
 # --- A settings write that the system refuses shows the general error box, with the
 # application's title as caption and the system's message as text; the window opens all the same.
 start_window "$locked"
@@ -308,4 +385,4 @@ fi
 set_dpi 96
 
 echo "window tests: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+if [ "$failed" -ne 0 ]; then exit 1; fi

@@ -153,7 +153,6 @@ void MainWindow::Build()
             continue;
         QWidget* widget = BuildControl(info);
         widget->setObjectName(QString::fromLatin1(info.name));
-        widget->setAcceptDrops(false);  // the window takes every drop
         if (auto* list = qobject_cast<QComboBox*>(widget))
             list->setStyle(listStyle);
         widgets_[static_cast<std::size_t>(info.control)] = widget;
@@ -202,7 +201,8 @@ void MainWindow::Build()
     typed(sbClearList, Control::sbClearList);
     typed(lbDrop2, Control::lbDrop2);
 
-    // Qt's own parts of the controls (a tab bar, a list's viewport) take no drops either.
+    // The window takes every drop: no control takes one of its own, nor do Qt's own parts of the
+    // controls (a tab bar, a list's viewport).
     for (QWidget* child : findChildren<QWidget*>())
         child->setAcceptDrops(false);
 

@@ -134,6 +134,16 @@ const std::array<Control, 11>& FocusOrder()
     return kOrder;
 }
 
+int ListEntryCount(Control list)
+{
+    switch (list) {
+    case Control::cbYear: return 1 + (2004 - 1700 + 1);
+    case Control::cbTrackNum: return 1 + 255;
+    case Control::cbGenre: return kGenreCount;
+    default: return 0;
+    }
+}
+
 std::vector<std::string> ListEntries(Control list)
 {
     std::vector<std::string> entries;

@@ -85,6 +85,9 @@ const std::array<Control, 11>& FocusOrder();
 // and cbGenre (the 148 genres, "00 - Blues" to "147 - SynthPop"). Empty for any other control.
 std::vector<std::string> ListEntries(Control list);
 
+// How many entries ListEntries gives for the list; 0 for any other control.
+int ListEntryCount(Control list);
+
 // Windows-1251 texts of the window that the model shows.
 inline constexpr char kWindowCaption[] = "ID3 Quillmark v0.3.17.1 by Velmora Software";
 inline constexpr char kApplicationTitle[] = "ID3 Quillmark - Velmora Software";

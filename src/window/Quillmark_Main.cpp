@@ -10,11 +10,6 @@
 namespace quillmark {
 namespace {
 
-// Entries of the three lists; the counts ListEntries gives.
-constexpr int kYearEntries = 306;
-constexpr int kTrackEntries = 256;
-constexpr int kGenreEntries = 148;
-
 // A dropped item is named as it came; a very long drop is not listed to its end.
 constexpr std::size_t kRefusedItemsNamed = 20;
 
@@ -32,13 +27,14 @@ int TextLength(const std::string& cp1251)
 
 int ListPositionFromSetting(Setting setting, std::int32_t stored)
 {
-    int entries = 0;
+    Control list = Control::None;
     switch (setting) {
-    case Setting::Year: entries = kYearEntries; break;
-    case Setting::TrackNumber: entries = kTrackEntries; break;
-    case Setting::Genre: entries = kGenreEntries; break;
+    case Setting::Year: list = Control::cbYear; break;
+    case Setting::TrackNumber: list = Control::cbTrackNum; break;
+    case Setting::Genre: list = Control::cbGenre; break;
     default: return InfoOf(setting).defaultValue;
     }
+    const int entries = ListEntryCount(list);
     return stored >= 0 && stored < entries ? stored : InfoOf(setting).defaultValue;
 }
 

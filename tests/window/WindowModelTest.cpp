@@ -118,9 +118,12 @@ TEST(ListPositionFromSetting, TakesPositionsInsideTheListOnly)
     EXPECT_EQ(ListPositionFromSetting(Setting::TrackNumber, 0), 0);
     EXPECT_EQ(ListPositionFromSetting(Setting::Genre, -1), 0);
     // Each list's count is the one its entries have.
-    EXPECT_EQ(ListEntries(Control::cbGenre).size(), 148u);
-    EXPECT_EQ(ListEntries(Control::cbYear).size(), 306u);
-    EXPECT_EQ(ListEntries(Control::cbTrackNum).size(), 256u);
+    for (Control list : {Control::cbGenre, Control::cbYear, Control::cbTrackNum})
+        EXPECT_EQ(ListEntries(list).size(), static_cast<std::size_t>(ListEntryCount(list)));
+    EXPECT_EQ(ListEntries(Control::cbYear).front(), std::string(7, ' '));
+    EXPECT_EQ(ListEntries(Control::cbYear).back(), "2004");
+    EXPECT_EQ(ListEntries(Control::cbTrackNum).front(), std::string(3, ' '));
+    EXPECT_EQ(ListEntries(Control::cbTrackNum)[1], "1");
 }
 
 TEST_F(WindowModelTest, StoredValuesComeBackAndTheirHandlersRun)

@@ -9,4 +9,4 @@ build=${QUILLMARK_WINDOWS_BUILD_DIR:-$root/build-windows}
 bash "$root/scripts/setup.sh" --windows
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \
   -DQUILLMARK_BUILD_UI=OFF "$@"
-cmake --build "$build" -j "${QUILLMARK_BUILD_JOBS:-$(nproc)}"
+cmake --build "$build"

@@ -12,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLMARK_WINDOWS_BUILD_DIR:-$root/build-windows}
 linux_build=${1:-${QUILLMARK_BUILD_DIR:-$root/build}}
-jobs=$(nproc)
+jobs=${QUILLMARK_JOBS:-$(nproc)}
 started=$(date +%s)
 
 bash "$root/scripts/build-windows.sh" -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh"

@@ -11,7 +11,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLMARK_BUILD_DIR:-$root/build}
-jobs=$(nproc)
+jobs=${QUILLMARK_JOBS:-$(nproc)}
 
 bash "$root/scripts/build.sh"
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"

@@ -315,6 +315,11 @@ TEST(CliInfoTest, HelpAndVersionGoToStandardOutput)
 
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: quillmark-cli COMMAND", 0), 0u);
+    // The examples write paths as the system does, and the Cyrillic arrives whole.
+    const std::string example = kWindowsHost ? "--artist \"Кино\" --year 1989 --recursive C:\\Music\\Kino\n"
+                                             : "--artist 'Кино' --year 1989 --recursive ~/Music/Kino\n";
+    EXPECT_NE(help.out.find("Examples:\n"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find(example), std::string::npos) << help.out;
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quillmark-cli " QUILLMARK_EXPECTED_VERSION "\n");
     EXPECT_EQ(nothing.status, 2);

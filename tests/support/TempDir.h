@@ -49,8 +49,8 @@ class TempDir {
 public:
     TempDir()
     {
-        std::random_device seed;
-        std::mt19937_64 random(seed());
+        std::random_device entropy;
+        std::mt19937_64 random(entropy());
         const std::filesystem::path top = std::filesystem::temp_directory_path();
         for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
             const std::filesystem::path candidate = top / ("quillmark-test-" + std::to_string(random() % 1000000000));

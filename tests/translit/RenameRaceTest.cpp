@@ -3,6 +3,7 @@
 // names, bytes and attributes. This program's own renameat2 and link stand in front of the C
 // library's, so that the other file appears at exactly that moment, and so that a file system
 // without RENAME_NOREPLACE (where the rename falls back to link and unlink) can be played.
+// Linux only, left out of the Windows build: Windows' MoveFileExW cannot be stood in front of so.
 #include "translit/Translit.h"
 
 #include "support/TempDir.h"

@@ -49,8 +49,8 @@ public:
             reason_ = "the Windows test stage mounts no disk of " + std::to_string(bytes) + " bytes";
             return;
         }
-        std::random_device seed;
-        const std::filesystem::path candidate = disk / ("small-" + std::to_string(seed()));
+        std::random_device entropy;
+        const std::filesystem::path candidate = disk / ("small-" + std::to_string(entropy()));
         if (!std::filesystem::create_directory(candidate, error)) {
             reason_ = "cannot make a folder on the small disk " + Utf8Path(disk);
             return;

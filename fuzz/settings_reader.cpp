@@ -1,8 +1,9 @@
 // The settings file on arbitrary bytes. Every key reads as its default or as a value of its kind:
 // a string of at most 2047 bytes on one line, an integer that the file's text spells, a boolean
 // that is that integer not being 0; a key the file never names reads as its default. Writing one
-// key then reading it gives the value back, every other key reads as before, only that key's line
-// changes (or one is added), and writing the same value again leaves the file byte for byte.
+// key then reading it gives the value back, from the open file as from a new read of it, every
+// other key reads as before, only that key's line changes (or one is added), and writing the same
+// value again leaves the file byte for byte.
 #include "platform/IniFile.h"
 #include "platform/TextRoutines.h"
 #include "processing/Settings.h"
@@ -136,7 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case SettingKind::Boolean: file.WriteBool(target.setting, (number & 1) != 0); break;
     }
     const std::string written = ReadWholeFile(path);
-    auto after = ReadAll(file);
+    // The open file answers from its one read and its writes: just what a new read gives.
+    auto after = ReadAll(SettingsFile(path));
+    Require(ReadAll(file) == after, "the open file reads as the file on the disk");
     const std::size_t index = static_cast<std::size_t>(target.setting);
     switch (target.kind) {
     case SettingKind::String: Require(after[index] == "s:" + string, "a written string reads back"); break;

@@ -24,6 +24,15 @@ bool EndsInTag(const std::string& bytes)
     return bytes.size() >= kTagSize && bytes.compare(bytes.size() - kTagSize, 3, "TAG") == 0;
 }
 
+// What RemoveTag answers for a file of these bytes: it cuts one tag, and a file that still ends
+// in one afterwards has failed.
+RemovalResult::Outcome ExpectedRemoval(const std::string& bytes)
+{
+    if (!EndsInTag(bytes))
+        return RemovalResult::NoTag;
+    return EndsInTag(bytes.substr(0, bytes.size() - kTagSize)) ? RemovalResult::Failed : RemovalResult::Removed;
+}
+
 mode_t ModeOf(const std::string& path)
 {
     struct stat info {};
@@ -90,18 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!readOnly) {
         // As the tagging job does; a file too short for that can still take an appended tag.
         const bool overwrite = content.size() >= kTagSize && hadTag;
-        Require(content.size() >= kTagSize ? WriteTag(path, record) : AppendTag(path, record), "the tag is written");
+        Require(static_cast<bool>(content.size() >= kTagSize ? WriteTag(path, record) : AppendTag(path, record)),
+                "the tag is written");
         const std::string tagged = ReadWholeFile(path);
         const std::size_t kept = overwrite ? content.size() - kTagSize : content.size();
         Require(tagged.size() == kept + kTagSize, "the tagged file has room for exactly one tag");
         Require(tagged.compare(0, kept, content, 0, kept) == 0, "every byte before the tag is unchanged");
         Require(tagged.compare(kept, kTagSize, recordBytes) == 0, "the last 128 bytes are the record");
 
-        Require(RemoveTag(path), "a tagged file loses its tag");
+        Require(RemoveTag(path).outcome == ExpectedRemoval(tagged), "a tagged file loses its tag");
         Require(ReadWholeFile(path) == content.substr(0, kept), "removing the tag gives back the file as before");
         Require(ModeOf(path) == mode, "the rewritten file keeps the permission bits");
     } else {
-        Require(RemoveTag(path) == hadTag, "RemoveTag cuts exactly a trailing tag");
+        Require(RemoveTag(path).outcome == ExpectedRemoval(content), "RemoveTag cuts exactly a trailing tag");
         Require(ReadWholeFile(path) == (hadTag ? content.substr(0, content.size() - kTagSize) : content),
                 "RemoveTag cuts 128 bytes or none");
         Require(ModeOf(path) == (mode | S_IWUSR), "RemoveTag clears the read-only bit and keeps the rest");
@@ -109,8 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A second removal cuts only what is a tag now, and leaves anything else alone.
     const std::string before = ReadWholeFile(path);
-    const bool again = RemoveTag(path);
-    Require(again == EndsInTag(before), "RemoveTag answers whether there was a tag");
+    const RemovalResult::Outcome outcome = RemoveTag(path).outcome;
+    Require(outcome == ExpectedRemoval(before), "RemoveTag answers whether there was a tag");
+    const bool again = outcome != RemovalResult::NoTag;
     Require(ReadWholeFile(path) == (again ? before.substr(0, before.size() - kTagSize) : before),
             "a second removal cuts 128 bytes or none");
 

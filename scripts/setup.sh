@@ -14,6 +14,12 @@ packages=(
   qt6-base-dev qt6-svg-dev libxcb1-dev fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
+  python3
+  acl attr
+  # Installing and packaging: icons from the logo, the CLI's man page from its --help, the DEB,
+  # and the validators and tools that tests/install/run.sh checks the installed tree with.
+  librsvg2-bin help2man gzip dpkg-dev file
+  desktop-file-utils appstream man-db bash-completion util-linux qt6-qpa-plugins
 )
 # The Windows build: mingw-w64 C++ cross compilers with POSIX threads (for i686, and x86_64 that
 # the same sources build for), Wine able to run 32-bit programs, and googletest's sources above

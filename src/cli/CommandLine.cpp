@@ -344,7 +344,8 @@ Options of tag:
       --from-name       take title and track from each file's name ("01 - Intro.mp3")
       --translit        then rename each file, its Cyrillic name written in Latin letters
       --settings[=INI]  take every value and option from the window's settings file
-                        (default: quillmark.ini beside the program) instead of the options
+                        instead of the options (default: quillmark.ini beside the program,
+                        or ~/.config/quillmark/quillmark.ini for an installed copy)
 Options of tag and strip:
       --dry-run         say per file what would change, and change nothing
 Options of tag, strip, detect and show:

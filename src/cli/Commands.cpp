@@ -2,6 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/FileArguments.h"
+#include "cli/Printable.h"
 #include "cli/TagView.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
@@ -10,6 +11,7 @@
 #include "platform/TextRoutines.h"
 #include "processing/Quillmark_Processing.h"
 #include "processing/Settings.h"
+#include "processing/SettingsLocation.h"
 #include "translit/Translit.h"
 
 #include <exception>
@@ -17,9 +19,10 @@
 namespace quillmark::cli {
 namespace {
 
+// Every line the commands print goes through Displayable: it holds names and tag texts.
 void Say(Console& console, const std::string& line)
 {
-    console.out << line << '\n';
+    console.out << Displayable(line) << '\n';
 }
 
 std::string ErrorText(const IoError& error)
@@ -32,15 +35,39 @@ TagSettings SettingsFor(const Request& request)
     if (!request.fromSettingsFile)
         return request.tag;
     const std::string path = request.settingsPath.empty() ? WindowSettingsPath() : request.settingsPath;
-    // The window would start from defaults; here a missing file is far likelier a mistyped name.
+    // The window would start from defaults; here a missing file is far likelier a mistyped name,
+    // and an unreadable one would overwrite every tag with empty fields.
     if (!FileExists(path))
         throw UsageError("--settings: there is no settings file '" + path + "'");
-    return ReadTagSettings(SettingsFile(path));
+    if (const std::string why = WhyNotReadable(path); !why.empty())
+        throw UsageError("--settings: cannot read the settings file '" + path + "': " + why);
+    const SettingsFile file(path);
+    if (file.tooLarge())
+        throw UsageError("--settings: the settings file '" + path + "' is larger than 1 MiB");
+    return ReadTagSettings(file);
 }
 
-// The tagging job's walk, told instead of done: the same filter, helpers and tag test, so that a
-// file the job would stop at (read-only, too short) stops the dry run too.
-void DryRunTag(const TagSettings& settings, const CommandFiles& files, Console& console, ProgressLine& progress)
+// Only tag and strip have files that fail and let the job go on.
+const char* CommandName(Command command)
+{
+    return command == Command::Strip ? "strip" : "tag";
+}
+
+// One line on standard error for every file the job could not do: "quillmark-cli: strip: PATH: reason".
+void ReportFailures(const Request& request, const FailedFiles& failed, Console& console)
+{
+    for (const FileFailure& failure : failed) {
+        console.err << "quillmark-cli: " << CommandName(request.command) << ": "
+                    << Displayable(failure.path + ": " + (failure.tagged ? "tagged, not renamed: " : "") + failure.reason)
+                    << '\n';
+    }
+}
+
+// The tagging job's walk, told instead of done: the same filter, helpers and tag test. A file the
+// job would stop at (read-only, too short) or leave unrenamed is told as such, the walk goes on to
+// tell the rest, and the run then ends with status 1 (failing is set).
+void DryRunTag(const TagSettings& settings, const CommandFiles& files, Console& console, ProgressLine& progress,
+               bool& failing)
 {
     int processed = 0;
     for (int i = 0; i < files.Count(); ++i) {
@@ -50,7 +77,14 @@ void DryRunTag(const TagSettings& settings, const CommandFiles& files, Console& 
             Say(console, path + ": skipped, its name does not end in \".mp3\"");
             continue;
         }
-        std::string change = HasTag(path) ? "would overwrite its tag" : "would append a tag";
+        std::string change;
+        try {
+            change = HasTag(path) ? "would overwrite its tag" : "would append a tag";
+        } catch (const IoError& error) {
+            Say(console, path + ": would fail: " + error.reason());
+            failing = true;
+            continue;
+        }
         const std::string hostName = FileNamePart(path);
         if (settings.appendFileName) {
             const std::string name = NameToCp1251(hostName).cp1251;
@@ -60,9 +94,14 @@ void DryRunTag(const TagSettings& settings, const CommandFiles& files, Console& 
                 change += ", track " + std::to_string(TrackFromFileName(name) & 0xFF);
         }
         if (settings.translitFileName) {
-            const std::string newName = TransliteratedFileName(hostName);
-            if (newName != hostName && FileExists(JoinPath(DirectoryPart(path), newName)))
+            const auto [newName, keptBecause] = TransliterateFileName(hostName);
+            if (!keptBecause.empty()) {
+                change += ", then keep its name: " + keptBecause;
+                failing = true;
+            } else if (newName != hostName && FileExists(JoinPath(DirectoryPart(path), newName))) {
                 change += ", then keep its name: \"" + newName + "\" exists";
+                failing = true;
+            }
             else if (newName != hostName)
                 change += ", then rename it to \"" + newName + "\"";
         }
@@ -76,27 +115,40 @@ void DryRunTag(const TagSettings& settings, const CommandFiles& files, Console& 
 }
 
 // RemoveTag's steps, told instead of done. A read-only file cannot be opened before its attribute
-// is cleared, so whether it has a tag stays open.
-void DryRunStrip(const CommandFiles& files, Console& console, ProgressLine& progress)
+// is cleared, so whether it has a tag stays open. A path the removal would fail at is told as such,
+// and the run then ends with status 1 (failing is set).
+void DryRunStrip(const CommandFiles& files, Console& console, ProgressLine& progress, bool& failing)
 {
+    int done = 0;
     for (int i = 0; i < files.Count(); ++i) {
         const std::string path = files.Path(i);
         progress.Clear();
         const std::string target = ResolveLinks(path);
+        const PathKind kind = KindOf(target);
         const auto attributes = GetFileAttributes(target);
         std::string change;
-        if (attributes && IsReadOnly(*attributes)) {
+        if (kind.kind == PathKind::Unknown) {
+            change = "would fail: " + kind.failure;
+        } else if (kind.kind == PathKind::Other) {
+            change = "would fail: not a regular file";
+        } else if (kind.kind == PathKind::Directory) {
+            change = "a folder, unchanged";
+        } else if (attributes && IsReadOnly(*attributes)) {
             change = "would clear its read-only attribute, then remove its tag if it has one";
         } else {
             try {
-                change = HasTag(target) ? "would remove its tag" : "has no tag, unchanged";
+                change = ReadTrailingTag(target) ? "would remove its tag" : "has no tag, unchanged";
             } catch (const IoError& error) {
-                change = "unchanged, " + ErrorText(error);
+                change = "would fail: " + error.reason();
             }
         }
+        if (change.rfind("would fail: ", 0) == 0)
+            failing = true;
+        else
+            ++done;
         Say(console, path + ": " + change);
     }
-    Say(console, std::to_string(files.Count()) + " file(s) would be processed; nothing was changed.");
+    Say(console, std::to_string(done) + " file(s) would be processed; nothing was changed.");
 }
 
 void ShowTags(const Request& request, const CommandFiles& files, Console& console, ProgressLine& progress)
@@ -134,24 +186,25 @@ void PrintTransliterated(const std::vector<std::string>& names, Console& console
     }
 }
 
+// failed gathers the files the job could not do; failing is set where a dry run finds one.
 void RunJob(const Request& request, const TagSettings& settings, const CommandFiles& files, Console& console,
-            ProgressLine& progress)
+            ProgressLine& progress, FailedFiles& failed, bool& failing)
 {
     TerminalMessageBox box(console, progress);
     switch (request.command) {
     case Command::Tag:
         if (request.dryRun)
-            DryRunTag(settings, files, console, progress);
+            DryRunTag(settings, files, console, progress, failing);
         else if (settings.writeV11)
-            WriteTagsV11(settings, files, box);
+            WriteTagsV11(settings, files, box, failed);
         else
-            WriteTagsV1(settings, files, box);
+            WriteTagsV1(settings, files, box, failed);
         break;
     case Command::Strip:
         if (request.dryRun)
-            DryRunStrip(files, console, progress);
+            DryRunStrip(files, console, progress, failing);
         else
-            StripTags(files, box);
+            StripTags(files, box, failed);
         break;
     case Command::Detect: {
         PrintingFileList list(console, progress, files);
@@ -172,7 +225,7 @@ void RunJob(const Request& request, const TagSettings& settings, const CommandFi
 
 std::string WindowSettingsPath()
 {
-    return SettingsPathFor(JoinPath(DirectoryPart(ExecutablePath()), "quillmark"));
+    return SettingsPathOfCopy(JoinPath(DirectoryPart(ExecutablePath()), "quillmark"), FoldersOfThisUser());
 }
 
 int RunCommandLine(const std::vector<std::string>& words, Console& console)
@@ -199,31 +252,38 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         if (request.command == Command::Tag)
             settings = SettingsFor(request);
     } catch (const UsageError& error) {
-        console.err << "quillmark-cli: " << error.what() << "\nTry 'quillmark-cli --help' for more information.\n";
+        console.err << "quillmark-cli: " << Displayable(error.what())
+                    << "\nTry 'quillmark-cli --help' for more information.\n";
         return kUsage;
     } catch (const IoError& error) {
-        console.err << "quillmark-cli: " << ErrorText(error) << '\n';
-        return kIoError;
+        console.err << "quillmark-cli: " << Displayable(ErrorText(error)) << '\n';
+        return kFailed;
     }
 
     ProgressLine progress(console.err, console.progress);
     const CommandFiles files(std::move(paths), progress);
+    FailedFiles failed;
+    bool failing = false;
+    // The files that failed before an I/O error stopped the job are told first, in the order of
+    // the files, then the error.
+    const auto stopped = [&](const std::string& message) {
+        progress.Clear();
+        console.out.flush();
+        ReportFailures(request, failed, console);
+        console.err << "quillmark-cli: " << Displayable(message) << '\n';
+        return kFailed;
+    };
     try {
-        RunJob(request, settings, files, console, progress);
+        RunJob(request, settings, files, console, progress, failed, failing);
     } catch (const IoError& error) {
-        progress.Clear();
-        console.out.flush();
-        console.err << "quillmark-cli: " << ErrorText(error) << '\n';
-        return kIoError;
+        return stopped(ErrorText(error));
     } catch (const std::exception& error) {
-        progress.Clear();
-        console.out.flush();
-        console.err << "quillmark-cli: " << error.what() << '\n';
-        return kIoError;
+        return stopped(error.what());
     }
     progress.Clear();
     console.out.flush();
-    return kDone;
+    ReportFailures(request, failed, console);
+    return failed.empty() && !failing ? kDone : kFailed;
 }
 
 } // namespace quillmark::cli

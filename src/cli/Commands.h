@@ -8,15 +8,17 @@
 
 namespace quillmark::cli {
 
-enum ExitStatus { kDone = 0, kIoError = 1, kUsage = 2 };
+// kFailed: a file failed (each is told on standard error), or an I/O error stopped the command.
+enum ExitStatus { kDone = 0, kFailed = 1, kUsage = 2 };
 
 // Runs one command line (the words after the program's name) and gives its exit status. A usage
-// error is found before any file is touched. An I/O error ends the command at the file where it
-// arose, as it ends a job in the window: the files before it stay done.
+// error, an unreadable settings file among them, is found before any file is touched. An I/O error
+// ends the command at the file where it arose, as it ends a job in the window: the files before it
+// stay done. A file the job could not do is told and the job goes on with the next.
 int RunCommandLine(const std::vector<std::string>& words, Console& console);
 
-// Where --settings looks without a file: the window's settings file, beside quillmark in the
-// folder of this program.
+// Where --settings looks without a file: the settings file of the window beside this program,
+// wherever that copy keeps it (beside it, or in the user's folder for an installed copy).
 std::string WindowSettingsPath();
 
 } // namespace quillmark::cli

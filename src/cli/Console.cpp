@@ -1,8 +1,8 @@
 #include "cli/Console.h"
 
+#include "cli/Printable.h"
 #include "platform/TextCodec.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace quillmark::cli {
@@ -57,9 +57,7 @@ const std::string& CommandFiles::CurrentPath() const
 
 std::string ForTerminal(const std::string& cp1251)
 {
-    std::string text = cp1251;
-    std::replace(text.begin(), text.end(), '\r', '\n');
-    return Cp1251ToUtf8(text);
+    return Displayable(Cp1251ToUtf8(cp1251));
 }
 
 MessageAnswer TerminalMessageBox::Show(const std::string& text, const std::string&, MessageIcon icon,
@@ -67,7 +65,11 @@ MessageAnswer TerminalMessageBox::Show(const std::string& text, const std::strin
 {
     progress_.Clear();
     std::ostream& stream = icon == MessageIcon::Error ? console_.err : console_.out;
-    stream << ForTerminal(text) << '\n' << std::flush;
+    // Each "\r" of a box's text breaks its line; the rest is printed as any outside text is.
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find('\r', begin)) != std::string::npos; begin = end + 1)
+        stream << ForTerminal(text.substr(begin, end - begin)) << '\n';
+    stream << ForTerminal(text.substr(begin)) << '\n' << std::flush;
     return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
 }
 
@@ -80,7 +82,7 @@ int PrintingFileList::AddRow(const std::string&)
 void PrintingFileList::SetCodec(int row, const std::string& label)
 {
     progress_.Clear();
-    console_.out << rowPaths_.at(static_cast<std::size_t>(row)) << '\t' << ForTerminal(label) << '\n';
+    console_.out << Displayable(rowPaths_.at(static_cast<std::size_t>(row))) << '\t' << ForTerminal(label) << '\n';
 }
 
 } // namespace quillmark::cli

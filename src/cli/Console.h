@@ -79,7 +79,7 @@ private:
     std::vector<std::string> rowPaths_;
 };
 
-// A Windows-1251 text of the core as the terminal's UTF-8.
+// A Windows-1251 text of the core as the terminal's UTF-8, its controls shown as Displayable does.
 std::string ForTerminal(const std::string& cp1251);
 
 } // namespace quillmark::cli

@@ -1,10 +1,10 @@
 #include "cli/TagView.h"
 
+#include "cli/Printable.h"
 #include "platform/FileAccess.h"
 #include "platform/TextCodec.h"
 #include "processing/Genres.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace quillmark::cli {
@@ -38,36 +38,17 @@ std::string GenreText(int genre)
                                : std::to_string(genre);
 }
 
-// A host path may not be UTF-8; it is shown the way the core reads such a name, as Windows-1251.
+// A host path may not be UTF-8; its stray bytes are shown as "\xNN", as every control is.
 std::string PathText(const std::string& path)
 {
-    return IsValidUtf8(path) ? path : Cp1251ToUtf8(path);
-}
-
-std::string JsonString(const std::string& utf8)
-{
-    std::string out = "\"";
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+    return Displayable(path);
 }
 
 } // namespace
 
 std::optional<TagRecord> ReadTrailingTag(const std::string& path)
 {
-    File file = File::OpenExisting(path);
+    File file = File::OpenForReading(path);
     const std::int64_t size = file.Size();
     if (size < static_cast<std::int64_t>(TagRecord::kSize))
         return std::nullopt;
@@ -92,11 +73,11 @@ std::string TagAsText(const std::string& path, const std::optional<TagRecord>& t
     const Fields fields = FieldsOf(*tag);
     std::string text = PathText(path) + "\n";
     text += std::string("  Tag:     ") + (fields.track ? "ID3v1.1" : "ID3v1") + "\n";
-    text += "  Title:   " + fields.title + "\n";
-    text += "  Artist:  " + fields.artist + "\n";
-    text += "  Album:   " + fields.album + "\n";
-    text += "  Year:    " + fields.year + "\n";
-    text += "  Comment: " + fields.comment + "\n";
+    text += "  Title:   " + Displayable(fields.title) + "\n";
+    text += "  Artist:  " + Displayable(fields.artist) + "\n";
+    text += "  Album:   " + Displayable(fields.album) + "\n";
+    text += "  Year:    " + Displayable(fields.year) + "\n";
+    text += "  Comment: " + Displayable(fields.comment) + "\n";
     if (fields.track)
         text += "  Track:   " + std::to_string(*fields.track) + "\n";
     text += "  Genre:   " + GenreText(fields.genre) + "\n";
@@ -105,7 +86,7 @@ std::string TagAsText(const std::string& path, const std::optional<TagRecord>& t
 
 std::string TagAsJson(const std::string& path, const std::optional<TagRecord>& tag)
 {
-    std::string json = "{\"file\": " + JsonString(PathText(path)) + ", \"tag\": ";
+    std::string json = "{\"file\": " + JsonFileName(path) + ", \"tag\": ";
     if (!tag)
         return json + "null}";
     const Fields fields = FieldsOf(*tag);

@@ -3,6 +3,7 @@
 // cannot hold Cyrillic on most systems.
 #include "cli/Commands.h"
 #include "platform/Console.h"
+#include "platform/CopyInProgress.h"
 #include "platform/TextCodec.h"
 
 #include <string>
@@ -10,12 +11,14 @@
 
 int wmain(int argc, wchar_t** argv)
 {
+    // Ctrl-C, Ctrl-Break or the console closed during a strip must not leave the partial copy of a
+    // large file behind.
+    quillmark::DeleteCopyInProgressOn({quillmark::EndingSignal::Interrupt, quillmark::EndingSignal::Terminate});
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i)
         words.push_back(quillmark::Utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
     quillmark::cli::Console console{quillmark::StandardOutput(), quillmark::StandardError(),
                                     quillmark::StandardErrorIsTerminal()};
-    quillmark::EndOnInterrupt();
     const int status = quillmark::cli::RunCommandLine(words, console);
     console.out.flush();
     console.err.flush();

@@ -20,8 +20,4 @@ bool StandardErrorIsTerminal()
     return ::isatty(STDERR_FILENO) == 1;
 }
 
-void EndOnInterrupt()
-{
-}
-
 } // namespace quillmark

@@ -89,14 +89,6 @@ private:
     std::string pending_;
 };
 
-BOOL WINAPI OnInterrupt(DWORD event)
-{
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
-        return FALSE;
-    win32::RemoveInterruptedCopies();
-    ::ExitProcess(130);
-}
-
 } // namespace
 
 std::ostream& StandardOutput()
@@ -124,11 +116,6 @@ bool StandardErrorIsTerminal()
     // the escape as it is, which only costs looks.
     ::SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT | 0x0004 /* ENABLE_VIRTUAL_TERMINAL_PROCESSING */);
     return true;
-}
-
-void EndOnInterrupt()
-{
-    ::SetConsoleCtrlHandler(OnInterrupt, TRUE);
 }
 
 } // namespace quillmark

@@ -2,6 +2,8 @@
 // Byte-wise access to one existing or new regular file, closed when the object goes away.
 // Every failure raises IoError: a failed open, a position before the start, a short read or write.
 #include <cstddef>
+#include "platform/FileSystem.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +26,10 @@ public:
     // Others may go on reading and writing it while it is open, but not delete or rename it.
     static File OpenExisting(const std::string& path);
 
+    // Opens an existing regular file for reading only: for work that never writes, so that a file
+    // the user may read but not write (read-only, or someone else's) can be read all the same.
+    static File OpenForReading(const std::string& path);
+
     // Creates a file that must not exist yet (an existing file is never touched), for reading
     // and writing, with exactly the permission bits given (Windows: read-only without owner-write).
     static File CreateNew(const std::string& path, mode_t permissions);
@@ -40,6 +46,7 @@ public:
     ~File();
 
     std::int64_t Size() const;
+    FileIdentity Identity() const;
     // The size that OpenExisting saw, without asking the system again: for work that opens a
     // file only to read or write near its end at once.
     std::int64_t SizeWhenOpened() const noexcept { return sizeWhenOpened_; }
@@ -50,8 +57,10 @@ public:
     void ReadAt(std::int64_t position, void* buffer, std::size_t count);
     void WriteAt(std::int64_t position, const void* buffer, std::size_t count);
     // Copies count bytes from this file's position to the destination's position, both moved on:
-    // inside the kernel where the file system can, through a buffer where not. Raises as Read
-    // and Write do, also for a source that ends before count bytes.
+    // inside the kernel where the file system can, through a buffer where not. Where the
+    // destination ends at its position, the source's holes stay holes (as cp keeps them) rather
+    // than becoming blocks of zeros. Raises as Read and Write do, also for a source that ends
+    // before count bytes.
     void CopyTo(File& destination, std::int64_t count);
     void Truncate(std::int64_t size);         // cuts the file to size bytes
     void Flush();                             // waits until the bytes are on the disk
@@ -82,19 +91,24 @@ struct ReplacementFile {
     int attempts = 1000;
     mode_t permissions = 0600;
     std::optional<std::pair<uid_t, gid_t>> owner;
+    // The file at path, open, when the new file is to stand in for it: the new file then takes
+    // its owner, group, mode, access lists and extended attributes (owner is not used), and it is
+    // put in place only if path still names this file, unchanged since the replacement began.
+    // Windows: it is closed before the rename, as Windows refuses to replace an open file.
+    File* standsInFor = nullptr;
 };
-
-// Fills in what a replacement of the file at path keeps of it: on Linux its permission bits and
-// its owner and group; on Windows nothing (a new file's attributes are archive alone). False, with
-// nothing changed, when the file cannot be asked about.
-bool KeepOwnershipOf(const std::string& path, ReplacementFile& replacement);
 
 // Puts a new file in path's place without ever leaving a half-written one: creates it beside
 // path under a free name, lets fill write it, flushes it to the disk and renames it over path in
-// one step, then flushes the folder. On any failure the new file is deleted, path is untouched
-// and the IoError (or fill's exception) is raised. On Windows nobody may hold path open (Windows
-// refuses to replace an open file: fill closes what it read from), and a read-only path is refused.
-void ReplaceAtomically(const std::string& path, const ReplacementFile& replacement,
+// one step, then flushes the folder. While it is written, a program ended by a signal deletes it
+// (CopyInProgress.h). True when it was put in place. False, with the new file deleted and path
+// untouched, only where it was to stand in for a file and cannot carry that file's identity (the
+// system will not let this process give it the owner, group, mode or attributes). On any failure
+// the new file is deleted, path is untouched and the IoError (or fill's exception) is raised; that
+// includes a path that no longer names the file copied, or names it changed. On Windows nobody
+// may hold path open but standsInFor (Windows refuses to replace an open file: it is closed before
+// the rename), and a read-only path is refused.
+[[nodiscard]] bool ReplaceAtomically(const std::string& path, const ReplacementFile& replacement,
                        const std::function<void(File&)>& fill);
 
 } // namespace quillmark

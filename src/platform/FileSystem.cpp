@@ -1,11 +1,13 @@
 #include "platform/FileSystem.h"
 
 #include "platform/Paths.h"
+#include "platform/StatIdentity.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,19 +42,25 @@ bool SetArchiveOnly(const std::string& path)
     return SetFileAttributes(path, *attributes | S_IWUSR);
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to)
+bool RenameNoReplace(const std::string& from, const std::string& to, int* errorNumber)
 {
+    const auto fail = [errorNumber](int error) {
+        if (errorNumber != nullptr)
+            *errorNumber = error;
+        return false;
+    };
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
-        return false;
+        return fail(errno);
     // The file system cannot rename without replacing: link the new name (which fails when it
     // exists), then drop the old one. Neither step can replace a file.
     if (::link(from.c_str(), to.c_str()) != 0)
-        return false;
+        return fail(errno);
     if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
         ::unlink(to.c_str());
-        return false;
+        return fail(error);
     }
     return true;
 }
@@ -78,9 +86,57 @@ bool FileExists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool SetCurrentDirectory(const std::string& path)
+PathKind KindOf(const std::string& path)
 {
-    return ::chdir(path.c_str()) == 0;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {PathKind::Unknown, std::strerror(errno)};
+    if (S_ISREG(info.st_mode))
+        return {PathKind::Regular, {}};
+    if (S_ISDIR(info.st_mode))
+        return {PathKind::Directory, {}};
+    return {PathKind::Other, {}};
+}
+
+std::string WhyNotReadable(const std::string& path)
+{
+    const PathKind kind = KindOf(path);
+    if (kind.kind == PathKind::Unknown)
+        return kind.failure;
+    if (kind.kind != PathKind::Regular)
+        return "not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular ? std::string() : "not a regular file";
+}
+
+std::size_t LongestFileName(const std::string& folder)
+{
+    const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : 255;
+}
+
+std::optional<FileIdentity> QueryFileIdentity(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return IdentityFromStat(info);
+}
+
+bool CanGiveFilesTo(std::uint32_t owner)
+{
+    const uid_t self = ::geteuid();
+    return self == 0 || self == owner;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    return KindOf(path).kind == PathKind::Directory;
 }
 
 std::string ResolveLinks(const std::string& path)

@@ -1,6 +1,7 @@
 #pragma once
 // File-system calls on whole files: attributes, a rename that never replaces, delete, the directory test.
 // None of them raises; each answers whether it succeeded.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,8 +25,9 @@ bool IsReadOnly(FileAttributes attributes);
 // attributes to archive alone, which also clears hidden and system.
 bool SetArchiveOnly(const std::string& path);
 
-// Fails, and changes nothing, when a file of the new name already exists.
-bool RenameNoReplace(const std::string& from, const std::string& to);
+// Fails, and changes nothing, when a file of the new name already exists. errorNumber, when given,
+// receives the errno value of a failure (EEXIST for a name that is taken).
+bool RenameNoReplace(const std::string& from, const std::string& to, int* errorNumber = nullptr);
 
 bool DeleteFile(const std::string& path);
 
@@ -35,8 +37,53 @@ void SyncDirectoryOf(const std::string& path);
 
 bool FileExists(const std::string& path);  // anything at the path, a dangling link included
 
-// The directory test: makes the path the process's current directory; true when it is one.
-bool SetCurrentDirectory(const std::string& path);
+// What tells one file from another, and what a file that stands in for another must carry. The
+// numbers are the system's own and mean nothing beyond comparing them.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t number = 0;        // the file's number on its device
+    std::uint64_t links = 0;         // how many names the file has
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint32_t mode = 0;          // permission bits with the set-user-id, set-group-id and sticky bits
+    std::int64_t size = 0;
+    std::int64_t modified = 0;       // nanoseconds since the epoch
+
+    bool SameFileAs(const FileIdentity& other) const { return device == other.device && number == other.number; }
+    // The same file, neither written nor cut since it was earlier.
+    bool UnchangedSince(const FileIdentity& earlier) const
+    {
+        return SameFileAs(earlier) && size == earlier.size && modified == earlier.modified;
+    }
+};
+
+// Of the file a path names, links followed; nothing when no file is there.
+std::optional<FileIdentity> QueryFileIdentity(const std::string& path);
+
+// Whether this process can make a new file belong to the owner: its own user, or any user for
+// an administrator.
+bool CanGiveFilesTo(std::uint32_t owner);
+
+// The directory test: true when the path, links followed, names a directory. Asks the file's
+// status only, so a directory the user may not enter is one too, and nothing else changes.
+bool IsDirectory(const std::string& path);
+
+// What a path names once links are followed: a regular file, a folder or something else (a device,
+// FIFO or socket); nothing when the system cannot tell, with its reason ("No such file or directory").
+struct PathKind {
+    enum Kind { Unknown, Regular, Directory, Other };
+    Kind kind = Unknown;
+    std::string failure;  // why the kind is Unknown
+};
+PathKind KindOf(const std::string& path);
+
+// Why the path cannot be read as a regular file, once links are followed ("Permission denied",
+// "not a regular file", "No such file or directory"); empty when it can. Opens only a regular file.
+std::string WhyNotReadable(const std::string& path);
+
+// The longest file name, in bytes, that the folder's file system takes (255 where it does not say).
+std::size_t LongestFileName(const std::string& folder);
+
 
 // The path with symbolic links (on Windows: reparse points) resolved, so that work meant for a link's target happens
 // beside the target. The path itself when it cannot be resolved.

@@ -44,7 +44,7 @@ bool SameName(std::string_view a, std::string_view b)
 }
 
 // One line of the file as offsets into its text: [begin, contentEnd) is the line without its
-// line end, [contentEnd, end) the line end itself ("\r\n", "\n", or nothing on a last line).
+// line end, [contentEnd, end) the line end itself ("\r\n", "\n", "\r", or nothing on a last line).
 struct Line {
     enum class Kind { Other, Section, Key };
     Kind kind = Kind::Other;
@@ -81,55 +81,45 @@ Line ParseLine(std::string_view text, std::size_t begin, std::size_t contentEnd,
     return line;
 }
 
-std::vector<Line> ParseLines(std::string_view text)
-{
-    std::vector<Line> lines;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const auto newline = text.find('\n', begin);
-        if (newline == std::string_view::npos) {
-            lines.push_back(ParseLine(text, begin, text.size(), text.size()));
-            break;
+// The lines of a text one after the other, none of them kept: a file of a million blank lines
+// costs no more memory than its text.
+class LineScanner {
+public:
+    explicit LineScanner(std::string_view text) : text_(text) {}
+
+    bool Next(Line& line)
+    {
+        if (pos_ >= text_.size())
+            return false;
+        const std::size_t begin = pos_;
+        const auto lineBreak = text_.find_first_of("\r\n", begin);
+        std::size_t contentEnd = text_.size();
+        std::size_t end = text_.size();
+        if (lineBreak != std::string_view::npos) {
+            contentEnd = lineBreak;
+            end = lineBreak + 1;
+            if (text_[lineBreak] == '\r' && end < text_.size() && text_[end] == '\n')
+                ++end;
         }
-        const std::size_t contentEnd = newline > begin && text[newline - 1] == '\r' ? newline - 1 : newline;
-        lines.push_back(ParseLine(text, begin, contentEnd, newline + 1));
-        begin = newline + 1;
+        pos_ = end;
+        line = ParseLine(text_, begin, contentEnd, end);
+        return true;
     }
-    return lines;
-}
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
 
 // The line end the file already uses, taken from its first line; CR LF, as Windows writes, otherwise.
 std::string_view LineEndOf(std::string_view text)
 {
-    const auto newline = text.find('\n');
-    if (newline != std::string_view::npos && (newline == 0 || text[newline - 1] != '\r'))
+    const auto lineBreak = text.find_first_of("\r\n");
+    if (lineBreak == std::string_view::npos)
+        return "\r\n";
+    if (text[lineBreak] == '\n')
         return "\n";
-    return "\r\n";
-}
-
-// The lines [first, last) of the first section of that name; nothing when there is none.
-std::optional<std::pair<std::size_t, std::size_t>> FindSection(const std::vector<Line>& lines,
-                                                               std::string_view section)
-{
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind != Line::Kind::Section || !SameName(lines[i].name, section))
-            continue;
-        std::size_t last = i + 1;
-        while (last < lines.size() && lines[last].kind != Line::Kind::Section)
-            ++last;
-        return std::make_pair(i + 1, last);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::size_t> FindKey(const std::vector<Line>& lines, std::pair<std::size_t, std::size_t> range,
-                                   std::string_view key)
-{
-    for (std::size_t i = range.first; i < range.second; ++i) {
-        if (lines[i].kind == Line::Kind::Key && SameName(lines[i].name, key))
-            return i;
-    }
-    return std::nullopt;
+    return lineBreak + 1 < text.size() && text[lineBreak + 1] == '\n' ? "\r\n" : "\r";
 }
 
 std::string StripQuotes(std::string_view value)
@@ -165,43 +155,55 @@ std::string_view OneLine(std::string_view value)
 }
 
 // The file's text with the key set to value: the key's line replaced, or a line added after the
-// last key line of the section, or the section added at the end. Every other byte stays.
+// last key line of the section, or the section added at the end. Every other byte stays. One
+// pass over the lines, keeping none of them.
 std::string WithValue(const std::string& text, std::string_view section, std::string_view key, std::string_view value)
 {
-    const std::vector<Line> lines = ParseLines(text);
     const std::string_view lineEnd = LineEndOf(text);
-    const auto range = FindSection(lines, section);
+    LineScanner scanner(text);
+    Line line;
+    bool inSection = false;
+    std::optional<Line> after;  // the section's last key line, or its header while it has none
+    std::optional<Line> found;
+    while (scanner.Next(line)) {
+        if (line.kind == Line::Kind::Section) {
+            if (inSection)
+                break;  // only the first section of the name counts
+            if (SameName(line.name, section)) {
+                inSection = true;
+                after = line;
+            }
+        } else if (inSection && line.kind == Line::Kind::Key) {
+            if (SameName(line.name, key)) {
+                found = line;
+                break;
+            }
+            after = line;
+        }
+    }
+
     std::string result;
-
-    if (!range) {
-        result = text;
-        if (!result.empty() && result.back() != '\n')
-            result += lineEnd;
-        result.append("[").append(section).append("]").append(lineEnd);
-        result.append(key).append("=").append(value).append(lineEnd);
-        return result;
-    }
-
-    if (const auto found = FindKey(lines, *range, key)) {
-        const Line& line = lines[*found];
+    result.reserve(text.size() + section.size() + key.size() + value.size() + 8);
+    if (found) {
         // The name keeps the spelling the file gave it, as Windows does.
-        result.append(text, 0, line.begin);
-        result.append(line.name).append("=").append(value);
-        result.append(text, line.contentEnd, std::string::npos);
+        result.append(text, 0, found->begin);
+        result.append(found->name).append("=").append(value);
+        result.append(text, found->contentEnd, std::string::npos);
         return result;
     }
-
-    std::size_t after = range->first - 1;  // the section line itself when the section has no keys
-    for (std::size_t i = range->first; i < range->second; ++i) {
-        if (lines[i].kind == Line::Kind::Key)
-            after = i;
+    if (after) {
+        result.append(text, 0, after->end);
+        if (after->end == after->contentEnd)
+            result += lineEnd;  // the file's last line had no line end
+        result.append(key).append("=").append(value).append(lineEnd);
+        result.append(text, after->end, std::string::npos);
+        return result;
     }
-    const Line& line = lines[after];
-    result.append(text, 0, line.end);
-    if (line.end == line.contentEnd)
-        result += lineEnd;  // the file's last line had no line end
+    result = text;
+    if (!result.empty() && result.back() != '\n' && result.back() != '\r')
+        result += lineEnd;
+    result.append("[").append(section).append("]").append(lineEnd);
     result.append(key).append("=").append(value).append(lineEnd);
-    result.append(text, line.end, std::string::npos);
     return result;
 }
 
@@ -211,20 +213,58 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 std::optional<std::string> IniFile::ReadValue(std::string_view section, std::string_view key) const
 {
+    const IniKey wanted[] = {{section, key}};
+    return std::move(ReadValues(wanted).values.front());
+}
+
+IniValues IniFile::ReadValues(std::span<const IniKey> keys) const
+{
+    IniValues result;
+    result.values.resize(keys.size());
     std::string text;
     try {
         text = ReadIniText(path_);
-    } catch (const IoError&) {
-        return std::nullopt;
+    } catch (const IoError& error) {
+        if (!MeansNoSuchFile(error)) {
+            result.tooLarge = MeansTooLarge(error);
+            result.notRead = error;
+        }
+        return result;
     }
-    const std::vector<Line> lines = ParseLines(text);
-    const auto range = FindSection(lines, TrimBlanks(section));
-    if (!range)
-        return std::nullopt;
-    const auto found = FindKey(lines, *range, TrimBlanks(key));
-    if (!found)
-        return std::nullopt;
-    return StripQuotes(lines[*found].value);
+
+    // Each key waits for the first section of its name, is looked for in it, and is done when it
+    // is found or that section ends.
+    enum class State { Before, Inside, Done };
+    std::vector<State> states(keys.size(), State::Before);
+    std::size_t open = keys.size();
+    LineScanner scanner(text);
+    Line line;
+    while (open > 0 && scanner.Next(line)) {
+        if (line.kind == Line::Kind::Section) {
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (states[i] == State::Inside) {
+                    states[i] = State::Done;
+                    --open;
+                } else if (states[i] == State::Before && SameName(line.name, TrimBlanks(keys[i].section))) {
+                    states[i] = State::Inside;
+                }
+            }
+        } else if (line.kind == Line::Kind::Key) {
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (states[i] == State::Inside && SameName(line.name, TrimBlanks(keys[i].key))) {
+                    result.values[i] = StripQuotes(line.value);
+                    states[i] = State::Done;
+                    --open;
+                }
+            }
+        }
+    }
+    return result;
+}
+
+std::string IniFile::ValueAsRead(std::string_view written)
+{
+    return StripQuotes(TrimBlanks(OneLine(written)));
 }
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const

@@ -45,9 +45,9 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
-// Decodes one UTF-8 sequence at text[pos]; advances pos. Nothing for an invalid sequence
-// (overlong forms, surrogates and code points past U+10FFFF included), which then covers one byte.
-std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos)
+} // namespace
+
+std::optional<char32_t> DecodeUtf8At(std::string_view text, std::size_t& pos)
 {
     const auto lead = static_cast<unsigned char>(text[pos]);
     if (lead < 0x80) {
@@ -87,8 +87,6 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& pos)
     return cp;
 }
 
-} // namespace
-
 char32_t Cp1251ToUnicode(unsigned char byte)
 {
     return byte < 0x80 ? byte : kUpperHalf[byte - 0x80];
@@ -122,7 +120,7 @@ std::string Utf8ToCp1251(std::string_view utf8, bool* lossless)
     out.reserve(utf8.size());
     bool clean = true;
     for (std::size_t pos = 0; pos < utf8.size();) {
-        const auto cp = DecodeUtf8(utf8, pos);
+        const auto cp = DecodeUtf8At(utf8, pos);
         const auto byte = cp ? UnicodeToCp1251(*cp) : std::nullopt;
         if (byte) {
             out += static_cast<char>(*byte);
@@ -139,7 +137,7 @@ std::string Utf8ToCp1251(std::string_view utf8, bool* lossless)
 bool IsValidUtf8(std::string_view text)
 {
     for (std::size_t pos = 0; pos < text.size();) {
-        if (!DecodeUtf8(text, pos))
+        if (!DecodeUtf8At(text, pos))
             return false;
     }
     return true;
@@ -152,7 +150,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
     for (std::size_t pos = 0; pos < utf8.size();) {
         const std::size_t start = pos;
         char32_t cp = 0;
-        if (const auto decoded = DecodeUtf8(utf8, pos))
+        if (const auto decoded = DecodeUtf8At(utf8, pos))
             cp = *decoded;
         else
             cp = Cp1251ToUnicode(static_cast<unsigned char>(utf8[start]));  // as NameToCp1251 takes it

@@ -24,6 +24,11 @@ bool IsValidUtf8(std::string_view text);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// The code point of the UTF-8 sequence at text[pos], with pos moved past it. Nothing for a byte
+// that starts no valid sequence (overlong forms, surrogates and code points past U+10FFFF too);
+// pos then moves on by that one byte, so that every invalid byte is met on its own.
+std::optional<char32_t> DecodeUtf8At(std::string_view text, std::size_t& pos);
+
 // A file name as the core sees it. A host name that is not valid UTF-8 is taken as
 // Windows-1251 bytes as it stands (names unpacked from Windows archives often are) and
 // must be written back the same way.

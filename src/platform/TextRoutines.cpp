@@ -8,6 +8,8 @@ bool IsBlankOrControl(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
+} // namespace
+
 int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -18,8 +20,6 @@ int HexDigitValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 std::string TrimLeft(std::string_view text)
 {

@@ -15,6 +15,9 @@ std::string TrimRight(std::string_view text);
 // Upper-cases the ASCII letters a to z; every other byte stays as it is.
 std::string UpperCaseAscii(std::string_view text);
 
+// The value of a hexadecimal digit of either case, or -1 for any other byte.
+int HexDigitValue(char c);
+
 // The string-to-integer conversion used for track numbers and settings values: leading blanks
 // (byte 32) skipped, then a sign and decimal digits, or "$", "x", "X", "0x", "0X" and hexadecimal
 // digits, or decimal digits alone, and nothing after. Decimal values must fit in 32 signed bits;

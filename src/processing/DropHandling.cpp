@@ -9,25 +9,24 @@ namespace quillmark {
 namespace {
 
 void RunJob(ActivePage page, const TagSettings& settings, const DroppedFiles& files, MessageBox& box,
-            FileList& list)
+            FileList& list, FailedFiles& failed)
 {
     if (page == ActivePage::Coders) {
         ListEncoders(files, list);
         return;
     }
-    // The test is a change of the current directory, which stays changed when it succeeds.
-    if (files.Count() > 0 && SetCurrentDirectory(files.Path(0))) {
+    if (files.Count() > 0 && IsDirectory(files.Path(0))) {
         box.Show("You've dropped a directory. Please select all files\r in it and then drop them onto a Quillmark "
                  "window.",
                  "Directory's not supported", MessageIcon::Error, MessageButtons::Ok);
         return;
     }
     if (settings.removeTags)
-        StripTags(files, box);
+        StripTags(files, box, failed);
     else if (settings.writeV11)
-        WriteTagsV11(settings, files, box);
+        WriteTagsV11(settings, files, box, failed);
     else
-        WriteTagsV1(settings, files, box);
+        WriteTagsV1(settings, files, box, failed);
 }
 
 } // namespace
@@ -35,14 +34,18 @@ void RunJob(ActivePage page, const TagSettings& settings, const DroppedFiles& fi
 void HandleDroppedFiles(ActivePage page, const TagSettings& settings, const DroppedFiles& files,
                         MessageBox& box, FileList& list)
 {
+    FailedFiles failed;
     try {
-        RunJob(page, settings, files, box, list);
+        RunJob(page, settings, files, box, list, failed);
     } catch (const std::exception&) {
         // In practice the I/O errors that HasTag and the probes let through; any other error
         // ends the job the same way rather than the program.
         box.Show("An error occured while processing the files.\r\"Read-only\" atribute must be disabled.", "Error",
                  MessageIcon::Error, MessageButtons::Ok);
     }
+    // After the job's own box, or after the error box for the files before the one it ended at.
+    if (!failed.empty())
+        box.Show(FailureMessage(failed), "Error", MessageIcon::Error, MessageButtons::Ok);
 }
 
 } // namespace quillmark

@@ -8,7 +8,8 @@ namespace quillmark {
 enum class ActivePage { Setup, Coders, About };
 
 // CatcherDropFiles' decision: which job runs for one drop. Any error that escapes the job is
-// answered with the one error box; work done on earlier files stays done.
+// answered with the one error box; work done on earlier files stays done. Files the job could
+// not do are then named in one more box, captioned "Error" (FailureMessage).
 void HandleDroppedFiles(ActivePage page, const TagSettings& settings, const DroppedFiles& files,
                         MessageBox& box, FileList& list);
 

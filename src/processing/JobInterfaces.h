@@ -42,6 +42,17 @@ private:
     std::vector<std::string> paths_;
 };
 
+// A file that a tagging or removal job could not do, or did only in part, and why.
+struct FileFailure {
+    std::string path;     // the host path, as the drop gave it
+    std::string reason;   // the system's text: "No space left on device", "a file of that name exists"
+    bool tagged = false;  // tagged but not renamed: it counts as processed all the same
+};
+
+// The failures of one job in the order of the drop. A job adds to it as it goes, so that what it
+// holds is still there when an I/O error ends the job early.
+using FailedFiles = std::vector<FileFailure>;
+
 // The rows of the encoder list: a file name (Windows-1251) and its "Codec" column.
 class FileList {
 public:

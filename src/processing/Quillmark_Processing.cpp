@@ -20,9 +20,10 @@ std::string CountMessage(const char* format, int count)
     return text;
 }
 
-void WriteTags(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, bool v11)
+void WriteTags(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed, bool v11)
 {
     TagRecord record = BuildTagRecord(settings, v11);
+    const std::size_t failedBefore = failed.size();
     int processed = 0;
     for (int i = 0; i < files.Count(); ++i) {
         const std::string path = files.Path(i);
@@ -36,12 +37,22 @@ void WriteTags(const TagSettings& settings, const DroppedFiles& files, MessageBo
                 record.bytes[TagRecord::kTrack] = static_cast<std::uint8_t>(TrackFromFileName(name) & 0xFF);
         }
         // HasTag, then OverwriteTag or AppendTag: one open instead of two, for the same result.
-        WriteTag(path, record);
-        if (settings.translitFileName)
-            RenameTransliterated(path);
+        const TagWriteResult written = WriteTag(path, record);
+        if (!written) {
+            failed.push_back({path, written.failure, false});
+            continue;
+        }
+        if (settings.translitFileName) {
+            const RenameResult renamed = RenameTransliterated(path);
+            if (renamed.outcome == RenameResult::Failed)
+                failed.push_back({path, renamed.failure, true});
+        }
         ++processed;
     }
 
+    // Nothing done and something failed: the failures are the whole story.
+    if (processed == 0 && failed.size() > failedBefore)
+        return;
     if (processed == 0)
         box.Show("There were no MP3 files to handle!", v11 ? "Nothing to do" : "Info", MessageIcon::Information,
                  MessageButtons::Ok);
@@ -72,23 +83,47 @@ TagRecord BuildTagRecord(const TagSettings& settings, bool v11)
     return record;
 }
 
-void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box)
+void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed)
 {
-    WriteTags(settings, files, box, false);
+    WriteTags(settings, files, box, failed, false);
 }
 
-void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box)
+void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed)
 {
-    WriteTags(settings, files, box, true);
+    WriteTags(settings, files, box, failed, true);
 }
 
-void StripTags(const DroppedFiles& files, MessageBox& box)
+void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed)
 {
-    for (int i = 0; i < files.Count(); ++i)
-        RemoveTag(files.Path(i));
-    // Every path counts, also one that had no tag or was not an MP3 file at all.
-    box.Show(CountMessage("%d file(s) were processed successfully! ID3 tags are removed.", files.Count()), "Info",
+    int done = 0;
+    for (int i = 0; i < files.Count(); ++i) {
+        const std::string path = files.Path(i);
+        const RemovalResult removal = RemoveTag(path);
+        if (removal.outcome == RemovalResult::Failed)
+            failed.push_back({path, removal.failure, false});
+        else
+            ++done;  // also a path that had no tag or was not an MP3 file at all
+    }
+    if (done == 0 && files.Count() > 0)
+        return;
+    box.Show(CountMessage("%d file(s) were processed successfully! ID3 tags are removed.", done), "Info",
              MessageIcon::Information, MessageButtons::Ok);
+}
+
+std::string FailureMessage(const FailedFiles& failed)
+{
+    constexpr std::size_t kShownLines = 10;
+    std::string text;
+    for (std::size_t i = 0; i < failed.size() && i < kShownLines; ++i) {
+        if (i > 0)
+            text += '\r';
+        text += NameToCp1251(FileNamePart(failed[i].path)).cp1251;
+        text += failed[i].tagged ? ": tagged, not renamed: " : ": ";
+        text += failed[i].reason;
+    }
+    if (failed.size() > kShownLines)
+        text += "\r\x85 and " + std::to_string(failed.size() - kShownLines) + " more";  // 0x85: the ellipsis of Windows-1251
+    return text;
 }
 
 std::string DetectEncoder(const std::string& path)

@@ -14,13 +14,22 @@ namespace quillmark {
 TagRecord BuildTagRecord(const TagSettings& settings, bool v11);
 
 // Writes a complete new ID3v1 (ID3v1.1) tag into every ".mp3" of the drop, optionally with title
-// and track from the file name and a transliterating rename, then reports the count.
-void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box);
-void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box);
+// and track from the file name and a transliterating rename, then reports the count of files
+// processed. A file whose write failed is added to failed and not counted; one whose rename
+// failed is added as tagged and counted. When files failed and none was processed, no count is
+// shown. The tag test's IoError ends the job at that file.
+void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed);
+void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed);
 
 // Cuts the trailing tag off every dropped path, whatever its extension, then reports the number
-// of paths. RemoveTag catches its own failures, so the job always ends with its message.
-void StripTags(const DroppedFiles& files, MessageBox& box);
+// of paths done: removed, without a tag, or folders. A path whose removal failed is added to
+// failed instead; when every path failed, no count is shown. Never raises for a path.
+void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed);
+
+// The "Error" box's text for failed files: a line "NAME: REASON" for each (a file tagged but not
+// renamed: "NAME: tagged, not renamed: REASON"), at most ten, then "\x85 and N more" (Windows-1251
+// for "... and N more"). Lines are broken by "\r".
+std::string FailureMessage(const FailedFiles& failed);
 
 // The first label the probes give, in order: "Lame, CBR", "Lame, VBR", "Xing, CBR", "Lame, VBR"
 // for a bare "Xing" header, else "Unknown (Fraunhofer IIS?)". Raises the probes' IoError.

@@ -1,7 +1,9 @@
 #include "processing/Settings.h"
 
 #include "platform/Paths.h"
+#include "processing/ListPositions.h"
 #include "platform/RunningProgram.h"
+#include "platform/TextRoutines.h"
 
 #include <stdexcept>
 #include <utility>
@@ -67,7 +69,18 @@ std::string SettingsPathFor(const std::string& executablePath)
     return ChangeExtension(executablePath, ".ini");
 }
 
-SettingsFile::SettingsFile(std::string path) : file_(std::move(path)) {}
+SettingsFile::SettingsFile(std::string path) : file_(std::move(path))
+{
+    std::array<IniKey, kTable.size()> keys;
+    for (std::size_t i = 0; i < kTable.size(); ++i)
+        keys[i] = IniKey{kTable[i].section, kTable[i].key};
+    loaded_ = file_.ReadValues(keys);
+}
+
+void SettingsFile::Remember(Setting setting, std::string_view written)
+{
+    loaded_.values.at(static_cast<std::size_t>(setting)) = IniFile::ValueAsRead(written);
+}
 
 SettingsFile SettingsFile::BesideExecutable()
 {
@@ -76,38 +89,43 @@ SettingsFile SettingsFile::BesideExecutable()
 
 std::string SettingsFile::ReadString(Setting setting) const
 {
-    const SettingInfo& info = Expect(setting, SettingKind::String);
-    return file_.ReadString(info.section, info.key, "");
+    Expect(setting, SettingKind::String);
+    return loaded_.values.at(static_cast<std::size_t>(setting)).value_or(std::string());
 }
 
 std::int32_t SettingsFile::ReadInteger(Setting setting) const
 {
     const SettingInfo& info = Expect(setting, SettingKind::Integer);
-    return file_.ReadInteger(info.section, info.key, info.defaultValue);
+    const auto& value = loaded_.values.at(static_cast<std::size_t>(setting));
+    return value ? ParseIntegerOr(*value, info.defaultValue) : info.defaultValue;
 }
 
 bool SettingsFile::ReadBool(Setting setting) const
 {
     const SettingInfo& info = Expect(setting, SettingKind::Boolean);
-    return file_.ReadBool(info.section, info.key, info.defaultValue != 0);
+    const auto& value = loaded_.values.at(static_cast<std::size_t>(setting));
+    return (value ? ParseIntegerOr(*value, info.defaultValue) : info.defaultValue) != 0;
 }
 
 void SettingsFile::WriteString(Setting setting, std::string_view cp1251)
 {
     const SettingInfo& info = Expect(setting, SettingKind::String);
     file_.WriteString(info.section, info.key, cp1251);
+    Remember(setting, cp1251);
 }
 
 void SettingsFile::WriteInteger(Setting setting, std::int32_t value)
 {
     const SettingInfo& info = Expect(setting, SettingKind::Integer);
     file_.WriteInteger(info.section, info.key, value);
+    Remember(setting, std::to_string(value));
 }
 
 void SettingsFile::WriteBool(Setting setting, bool value)
 {
     const SettingInfo& info = Expect(setting, SettingKind::Boolean);
     file_.WriteBool(info.section, info.key, value);
+    Remember(setting, value ? "1" : "0");
 }
 
 TagSettings ReadTagSettings(const SettingsFile& file)
@@ -117,9 +135,9 @@ TagSettings ReadTagSettings(const SettingsFile& file)
     settings.artist = file.ReadString(Setting::Artist);
     settings.album = file.ReadString(Setting::Album);
     settings.comment = file.ReadString(Setting::Comment);
-    settings.genreIndex = file.ReadInteger(Setting::Genre);
-    settings.yearIndex = file.ReadInteger(Setting::Year);
-    settings.trackIndex = file.ReadInteger(Setting::TrackNumber);
+    settings.genreIndex = ListPosition(Setting::Genre, file.ReadInteger(Setting::Genre));
+    settings.yearIndex = ListPosition(Setting::Year, file.ReadInteger(Setting::Year));
+    settings.trackIndex = ListPosition(Setting::TrackNumber, file.ReadInteger(Setting::TrackNumber));
     settings.writeV11 = file.ReadBool(Setting::WriteID3v11);
     settings.appendFileName = file.ReadBool(Setting::AppendFileName);
     settings.translitFileName = file.ReadBool(Setting::TranslitFileName);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,14 +38,21 @@ std::string ExecutablePath();
 // The executable's path with its extension replaced by ".ini", or ".ini" appended when it has none.
 std::string SettingsPathFor(const std::string& executablePath);
 
-// The open settings file. Reads never fail: a missing file or key, or a value that is not a
-// number, gives the table's default. Each write goes to the disk at once.
+// The open settings file. It is read once, when it is opened; the reads answer from that read
+// and from the writes made since. Reads never fail: a missing file or key, or a value that is not
+// a number, gives the table's default; so does a file that cannot be read, or one larger than
+// IniFile::kMaxFileSize, to which every write is then refused. Each write goes to the disk at once.
 class SettingsFile {
 public:
     explicit SettingsFile(std::string path);
     static SettingsFile BesideExecutable();  // raises IoError as ExecutablePath does
 
     const std::string& path() const { return file_.path(); }
+
+    // Why the file, which exists, could not be read when it was opened; nothing when it was read
+    // or is missing.
+    const std::optional<IoError>& readError() const { return loaded_.notRead; }
+    bool tooLarge() const { return loaded_.tooLarge; }  // larger than IniFile::kMaxFileSize
 
     // Each accessor takes only settings of its own kind and raises std::invalid_argument for
     // another, which is a mistake in the caller.
@@ -53,17 +61,21 @@ public:
     bool ReadBool(Setting setting) const;
 
     // Raise IoError, with the file unchanged, when the system refuses the write (a read-only
-    // file, a folder without write access).
+    // file or one this user may not write, a file too large, no file yet in a folder without
+    // write access). The message names the file.
     void WriteString(Setting setting, std::string_view cp1251);
     void WriteInteger(Setting setting, std::int32_t value);
     void WriteBool(Setting setting, bool value);
 
 private:
+    void Remember(Setting setting, std::string_view written);
+
     IniFile file_;
+    IniValues loaded_;  // one value a setting, in the order of the table
 };
 
-// Every value of the file, or its default, as the jobs see it. List positions are not clamped
-// to their lists: that is the window's concern.
+// Every value of the file, or its default, as the jobs see it. List positions are read as the
+// window selects them (ListPosition): one outside its list gives the setting's default.
 TagSettings ReadTagSettings(const SettingsFile& file);
 
 } // namespace quillmark

@@ -28,25 +28,49 @@ struct TagRecord {
     std::string Text(std::size_t offset, std::size_t width) const;  // up to the first zero byte
 };
 
+// What a tag write did: the record is in the file, or the system's reason why not
+// ("No space left on device"). True when written.
+struct TagWriteResult {
+    std::string failure;  // empty when the record was written
+    explicit operator bool() const noexcept { return failure.empty(); }
+};
+
+// What a removal did with one path. Only Removed converts to true, as the old yes-or-no answer did.
+struct RemovalResult {
+    enum Outcome {
+        Removed,  // the file ended in a tag and does no longer
+        NoTag,    // nothing to do: a file without a tag (also one shorter than a tag), or a folder
+        Failed,   // the path is still as it was, or still ends in a tag; failure says why
+    };
+    Outcome outcome = Failed;
+    std::string failure;
+    explicit operator bool() const noexcept { return outcome == Removed; }
+};
+
 // True when the last 128 bytes begin with "TAG". Raises IoError: a file that cannot be opened
-// for writing, a file shorter than 128 bytes.
+// for writing, a file shorter than 128 bytes ("shorter than a tag").
 bool HasTag(const std::string& path);
 
-// Adds the record after the last byte. False on any I/O failure; a record that did not fit on the
+// Adds the record after the last byte. Fails on any I/O failure; a record that did not fit on the
 // disk whole is cut off again, so the file keeps its size.
-bool AppendTag(const std::string& path, const TagRecord& record);
+TagWriteResult AppendTag(const std::string& path, const TagRecord& record);
 
-// Writes the record over the last 128 bytes. False on any I/O failure.
-bool OverwriteTag(const std::string& path, const TagRecord& record);
+// Writes the record over the last 128 bytes. Fails on any I/O failure.
+TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record);
 
 // HasTag, then OverwriteTag when it is true and AppendTag when not, with the file opened once.
-// Raises where HasTag raises; a failed write gives false, as it does in the two writes.
-bool WriteTag(const std::string& path, const TagRecord& record);
+// Raises where HasTag raises; a failed write is answered, as it is in the two writes.
+TagWriteResult WriteTag(const std::string& path, const TagRecord& record);
 
 // Clears the file's read-only attribute, then cuts a trailing tag off by writing a copy without
 // its last 128 bytes and moving the copy over the file in one atomic rename. The file itself is
-// untouched unless the whole copy made it to the disk. False when the file has no tag or any step
-// failed; the copy is then gone.
-bool RemoveTag(const std::string& path);
+// untouched unless the whole copy made it to the disk, and the path must still name the file
+// that was copied. The stripped file keeps its owner, group, mode, access lists, extended
+// attributes, holes and every name it has; where a copy could not keep them (hard links, another
+// owner), the tag is cut off in place. Never raises. A path that names no file, a device, FIFO or
+// socket (never chmod-ed nor opened for writing), or a file that cannot be opened for reading and
+// writing fails; so does a file that still ends in a tag afterwards. A folder is only reduced to
+// archive, as a file without a tag is.
+RemovalResult RemoveTag(const std::string& path);
 
 } // namespace quillmark

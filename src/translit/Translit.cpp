@@ -5,6 +5,11 @@
 #include "platform/TextCodec.h"
 #include "platform/TextRoutines.h"
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <utility>
+
 namespace quillmark {
 
 // Й is written like И, Э like Е, and the hard and soft signs both as an apostrophe.
@@ -19,6 +24,16 @@ namespace {
 
 constexpr unsigned char kCapitalYo = 168;
 constexpr unsigned char kSmallYo = 184;
+
+// The file keeps its name and its remembered attributes: Unchanged without a reason, Failed with one.
+RenameResult Kept(const std::string& path, const std::optional<FileAttributes>& remembered, std::string reason)
+{
+    if (remembered)
+        SetFileAttributes(path, *remembered);
+    if (reason.empty())
+        return {RenameResult::Unchanged, {}, path};
+    return {RenameResult::Failed, std::move(reason), path};
+}
 
 bool IsSeparator(char c)
 {
@@ -102,28 +117,48 @@ std::string TranslitText(std::string_view text)
     return result;
 }
 
-std::string TransliteratedFileName(const std::string& hostName)
+TransliteratedName TransliterateFileName(const std::string& hostName)
 {
     const NameText name = NameToCp1251(hostName);
-    // A name with characters that Windows-1251 cannot hold would lose them in the new name.
-    if (!name.representable)
-        return hostName;
     const std::string newName = Trim(TranslitText(name.cp1251));
-    if (newName.empty() || newName == "." || newName == "..")
-        return hostName;
-    return NameFromCp1251(newName, name.raw);
+    // A name with characters that Windows-1251 cannot hold (they stand as "?" here) would lose
+    // them in the new name. It keeps its name; that is a failed rename only where the name had
+    // something to change ("Über.mp3" has nothing, "Ölçek Песня.mp3" has).
+    if (!name.representable)
+        return {hostName, newName == name.cp1251 ? std::string() : "the name holds characters that Windows-1251 cannot hold"};
+    if (newName.empty())
+        return {hostName, "the new name would be empty"};
+    if (newName == "." || newName == "..")
+        return {hostName, "the new name would name no file"};
+    if (newName.front() == '.' && name.cp1251.front() != '.')
+        return {hostName, "the new name would be hidden"};
+    return {NameFromCp1251(newName, name.raw), {}};
 }
 
-void RenameTransliterated(const std::string& path)
+std::string TransliteratedFileName(const std::string& hostName)
+{
+    return TransliterateFileName(hostName).name;
+}
+
+RenameResult RenameTransliterated(const std::string& path)
 {
     const auto remembered = GetFileAttributes(path);
     SetArchiveOnly(path);
 
-    const std::string newPath = JoinPath(DirectoryPart(path), TransliteratedFileName(FileNamePart(path)));
+    const TransliteratedName name = TransliterateFileName(FileNamePart(path));
+    const std::string newPath = JoinPath(DirectoryPart(path), name.name);
 
-    const bool renamed = newPath != path && RenameNoReplace(path, newPath);
+    if (!name.keptBecause.empty())
+        return Kept(path, remembered, name.keptBecause);
+    if (newPath == path)
+        return Kept(path, remembered, {});
+    int error = 0;
+    const bool renamed = RenameNoReplace(path, newPath, &error);
+    if (!renamed)
+        return Kept(path, remembered, error == EEXIST ? std::string("a file of that name exists") : std::strerror(error));
     if (remembered)
-        SetFileAttributes(renamed ? newPath : path, *remembered);
+        SetFileAttributes(newPath, *remembered);
+    return {RenameResult::Renamed, {}, newPath};
 }
 
 } // namespace quillmark

@@ -28,14 +28,32 @@ std::size_t CountWords(std::string_view text);
 // The words in Latin, joined by single blanks, without blanks at either end.
 std::string TranslitText(std::string_view text);
 
-// The name RenameTransliterated gives a file of that host name: TranslitText of it, trimmed. The
-// name itself where the new one would be empty, "." or "..", or where it holds a character that
-// Windows-1251 cannot hold (the new name would lose it).
-std::string TransliteratedFileName(const std::string& hostName);
+// The name RenameTransliterated gives a file of that host name: TranslitText of it, trimmed, or
+// the name itself, and then why not.
+struct TransliteratedName {
+    std::string name;
+    // Empty where name is the transliteration (which may equal the old name). Otherwise why the
+    // file keeps its name: the new one would be hidden (a leading "." that the old name did not
+    // have: " .mp3" would vanish from listings as ".mp3"), empty, "." or "..", or would lose a
+    // character that Windows-1251 cannot hold.
+    std::string keptBecause;
+};
+TransliteratedName TransliterateFileName(const std::string& hostName);
+std::string TransliteratedFileName(const std::string& hostName);  // TransliterateFileName(...).name
+
+// What a transliterating rename did: renamed, left alone since the name needs no change, or
+// not done, with the reason ("a file of that name exists", "File name too long", "the new name
+// would be hidden").
+struct RenameResult {
+    enum Outcome { Renamed, Unchanged, Failed };
+    Outcome outcome = Failed;
+    std::string failure;
+    std::string path;  // where the file is afterwards
+};
 
 // Renames the file at the host path to the transliterated form of its name, in the same folder.
-// Never replaces an existing file and reports nothing: on any failure the file keeps its name.
-// The file's attributes are the same afterwards as before.
-void RenameTransliterated(const std::string& path);
+// Never replaces an existing file: then, and on any other failure, the file keeps its name and
+// the result says why. The file's attributes are the same afterwards as before.
+RenameResult RenameTransliterated(const std::string& path);
 
 } // namespace quillmark

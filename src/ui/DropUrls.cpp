@@ -1,6 +1,7 @@
 #include "ui/DropUrls.h"
 
 #include "platform/FileSystem.h"
+#include "platform/TextRoutines.h"
 
 #include <QList>
 #include <QMimeData>
@@ -9,17 +10,6 @@
 
 namespace quillmark {
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // One name of the path, percent-decoded; nothing when an escape is broken or the name would hold
 // a zero byte (which would cut the path short) or a "/" (which would make it two names).
@@ -31,8 +21,8 @@ std::optional<std::string> DecodeName(const QByteArray& name)
         if (c == '%') {
             if (i + 2 >= name.size())
                 return std::nullopt;
-            const int high = HexValue(name[i + 1]);
-            const int low = HexValue(name[i + 2]);
+            const int high = HexDigitValue(name[i + 1]);
+            const int low = HexDigitValue(name[i + 2]);
             if (high < 0 || low < 0)
                 return std::nullopt;
             c = static_cast<char>(high * 16 + low);

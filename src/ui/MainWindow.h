@@ -45,7 +45,7 @@ public:
     // The innermost listed control that holds the widget; Control::None for one outside the window.
     Control controlOf(const QWidget* widget) const;
 
-    // Controls, named as in the window's design (also their object names, for tests and tools).
+    // Controls, by the names the window has always had (also their object names, for tests and tools).
     QTabWidget* PageControl = nullptr;
     QWidget* tsSetup = nullptr;
     QWidget* tsCoder = nullptr;

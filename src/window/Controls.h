@@ -56,7 +56,7 @@ enum class ControlKind {
 
 struct ControlInfo {
     Control control;
-    const char* name;       // the control's name in the window's design, for tools and tests
+    const char* name;       // the control's name, for tools and tests
     ControlKind kind;
     Control container;      // Control::None for the window itself
     int left, top;          // within the container's client area

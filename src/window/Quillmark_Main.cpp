@@ -3,6 +3,7 @@
 #include "platform/TextCodec.h"
 #include "platform/TextRoutines.h"
 #include "processing/DropHandling.h"
+#include "processing/ListPositions.h"
 
 #include <algorithm>
 #include <utility>
@@ -25,18 +26,6 @@ int TextLength(const std::string& cp1251)
 
 } // namespace
 
-int ListPositionFromSetting(Setting setting, std::int32_t stored)
-{
-    Control list = Control::None;
-    switch (setting) {
-    case Setting::Year: list = Control::cbYear; break;
-    case Setting::TrackNumber: list = Control::cbTrackNum; break;
-    case Setting::Genre: list = Control::cbGenre; break;
-    default: return InfoOf(setting).defaultValue;
-    }
-    const int entries = ListEntryCount(list);
-    return stored >= 0 && stored < entries ? stored : InfoOf(setting).defaultValue;
-}
 
 TfmMain::TfmMain(WindowView& view, std::string settingsPath)
     : view_(view),
@@ -122,10 +111,10 @@ void TfmMain::LoadSettings()
         SetEditText(Control::edAlbum, file.ReadString(Setting::Album));
         SetEditText(Control::edComment, file.ReadString(Setting::Comment));
 
-        view_.SetPosition(Control::cbGenre, ListPositionFromSetting(Setting::Genre, file.ReadInteger(Setting::Genre)));
-        view_.SetPosition(Control::cbYear, ListPositionFromSetting(Setting::Year, file.ReadInteger(Setting::Year)));
+        view_.SetPosition(Control::cbGenre, ListPosition(Setting::Genre, file.ReadInteger(Setting::Genre)));
+        view_.SetPosition(Control::cbYear, ListPosition(Setting::Year, file.ReadInteger(Setting::Year)));
         view_.SetPosition(Control::cbTrackNum,
-                          ListPositionFromSetting(Setting::TrackNumber, file.ReadInteger(Setting::TrackNumber)));
+                          ListPosition(Setting::TrackNumber, file.ReadInteger(Setting::TrackNumber)));
 
         SetBoxChecked(Control::cbID3v11, file.ReadBool(Setting::WriteID3v11));
         SetBoxChecked(Control::cbAppendFName, file.ReadBool(Setting::AppendFileName));

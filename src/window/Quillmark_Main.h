@@ -19,10 +19,6 @@ namespace quillmark {
 // The virtual-key code of the Delete key, which lwFileListKeyDown is given for it.
 inline constexpr int kVirtualKeyDelete = 46;
 
-// The list entry a stored position selects: the position itself when the list has it, else the
-// setting's default. A hand-edited file can hold any number (Genre=500, Year=-3).
-int ListPositionFromSetting(Setting setting, std::int32_t stored);
-
 class TfmMain {
 public:
     // The view must outlive the model. Nothing is read or shown before FormCreate.

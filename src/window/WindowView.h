@@ -9,7 +9,7 @@
 //   A "\r" (or "\r\n") in a caption or box text breaks the line.
 // - Setting anything through this interface only changes the control: it never calls back into
 //   the model, even where the toolkit reports the change (a text-changed notification). The model
-//   itself runs the handlers that the design runs on the program's own changes.
+//   itself runs the handlers that run on the program's own changes.
 // - The front end calls the model's operation of a user's action after the control has changed:
 //   TfmMain::edTitleChange once the user's edit is in edTitle, cbID3v11Click once the box shows
 //   its new state, cbYearChange once the user picked an entry (a pick of the entry already

@@ -5,9 +5,11 @@
 #include "platform/TextCodec.h"
 #include "support/TempDir.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 
 namespace quillmark {
@@ -305,6 +307,70 @@ TEST_F(CliTest, SettingsReadsTheWindowsFileBesideTheProgram)
     EXPECT_EQ(named.status, 0) << named.err;
     EXPECT_EQ(Tail(other).substr(63, 30), Padded("Other", 30));
     EXPECT_EQ(Tail(other).substr(3, 30), std::string(30, '\0'));
+}
+
+// An installed copy (bin/ beside share/quillmark/installed) reads the window's file where an
+// installed window keeps it: in the user's configuration folder, unless a quillmark.ini lies
+// beside the programs.
+TEST_F(CliTest, SettingsOfAnInstalledCopyComeFromTheUsersConfigurationFolder)
+{
+    struct Row {
+        const char* name;
+        bool xdgSet;
+        bool iniBeside;
+        const char* expectedAlbum;  // nullptr: a usage error naming the file it looked for
+        const char* lookedFor;
+    };
+    const Row rows[] = {
+        {"XDG_CONFIG_HOME set", true, false, "Xdg", nullptr},
+        {"XDG_CONFIG_HOME unset", false, false, "Home", nullptr},
+        {"quillmark.ini beside the programs", true, true, "Beside", nullptr},
+        {"no settings file yet", true, false, nullptr, "xdg/quillmark/quillmark.ini"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir copy;
+        const std::string program = copy / "bin/quillmark-cli";
+        std::filesystem::create_directories(copy / "bin");
+        std::filesystem::create_directories(copy / "share/quillmark");
+        std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
+        ::chmod(program.c_str(), 0755);
+        WriteBytes(copy / "share/quillmark/installed", "");
+        const auto settings = [](const char* album) {
+            return std::string("[ID3v1]\r\nAlbum=") + album + "\r\n[ComponentState]\r\nAppendFileName=0\r\n";
+        };
+        std::filesystem::create_directories(copy / "xdg/quillmark");
+        std::filesystem::create_directories(copy / "home/.config/quillmark");
+        if (row.expectedAlbum)
+            WriteBytes(copy / "xdg/quillmark/quillmark.ini", settings("Xdg"));
+        WriteBytes(copy / "home/.config/quillmark/quillmark.ini", settings("Home"));
+        if (row.iniBeside)
+            WriteBytes(copy / "bin/quillmark.ini", settings("Beside"));
+        const std::string song = Make("song.mp3", kAudio);
+
+        const auto saved = [](const char* name) {
+            const char* value = std::getenv(name);
+            return value ? std::optional<std::string>(value) : std::nullopt;
+        };
+        const auto restore = [](const char* name, const std::optional<std::string>& value) {
+            value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+        };
+        const std::optional<std::string> oldHome = saved("HOME"), oldXdg = saved("XDG_CONFIG_HOME");
+        ::setenv("HOME", (copy / "home").c_str(), 1);
+        row.xdgSet ? ::setenv("XDG_CONFIG_HOME", (copy / "xdg").c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+        const CliRun run = RunCli({"tag", "--settings", song}, program);
+        restore("HOME", oldHome);
+        restore("XDG_CONFIG_HOME", oldXdg);
+
+        if (row.expectedAlbum) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(Tail(song).substr(63, 30), Padded(row.expectedAlbum, 30));
+        } else {
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(run.err.find(copy / row.lookedFor), std::string::npos) << run.err;
+            EXPECT_EQ(ReadBytes(song), kAudio);
+        }
+    }
 }
 
 TEST(CliInfoTest, HelpAndVersionGoToStandardOutput)

@@ -2,6 +2,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
 
+#include "support/RealFaults.h"
 #include "support/TempDir.h"
 
 #include <cerrno>
@@ -16,6 +17,7 @@ using testing::HostMode;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempDir;
+using testing::UnprivilegedChild;
 using testing::WriteBytes;
 
 TEST(FileAccessTest, ReadOnlyFileIsRefusedEvenToRoot)
@@ -182,15 +184,33 @@ TEST(FileSystemTest, ArchiveOnlyClearsReadOnlyAndKeepsTheOtherBits)
     EXPECT_FALSE(SetArchiveOnly(dir / "missing"));
 }
 
-TEST(FileSystemTest, DirectoryTestChangesIntoDirectoriesOnly)
+TEST(FileSystemTest, DirectoryTestKnowsDirectoriesAndLeavesTheCurrentDirectory)
 {
     TempDir dir;
     WriteBytes(dir / "f", "x");
-    char before[4096];
-    ASSERT_NE(::getcwd(before, sizeof before), nullptr);
-    EXPECT_FALSE(SetCurrentDirectory(dir / "f"));
-    EXPECT_TRUE(SetCurrentDirectory(dir.path()));
-    ASSERT_EQ(::chdir(before), 0);
+    std::filesystem::create_directory(dir / "d");
+    std::filesystem::create_directory_symlink(dir / "d", dir / "link");
+    const auto before = std::filesystem::current_path();
+    EXPECT_FALSE(IsDirectory(dir / "f"));
+    EXPECT_FALSE(IsDirectory(dir / "missing"));
+    EXPECT_TRUE(IsDirectory(dir / "d"));
+    EXPECT_TRUE(IsDirectory(dir / "link")) << "a link to a directory is dropped as the directory";
+    EXPECT_EQ(std::filesystem::current_path(), before);
+}
+
+// A directory that its user may not enter (no x bit) is a directory all the same.
+TEST(FileSystemTest, DirectoryWithoutSearchBitIsADirectoryToItsUser)
+{
+    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string locked = dir / "locked";
+    ASSERT_EQ(::mkdir(locked.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(locked.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0600), 0);
+    EXPECT_EQ(UnprivilegedChild::Run([&] { return std::string(IsDirectory(locked) ? "directory" : "no"); }),
+              "directory");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
+#include "support/RealFaults.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <vector>
 
 namespace quillmark {
@@ -18,7 +20,16 @@ using testing::HostMode;
 using testing::ModeOf;
 using testing::ReadBytes;
 using testing::TempDir;
+using testing::UnprivilegedChild;
 using testing::WriteBytes;
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return info.st_ino;
+}
 
 std::vector<std::string> NamesIn(const std::string& folder)
 {
@@ -111,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, IniReadTest, ::testing::Values(
     ReadCase{"key_name_in_other_case", "[ID3v1]\r\nTITLE=a\r\n", "ID3v1", "title", "a"},
     ReadCase{"blanks_around_names_and_value", "  [ ID3v1 ]  \r\n\t Title \t=  a b  \r\n", "ID3v1", "Title", "a b"},
     ReadCase{"lf_line_ends", "[ID3v1]\nArtist=x\nTitle=a\n", "ID3v1", "Title", "a"},
+    ReadCase{"cr_line_ends_of_old_mac_editors", "[ID3v1]\rArtist=x\rTitle=a\r", "ID3v1", "Title", "a"},
+    ReadCase{"cr_line_ends_section_ends_at_the_next", "[ID3v1]\r[Other]\rTitle=a\r", "ID3v1", "Title", std::nullopt},
+    ReadCase{"cr_then_cr_lf_is_an_empty_line_between", "[S]\r\r\nK=a\r", "S", "K", "a"},
     ReadCase{"last_line_without_line_end", "[ID3v1]\r\nTitle=a", "ID3v1", "Title", "a"},
     ReadCase{"comment_line_is_no_key", "[ID3v1]\r\n;Title=c\r\n", "ID3v1", ";Title", std::nullopt},
     ReadCase{"indented_comment_line", "[ID3v1]\r\n  ;Title=c\r\nTitle=a\r\n", "ID3v1", "Title", "a"},
@@ -229,6 +243,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, IniWriteTest, ::testing::Values(
               "[id3v1]\r\ntitle=new\r\n"},
     WriteCase{"lf_file_stays_lf", "[A]\nK=1\n", "A", "L", "2", "[A]\nK=1\nL=2\n"},
     WriteCase{"lf_file_new_section_lf", "[A]\nK=1\n", "B", "L", "2", "[A]\nK=1\n[B]\nL=2\n"},
+    WriteCase{"cr_file_key_replaced_in_its_line", "[A]\rK=1\rL=2\r", "A", "K", "9", "[A]\rK=9\rL=2\r"},
+    WriteCase{"cr_file_new_key_cr", "[A]\rK=1\r[B]\r", "A", "L", "2", "[A]\rK=1\rL=2\r[B]\r"},
+    WriteCase{"cr_file_new_section_cr", "[A]\rK=1\r", "B", "L", "2", "[A]\rK=1\r[B]\rL=2\r"},
     WriteCase{"replaced_line_keeps_its_own_line_end", "[A]\nK=1\r\nL=2\n", "A", "K", "9", "[A]\nK=9\r\nL=2\n"},
     WriteCase{"section_without_keys_gets_key_after_header", "[A]\r\n; note\r\n[B]\r\n", "A", "K", "1",
               "[A]\r\nK=1\r\n; note\r\n[B]\r\n"},
@@ -332,16 +349,18 @@ TEST_F(IniFileTest, ReadOnlyFileIsRefusedAndLeftAsItWas)
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"quillmark.ini"});
 }
 
-TEST_F(IniFileTest, FolderWithoutWriteBitsIsRefusedWithTheFileUnchanged)
+// No new file can be made beside it, but the file itself may be written: it is, in place.
+TEST_F(IniFileTest, FolderWithoutWriteBitsGetsTheFileRewrittenInPlace)
 {
     if (kWindowsHost)
         GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
-    const std::string before = "[A]\r\nK=1\r\n";
-    WriteBytes(path, before);
-    testing::SetMode(dir.path(), 0555);
-    EXPECT_THROW(ini.WriteString("A", "K", "2"), IoError);
-    testing::SetMode(dir.path(), 0755);
-    EXPECT_EQ(ReadBytes(path), before);
+    WriteBytes(path, "[A]\r\nK=1\r\nL=long enough to be cut\r\n");
+    const ino_t inode = InodeOf(path);
+    ::chmod(dir.path().c_str(), 0555);
+    ini.WriteString("A", "L", "2");
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(ReadBytes(path), "[A]\r\nK=1\r\nL=2\r\n");
+    EXPECT_EQ(InodeOf(path), inode);
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"quillmark.ini"});
 }
 
@@ -370,6 +389,148 @@ TEST_F(IniFileTest, TakenTemporaryNameIsLeftAlone)
     EXPECT_EQ(ReadBytes(path), "[A]\r\nK=2\r\n");
     EXPECT_EQ(ReadBytes(path + ".new"), "someone else's");
     EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"quillmark.ini", "quillmark.ini.new"}));
+}
+
+TEST_F(IniFileTest, HardLinkedFileStaysOneFileForEveryName)
+{
+    WriteBytes(path, "[A]\r\nK=1\r\n");
+    const std::string other = dir / "other.ini";
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    ini.WriteString("A", "K", "2");
+    EXPECT_EQ(ReadBytes(path), "[A]\r\nK=2\r\n");
+    EXPECT_EQ(ReadBytes(other), "[A]\r\nK=2\r\n") << "the other name must see the write";
+    EXPECT_EQ(InodeOf(path), InodeOf(other));
+}
+
+// An access control list lets one more user write it: a new file in its place would drop it.
+TEST_F(IniFileTest, AccessControlListIsKept)
+{
+    WriteBytes(path, "[A]\r\nK=1\r\n");
+    // The list in the kernel's form: version 2, then (tag, permissions, id) for the owner, the
+    // user nobody, the group, the mask and the others.
+    struct Entry { std::uint16_t tag, permissions; std::uint32_t id; };
+    struct { std::uint32_t version; Entry entries[5]; } acl{
+        2, {{0x01, 6, 0xFFFFFFFFu}, {0x02, 6, 65534}, {0x04, 4, 0xFFFFFFFFu}, {0x10, 6, 0xFFFFFFFFu},
+            {0x20, 4, 0xFFFFFFFFu}}};
+    if (::setxattr(path.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) != 0)
+        GTEST_SKIP() << "this file system takes no access control lists";
+    ini.WriteString("A", "K", "2");
+    EXPECT_EQ(ReadBytes(path), "[A]\r\nK=2\r\n");
+    EXPECT_EQ(::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), static_cast<ssize_t>(sizeof acl));
+}
+
+TEST_F(IniFileTest, OwnerAndGroupOfAnotherUserAreKept)
+{
+    WriteBytes(path, "[A]\r\nK=1\r\n");
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    ini.WriteString("A", "K", "2");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+}
+
+// In a folder everyone may write, as an unprivileged user: another user's file is written only
+// where that user lets this one write it, and then stays theirs.
+class OtherUsersFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+        WriteBytes(path, before);
+    }
+
+    struct Identity {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool operator==(const Identity&) const = default;
+    };
+    Identity IdentityOf() const
+    {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0)
+            throw std::runtime_error("cannot stat " + path);
+        return {info.st_uid, info.st_gid, info.st_mode & 07777};
+    }
+    std::string WriteAsNobody()
+    {
+        return UnprivilegedChild::Run([this] {
+            IniFile(path).WriteString("A", "K", "2");
+            return std::string("written");
+        });
+    }
+
+    TempDir dir;
+    std::string path = dir / "quillmark.ini";
+    const std::string before = "[A]\r\nK=1\r\n";
+};
+
+TEST_F(OtherUsersFileTest, FileTheUserMayNotWriteIsRefusedAndLeftAsItWas)
+{
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const Identity identity = IdentityOf();
+    const std::string answer = WriteAsNobody();
+    EXPECT_EQ(answer.rfind("exception: write '" + path + "'", 0), 0u) << answer;
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(IdentityOf(), identity);
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"quillmark.ini"});
+}
+
+TEST_F(OtherUsersFileTest, FileTheUserMayWriteIsWrittenAndStaysTheOwners)
+{
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    const Identity identity = IdentityOf();
+    EXPECT_EQ(WriteAsNobody(), "written");
+    EXPECT_EQ(ReadBytes(path), "[A]\r\nK=2\r\n");
+    EXPECT_EQ(IdentityOf(), identity) << "owner, group and mode must not change";
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"quillmark.ini"});
+}
+
+// 1 MiB is room for any settings file this program writes; a larger file is none of its own.
+TEST_F(IniFileTest, FileOverOneMebibyteIsNeitherReadNorWritten)
+{
+    const std::string head = "[A]\r\nK=1\r\n";
+    const std::string fill(IniFile::kMaxFileSize - head.size(), '\n');
+    WriteBytes(path, fill + head);
+    EXPECT_EQ(ini.ReadValue("A", "K"), "1") << "exactly 1 MiB is read";
+
+    WriteBytes(path, fill + "\n" + head);
+    EXPECT_EQ(ini.ReadValue("A", "K"), std::nullopt);
+    const IniKey keys[] = {{"A", "K"}};
+    EXPECT_TRUE(ini.ReadValues(keys).tooLarge);
+    try {
+        ini.WriteString("A", "K", "2");
+        ADD_FAILURE() << "the write was not refused";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.path(), path);
+        EXPECT_NE(std::string(error.what()).find(path), std::string::npos);
+    }
+    EXPECT_TRUE(testing::HoldsBytes(path, fill + "\n" + head));
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"quillmark.ini"});
+}
+
+TEST_F(IniFileTest, ReadValuesTakesEachKeyFromOnePass)
+{
+    WriteBytes(path, "[B]\rX=b\r[A]\rK=1\rK=2\r[a]\rL=3\r[B]\rY=late\r");
+    const IniKey keys[] = {{"A", "K"}, {"B", "X"}, {"A", "L"}, {"B", "Y"}, {"C", "K"}};
+    const IniValues read = ini.ReadValues(keys);
+    EXPECT_EQ(read.values, (std::vector<std::optional<std::string>>{"1", "b", std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(read.notRead);
+}
+
+TEST(IniValueAsReadTest, IsWhatAReadGivesBack)
+{
+    TempDir dir;
+    IniFile ini(dir / "a.ini");
+    for (const std::string& written : std::vector<std::string>{" 'quoted' ", "plain", "cut\r\nhere", std::string(3000, 'v'), "\"\""}) {
+        ini.WriteString("S", "K", written);
+        EXPECT_EQ(ini.ReadValue("S", "K"), IniFile::ValueAsRead(written)) << written.substr(0, 20);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "processing/DropHandling.h"
 
 #include "RecordingFileList.h"
+#include "support/RealFaults.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 
@@ -20,13 +21,14 @@ using testing::ReadBytes;
 using testing::RecordingFileList;
 using testing::RecordingMessageBox;
 using testing::TempDir;
+using testing::UnprivilegedChild;
 using testing::WriteBytes;
 
 const std::string kDirectoryText =
     "You've dropped a directory. Please select all files\r in it and then drop them onto a Quillmark window.";
 const std::string kErrorText = "An error occured while processing the files.\r\"Read-only\" atribute must be disabled.";
 
-// The directory test changes the current directory for good; each test puts it back.
+// The current directory is put back after each test, should the directory test ever change it.
 class DropHandlingTest : public ::testing::Test {
 protected:
     void TearDown() override { std::filesystem::current_path(start_); }
@@ -135,8 +137,7 @@ TEST_P(DirectoryRefusalTest, FirstPathADirectoryChangesNothing)
         EXPECT_EQ(box.shown[0].buttons, MessageButtons::Ok);
         EXPECT_EQ(ReadBytes(dir / "a.mp3"), kAudio + OldTag());
         EXPECT_EQ(ReadBytes(dir / "folder/b.mp3"), kAudio + OldTag());
-        EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(dir / "folder"))
-            << "the directory test leaves the directory current";
+        EXPECT_EQ(std::filesystem::current_path(), start_) << "the directory test changes no current directory";
     }
     EXPECT_EQ(kDirectoryText.find('\n'), std::string::npos);
 }
@@ -144,6 +145,30 @@ TEST_P(DirectoryRefusalTest, FirstPathADirectoryChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Pages, DirectoryRefusalTest, ::testing::Values(
     PageCase{"setup", ActivePage::Setup}, PageCase{"about", ActivePage::About}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Its user may not enter it (no x bit), so it cannot become the current directory; it is still
+// a directory, and the files dropped with it stay untouched.
+TEST_F(DropHandlingTest, DirectoryTheUserMayNotEnterIsRefusedAsADirectory)
+{
+    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string folder = dir / "folder";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(folder.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
+    WriteBytes(dir / "a.mp3", kAudio + OldTag());
+    ASSERT_EQ(::chmod((dir / "a.mp3").c_str(), 0666), 0);
+
+    const std::string shown = UnprivilegedChild::Run([&] {
+        RecordingMessageBox childBox;
+        HandleDroppedFiles(ActivePage::Setup, Settings(true, false), DroppedFileList({folder, dir / "a.mp3"}), childBox,
+                           list);
+        return childBox.shown.size() == 1 ? childBox.shown[0].text : std::to_string(childBox.shown.size()) + " boxes";
+    });
+
+    EXPECT_EQ(shown, kDirectoryText);
+    EXPECT_EQ(ReadBytes(dir / "a.mp3"), kAudio + OldTag());
+}
 
 TEST_F(DropHandlingTest, DirectoryLaterInATaggingDropIsSkippedLikeAnyOtherPath)
 {
@@ -206,13 +231,17 @@ TEST_F(DropHandlingTest, VanishedFirstFileIsNoDirectoryAndStopsTheJob)
     EXPECT_FALSE(std::filesystem::exists(dir / "gone.mp3"));
 }
 
-TEST_F(DropHandlingTest, RemovalDropNeverShowsTheErrorBox)
+// A removal never stops: a file shorter than a tag has none and is done, a missing one is named.
+TEST_F(DropHandlingTest, RemovalDropCountsWhatWasDoneThenNamesTheMissingFile)
 {
     WriteBytes(dir / "short.mp3", PatternBytes(50));
     WriteBytes(dir / "tagged.mp3", kAudio + OldTag());
     Drop(ActivePage::Setup, Settings(true, false), {dir / "gone.mp3", dir / "short.mp3", dir / "tagged.mp3"});
-    ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].text, "3 file(s) were processed successfully! ID3 tags are removed.");
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
+    EXPECT_EQ(box.shown[1].text, "gone.mp3: No such file or directory");
+    EXPECT_EQ(box.shown[1].caption, "Error");
+    EXPECT_EQ(box.shown[1].icon, MessageIcon::Error);
     EXPECT_EQ(ReadBytes(dir / "tagged.mp3"), kAudio);
 }
 

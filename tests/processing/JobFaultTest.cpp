@@ -65,8 +65,9 @@ TEST(SettingsDiskFullTest, RefusedWriteKeepsTheOldSettingsAndLeavesNoNewFile)
 }
 
 // Root may create files in any folder; an ordinary user whose own settings file lies in a folder
-// of root's is refused by the system, with the file as it was.
-TEST(SettingsFolderTest, FolderThatRefusesTheNewFileKeepsTheOldSettings)
+// of root's may write the file but make no new one there: the file is written in place and stays
+// theirs, and where there is no file yet the write is refused with nothing made.
+TEST(SettingsFolderTest, FolderThatRefusesNewFilesTakesWritesToTheUsersOwnFileOnly)
 {
     if (kWindowsHost)
         GTEST_SKIP() << "the Windows stage's user owns every folder a test makes, and a folder of another user "
@@ -79,19 +80,25 @@ TEST(SettingsFolderTest, FolderThatRefusesTheNewFileKeepsTheOldSettings)
     WriteBytes(path, kSettings);
     ASSERT_EQ(::chown(path.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
 
-    const std::string answer = UnprivilegedChild::Run([&] {
-        SettingsFile settings(path);
-        std::string outcome = settings.ReadString(Setting::Title);
-        try {
-            settings.WriteString(Setting::Title, "new title");
-            outcome += ", written";
-        } catch (const IoError&) {
-            outcome += ", refused";
-        }
-        return outcome;
-    });
-    EXPECT_EQ(answer, "old title, refused");
-    EXPECT_TRUE(HoldsBytes(path, kSettings));
+    const auto writeTitle = [](const std::string& at) {
+        return UnprivilegedChild::Run([at] {
+            SettingsFile settings(at);
+            std::string outcome = settings.ReadString(Setting::Title);
+            try {
+                settings.WriteString(Setting::Title, "new title");
+                outcome += ", written";
+            } catch (const IoError&) {
+                outcome += ", refused";
+            }
+            return outcome;
+        });
+    };
+    EXPECT_EQ(writeTitle(path), "old title, written");
+    EXPECT_EQ(SettingsFile(path).ReadString(Setting::Title), "new title");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, UnprivilegedChild::kUser);
+    EXPECT_EQ(writeTitle(dir / "missing.ini"), ", refused");
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Quillmark.ini"});
 }
 
@@ -108,13 +115,17 @@ TEST(StripTagsDiskFullTest, FileWhoseCopyDoesNotFitStaysWholeAndTheOthersLoseThe
     WriteBytes(disk / "3.mp3", small + OldTag());
 
     RecordingMessageBox box;
-    StripTags(DroppedFileList({disk / "1.mp3", disk / "2.mp3", disk / "3.mp3"}), box);
+    FailedFiles failed;
+    StripTags(DroppedFileList({disk / "1.mp3", disk / "2.mp3", disk / "3.mp3"}), box, failed);
     EXPECT_TRUE(HoldsBytes(disk / "1.mp3", small));
     EXPECT_TRUE(HoldsBytes(disk / "2.mp3", large));
     EXPECT_TRUE(HoldsBytes(disk / "3.mp3", small));
     EXPECT_EQ(Entries(disk.path()), (std::vector<std::string>{"1.mp3", "2.mp3", "3.mp3"}));
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].text, "3 file(s) were processed successfully! ID3 tags are removed.");
+    EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].path, disk / "2.mp3");
+    EXPECT_EQ(failed[0].reason, "No space left on device");
 }
 
 // A drop whose path changes under the job: the change happens when the job first asks for it,
@@ -196,7 +207,8 @@ TEST_P(VanishingFileTest, NothingAppearsAtThePathAndTheOtherFilesFareAsTheJobSay
     const std::size_t expectedEntries = c.change == Change::Deleted ? 2 : 3;
     EXPECT_EQ(Entries(dir.path()).size(), expectedEntries) << "no copy or renamed file may be left";
 
-    ASSERT_EQ(box.shown.size(), 1u);
+    const bool removalFails = c.job == Job::Removal && c.change == Change::Deleted;
+    ASSERT_EQ(box.shown.size(), removalFails ? 2u : 1u);
     switch (c.job) {
     case Job::Tagging: {
         // The job ends at the file that is gone; the one before it is done, the one after untouched.
@@ -209,8 +221,13 @@ TEST_P(VanishingFileTest, NothingAppearsAtThePathAndTheOtherFilesFareAsTheJobSay
         break;
     }
     case Job::Removal:
-        // The removal answers false for the path and goes on to the next.
-        EXPECT_EQ(box.shown[0].text, "3 file(s) were processed successfully! ID3 tags are removed.");
+        // The removal fails for the path that is gone and goes on to the next; a folder counts as done.
+        if (removalFails) {
+            EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
+            EXPECT_EQ(box.shown[1].text, "b.mp3: No such file or directory");
+        } else {
+            EXPECT_EQ(box.shown[0].text, "3 file(s) were processed successfully! ID3 tags are removed.");
+        }
         EXPECT_TRUE(HoldsBytes(dir / "a.mp3", audio));
         EXPECT_TRUE(HoldsBytes(dir / "c.mp3", audio));
         break;

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "support/TempDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -98,7 +99,7 @@ TEST_F(SettingsFileTest, ReadsAFileWrittenOnWindows)
                "AppendFileName=0\r\n"
                "TranslitFileName=1\r\n"
                "RemoveTags=1\r\n");
-    const TagSettings read = ReadTagSettings(settings);
+    const TagSettings read = ReadTagSettings(SettingsFile(path));
     EXPECT_EQ(read.title, "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8");
     EXPECT_EQ(read.artist, "\xCA\xE8\xED\xEE");
     EXPECT_EQ(read.album, "\xC7\xE2\xE5\xE7\xE4\xE0");
@@ -133,7 +134,7 @@ TEST_F(SettingsFileTest, ValuesThatAreNoNumbersGiveTheDefaults)
     WriteBytes(path,
                "[ID3v1]\r\nGenre=abc\r\nYear=$11\r\nTrackNumber=0x11\r\n"
                "[ComponentState]\r\nAppendFileName=yes\r\nRemoveTags=-3\r\n");
-    const TagSettings read = ReadTagSettings(settings);
+    const TagSettings read = ReadTagSettings(SettingsFile(path));
     EXPECT_EQ(read.genreIndex, 0);
     EXPECT_EQ(read.yearIndex, 17);
     EXPECT_EQ(read.trackIndex, 17);
@@ -141,12 +142,28 @@ TEST_F(SettingsFileTest, ValuesThatAreNoNumbersGiveTheDefaults)
     EXPECT_TRUE(read.removeTags);
 }
 
-TEST_F(SettingsFileTest, ListPositionsAreNotClamped)
+// As the window selects them: a position in its list stands, one outside gives the default (0).
+// The window's lists hold 306 years ("no year", 1700 to 2004), 148 genres and 256 tracks.
+TEST_F(SettingsFileTest, ListPositionsAreReadAsTheWindowSelectsThem)
 {
-    WriteBytes(path, "[ID3v1]\r\nGenre=500\r\nYear=-3\r\n");
-    const TagSettings read = ReadTagSettings(settings);
-    EXPECT_EQ(read.genreIndex, 500);
-    EXPECT_EQ(read.yearIndex, -3);
+    struct Row {
+        const char* stored;
+        int genre, year, track;
+    };
+    const Row rows[] = {
+        {"Genre=147\r\nYear=305\r\nTrackNumber=255", 147, 305, 255},  // the last entry of each list
+        {"Genre=148\r\nYear=306\r\nTrackNumber=256", 0, 0, 0},        // one past it
+        {"Genre=-1\r\nYear=-1\r\nTrackNumber=-1", 0, 0, 0},
+        {"Genre=99999\r\nYear=-5000\r\nTrackNumber=300", 0, 0, 0},   // would write genre 159, "-330", 44
+        {"Genre=17\r\nYear=290\r\nTrackNumber=7", 17, 290, 7},
+    };
+    for (const Row& row : rows) {
+        WriteBytes(path, std::string("[ID3v1]\r\n") + row.stored + "\r\n");
+        const TagSettings read = ReadTagSettings(SettingsFile(path));
+        EXPECT_EQ(read.genreIndex, row.genre) << row.stored;
+        EXPECT_EQ(read.yearIndex, row.year) << row.stored;
+        EXPECT_EQ(read.trackIndex, row.track) << row.stored;
+    }
 }
 
 // Every key, written with a value other than its default, lands in its own section in table order
@@ -201,10 +218,58 @@ TEST_F(SettingsFileTest, RefusedWriteRaisesAndChangesNothing)
     const std::string before = "[ID3v1]\r\nTitle=old\r\n";
     WriteBytes(path, before);
     testing::SetMode(path, 0444);
+    SettingsFile settings(path);
     EXPECT_THROW(settings.WriteString(Setting::Title, "new"), IoError);
     EXPECT_THROW(settings.WriteBool(Setting::RemoveTags, true), IoError);
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(settings.ReadString(Setting::Title), "old");
+}
+
+// One read when the file is opened, however many keys are asked for: a change on the disk after
+// it is not seen, the writes made through it are, as a read of the file would give them.
+TEST_F(SettingsFileTest, ReadsTheFileOnceWhenOpened)
+{
+    WriteBytes(path, "[ID3v1]\r\nTitle=first\r\nGenre=3\r\n");
+    SettingsFile opened(path);
+    WriteBytes(path, "[ID3v1]\r\nTitle=second\r\nGenre=4\r\n");
+    EXPECT_EQ(opened.ReadString(Setting::Title), "first");
+    EXPECT_EQ(opened.ReadInteger(Setting::Genre), 3);
+
+    opened.WriteString(Setting::Artist, " \"quoted\" ");
+    opened.WriteInteger(Setting::Year, 304);
+    opened.WriteBool(Setting::AppendFileName, false);
+    EXPECT_EQ(opened.ReadString(Setting::Artist), "quoted");
+    EXPECT_EQ(opened.ReadInteger(Setting::Year), 304);
+    EXPECT_FALSE(opened.ReadBool(Setting::AppendFileName));
+    const SettingsFile reopened(path);
+    EXPECT_EQ(reopened.ReadString(Setting::Artist), "quoted");
+    EXPECT_EQ(reopened.ReadString(Setting::Title), "second");
+}
+
+// The window takes the defaults, and every write is refused with an error that names the file,
+// so that the file is never overwritten.
+TEST_F(SettingsFileTest, FileOverOneMebibyteGivesTheDefaultsAndRefusesEveryWrite)
+{
+    const std::string text = "[ID3v1]\r\nTitle=kept\r\nGenre=3\r\n" + std::string(IniFile::kMaxFileSize, ' ');
+    WriteBytes(path, text);
+    SettingsFile large(path);
+    EXPECT_TRUE(large.tooLarge());
+    ASSERT_TRUE(large.readError());
+    EXPECT_EQ(large.ReadString(Setting::Title), "");
+    EXPECT_EQ(large.ReadInteger(Setting::Genre), 0);
+    EXPECT_TRUE(large.ReadBool(Setting::AppendFileName));
+    for (const auto& write : std::vector<std::function<void()>>{
+             [&] { large.WriteString(Setting::Comment, ""); }, [&] { large.WriteInteger(Setting::Genre, 1); },
+             [&] { large.WriteBool(Setting::RemoveTags, true); }}) {
+        try {
+            write();
+            ADD_FAILURE() << "a write went through";
+        } catch (const IoError& error) {
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(ReadBytes(path), text);
+    EXPECT_FALSE(SettingsFile(dir / "missing.ini").readError()) << "a missing file is no read error";
 }
 
 // What the window's first load does with no settings file: the defaults go into the controls,

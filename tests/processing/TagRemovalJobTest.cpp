@@ -34,13 +34,14 @@ TEST(StripTagsTest, CutsTheTagOfEveryDroppedFile)
     for (const char* name : {"1.mp3", "2.mp3", "3.mp3"})
         WriteBytes(dir / name, PatternBytes(1500) + OldTag());
     RecordingMessageBox box;
-    StripTags(DroppedFileList({dir / "1.mp3", dir / "2.mp3", dir / "3.mp3"}), box);
+    FailedFiles failed;
+    StripTags(DroppedFileList({dir / "1.mp3", dir / "2.mp3", dir / "3.mp3"}), box, failed);
     for (const char* name : {"1.mp3", "2.mp3", "3.mp3"})
         EXPECT_EQ(ReadBytes(dir / name), PatternBytes(1500)) << name;
     ExpectRemovalMessage(box, "3 file(s) were processed successfully! ID3 tags are removed.");
 }
 
-TEST(StripTagsTest, NoExtensionFilterAndEveryPathCounts)
+TEST(StripTagsTest, NoExtensionFilterAndEveryPathThatIsDoneCounts)
 {
     TempDir dir;
     WriteBytes(dir / "upper.MP3", PatternBytes(300) + OldTag());
@@ -50,16 +51,21 @@ TEST(StripTagsTest, NoExtensionFilterAndEveryPathCounts)
     ASSERT_EQ(testing::SetMode((dir / "untagged.mp3"), 0444), 0);
     WriteBytes(dir / "short.mp3", PatternBytes(50));
     RecordingMessageBox box;
+    FailedFiles failed;
     StripTags(DroppedFileList({dir / "upper.MP3", dir / "notes.txt", dir / "bare", dir / "untagged.mp3",
                                dir / "short.mp3", dir / "vanished.mp3"}),
-              box);
+              box, failed);
     for (const char* name : {"upper.MP3", "notes.txt", "bare"})
         EXPECT_EQ(ReadBytes(dir / name), PatternBytes(300)) << name;
     EXPECT_EQ(ReadBytes(dir / "untagged.mp3"), PatternBytes(300));
     EXPECT_EQ(ModeOf(dir / "untagged.mp3") & S_IWUSR, S_IWUSR) << "read-only cleared also without a tag";
     EXPECT_EQ(ReadBytes(dir / "short.mp3"), PatternBytes(50));
     EXPECT_FALSE(std::filesystem::exists(dir / "vanished.mp3"));
-    ExpectRemovalMessage(box, "6 file(s) were processed successfully! ID3 tags are removed.");
+    // The path that names nothing is the one that failed; the others are done, tag or no tag.
+    ExpectRemovalMessage(box, "5 file(s) were processed successfully! ID3 tags are removed.");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].path, dir / "vanished.mp3");
+    EXPECT_EQ(failed[0].reason, "No such file or directory");
 }
 
 TEST(StripTagsTest, ReadOnlyTaggedFileLosesAttributeAndTag)
@@ -68,7 +74,8 @@ TEST(StripTagsTest, ReadOnlyTaggedFileLosesAttributeAndTag)
     WriteBytes(dir / "locked.mp3", PatternBytes(1152) + OldTag());
     ASSERT_EQ(testing::SetMode((dir / "locked.mp3"), 0444), 0);
     RecordingMessageBox box;
-    StripTags(DroppedFileList({dir / "locked.mp3"}), box);
+    FailedFiles failed;
+    StripTags(DroppedFileList({dir / "locked.mp3"}), box, failed);
     EXPECT_EQ(ReadBytes(dir / "locked.mp3"), PatternBytes(1152));
     EXPECT_EQ(ModeOf(dir / "locked.mp3") & S_IWUSR, S_IWUSR);
     ExpectRemovalMessage(box, "1 file(s) were processed successfully! ID3 tags are removed.");
@@ -83,7 +90,8 @@ TEST(StripTagsTest, DirectoryLaterInTheDropIsCountedAndLeftAlone)
     ASSERT_EQ(testing::SetMode((dir / "folder.mp3"), 0555), 0);
     WriteBytes(dir / "b.mp3", PatternBytes(400) + OldTag());
     RecordingMessageBox box;
-    StripTags(DroppedFileList({dir / "a.mp3", dir / "folder.mp3", dir / "b.mp3"}), box);
+    FailedFiles failed;
+    StripTags(DroppedFileList({dir / "a.mp3", dir / "folder.mp3", dir / "b.mp3"}), box, failed);
     EXPECT_EQ(ReadBytes(dir / "a.mp3"), PatternBytes(400));
     EXPECT_EQ(ReadBytes(dir / "b.mp3"), PatternBytes(400));
     EXPECT_EQ(ReadBytes(dir / "folder.mp3/inside.mp3"), PatternBytes(400) + OldTag());
@@ -100,7 +108,8 @@ TEST(StripTagsTest, NameThatIsNotUtf8)
     const std::string name = "\xCF\xE5\xF1\xED\xFF.mp3";
     WriteBytes(dir / name, PatternBytes(700) + OldTag());
     RecordingMessageBox box;
-    StripTags(DroppedFileList({dir / name}), box);
+    FailedFiles failed;
+    StripTags(DroppedFileList({dir / name}), box, failed);
     EXPECT_EQ(ReadBytes(dir / name), PatternBytes(700));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
         << "no temporary file left beside it";
@@ -109,7 +118,8 @@ TEST(StripTagsTest, NameThatIsNotUtf8)
 TEST(StripTagsTest, EmptyDropStillReports)
 {
     RecordingMessageBox box;
-    StripTags(DroppedFileList(), box);
+    FailedFiles failed;
+    StripTags(DroppedFileList(), box, failed);
     ExpectRemovalMessage(box, "0 file(s) were processed successfully! ID3 tags are removed.");
 }
 

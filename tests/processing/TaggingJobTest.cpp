@@ -50,7 +50,8 @@ TEST(TaggingJobTest, TypicalDropTagsAndRenamesACyrillicFile)
     settings.appendFileName = true;
     settings.translitFileName = true;
     RecordingMessageBox box;
-    WriteTagsV1(settings, DroppedFileList({dir / "01 - Группа крови.mp3"}), box);
+    FailedFiles failed;
+    WriteTagsV1(settings, DroppedFileList({dir / "01 - Группа крови.mp3"}), box, failed);
 
     const std::string renamed = dir / "01 - Gruppa krovi.mp3";
     ASSERT_TRUE(std::filesystem::exists(renamed));
@@ -80,7 +81,8 @@ TEST(TaggingJobTest, OnlyLowerCaseMp3ExtensionQualifies)
     for (const char* name : {"a.MP3", "b.Mp3", "c.txt", "d.mp3"})
         WriteBytes(dir / name, PatternBytes(300));
     RecordingMessageBox box;
-    WriteTagsV1(TagSettings{}, DroppedFileList({dir / "a.MP3", dir / "b.Mp3", dir / "c.txt", dir / "d.mp3"}), box);
+    FailedFiles failed;
+    WriteTagsV1(TagSettings{}, DroppedFileList({dir / "a.MP3", dir / "b.Mp3", dir / "c.txt", dir / "d.mp3"}), box, failed);
     for (const char* name : {"a.MP3", "b.Mp3", "c.txt"})
         EXPECT_EQ(ReadBytes(dir / name), PatternBytes(300)) << name;
     EXPECT_EQ(ReadBytes(dir / "d.mp3").size(), 428u);
@@ -94,8 +96,9 @@ TEST(TaggingJobTest, NothingToDoHasItsOwnCaptionForV11)
     WriteBytes(dir / "a.MP3", PatternBytes(300));
     const DroppedFileList files({dir / "a.MP3"});
     RecordingMessageBox v1Box, v11Box;
-    WriteTagsV1(TagSettings{}, files, v1Box);
-    WriteTagsV11(TagSettings{}, files, v11Box);
+    FailedFiles failed;
+    WriteTagsV1(TagSettings{}, files, v1Box, failed);
+    WriteTagsV11(TagSettings{}, files, v11Box, failed);
     ASSERT_EQ(v1Box.shown.size(), 1u);
     ASSERT_EQ(v11Box.shown.size(), 1u);
     EXPECT_EQ(v1Box.shown[0].text, "There were no MP3 files to handle!");
@@ -114,7 +117,8 @@ TEST(TaggingJobTest, ExistingTagIsOverwrittenAndMissingOneAppended)
     settings.appendFileName = false;
     settings.title = "Fixed";
     RecordingMessageBox box;
-    WriteTagsV1(settings, DroppedFileList({dir / "tagged.mp3", dir / "bare.mp3"}), box);
+    FailedFiles failed;
+    WriteTagsV1(settings, DroppedFileList({dir / "tagged.mp3", dir / "bare.mp3"}), box, failed);
     EXPECT_EQ(ReadBytes(dir / "tagged.mp3").size(), 1128u);
     EXPECT_EQ(ReadBytes(dir / "bare.mp3").size(), 1128u);
     EXPECT_EQ(ReadBytes(dir / "tagged.mp3"), ReadBytes(dir / "bare.mp3"));
@@ -132,9 +136,10 @@ TEST(TaggingJobTest, TitleOfOneFileLeavesNothingInTheNext)
     settings.artist = "Band";
     settings.album = "Record";
     RecordingMessageBox box;
+    FailedFiles failed;
     WriteTagsV1(settings,
                 DroppedFileList({dir / "01 - Long Title Here.mp3", dir / "02 - Hi.mp3", dir / (std::string(40, 'n') + ".mp3")}),
-                box);
+                box, failed);
     EXPECT_EQ(Field(dir / "01 - Long Title Here.mp3", 3, 30), Padded("Long Title Here", 30));
     EXPECT_EQ(Field(dir / "02 - Hi.mp3", 3, 30), Padded("Hi", 30));
     EXPECT_EQ(Field(dir / (std::string(40, 'n') + ".mp3"), 3, 30), std::string(30, 'n'));
@@ -152,7 +157,8 @@ TEST(TaggingJobTest, V11TrackComesFromTheNameNeverFromTheList)
     settings.trackIndex = 5;
     settings.comment = std::string(30, 'c');
     RecordingMessageBox box;
-    WriteTagsV11(settings, DroppedFileList({dir / "-5 x.mp3", dir / "Song.mp3", dir / "07 - Song.mp3"}), box);
+    FailedFiles failed;
+    WriteTagsV11(settings, DroppedFileList({dir / "-5 x.mp3", dir / "Song.mp3", dir / "07 - Song.mp3"}), box, failed);
     EXPECT_EQ(static_cast<unsigned char>(Tail(dir / "-5 x.mp3")[126]), 251);
     EXPECT_EQ(Tail(dir / "Song.mp3")[126], 0);
     EXPECT_EQ(Tail(dir / "07 - Song.mp3")[126], 7);
@@ -168,7 +174,8 @@ TEST(TaggingJobTest, V11WithoutFileNamesWritesTheListTrack)
     settings.title = "Set title";
     settings.trackIndex = 255;
     RecordingMessageBox box;
-    WriteTagsV11(settings, DroppedFileList({dir / "07 - Song.mp3"}), box);
+    FailedFiles failed;
+    WriteTagsV11(settings, DroppedFileList({dir / "07 - Song.mp3"}), box, failed);
     EXPECT_EQ(static_cast<unsigned char>(Tail(dir / "07 - Song.mp3")[126]), 255);
     EXPECT_EQ(Field(dir / "07 - Song.mp3", 3, 30), Padded("Set title", 30));
 }
@@ -181,7 +188,8 @@ TEST(TaggingJobTest, V1CommentUsesAllThirtyBytes)
     settings.comment = std::string(31, 'c');
     settings.trackIndex = 9;  // ID3v1 has no track: the comment's last bytes stay the comment's
     RecordingMessageBox box;
-    WriteTagsV1(settings, DroppedFileList({dir / "a.mp3"}), box);
+    FailedFiles failed;
+    WriteTagsV1(settings, DroppedFileList({dir / "a.mp3"}), box, failed);
     EXPECT_EQ(Field(dir / "a.mp3", 97, 30), std::string(30, 'c'));
 }
 
@@ -204,7 +212,8 @@ TEST(TaggingJobTest, UnreadableFileStopsTheJobThereAndKeepsEarlierWork)
     WriteBytes(dir / "3.mp3", PatternBytes(200));
     ASSERT_EQ(testing::SetMode((dir / "2.mp3"), 0444), 0);
     RecordingMessageBox box;
-    EXPECT_THROW(WriteTagsV1(TagSettings{}, DroppedFileList({dir / "1.mp3", dir / "2.mp3", dir / "3.mp3"}), box),
+    FailedFiles failed;
+    EXPECT_THROW(WriteTagsV1(TagSettings{}, DroppedFileList({dir / "1.mp3", dir / "2.mp3", dir / "3.mp3"}), box, failed),
                  IoError);
     EXPECT_EQ(ReadBytes(dir / "1.mp3").size(), 328u);
     EXPECT_EQ(ReadBytes(dir / "2.mp3"), PatternBytes(200));
@@ -217,9 +226,10 @@ TEST(TaggingJobTest, FileShorterThanATagOrVanishedStopsTheJob)
     TempDir dir;
     WriteBytes(dir / "short.mp3", PatternBytes(100));
     RecordingMessageBox box;
-    EXPECT_THROW(WriteTagsV1(TagSettings{}, DroppedFileList({dir / "short.mp3"}), box), IoError);
+    FailedFiles failed;
+    EXPECT_THROW(WriteTagsV1(TagSettings{}, DroppedFileList({dir / "short.mp3"}), box, failed), IoError);
     EXPECT_EQ(ReadBytes(dir / "short.mp3"), PatternBytes(100));
-    EXPECT_THROW(WriteTagsV1(TagSettings{}, DroppedFileList({dir / "vanished.mp3"}), box), IoError);
+    EXPECT_THROW(WriteTagsV1(TagSettings{}, DroppedFileList({dir / "vanished.mp3"}), box, failed), IoError);
     EXPECT_FALSE(std::filesystem::exists(dir / "vanished.mp3"));
 }
 
@@ -231,7 +241,8 @@ TEST(TaggingJobTest, RenameHappensAfterTheTagIsWritten)
     TagSettings settings;
     settings.translitFileName = true;
     RecordingMessageBox box;
-    WriteTagsV1(settings, DroppedFileList({dir / "Ночь.mp3"}), box);
+    FailedFiles failed;
+    WriteTagsV1(settings, DroppedFileList({dir / "Ночь.mp3"}), box, failed);
     // The rename failed, the tag was still written and the file still counts.
     EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "in the way");
     EXPECT_EQ(Field(dir / "Ночь.mp3", 3, 30), Padded("\xCD\xEE\xF7\xFC", 30));
@@ -243,7 +254,8 @@ TEST(TaggingJobTest, UnrepresentableNameCharactersBecomeQuestionMarksInTheTitle)
     TempDir dir;
     WriteBytes(dir / "01 - Café.mp3", PatternBytes(200));
     RecordingMessageBox box;
-    WriteTagsV1(TagSettings{}, DroppedFileList({dir / "01 - Café.mp3"}), box);
+    FailedFiles failed;
+    WriteTagsV1(TagSettings{}, DroppedFileList({dir / "01 - Café.mp3"}), box, failed);
     EXPECT_EQ(Field(dir / "01 - Café.mp3", 3, 30), Padded("Caf?", 30));
 }
 

@@ -130,7 +130,7 @@ TEST(RemoveTagFolderTest, FolderThatRefusesTheCopyLeavesTheFileAsItWas)
     ASSERT_EQ(::chown((dir / "a.mp3").c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
 
     const std::string answer = UnprivilegedChild::Run([&] {
-        const bool removed = RemoveTag(dir / "a.mp3");
+        const bool removed = static_cast<bool>(RemoveTag(dir / "a.mp3"));
         const bool tagged = AppendTag(dir / "a.mp3", NewRecord()) && OverwriteTag(dir / "a.mp3", NewRecord());
         return std::string(removed ? "removed" : "kept") + (tagged ? " writable" : " unwritable");
     });

@@ -86,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Files, WriteTagTest, ::testing::Values(
     FileCase{"tag_is_overwritten", PatternBytes(1000) + OldTag(), 0644},
     FileCase{"exactly_one_tag_of_128_bytes", OldTag(), 0644},
     FileCase{"small_letters_tag_is_no_tag", PatternBytes(1000) + "tag" + std::string(125, 'x'), 0644},
+    FileCase{"last_letter_differs_is_no_tag", PatternBytes(1000) + "TAx" + std::string(125, 'x'), 0644},
     FileCase{"shorter_than_a_tag_raises", PatternBytes(100), 0644},
     FileCase{"empty_file_raises", std::string(), 0644},
     FileCase{"read_only_raises", PatternBytes(1000) + OldTag(), 0444}),

@@ -6,6 +6,8 @@
 #include "support/TempDir.h"
 
 #include <filesystem>
+#include <set>
+#include <utility>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -127,7 +129,7 @@ TEST(RenameTransliteratedTest, RenamesCyrillicUtf8NameAndKeepsAttributes)
     const std::string path = dir / "01 - Группа крови.mp3";
     WriteBytes(path, "audio");
     ASSERT_EQ(testing::SetMode(path, 0444), 0);
-    RenameTransliterated(path);
+    EXPECT_EQ(RenameTransliterated(path).outcome, RenameResult::Renamed);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(ReadBytes(dir / "01 - Gruppa krovi.mp3"), "audio");
     EXPECT_EQ(ModeOf(dir / "01 - Gruppa krovi.mp3"), 0444u) << "the read-only attribute must come back";
@@ -169,7 +171,9 @@ TEST(RenameTransliteratedTest, ExistingFileOfTheNewNameIsNeverReplaced)
     WriteBytes(dir / "Ночь.mp3", "cyrillic");
     WriteBytes(dir / "Noch'.mp3", "latin");
     ASSERT_EQ(testing::SetMode((dir / "Ночь.mp3"), 0400), 0);
-    RenameTransliterated(dir / "Ночь.mp3");
+    const RenameResult result = RenameTransliterated(dir / "Ночь.mp3");
+    EXPECT_EQ(result.outcome, RenameResult::Failed);
+    EXPECT_EQ(result.failure, "a file of that name exists");
     EXPECT_EQ(ReadBytes(dir / "Ночь.mp3"), "cyrillic");
     EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "latin");
     EXPECT_EQ(ModeOf(dir / "Ночь.mp3"), HostMode(0400)) << "a failed rename gives the attributes back";
@@ -178,6 +182,7 @@ TEST(RenameTransliteratedTest, ExistingFileOfTheNewNameIsNeverReplaced)
 struct KeepCase {
     const char* name;
     const char* fileName;
+    const char* reason;  // what the result says; empty where the name would not change anyway
     bool windowsHasSuchNames = true;  // Windows drops blanks and dots at the end of a name
 };
 
@@ -191,29 +196,105 @@ class RenameKeepsNameTest : public ::testing::TestWithParam<KeepCase> {};
 TEST_P(RenameKeepsNameTest, FileKeepsItsName)
 {
     if (kWindowsHost && !GetParam().windowsHasSuchNames)
-        GTEST_SKIP() << "Windows drops blanks and dots at the end of a file name: no file has this name there";
+        GTEST_SKIP() << "Windows drops blanks and dots at the end of a file name and takes no line breaks in one: no file has this name there";
     TempDir dir;
     const std::string path = dir / GetParam().fileName;
     WriteBytes(path, "audio");
     ASSERT_EQ(testing::SetMode(path, 0640), 0);
-    RenameTransliterated(path);
+    const RenameResult result = RenameTransliterated(path);
+    // A name that needs no change has not failed; one that would change but must not has.
+    EXPECT_EQ(result.outcome, *GetParam().reason ? RenameResult::Failed : RenameResult::Unchanged);
     EXPECT_EQ(ReadBytes(path), "audio");
     EXPECT_EQ(ModeOf(path), HostMode(0640));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(result.path, path);
+    EXPECT_EQ(result.failure, GetParam().reason);
+    EXPECT_EQ(TransliterateFileName(GetParam().fileName).keptBecause, GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, RenameKeepsNameTest, ::testing::Values(
-    KeepCase{"latin_name", "Track 01.mp3"},
-    KeepCase{"character_windows_1251_cannot_hold", "Ночь café.mp3"},
-    KeepCase{"blank_only_name", " ", false},
-    KeepCase{"name_that_would_become_dot_dot", " ..", false}),
+    KeepCase{"latin_name", "Track 01.mp3", ""},
+    KeepCase{"nothing_to_change_beside_a_character_windows_1251_cannot_hold", "Über café.mp3", ""},
+    KeepCase{"character_windows_1251_cannot_hold", "Ночь café.mp3",
+             "the name holds characters that Windows-1251 cannot hold"},
+    KeepCase{"blank_only_name", " ", "the new name would be empty", false},
+    KeepCase{"line_breaks_only", "\r\n", "the new name would be empty", false},
+    KeepCase{"name_that_would_become_dot_dot", " ..", "the new name would name no file", false},
+    KeepCase{"leading_blank_before_the_extension_would_hide_it", " .mp3", "the new name would be hidden"},
+    KeepCase{"leading_blanks_before_a_dot_name", "  .Ночь.mp3", "the new name would be hidden"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RenameTransliteratedTest, MissingFileIsIgnored)
+// A name hidden already may stay hidden: the rename does not hide it.
+TEST(RenameTransliteratedTest, HiddenNameIsRenamedAndStaysHidden)
 {
     TempDir dir;
-    RenameTransliterated(dir / "Ночь.mp3");
+    WriteBytes(dir / ".Ночь.mp3", "audio");
+    const RenameResult result = RenameTransliterated(dir / ".Ночь.mp3");
+    EXPECT_EQ(result.outcome, RenameResult::Renamed);
+    EXPECT_EQ(result.path, dir / ".Noch'.mp3");
+    EXPECT_EQ(result.failure, "");
+    EXPECT_EQ(ReadBytes(dir / ".Noch'.mp3"), "audio");
+}
+
+TEST(RenameTransliteratedTest, MissingFileFailsAndNothingAppears)
+{
+    TempDir dir;
+    const RenameResult result = RenameTransliterated(dir / "Ночь.mp3");
+    EXPECT_EQ(result.outcome, RenameResult::Failed);
+    EXPECT_EQ(result.failure, "No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(dir / "Noch'.mp3"));
+}
+
+// 120 letters Щ are 240 bytes of UTF-8 and become 360 bytes of "Sch": more than a name may hold.
+TEST(RenameTransliteratedTest, NewNameTooLongFailsAndTheFileKeepsItsName)
+{
+    TempDir dir;
+    std::string name;
+    for (int i = 0; i < 120; ++i)
+        name += "Щ";
+    name += ".mp3";
+    WriteBytes(dir / name, "audio");
+    const RenameResult result = RenameTransliterated(dir / name);
+    EXPECT_EQ(result.outcome, RenameResult::Failed);
+    EXPECT_EQ(result.failure, "File name too long");
+    EXPECT_EQ(ReadBytes(dir / name), "audio");
+}
+
+// The table as the alphabet reads, written here apart from the code's: every capital and small
+// letter with its Latin spelling. Й is written like И, Э like Е, Ъ and Ь as an apostrophe.
+TEST(TranslitCharTest, EveryLetterOfTheAlphabetHasItsOwnSpelling)
+{
+    struct Letter {
+        const char* capital;  // UTF-8, for the reader; its Windows-1251 byte is what is checked
+        const char* capitalLatin;
+        const char* small;
+        const char* smallLatin;
+    };
+    const Letter alphabet[] = {
+        {"А", "A", "а", "a"},    {"Б", "B", "б", "b"},      {"В", "V", "в", "v"},    {"Г", "G", "г", "g"},
+        {"Д", "D", "д", "d"},    {"Е", "E", "е", "e"},      {"Ж", "Zh", "ж", "zh"},  {"З", "Z", "з", "z"},
+        {"И", "I", "и", "i"},    {"Й", "I", "й", "i"},      {"К", "K", "к", "k"},    {"Л", "L", "л", "l"},
+        {"М", "M", "м", "m"},    {"Н", "N", "н", "n"},      {"О", "O", "о", "o"},    {"П", "P", "п", "p"},
+        {"Р", "R", "р", "r"},    {"С", "S", "с", "s"},      {"Т", "T", "т", "t"},    {"У", "U", "у", "u"},
+        {"Ф", "F", "ф", "f"},    {"Х", "H", "х", "h"},      {"Ц", "Ts", "ц", "ts"},  {"Ч", "Ch", "ч", "ch"},
+        {"Ш", "Sh", "ш", "sh"},  {"Щ", "Sch", "щ", "sch"},  {"Ъ", "'", "ъ", "'"},    {"Ы", "Y", "ы", "y"},
+        {"Ь", "'", "ь", "'"},    {"Э", "E", "э", "e"},      {"Ю", "Yu", "ю", "yu"},  {"Я", "Ya", "я", "ya"},
+        {"Ё", "E", "ё", "e"},
+    };
+    std::set<unsigned char> seen;
+    for (const Letter& letter : alphabet) {
+        for (const auto& [utf8, latin] : {std::pair{letter.capital, letter.capitalLatin},
+                                          std::pair{letter.small, letter.smallLatin}}) {
+            const std::string cp1251 = W(utf8);
+            ASSERT_EQ(cp1251.size(), 1u) << utf8;
+            const auto byte = static_cast<unsigned char>(cp1251[0]);
+            seen.insert(byte);
+            EXPECT_EQ(TranslitChar(byte), latin) << utf8 << " (byte " << int(byte) << ")";
+            // One letter alone is never upper-cased; a capital doubled is, a small one is not.
+            EXPECT_EQ(TranslitWord(cp1251), latin) << utf8;
+        }
+    }
+    EXPECT_EQ(seen.size(), 66u) << "every byte from 192 to 255, and Ё and ё";
 }
 
 } // namespace

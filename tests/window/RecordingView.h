@@ -28,7 +28,7 @@ struct ControlState {
 
 class RecordingView final : public WindowView {
 public:
-    // Every control as the window's design starts it.
+    // Every control as the window starts it.
     RecordingView()
     {
         for (const ControlInfo& info : ControlTable()) {

@@ -2,6 +2,8 @@
 // handler is called, as a front end does; the settings file is a real file in a temporary folder.
 #include "window/Quillmark_Main.h"
 
+#include "processing/ListPositions.h"
+
 #include "RecordingView.h"
 #include "support/TempDir.h"
 
@@ -107,16 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(ListPositionFromSetting, TakesPositionsInsideTheListOnly)
+// The stored-position rule (ListPositions.h, shared with the CLI) knows the lists the window shows.
+TEST(WindowLists, AreAsLongAsThePositionRuleSays)
 {
-    EXPECT_EQ(ListPositionFromSetting(Setting::Genre, 147), 147);
-    EXPECT_EQ(ListPositionFromSetting(Setting::Genre, 148), 0);
-    EXPECT_EQ(ListPositionFromSetting(Setting::Year, 305), 305);
-    EXPECT_EQ(ListPositionFromSetting(Setting::Year, 306), 0);
-    EXPECT_EQ(ListPositionFromSetting(Setting::TrackNumber, 255), 255);
-    EXPECT_EQ(ListPositionFromSetting(Setting::TrackNumber, 256), 0);
-    EXPECT_EQ(ListPositionFromSetting(Setting::TrackNumber, 0), 0);
-    EXPECT_EQ(ListPositionFromSetting(Setting::Genre, -1), 0);
+    EXPECT_EQ(ListEntryCount(Control::cbGenre), ListLength(Setting::Genre));
+    EXPECT_EQ(ListEntryCount(Control::cbYear), ListLength(Setting::Year));
+    EXPECT_EQ(ListEntryCount(Control::cbTrackNum), ListLength(Setting::TrackNumber));
     // Each list's count is the one its entries have.
     for (Control list : {Control::cbGenre, Control::cbYear, Control::cbTrackNum})
         EXPECT_EQ(ListEntries(list).size(), static_cast<std::size_t>(ListEntryCount(list)));
@@ -171,7 +169,7 @@ TEST_F(WindowModelTest, RefusedWriteAtStartUpEndsTheLoadingButTheWindowOpens)
     EXPECT_EQ(view.shown[0].caption, kApplicationTitle);
     EXPECT_NE(view.shown[0].text.find("gone"), std::string::npos) << "the box names the file";
     EXPECT_EQ(view[Control::edComment].text, "") << "the write that failed came after the change";
-    EXPECT_EQ(view[Control::cbYear].position, 2003 - 1699) << "the keys after it keep the design's values";
+    EXPECT_EQ(view[Control::cbYear].position, 2003 - 1699) << "the keys after it keep the window's starting values";
     EXPECT_EQ(view[Control::cbTrackNum].position, 1);
     EXPECT_TRUE(view[Control::cbAppendFName].checked);
     EXPECT_TRUE(view[Control::edTitle].enabled) << "the last step of the loading did not run";

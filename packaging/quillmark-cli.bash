@@ -1,0 +1,104 @@
+# bash completion for quillmark-cli: its commands, each command's options, the genre names of
+# --genre (quoted where the shell would split or read them), settings files and the files to work on.
+
+# The genre list, numbers 0 to 147 in order.
+_quillmark_cli_genres=(
+    "Blues" "Classic Rock" "Country" "Dance" "Disco" "Funk" "Grunge" "Hip-Hop" "Jazz" "Metal"
+    "New Age" "Oldies" "Other" "Pop" "R&B" "Rap" "Reggae" "Rock" "Techno" "Industrial"
+    "Alternative" "Ska" "Death Metal" "Pranks" "Soundtrack" "Euro-Techno" "Ambient" "Trip-Hop"
+    "Vocal" "Jazz+Funk" "Fusion" "Trance" "Classical" "Instrumental" "Acid" "House" "Game"
+    "Sound Clip" "Gospel" "Noise" "Alternative Rock" "Bass" "Soul" "Punk" "Space" "Meditative"
+    "Instrumental Pop" "Instrumental Rock" "Ethnic" "Gothic" "Darkwave" "Techno-Industrial"
+    "Electronic" "Pop-Folk" "Eurodance" "Dream" "Southern Rock" "Comedy" "Cult" "Gangsta"
+    "Top 40" "Christian Rap" "Pop/Funk" "Jungle" "Native US" "Cabaret" "New Wave" "Psychadelic"
+    "Rave" "Showtunes" "Trailer" "Lo-Fi" "Tribal" "Acid Punk" "Acid Jazz" "Polka" "Retro"
+    "Musical" "Rock & Roll" "Hard Rock" "Folk" "Folk-Rock" "National Folk" "Swing" "Fast Fusion"
+    "Bebob" "Latin" "Revival" "Celtic" "Bluegrass" "Avantgarde" "Gothic Rock" "Progressive Rock"
+    "Psychedelic Rock" "Symphonic Rock" "Slow Rock" "Big Band" "Chorus" "Easy Listening"
+    "Acoustic" "Humour" "Speech" "Chanson" "Opera" "Chamber Music" "Sonata" "Symphony"
+    "Booty Bass" "Primus" "Porn Groove" "Satire" "Slow Jam" "Club" "Tango" "Samba" "Folklore"
+    "Ballad" "Power Ballad" "Rhytmic Soul" "Freestyle" "Duet" "Punk Rock" "Drum Solo" "Acapella"
+    "Euro-House" "Dance Hall" "Goa" "Drum & Bass" "Club-House" "Hardcore" "Terror" "Indie"
+    "BritPop" "Negerpunk" "Polsk Punk" "Beat" "Christian Gangsta" "Heavy Metal" "Black Metal"
+    "Crossover" "Contemporary Christian" "Christian Rock" "Merengue" "Salsa" "Thrash Metal"
+    "Anime" "JPop" "SynthPop"
+)
+
+# Genre names that begin with the word typed so far, in any case (as --genre takes them); a name
+# with a character the shell would split at or read is offered in single quotes.
+_quillmark_cli_genre_names()
+{
+    local typed=$1 name
+    typed=${typed#[\'\"]}
+    for name in "${_quillmark_cli_genres[@]}"; do
+        [[ ${name,,} == "${typed,,}"* ]] || continue
+        if [[ $name == *[!A-Za-z0-9+/-]* ]]; then
+            COMPREPLY+=("'$name'")
+        else
+            COMPREPLY+=("$name")
+        fi
+    done
+}
+
+_quillmark_cli()
+{
+    local cur prev words cword split
+    _init_completion -s || return
+
+    local commands="tag strip detect show translit"
+    if ((cword == 1)); then
+        COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+        return
+    fi
+
+    local command=${words[1]} options
+    case $command in
+        tag) options="--v11 --title --artist --album --year --comment --genre --track --from-name
+                      --translit --settings --dry-run --recursive" ;;
+        strip) options="--dry-run --recursive" ;;
+        detect) options="--recursive" ;;
+        show) options="--json --recursive" ;;
+        translit) options="" ;;
+        *) return ;;
+    esac
+
+    # After "--" every word is a file.
+    local i
+    for ((i = 2; i < cword; i++)); do
+        if [[ ${words[i]} == -- ]]; then
+            _filedir
+            return
+        fi
+    done
+
+    case $prev in
+        --genre)
+            _quillmark_cli_genre_names "$cur"
+            return
+            ;;
+        --title | --artist | --album | --comment | --year | --track)
+            return
+            ;;
+        --settings)
+            # --settings=INI, or --settings FILE.ini; a bare --settings is the window's own file.
+            if [[ $split == true ]]; then
+                _filedir ini
+            else
+                _filedir '@(ini|mp3)'
+            fi
+            return
+            ;;
+    esac
+    $split && return
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options --help --" -- "$cur"))
+        return
+    fi
+
+    case $command in
+        tag | detect) _filedir mp3 ;;
+        *) _filedir ;;
+    esac
+} &&
+    complete -F _quillmark_cli quillmark-cli

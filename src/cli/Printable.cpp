@@ -1,0 +1,89 @@
+#include "cli/Printable.h"
+
+#include "platform/TextCodec.h"
+
+#include <cstdio>
+
+namespace quillmark::cli {
+namespace {
+
+bool IsControl(char32_t codePoint)
+{
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
+
+void AppendEscape(std::string& out, const char* format, unsigned value)
+{
+    char escape[8];
+    std::snprintf(escape, sizeof escape, format, value);
+    out += escape;
+}
+
+// Walks UTF-8 text: valid(begin, length, codePoint) for each valid sequence, invalid(byte) for
+// each byte that is not part of one.
+template <typename Valid, typename Invalid>
+void WalkUtf8(std::string_view text, Valid valid, Invalid invalid)
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t begin = pos;
+        const auto codePoint = DecodeUtf8At(text, pos);
+        if (codePoint)
+            valid(begin, pos - begin, *codePoint);
+        else
+            invalid(static_cast<unsigned char>(text[begin]));
+    }
+}
+
+std::string Json(std::string_view text, bool surrogateEscape)
+{
+    std::string out = "\"";
+    WalkUtf8(
+        text,
+        [&](std::size_t begin, std::size_t length, char32_t codePoint) {
+            if (codePoint == '"' || codePoint == '\\') {
+                out += '\\';
+                out += static_cast<char>(codePoint);
+            } else if (IsControl(codePoint)) {
+                AppendEscape(out, "\\u%04x", static_cast<unsigned>(codePoint));
+            } else {
+                out.append(text, begin, length);
+            }
+        },
+        [&](unsigned char byte) {
+            if (surrogateEscape)
+                AppendEscape(out, "\\udc%02x", byte);
+            else
+                out += "\\ufffd";  // text of the core is UTF-8 by now; this stays valid JSON regardless
+        });
+    return out + "\"";
+}
+
+} // namespace
+
+std::string Displayable(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    WalkUtf8(
+        text,
+        [&](std::size_t begin, std::size_t length, char32_t codePoint) {
+            if (IsControl(codePoint))
+                AppendEscape(out, "\\x%02x", static_cast<unsigned>(codePoint));
+            else
+                out.append(text, begin, length);
+        },
+        [&](unsigned char byte) { AppendEscape(out, "\\x%02x", byte); });
+    return out;
+}
+
+std::string JsonString(std::string_view utf8)
+{
+    return Json(utf8, false);
+}
+
+std::string JsonFileName(std::string_view hostName)
+{
+    return Json(hostName, true);
+}
+
+} // namespace quillmark::cli

@@ -1,0 +1,100 @@
+#include "platform/CopyInProgress.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace quillmark {
+namespace {
+
+// The handler may run in any thread at any moment, so it reads the mark through one atomic
+// pointer and takes it away as it reads it. The mark alternates between two buffers: a buffer is
+// written again only two marks later, long after a handler that saw it has finished with it.
+char gCopyPaths[2][PATH_MAX];
+int gNextBuffer = 0;
+std::atomic<const char*> gCopyInProgress{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler needs a lock-free mark");
+
+int SignalNumber(EndingSignal signal)
+{
+    return signal == EndingSignal::Interrupt ? SIGINT : SIGTERM;
+}
+
+sigset_t EndingSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+// Only async-signal-safe calls: unlink, sigaction, raise.
+extern "C" void DeleteCopyAndEnd(int signal)
+{
+    const int savedErrno = errno;
+    if (const char* copy = gCopyInProgress.exchange(nullptr))
+        ::unlink(copy);
+    // The signal is blocked while its handler runs: raised again with its default action, it ends
+    // the program as soon as the handler returns, so that the parent sees the program killed by
+    // it (a shell loop stops at Ctrl-C, as for any other program).
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+    errno = savedErrno;
+}
+
+} // namespace
+
+void DeleteCopyInProgressOn(std::initializer_list<EndingSignal> signals)
+{
+    for (const EndingSignal ending : signals) {
+        const int number = SignalNumber(ending);
+        struct sigaction previous {};
+        if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction handler {};
+        handler.sa_handler = DeleteCopyAndEnd;
+        handler.sa_mask = EndingSignalSet();
+        handler.sa_flags = SA_RESTART;
+        ::sigaction(number, &handler, nullptr);
+    }
+}
+
+EndingSignalsHeld::EndingSignalsHeld()
+{
+    static_assert(sizeof(saved_) >= sizeof(sigset_t), "room for a signal mask");
+    const sigset_t set = EndingSignalSet();
+    ::pthread_sigmask(SIG_BLOCK, &set, reinterpret_cast<sigset_t*>(saved_));
+}
+
+EndingSignalsHeld::~EndingSignalsHeld()
+{
+    ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr);
+}
+
+void MarkCopyInProgress(const std::string& path)
+{
+    if (path.size() >= PATH_MAX) {
+        // No file of such a path can be made; nothing to delete.
+        gCopyInProgress.store(nullptr);
+        return;
+    }
+    char* buffer = gCopyPaths[gNextBuffer];
+    gNextBuffer ^= 1;
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    gCopyInProgress.store(buffer);
+}
+
+void ClearCopyInProgress()
+{
+    gCopyInProgress.store(nullptr);
+}
+
+} // namespace quillmark

@@ -1,0 +1,21 @@
+#pragma once
+// The user's own folders, as this process's environment tells them, and the making of a private
+// folder there.
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace quillmark {
+
+struct UserFolders {
+    std::optional<std::string> configHome;  // XDG_CONFIG_HOME as it is set, even empty or relative
+    std::optional<std::string> home;        // HOME when it is set to an absolute path
+};
+
+UserFolders FoldersOfThisUser();
+
+// Makes the folder and every missing folder above it, each new one with exactly this mode (not
+// narrowed by the umask); folders that exist keep theirs. True when the folder is there afterwards.
+bool MakeFolders(const std::string& path, mode_t mode);
+
+} // namespace quillmark

@@ -1,0 +1,51 @@
+#include "processing/SettingsLocation.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "processing/Settings.h"
+
+namespace quillmark {
+namespace {
+
+constexpr char kSettingsFolder[] = "quillmark";
+constexpr char kSettingsName[] = "quillmark.ini";
+
+std::string Joined(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::optional<std::string> ConfigFolder(const UserFolders& user)
+{
+    // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored, as an empty one is.
+    if (user.configHome && user.configHome->starts_with('/'))
+        return user.configHome;
+    if (user.home)
+        return Joined(*user.home, ".config");
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string SettingsPathOfCopy(const std::string& windowExecutable, const UserFolders& user)
+{
+    const std::string portable = SettingsPathFor(windowExecutable);
+    const std::string marker = Joined(DirectoryPart(windowExecutable), kInstalledMarker);
+    if (!FileExists(marker) || FileExists(portable))
+        return portable;
+    const std::optional<std::string> config = ConfigFolder(user);
+    if (!config)
+        return portable;
+    return Joined(Joined(*config, kSettingsFolder), kSettingsName);
+}
+
+std::string SettingsPathOfThisWindow()
+{
+    const std::string path = SettingsPathOfCopy(ExecutablePath(), FoldersOfThisUser());
+    MakeFolders(DirectoryPart(path), 0700);
+    return path;
+}
+
+} // namespace quillmark

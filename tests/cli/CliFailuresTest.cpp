@@ -1,0 +1,246 @@
+// quillmark-cli tells the truth: a line on standard error for each file it could not do, a count of
+// only what was done, exit status 1 when anything failed, and 2 for a settings file it cannot read.
+// The faults are real: a full tmpfs, a folder another user may not write, a FIFO, /dev/null, a
+// dangling link, a settings file that is a folder or that the user may not read.
+#include "CliRunner.h"
+
+#include "platform/TextCodec.h"
+#include "support/RealFaults.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace quillmark {
+namespace {
+
+using testing::CliRun;
+using testing::HoldsBytes;
+using testing::ModeOf;
+using testing::OldTag;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::RunCli;
+using testing::SmallFileSystem;
+using testing::TempDir;
+using testing::UnprivilegedChild;
+using testing::WriteBytes;
+
+const std::string kAudio = PatternBytes(1000);
+
+// quillmark-cli as the unprivileged user "nobody", through setpriv.
+CliRun RunCliAsNobody(const std::vector<std::string>& args)
+{
+    std::vector<std::string> words{"--reuid=" + std::to_string(UnprivilegedChild::kUser),
+                                   "--regid=" + std::to_string(UnprivilegedChild::kGroup), "--clear-groups",
+                                   QUILLMARK_CLI_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    return RunCli(words, "/usr/bin/setpriv");
+}
+
+std::string Tail(const std::string& path)
+{
+    const std::string bytes = ReadBytes(path);
+    return bytes.substr(bytes.size() - 128);
+}
+
+TEST(CliStripFailuresTest, EachPathThatIsNoFileToCutIsToldAndOnlyTheRestCounted)
+{
+    TempDir dir;
+    WriteBytes(dir / "ok.mp3", kAudio + OldTag());
+    ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0644), 0);
+    std::filesystem::create_symlink(dir / "gone.mp3", dir / "link.mp3");
+
+    const CliRun run = RunCli({"strip", dir / "pipe.mp3", dir / "ok.mp3", "/dev/null", dir / "link.mp3"});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "1 file(s) were processed successfully! ID3 tags are removed.\n");
+    EXPECT_EQ(run.err, "quillmark-cli: strip: " + dir / "pipe.mp3" + ": not a regular file\n" +
+                           "quillmark-cli: strip: /dev/null: not a regular file\n" + "quillmark-cli: strip: " +
+                           dir / "link.mp3" + ": No such file or directory\n");
+    EXPECT_EQ(ReadBytes(dir / "ok.mp3"), kAudio);
+}
+
+TEST(CliStripFailuresTest, NameOf255BytesWithoutExtensionLosesItsTag)
+{
+    TempDir dir;
+    const std::string path = dir / std::string(255, 'n');
+    WriteBytes(path, kAudio + OldTag());
+
+    const CliRun run = RunCli({"strip", path});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(path), kAudio);
+}
+
+TEST(CliDiskFullTest, NeitherRemovalNorAppendThatDoesNotFitIsCalledDone)
+{
+    SmallFileSystem disk(256 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    const std::string large = PatternBytes(160 * 1024) + OldTag();
+    WriteBytes(disk / "large.mp3", large);
+    const std::string bare = PatternBytes(16 * 1024);
+    WriteBytes(disk / "bare.mp3", bare);
+
+    const CliRun strip = RunCli({"strip", disk / "large.mp3"});
+    disk.FillUp();
+    const CliRun tag = RunCli({"tag", "--artist", "A", disk / "bare.mp3"});
+
+    EXPECT_EQ(strip.status, 1);
+    EXPECT_EQ(strip.out, "") << "nothing was done";
+    EXPECT_EQ(strip.err, "quillmark-cli: strip: " + disk / "large.mp3" + ": No space left on device\n");
+    EXPECT_TRUE(HoldsBytes(disk / "large.mp3", large));
+    EXPECT_EQ(tag.status, 1);
+    EXPECT_EQ(tag.out, "");
+    EXPECT_EQ(tag.err, "quillmark-cli: tag: " + disk / "bare.mp3" + ": No space left on device\n");
+    EXPECT_TRUE(HoldsBytes(disk / "bare.mp3", bare));
+}
+
+TEST(CliFolderTest, FolderTheUserCannotWriteFailsTheRemovalAndTheRename)
+{
+    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string tagged = dir / "a.mp3";
+    const std::string cyrillic = dir / "Ночь.mp3";
+    WriteBytes(tagged, kAudio + OldTag());
+    WriteBytes(cyrillic, kAudio);
+    for (const std::string& path : {tagged, cyrillic})
+        ASSERT_EQ(::chown(path.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
+
+    const CliRun strip = RunCliAsNobody({"strip", tagged});
+    const CliRun tag = RunCliAsNobody({"tag", "--translit", cyrillic});
+
+    EXPECT_EQ(strip.status, 1);
+    EXPECT_EQ(strip.out, "");
+    EXPECT_EQ(strip.err, "quillmark-cli: strip: " + tagged + ": Permission denied\n");
+    EXPECT_EQ(ReadBytes(tagged), kAudio + OldTag());
+    EXPECT_EQ(tag.status, 1);
+    EXPECT_EQ(tag.out, "1 file(s) were processed successfully!\n") << "tagged, so processed";
+    EXPECT_EQ(tag.err, "quillmark-cli: tag: " + cyrillic + ": tagged, not renamed: Permission denied\n");
+    EXPECT_EQ(ReadBytes(cyrillic).size(), kAudio.size() + 128);
+}
+
+TEST(CliTranslitTest, LatinNameTakenIsToldAndTheFileCountsAsTagged)
+{
+    TempDir dir;
+    const std::string cyrillic = dir / "Ночь.mp3";
+    const std::string plain = dir / "Track.mp3";
+    WriteBytes(cyrillic, kAudio);
+    WriteBytes(plain, kAudio);
+    WriteBytes(dir / "Noch'.mp3", "taken");
+
+    const CliRun run = RunCli({"tag", "--translit", cyrillic, plain});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "2 file(s) were processed successfully!\n");
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + cyrillic + ": tagged, not renamed: a file of that name exists\n")
+        << "a name that needs no change is no failure";
+    EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "taken");
+}
+
+TEST(CliShortFileTest, SaysTheFileIsShorterThanATag)
+{
+    TempDir dir;
+    WriteBytes(dir / "short.mp3", PatternBytes(100));
+
+    const CliRun tag = RunCli({"tag", dir / "short.mp3"});
+    const CliRun dryRun = RunCli({"tag", "--dry-run", dir / "short.mp3"});
+
+    EXPECT_EQ(tag.status, 1);
+    EXPECT_NE(tag.err.find(dir / "short.mp3"), std::string::npos) << tag.err;
+    EXPECT_NE(tag.err.find("shorter than a tag (100 bytes)"), std::string::npos) << tag.err;
+    EXPECT_EQ(dryRun.status, 1);
+    EXPECT_EQ(dryRun.out, dir / "short.mp3" + ": would fail: shorter than a tag (100 bytes)\n" +
+                              "There were no MP3 files to handle!\n");
+    EXPECT_EQ(ReadBytes(dir / "short.mp3"), PatternBytes(100));
+}
+
+TEST(CliDryRunTest, StripSaysWhichPathsWouldFailAndExitsWith1)
+{
+    TempDir dir;
+    WriteBytes(dir / "ok.mp3", kAudio + OldTag());
+    ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0644), 0);
+
+    const CliRun run = RunCli({"strip", "--dry-run", dir / "ok.mp3", dir / "pipe.mp3"});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, dir / "ok.mp3" + ": would remove its tag\n" + dir / "pipe.mp3" +
+                           ": would fail: not a regular file\n1 file(s) would be processed; nothing was changed.\n");
+    EXPECT_EQ(ReadBytes(dir / "ok.mp3"), kAudio + OldTag());
+}
+
+// A settings file that cannot be read would give every value its default and overwrite each
+// file's tag with an empty one; it is a usage error before any file is touched.
+TEST(CliSettingsTest, UnreadableSettingsFileIsAUsageErrorThatNamesIt)
+{
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string song = dir / "song.mp3";
+    WriteBytes(song, kAudio + OldTag());
+    std::filesystem::create_symlink(dir / "gone.ini", dir / "dangling.ini");
+    std::filesystem::create_directory(dir / "folder.ini");
+    WriteBytes(dir / "private.ini", "[ID3v1]\r\nArtist=A\r\n");
+    ASSERT_EQ(::chmod((dir / "private.ini").c_str(), 0600), 0);
+
+    struct Row {
+        std::string ini;
+        bool asNobody;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {dir / "dangling.ini", false, "No such file or directory"},
+        {dir / "folder.ini", false, "not a regular file"},
+        {dir / "private.ini", true, "Permission denied"},
+    };
+    for (const Row& row : rows) {
+        const std::vector<std::string> args{"tag", "--settings=" + row.ini, song};
+        const CliRun run = row.asNobody ? RunCliAsNobody(args) : RunCli(args);
+        EXPECT_EQ(run.status, 2) << row.ini;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("'" + row.ini + "': " + row.reason), std::string::npos) << run.err;
+        EXPECT_EQ(ReadBytes(song), kAudio + OldTag()) << "no file may be touched";
+    }
+}
+
+TEST(CliSettingsTest, WindowsOwnSettingsFileThatIsAFolderIsAUsageError)
+{
+    TempDir dir;
+    const std::string program = dir / "bin/quillmark-cli";
+    std::filesystem::create_directories(dir / "bin/quillmark.ini");
+    std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
+    ::chmod(program.c_str(), 0755);
+    const std::string song = dir / "song.mp3";
+    WriteBytes(song, kAudio + OldTag());
+
+    const CliRun run = RunCli({"tag", "--settings", song}, program);
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(dir / "bin/quillmark.ini"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(song), kAudio + OldTag());
+}
+
+// The window selects the default for a position outside its list; so does the CLI, which would
+// otherwise write the year "-330", genre 159 and track 44.
+TEST(CliSettingsTest, OutOfListPositionsAreReadAsTheWindowReadsThem)
+{
+    TempDir dir;
+    WriteBytes(dir / "q.ini", "[ID3v1]\r\nYear=-5000\r\nGenre=99999\r\nTrackNumber=300\r\n"
+                              "[ComponentState]\r\nWriteID3v11=1\r\nAppendFileName=0\r\n");
+    const std::string song = dir / "song.mp3";
+    WriteBytes(song, kAudio);
+
+    const CliRun run = RunCli({"tag", "--settings=" + dir / "q.ini", song});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string tail = Tail(song);
+    EXPECT_EQ(tail.substr(93, 4), std::string(4, '\0')) << "no year";
+    EXPECT_EQ(tail[126], 0) << "no track";
+    EXPECT_EQ(tail[127], 0) << "Blues";
+}
+
+} // namespace
+} // namespace quillmark

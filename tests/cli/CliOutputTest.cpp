@@ -1,0 +1,200 @@
+// What quillmark-cli prints of names and tags it did not make: never a control character that a
+// terminal would act on, JSON a script can find the files by, and show for files it may only read.
+#include "CliRunner.h"
+
+#include "platform/TextCodec.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillmark {
+namespace {
+
+using testing::CliRun;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::RunCli;
+using testing::TempDir;
+using testing::WriteBytes;
+
+const std::string kAudio = PatternBytes(1000);
+
+// The first control that output holds other than the line ends and the tab of detect's rows:
+// a C0 control, DEL, or a C1 control in UTF-8 (C2 80 to C2 9F); empty when there is none.
+std::string FirstControl(const std::string& output)
+{
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(output[i]);
+        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F)
+            return "byte " + std::to_string(byte) + " at " + std::to_string(i);
+        if (byte == 0xC2 && i + 1 < output.size() && static_cast<unsigned char>(output[i + 1]) <= 0x9F &&
+            static_cast<unsigned char>(output[i + 1]) >= 0x80)
+            return "C1 control at " + std::to_string(i);
+    }
+    return {};
+}
+
+// A tag whose texts hold what a downloaded file may: an escape sequence that sets the terminal's
+// title, a bell, DEL, and the Windows-1251 byte 0x98, which decodes to the C1 control U+0098.
+std::string HostileTag()
+{
+    std::string tag(128, '\0');
+    const auto put = [&tag](std::size_t at, const std::string& text) { tag.replace(at, text.size(), text); };
+    put(0, "TAG");
+    put(3, "\x1b]0;owned\x07!");  // title
+    put(33, "a\x98z");             // artist
+    put(63, "\x7f.");              // album
+    put(93, "1989");
+    return tag;
+}
+
+class CliOutputTest : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+TEST_F(CliOutputTest, ControlsInNamesAndTagsAreShownAsEscapes)
+{
+    // A valid UTF-8 name holding ESC, a line break, DEL and the C1 control U+009B (CSI).
+    const std::string name = "\x1b[2J\n\x7f\xc2\x9b song.mp3";
+    const std::string path = dir / name;
+    WriteBytes(path, "\xFF\xFB" + kAudio + HostileTag());
+    const std::string shown = dir.path() + "/\\x1b[2J\\x0a\\x7f\\x9b song.mp3";
+    const std::string missing = dir / "gone\x1b[1m.mp3";
+    const std::string tooShort = dir / "short\x07.mp3";
+    WriteBytes(tooShort, "x");
+
+    const CliRun show = RunCli({"show", path});
+    EXPECT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(show.out, shown + "\n  Tag:     ID3v1\n  Title:   \\x1b]0;owned\\x07!\n  Artist:  a\\x98z\n"
+                                "  Album:   \\x7f.\n  Year:    1989\n  Comment: \n  Genre:   0 (Blues)\n");
+
+    const CliRun tag = RunCli({"tag", "--dry-run", "--from-name", "--translit", path});
+    // The title loses the leading ESC (trimmed) and U+009B (no Windows-1251 character).
+    EXPECT_EQ(tag.out.rfind(shown + ": would overwrite its tag, title \"[2J\\x0a\\x7f? song\"", 0), 0u) << tag.out;
+
+    const std::vector<std::vector<std::string>> commands = {
+        {"show", "--json", path},  {"detect", path},         {"strip", "--dry-run", path},
+        {"translit", name},        {"show", missing},        {"detect", tooShort},
+        {"tag", "--dry-run", path}, {"show", "--recursive", dir.path()}};
+    for (const auto& command : commands) {
+        const CliRun run = RunCli(command);
+        SCOPED_TRACE(command[0] + " " + command[1]);
+        EXPECT_EQ(FirstControl(run.out), "") << run.out;
+        EXPECT_EQ(FirstControl(run.err), "") << run.err;
+        EXPECT_TRUE(IsValidUtf8(run.out) && IsValidUtf8(run.err));
+        EXPECT_NE(run.out.size() + run.err.size(), 0u);
+    }
+    const CliRun detect = RunCli({"detect", path});
+    EXPECT_EQ(detect.out, shown + "\tXing, CBR\n");
+    const CliRun gone = RunCli({"show", missing});
+    EXPECT_EQ(gone.status, 2);
+    EXPECT_NE(gone.err.find("gone\\x1b[1m.mp3"), std::string::npos) << gone.err;
+    const CliRun translit = RunCli({"translit", "Ночь\x1b.mp3"});
+    EXPECT_EQ(translit.out, "Noch'\\x1b.mp3\n");
+}
+
+// Python reads the JSON, and os.fsencode of each file name gives the name's bytes, also for a
+// name that is not UTF-8; the tag's controls come back as the characters they are.
+TEST_F(CliOutputTest, JsonNamesGiveTheFilesBytesBackToPython)
+{
+    if (::access("/usr/bin/python3", X_OK) != 0)
+        GTEST_SKIP() << "python3 is not installed (scripts/setup.sh installs it)";
+    const std::vector<std::string> names = {"\xff\xfe.mp3", "\xCA\xE8\xED\xEE.mp3", "Кино\x1b\n.mp3",
+                                            "half \xe2\x82.mp3", "\xed\xa0\x80 surrogate.mp3"};
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+        paths.push_back(dir / name);
+        WriteBytes(paths.back(), kAudio + HostileTag());
+    }
+    std::vector<std::string> args = {"show", "--json"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    const CliRun json = RunCli(args);
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(FirstControl(json.out), "");
+    WriteBytes(dir / "out.json", json.out);
+
+    const CliRun python = RunCli({"-X", "utf8", "-c",
+                                  "import json, os, sys\n"
+                                  "for entry in json.load(open(sys.argv[1], encoding='utf-8')):\n"
+                                  "    print(os.fsencode(entry['file']).hex(), entry['tag']['title'].encode().hex(),\n"
+                                  "          entry['tag']['artist'].encode().hex(), os.path.exists(entry['file']))\n",
+                                  dir / "out.json"},
+                                 "/usr/bin/python3");
+    ASSERT_EQ(python.status, 0) << python.err;
+    const auto hex = [](const std::string& bytes) {
+        static const char digits[] = "0123456789abcdef";
+        std::string out;
+        for (const char c : bytes) {
+            out += digits[static_cast<unsigned char>(c) >> 4];
+            out += digits[static_cast<unsigned char>(c) & 15];
+        }
+        return out;
+    };
+    std::string expected;
+    for (const std::string& path : paths)
+        expected += hex(path) + " " + hex("\x1b]0;owned\x07!") + " " + hex("a\xc2\x98z") + " True\n";
+    EXPECT_EQ(python.out, expected);
+}
+
+// Someone else's music, or a read-only file: show only reads, so it needs only read access.
+TEST_F(CliOutputTest, ShowReadsFilesTheUserMayNotWrite)
+{
+    const std::string readOnly = dir / "read-only.mp3";
+    WriteBytes(readOnly, kAudio + HostileTag());
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const CliRun asRoot = RunCli({"show", readOnly});
+    EXPECT_EQ(asRoot.status, 0) << asRoot.err;
+    EXPECT_NE(asRoot.out.find("Year:    1989"), std::string::npos);
+
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "the step as another user needs root and setpriv";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string others = dir / "others.mp3";
+    WriteBytes(others, kAudio + HostileTag());
+    ASSERT_EQ(::chmod(others.c_str(), 0644), 0);
+    const CliRun asNobody = RunCli({"--reuid=65534", "--regid=65534", "--clear-groups", QUILLMARK_CLI_PATH, "show",
+                                    "--json", others},
+                                   "/usr/bin/setpriv");
+    EXPECT_EQ(asNobody.status, 0) << asNobody.err;
+    EXPECT_NE(asNobody.out.find("\"year\": \"1989\""), std::string::npos) << asNobody.out;
+    EXPECT_EQ(ReadBytes(others), kAudio + HostileTag());
+}
+
+TEST_F(CliOutputTest, TranslitNeverHidesAName)
+{
+    const std::string path = dir / " .mp3";
+    WriteBytes(path, kAudio);
+
+    const CliRun dry = RunCli({"tag", "--dry-run", "--translit", path});
+    const CliRun run = RunCli({"tag", "--translit", path});
+
+    EXPECT_EQ(dry.out, path + ": would append a tag, then keep its name: the new name would be hidden\n"
+                              "1 file(s) would be processed; nothing was changed.\n");
+    EXPECT_EQ(dry.status, 1) << "a rename that would not be done is a failure";
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + path + ": tagged, not renamed: the new name would be hidden\n");
+    EXPECT_EQ(ReadBytes(path).size(), kAudio.size() + 128) << "tagged under its own name";
+    EXPECT_FALSE(std::filesystem::exists(dir / ".mp3"));
+}
+
+TEST_F(CliOutputTest, SettingsFileOverOneMebibyteIsAUsageError)
+{
+    const std::string settings = dir / "big.ini";
+    WriteBytes(settings, "[ID3v1]\r\nArtist=A\r\n" + std::string(1 << 20, '\n'));
+    const std::string song = dir / "song.mp3";
+    WriteBytes(song, kAudio);
+
+    const CliRun run = RunCli({"tag", "--settings", settings, song});
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(settings), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 MiB"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(song), kAudio);
+}
+
+} // namespace
+} // namespace quillmark

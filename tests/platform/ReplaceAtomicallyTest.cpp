@@ -1,0 +1,196 @@
+// The replacement of a file by a new one, under what can happen to it while the new file is being
+// written: another program replaces, removes or writes the file, or a signal ends this program.
+#include "platform/CopyInProgress.h"
+#include "platform/FileAccess.h"
+#include "platform/IoError.h"
+
+#include "support/RealFaults.h"
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quillmark {
+namespace {
+
+using testing::HoldsBytes;
+using testing::PatternBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ReplacementFile CopyBeside(const std::string& path)
+{
+    ReplacementFile copy;
+    copy.nameFor = [path](int attempt) { return path + "." + std::to_string(attempt) + ".copy"; };
+    copy.permissions = 0644;
+    return copy;
+}
+
+// What another program does to the file while its copy is written, and what it leaves there.
+struct Interference {
+    const char* name;
+    void (*act)(const std::string& path);
+    const char* left;  // the bytes at the path afterwards; nullptr when no file is there
+};
+
+void PrintTo(const Interference& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReplaceRaceTest : public ::testing::TestWithParam<Interference> {};
+
+TEST_P(ReplaceRaceTest, CopyOfAFileThatChangedIsNotPutInPlace)
+{
+    TempDir dir;
+    const std::string path = dir / "a.mp3";
+    WriteBytes(path, PatternBytes(20000));
+    File original = File::OpenExisting(path);
+    ReplacementFile copy = CopyBeside(path);
+    copy.standsInFor = &original;
+
+    const Interference& c = GetParam();
+    EXPECT_THROW((void)ReplaceAtomically(path, copy,
+                                   [&](File& destination) {
+                                       original.CopyTo(destination, 10000);
+                                       c.act(path);
+                                   }),
+                 IoError);
+
+    if (c.left == nullptr)
+        EXPECT_FALSE(std::filesystem::exists(path)) << "a removed file must not come back";
+    else
+        EXPECT_TRUE(HoldsBytes(path, c.left)) << "what the other program left must stay";
+    const std::vector<std::string> expected = c.left == nullptr ? std::vector<std::string>{}
+                                                                : std::vector<std::string>{"a.mp3"};
+    EXPECT_EQ(Entries(dir.path()), expected) << "the copy must be deleted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, ReplaceRaceTest, ::testing::Values(
+    Interference{"replaced_by_a_new_file",
+                 [](const std::string& path) {
+                     WriteBytes(path + ".other", "the new file");
+                     std::rename((path + ".other").c_str(), path.c_str());
+                 },
+                 "the new file"},
+    Interference{"removed", [](const std::string& path) { std::remove(path.c_str()); }, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Written to while it is copied: the copy would lose what was written.
+TEST(ReplaceRaceTest, FileWrittenToWhileCopiedKeepsWhatWasWritten)
+{
+    TempDir dir;
+    const std::string path = dir / "a.mp3";
+    WriteBytes(path, PatternBytes(20000));
+    File original = File::OpenExisting(path);
+    ReplacementFile copy = CopyBeside(path);
+    copy.standsInFor = &original;
+    EXPECT_THROW((void)ReplaceAtomically(path, copy,
+                                   [&](File& destination) {
+                                       original.CopyTo(destination, 20000);
+                                       FILE* file = std::fopen(path.c_str(), "ab");
+                                       std::fputs("more", file);
+                                       std::fclose(file);
+                                   }),
+                 IoError);
+    EXPECT_TRUE(HoldsBytes(path, PatternBytes(20000) + "more"));
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.mp3"});
+}
+
+TEST(ReplaceRaceTest, UnchangedFileIsReplaced)
+{
+    TempDir dir;
+    const std::string path = dir / "a.mp3";
+    WriteBytes(path, PatternBytes(20000));
+    File original = File::OpenExisting(path);
+    ReplacementFile copy = CopyBeside(path);
+    copy.standsInFor = &original;
+    EXPECT_TRUE(ReplaceAtomically(path, copy, [&](File& destination) { original.CopyTo(destination, 15000); }));
+    EXPECT_TRUE(HoldsBytes(path, PatternBytes(15000)));
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.mp3"});
+}
+
+struct EndingCase {
+    const char* name;
+    EndingSignal ending;
+    int number;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EndingSignalTest : public ::testing::TestWithParam<EndingCase> {};
+
+// A child process writes a copy and waits in the middle of it, on a pipe that this test never
+// writes, until the signal comes: the signal always finds a copy in progress.
+TEST_P(EndingSignalTest, SignalDeletesTheCopyInProgressAndEndsTheProgram)
+{
+    const EndingCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir / "a.mp3";
+    const std::string content = PatternBytes(3 << 20);
+    WriteBytes(path, content);
+
+    int halfway[2], never[2];
+    ASSERT_EQ(::pipe(halfway), 0);
+    ASSERT_EQ(::pipe(never), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(halfway[0]);
+        DeleteCopyInProgressOn({EndingSignal::Interrupt, EndingSignal::Terminate});
+        try {
+            File original = File::OpenExisting(path);
+            (void)ReplaceAtomically(path, CopyBeside(path), [&](File& destination) {
+                original.CopyTo(destination, 1 << 20);
+                const ssize_t told = ::write(halfway[1], "h", 1);
+                (void)told;
+                char wait;
+                const ssize_t ignored = ::read(never[0], &wait, 1);
+                (void)ignored;
+            });
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    ::close(halfway[1]);
+    char signal = 0;
+    ASSERT_EQ(::read(halfway[0], &signal, 1), 1);
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.mp3", "a.mp3.0.copy"})) << "a copy is in progress";
+
+    ASSERT_EQ(::kill(child, c.number), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(halfway[0]);
+    ::close(never[0]);
+    ::close(never[1]);
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the program must end as the signal ends it, status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.number);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.mp3"}) << "the copy must be deleted";
+    EXPECT_TRUE(HoldsBytes(path, content));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::Values(
+    EndingCase{"interrupt", EndingSignal::Interrupt, SIGINT},
+    EndingCase{"terminate", EndingSignal::Terminate, SIGTERM}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quillmark

@@ -1,0 +1,350 @@
+// A drop tells the truth: files the job could not do are left out of its count and named, with the
+// system's reason, in one "Error" box after the job's own box, or instead of it when nothing was
+// done. The faults are real: a full tmpfs, a folder another user may not write, a FIFO, /dev/null,
+// a dangling link, names too long for a temporary or a new name.
+#include "processing/DropHandling.h"
+#include "processing/Quillmark_Processing.h"
+
+#include "RecordingFileList.h"
+#include "platform/TextCodec.h"
+#include "support/RealFaults.h"
+#include "support/RecordingMessageBox.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace quillmark {
+namespace {
+
+using testing::HoldsBytes;
+using testing::ModeOf;
+using testing::OldTag;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::RecordingFileList;
+using testing::RecordingMessageBox;
+using testing::SmallFileSystem;
+using testing::TempDir;
+using testing::UnprivilegedChild;
+using testing::WriteBytes;
+
+const std::string kErrorText = "An error occured while processing the files.\r\"Read-only\" atribute must be disabled.";
+const std::string kAudio = PatternBytes(1000);
+
+std::string W(const std::string& utf8)
+{
+    return Utf8ToCp1251(utf8);
+}
+
+TagSettings Removal()
+{
+    TagSettings settings;
+    settings.removeTags = true;
+    return settings;
+}
+
+TagSettings TaggingWithRename()
+{
+    TagSettings settings;
+    settings.appendFileName = false;
+    settings.translitFileName = true;
+    settings.artist = "Artist";
+    return settings;
+}
+
+// Every box of one drop as "CAPTION: TEXT", in the order shown.
+std::vector<std::string> DropAndSee(const TagSettings& settings, const std::vector<std::string>& paths)
+{
+    const auto start = std::filesystem::current_path();
+    RecordingMessageBox box;
+    RecordingFileList list;
+    HandleDroppedFiles(ActivePage::Setup, settings, DroppedFileList(paths), box, list);
+    std::filesystem::current_path(start);
+    std::vector<std::string> shown;
+    for (const auto& message : box.shown) {
+        EXPECT_EQ(message.icon, message.caption == "Error" ? MessageIcon::Error : MessageIcon::Information);
+        shown.push_back(message.caption + ": " + message.text);
+    }
+    return shown;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : " | ") + line;
+    return text;
+}
+
+bool EndsInTag(const std::string& path)
+{
+    const std::string bytes = ReadBytes(path);
+    return bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0;
+}
+
+// --- Removal -----------------------------------------------------------------------------------
+
+struct StrangePathCase {
+    const char* name;
+    const char* fileName;  // the name the box shows
+    std::string reason;
+};
+
+void PrintTo(const StrangePathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RemovalOfAStrangePathTest : public ::testing::TestWithParam<StrangePathCase> {};
+
+// Beside a tagged file that loses its tag, a path that is no file to cut: it is not counted, it is
+// named, and nothing about it changes (a FIFO or device is neither chmod-ed nor opened).
+TEST_P(RemovalOfAStrangePathTest, IsNamedAfterTheCountAndLeftAsItWas)
+{
+    const StrangePathCase& c = GetParam();
+    TempDir dir;
+    WriteBytes(dir / "ok.mp3", kAudio + OldTag());
+    std::string path = dir / c.fileName;
+    if (std::string(c.name) == "fifo") {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0444), 0);
+    } else if (std::string(c.name) == "dangling_link") {
+        std::filesystem::create_symlink(dir / "gone.mp3", path);
+    } else if (std::string(c.name) == "dev_null") {
+        path = "/dev/null";
+    }
+    const mode_t before = std::string(c.name) == "dangling_link" ? 0 : ModeOf(path);
+
+    const auto shown = DropAndSee(Removal(), {dir / "ok.mp3", path});
+
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "Info: 1 file(s) were processed successfully! ID3 tags are removed.",
+                         std::string("Error: ") + c.fileName + ": " + c.reason}));
+    EXPECT_EQ(ReadBytes(dir / "ok.mp3"), kAudio);
+    if (before != 0) {
+        EXPECT_EQ(ModeOf(path), before) << "the attributes of what is not a file are not ours to change";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RemovalOfAStrangePathTest, ::testing::Values(
+    StrangePathCase{"fifo", "pipe.mp3", "not a regular file"},
+    StrangePathCase{"dev_null", "null", "not a regular file"},
+    StrangePathCase{"dangling_link", "link.mp3", "No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RemovalDiskFullTest, CopyThatDoesNotFitIsTheOnlyBoxAndTheTagStays)
+{
+    SmallFileSystem disk(256 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    const std::string large = PatternBytes(160 * 1024) + OldTag();
+    WriteBytes(disk / "large.mp3", large);
+
+    const auto shown = DropAndSee(Removal(), {disk / "large.mp3"});
+
+    EXPECT_EQ(shown, std::vector<std::string>{"Error: large.mp3: No space left on device"});
+    EXPECT_TRUE(HoldsBytes(disk / "large.mp3", large));
+}
+
+// The file is the user's own; its folder is root's, so the copy beside it cannot be made.
+TEST(RemovalFolderTest, FolderTheUserCannotWriteIsNamed)
+{
+    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string original = kAudio + OldTag();
+    WriteBytes(dir / "a.mp3", original);
+    ASSERT_EQ(::chown((dir / "a.mp3").c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
+
+    const std::string answer = UnprivilegedChild::Run([&] { return Joined(DropAndSee(Removal(), {dir / "a.mp3"})); });
+
+    EXPECT_EQ(answer, "Error: a.mp3: Permission denied");
+    EXPECT_EQ(ReadBytes(dir / "a.mp3"), original);
+}
+
+// Names of 252 to 255 bytes leave no room for ".$$$" after them (no extension), nor for the next
+// free name once "NAME.$$$" is taken ("NAME.1.$$$"): a short temporary name stands in.
+TEST(RemovalLongNameTest, NameTooLongForTheTemporaryNameLosesItsTag)
+{
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (const std::size_t length : {252u, 255u})
+        paths.push_back(dir / std::string(length, 'n'));
+    const std::string stem(251, 'm');
+    paths.push_back(dir / (stem + ".mp3"));
+    WriteBytes(dir / (stem + ".$$$"), "somebody else's file");
+    for (const std::string& path : paths)
+        WriteBytes(path, kAudio + OldTag());
+
+    const auto shown = DropAndSee(Removal(), paths);
+
+    EXPECT_EQ(shown, std::vector<std::string>{"Info: 3 file(s) were processed successfully! ID3 tags are removed."});
+    for (const std::string& path : paths)
+        EXPECT_EQ(ReadBytes(path), kAudio) << path.size();
+    EXPECT_EQ(ReadBytes(dir / (stem + ".$$$")), "somebody else's file");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4) << "no temporary file is left";
+}
+
+TEST(RemovalLongNameTest, ShortTemporaryNameAlreadyTakenIsNeverTouched)
+{
+    TempDir dir;
+    const std::string name(254, 'n');
+    WriteBytes(dir / name, kAudio + OldTag());
+    WriteBytes(dir / "quillmark.$$$", "somebody else's file");
+
+    const auto shown = DropAndSee(Removal(), {dir / name});
+
+    EXPECT_EQ(shown, std::vector<std::string>{"Info: 1 file(s) were processed successfully! ID3 tags are removed."});
+    EXPECT_EQ(ReadBytes(dir / name), kAudio);
+    EXPECT_EQ(ReadBytes(dir / "quillmark.$$$"), "somebody else's file");
+}
+
+// --- Tagging -----------------------------------------------------------------------------------
+
+TEST(TaggingDiskFullTest, AppendThatDoesNotFitIsNamedAndTheOverwriteIsCounted)
+{
+    SmallFileSystem disk(64 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    // A size of whole pages: the appended record needs a page of its own, which is not there.
+    const std::string bare = PatternBytes(16 * 1024);
+    WriteBytes(disk / "bare.mp3", bare);
+    WriteBytes(disk / "tagged.mp3", kAudio + OldTag());
+    disk.FillUp();
+    TagSettings settings;
+    settings.appendFileName = false;
+
+    const auto both = DropAndSee(settings, {disk / "bare.mp3", disk / "tagged.mp3"});
+    const auto alone = DropAndSee(settings, {disk / "bare.mp3"});
+
+    EXPECT_EQ(both, (std::vector<std::string>{"Info: 1 file(s) were processed successfully!",
+                                              "Error: bare.mp3: No space left on device"}));
+    EXPECT_EQ(alone, std::vector<std::string>{"Error: bare.mp3: No space left on device"});
+    EXPECT_TRUE(HoldsBytes(disk / "bare.mp3", bare));
+    EXPECT_TRUE(EndsInTag(disk / "tagged.mp3"));
+}
+
+struct RenameCase {
+    const char* name;
+    std::string fileName;  // UTF-8
+    std::string reason;    // empty: the rename is no failure
+};
+
+void PrintTo(const RenameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TaggedNotRenamedTest : public ::testing::TestWithParam<RenameCase> {};
+
+// A file that was tagged counts as processed also when its rename failed, and is named as such.
+TEST_P(TaggedNotRenamedTest, CountsAsProcessedAndIsNamedWithTheReason)
+{
+    const RenameCase& c = GetParam();
+    TempDir dir;
+    WriteBytes(dir / c.fileName, kAudio);
+    WriteBytes(dir / "Noch'.mp3", "the Latin name is taken");
+
+    const auto shown = DropAndSee(TaggingWithRename(), {dir / c.fileName});
+
+    std::vector<std::string> expected{"Info: 1 file(s) were processed successfully!"};
+    if (!c.reason.empty())
+        expected.push_back("Error: " + W(c.fileName) + ": tagged, not renamed: " + c.reason);
+    EXPECT_EQ(shown, expected);
+    ASSERT_TRUE(std::filesystem::exists(dir / c.fileName));
+    EXPECT_TRUE(EndsInTag(dir / c.fileName)) << "tagged under its old name";
+    EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "the Latin name is taken");
+}
+
+std::string ManyShch()
+{
+    std::string name;
+    for (int i = 0; i < 120; ++i)
+        name += "Щ";
+    return name + ".mp3";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TaggedNotRenamedTest, ::testing::Values(
+    RenameCase{"latin_name_taken", "Ночь.mp3", "a file of that name exists"},
+    RenameCase{"new_name_too_long", ManyShch(), "File name too long"},
+    RenameCase{"name_needs_no_change", "Track 01.mp3", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TaggedNotRenamedFolderTest, FolderTheUserCannotWriteIsNamed)
+{
+    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    WriteBytes(dir / "Ночь.mp3", kAudio);
+    ASSERT_EQ(::chown((dir / "Ночь.mp3").c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
+
+    const std::string answer =
+        UnprivilegedChild::Run([&] { return Joined(DropAndSee(TaggingWithRename(), {dir / "Ночь.mp3"})); });
+
+    EXPECT_EQ(answer, "Info: 1 file(s) were processed successfully! | Error: " + W("Ночь.mp3") +
+                          ": tagged, not renamed: Permission denied");
+    EXPECT_TRUE(EndsInTag(dir / "Ночь.mp3"));
+}
+
+// The read-only file stops the job: its error box comes first, then the box for the file before it.
+TEST(TaggingStoppedTest, DropErrorBoxComesFirstThenTheFilesThatFailedBeforeIt)
+{
+    TempDir dir;
+    WriteBytes(dir / "Ночь.mp3", kAudio);
+    WriteBytes(dir / "Noch'.mp3", "taken");
+    WriteBytes(dir / "locked.mp3", kAudio);
+    ASSERT_EQ(::chmod((dir / "locked.mp3").c_str(), 0444), 0);
+    WriteBytes(dir / "after.mp3", kAudio);
+
+    const auto shown = DropAndSee(TaggingWithRename(), {dir / "Ночь.mp3", dir / "locked.mp3", dir / "after.mp3"});
+
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "Error: " + kErrorText,
+                         "Error: " + W("Ночь.mp3") + ": tagged, not renamed: a file of that name exists"}));
+    EXPECT_EQ(ReadBytes(dir / "after.mp3"), kAudio);
+}
+
+// --- The box's text ----------------------------------------------------------------------------
+
+TEST(FailureMessageTest, TenLinesAtMostThenHowManyMore)
+{
+    FailedFiles failed;
+    for (int i = 1; i <= 12; ++i)
+        failed.push_back({"/music/" + std::to_string(i) + ".mp3", "No space left on device", i == 2});
+    std::string ten;
+    for (int i = 1; i <= 10; ++i)
+        ten += (i == 1 ? "" : "\r") + std::to_string(i) + ".mp3: " + (i == 2 ? "tagged, not renamed: " : "") +
+               "No space left on device";
+
+    EXPECT_EQ(FailureMessage(failed), ten + "\r\x85 and 2 more") << "0x85 is the ellipsis in Windows-1251";
+    failed.resize(11);
+    EXPECT_EQ(FailureMessage(failed), ten + "\r\x85 and 1 more");
+    failed.resize(10);
+    EXPECT_EQ(FailureMessage(failed), ten);
+}
+
+TEST(FailureMessageTest, NamesAreShownInWindows1251)
+{
+    const FailedFiles failed{{"/music/Ночь.mp3", "No space left on device", false}};
+    EXPECT_EQ(FailureMessage(failed), "\xCD\xEE\xF7\xFC.mp3: No space left on device");
+}
+
+TEST(FailureMessageTest, TwelveDanglingLinksInOneDropGiveOneBox)
+{
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 10; i < 22; ++i) {
+        paths.push_back(dir / (std::to_string(i) + ".mp3"));
+        std::filesystem::create_symlink(dir / "gone", paths.back());
+    }
+    const auto shown = DropAndSee(Removal(), paths);
+    ASSERT_EQ(shown.size(), 1u) << "nothing was done, so no count";
+    EXPECT_EQ(shown[0].rfind("Error: 10.mp3: No such file or directory\r11.mp3: ", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("\r19.mp3: No such file or directory\r\x85 and 2 more"), std::string::npos) << shown[0];
+}
+
+} // namespace
+} // namespace quillmark

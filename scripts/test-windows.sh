@@ -61,7 +61,7 @@ echo "test-windows: the Windows stage took $(( $(date +%s) - started )) s"
 # The last line is this stage's part of the test command's summary: the suites under Wine, and the
 # two end-to-end checks of quillmark-cli.exe, and the zip's check.
 passed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log" || true)
-skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Skipped +[0-9.]+ sec$' "$log" || true)
+skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Skipped +[0-9.]+ sec$' "$log" || true)
 counts="$passed passed"
 [ "$skipped" -gt 0 ] && counts+=", $skipped skipped"
 echo "windows: $counts; 2 end-to-end checks and the zip's check passed"

@@ -4,8 +4,10 @@
 #include "platform/IoError.h"
 #include "platform/Win32Support.h"
 
+#include "platform/CopyInProgress.h"
+
 #include <algorithm>
-#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,20 +24,6 @@ HANDLE AsHandle(File::NativeHandle handle)
 bool AlreadyExists(int error)
 {
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-}
-
-// The temporary copies that exist right now, for the Ctrl-C handler: it runs on a thread of its
-// own, so the registry is locked, and the step that puts a copy in place holds the lock too.
-struct PendingCopy {
-    std::wstring path;
-    HANDLE handle;  // null once the copy is closed
-};
-std::mutex pendingLock;
-std::vector<PendingCopy> pendingCopies;
-
-void ForgetCopy(const std::wstring& path)
-{
-    std::erase_if(pendingCopies, [&path](const PendingCopy& copy) { return copy.path == path; });
 }
 
 LARGE_INTEGER Offset(std::int64_t position)
@@ -70,22 +58,59 @@ void TransferAll(const char* operation, const std::string& path, std::size_t cou
     }
 }
 
+// The rename is not done, and the copy is deleted, unless the path still names the file that was
+// copied, unchanged: a file that another program wrote or cut meanwhile must stay as that program
+// left it. (While the original is open nobody can delete or rename it on Windows, as it is shared
+// for reading and writing only; it is closed just before the rename, and a few microseconds remain.)
+void RequireUnchanged(const std::string& path, const FileIdentity& copied)
+{
+    const std::optional<FileIdentity> now = QueryFileIdentity(path);
+    if (!now)
+        throw IoError("replace", path, ERROR_FILE_NOT_FOUND, "the file was removed while it was copied");
+    if (!now->UnchangedSince(copied))
+        throw IoError("replace", path, 0, "the file was replaced or changed while it was copied");
+}
+
+// The file at the path must be a file, not a folder: CreateFileW would open neither for a folder,
+// but answers "access denied", which says the wrong thing.
+void RequireNoFolder(const std::wstring& systemPath, const std::string& path, DWORD& attributes)
+{
+    attributes = ::GetFileAttributesW(systemPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        throw win32::LastError("open", path);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        throw IoError("open", path, 0, "not a regular file");
+}
+
 } // namespace
 
 File File::OpenExisting(const std::string& path)
 {
     const std::wstring systemPath = SystemPath(path);
     // Windows refuses a read-only file to everybody; Wine lets root open it, so it is asked first.
-    const DWORD attributes = ::GetFileAttributesW(systemPath.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        throw win32::LastError("open", path);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        throw IoError("open", path, 0, "not a regular file");
+    DWORD attributes = 0;
+    RequireNoFolder(systemPath, path, attributes);
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
         throw IoError("open", path, ERROR_ACCESS_DENIED, "the file is read-only");
     const HANDLE handle = ::CreateFileW(systemPath.c_str(), GENERIC_READ | GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw win32::LastError("open", path);
+    File file(handle, path);
+    if (::GetFileType(handle) != FILE_TYPE_DISK)
+        throw IoError("open", path, 0, "not a regular file");
+    file.sizeWhenOpened_ = file.Size();
+    return file;
+}
+
+File File::OpenForReading(const std::string& path)
+{
+    const std::wstring systemPath = SystemPath(path);
+    DWORD attributes = 0;
+    RequireNoFolder(systemPath, path, attributes);
+    const HANDLE handle = ::CreateFileW(systemPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         throw win32::LastError("open", path);
     File file(handle, path);
@@ -154,6 +179,15 @@ std::int64_t File::Size() const
     if (!::GetFileSizeEx(AsHandle(fd_), &size))
         throw win32::LastError("size", path_);
     return size.QuadPart;
+}
+
+FileIdentity File::Identity() const
+{
+    bool known = false;
+    const FileIdentity identity = win32::IdentityOfHandle(AsHandle(fd_), known);
+    if (!known)
+        throw win32::LastError("identity", path_);
+    return identity;
 }
 
 void File::Seek(std::int64_t position)
@@ -238,67 +272,60 @@ void File::Close()
         throw win32::LastError("close", path_);
 }
 
-bool KeepOwnershipOf(const std::string& path, ReplacementFile& replacement)
+bool ReplaceAtomically(const std::string& path, const ReplacementFile& replacement, const std::function<void(File&)>& fill)
 {
-    const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
-    replacement.permissions = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
-    return true;
-}
+    File* original = replacement.standsInFor;
+    const FileIdentity identity = original != nullptr ? original->Identity() : FileIdentity{};
 
-void ReplaceAtomically(const std::string& path, const ReplacementFile& replacement, const std::function<void(File&)>& fill)
-{
-    File copy = File::CreateFirstFree(replacement.nameFor, replacement.attempts, replacement.permissions);
+    std::optional<File> created;
+    {
+        EndingSignalsHeld held;
+        created.emplace(File::CreateFirstFree(replacement.nameFor, replacement.attempts, replacement.permissions));
+        MarkCopyInProgress(created->path());
+        win32::MarkCopyHandle(AsHandle(created->descriptor()));
+    }
+    File copy = std::move(*created);
     const std::string copyPath = copy.path();
     const std::wstring systemCopyPath = SystemPath(copyPath);
-    {
-        std::lock_guard lock(pendingLock);
-        pendingCopies.push_back({systemCopyPath, AsHandle(copy.descriptor())});
-    }
+    // Closed before it is deleted: Windows deletes no file that is open without delete sharing.
+    const auto closeCopy = [&copy] {
+        EndingSignalsHeld held;
+        win32::MarkCopyHandle(nullptr);
+        copy.Close();
+    };
+    const auto dropCopy = [&] {
+        try {
+            closeCopy();
+        } catch (const IoError&) {
+        }
+        EndingSignalsHeld held;
+        ::DeleteFileW(systemCopyPath.c_str());
+        ClearCopyInProgress();
+    };
     try {
+        // The new file has no owner or rights to take from the original: it belongs to this user
+        // and takes what its folder passes on. Its attributes are the archive attribute, as the
+        // removal's first step leaves the original's, and read-only where the bits say so.
         fill(copy);
         copy.Flush();
-        std::lock_guard lock(pendingLock);
-        for (PendingCopy& pending : pendingCopies) {
-            if (pending.path == systemCopyPath)
-                pending.handle = nullptr;
+        closeCopy();
+        if (original != nullptr) {
+            RequireUnchanged(path, identity);
+            original->Close();  // Windows refuses to replace an open file
         }
-        copy.Close();
         const std::wstring systemPath = SystemPath(path);
         // Windows refuses to replace a read-only file; Wine lets root do it.
         if (win32::HasReadOnlyAttribute(systemPath))
             throw IoError("rename", copyPath, ERROR_ACCESS_DENIED, "the file to replace is read-only");
+        EndingSignalsHeld held;
         if (!::MoveFileExW(systemCopyPath.c_str(), systemPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             throw win32::LastError("rename", copyPath);
-        ForgetCopy(systemCopyPath);
+        ClearCopyInProgress();
     } catch (...) {
-        {
-            std::lock_guard lock(pendingLock);
-            ForgetCopy(systemCopyPath);
-        }
-        try {
-            copy.Close();
-        } catch (const IoError&) {
-        }
-        ::DeleteFileW(systemCopyPath.c_str());
+        dropCopy();
         throw;
     }
+    return true;
 }
 
-namespace win32 {
-
-void RemoveInterruptedCopies()
-{
-    // Left locked: the program ends next, and no copy may be put in place after this.
-    pendingLock.lock();
-    for (const PendingCopy& pending : pendingCopies) {
-        if (pending.handle != nullptr)
-            ::CloseHandle(pending.handle);
-        ::DeleteFileW(pending.path.c_str());
-    }
-    pendingCopies.clear();
-}
-
-} // namespace win32
 } // namespace quillmark

@@ -2,6 +2,7 @@
 
 #include "platform/Win32Support.h"
 
+#include <cerrno>
 #include <vector>
 
 namespace quillmark {
@@ -31,10 +32,74 @@ bool SetArchiveOnly(const std::string& path)
     return SetFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to)
+namespace {
+
+// The errno value that says what a failed rename's Windows error says, for callers that tell a
+// taken name from other failures on both systems.
+int ErrnoOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return EEXIST;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EBUSY;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW:
+        return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+        return EINVAL;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    default:
+        return EIO;
+    }
+}
+
+} // namespace
+
+namespace win32 {
+
+FileIdentity IdentityOfHandle(HANDLE handle, bool& known)
+{
+    BY_HANDLE_FILE_INFORMATION info {};
+    known = ::GetFileInformationByHandle(handle, &info) != 0;
+    FileIdentity identity;
+    if (!known)
+        return identity;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.number = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.links = info.nNumberOfLinks;
+    // No owner or group numbers on Windows; the mode is the read-only attribute as Linux shows it.
+    identity.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+    identity.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    // FILETIME counts 100 ns from 1601; the identity's nanoseconds only need to compare.
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                info.ftLastWriteTime.dwLowDateTime;
+    identity.modified = static_cast<std::int64_t>(ticks) * 100;
+    return identity;
+}
+
+} // namespace win32
+
+bool RenameNoReplace(const std::string& from, const std::string& to, int* errorNumber)
 {
     // Without MOVEFILE_REPLACE_EXISTING the move fails (ERROR_ALREADY_EXISTS) when "to" exists.
-    return ::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    if (::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0)
+        return true;
+    if (errorNumber != nullptr)
+        *errorNumber = ErrnoOf(::GetLastError());
+    return false;
 }
 
 bool DeleteFile(const std::string& path)
@@ -56,9 +121,69 @@ bool FileExists(const std::string& path)
     return ::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool SetCurrentDirectory(const std::string& path)
+PathKind KindOf(const std::string& path)
 {
-    return ::SetCurrentDirectoryW(SystemPath(path).c_str()) != 0;
+    // GetFileAttributesW follows no links, but a link's target is asked for by its own path: on
+    // Windows a link to a folder is itself a folder entry, and one to a file a file entry.
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return {PathKind::Unknown, win32::ErrorText(::GetLastError())};
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return {PathKind::Directory, {}};
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0)
+        return {PathKind::Other, {}};
+    return {PathKind::Regular, {}};
+}
+
+std::string WhyNotReadable(const std::string& path)
+{
+    const PathKind kind = KindOf(path);
+    if (kind.kind == PathKind::Unknown)
+        return kind.failure;
+    if (kind.kind != PathKind::Regular)
+        return "not a regular file";
+    const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return win32::ErrorText(::GetLastError());
+    const bool regular = ::GetFileType(handle) == FILE_TYPE_DISK;
+    ::CloseHandle(handle);
+    return regular ? std::string() : "not a regular file";
+}
+
+std::size_t LongestFileName(const std::string&)
+{
+    // NTFS, FAT with long names and exFAT all take 255 UTF-16 characters; the names here are
+    // counted in UTF-8 bytes, which is never fewer, so the rule errs on the safe side.
+    return 255;
+}
+
+std::optional<FileIdentity> QueryFileIdentity(const std::string& path)
+{
+    // Read attributes only, with every sharing mode: asking must not stand in anybody's way.
+    const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    bool known = false;
+    const FileIdentity identity = win32::IdentityOfHandle(handle, known);
+    ::CloseHandle(handle);
+    if (!known)
+        return std::nullopt;
+    return identity;
+}
+
+bool CanGiveFilesTo(std::uint32_t)
+{
+    // Windows files have no owner numbers to give: a new file belongs to whoever makes it and
+    // takes the rights its folder passes on, on every path.
+    return true;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    return KindOf(path).kind == PathKind::Directory;
 }
 
 std::string ResolveLinks(const std::string& path)

@@ -2,75 +2,149 @@
 
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
+#include "platform/IniFile.h"
 #include "platform/IoError.h"
 #include "platform/Win32Support.h"
+
+#include <optional>
 
 namespace quillmark {
 namespace {
 
 constexpr int kTemporaryNameAttempts = 1000;
+constexpr char kTooLarge[] = "the settings file is larger than 1 MiB, so it is neither read nor written";
 
-// Whether a file is at the path; raises IoError when the path is not a file or is read-only,
-// which Windows would refuse to replace (Wine lets root).
-bool CheckWritable(const std::string& path)
+// The whole file through one handle; raises IoError, with ERROR_FILE_TOO_LARGE for a file larger
+// than IniFile::kMaxFileSize, also one that grows past it while it is read.
+std::string ReadWholeFile(const std::string& path, const char* operation)
 {
-    const DWORD attributes = ::GetFileAttributesW(win32::SystemPath(path).c_str());
+    const std::wstring systemPath = win32::SystemPath(path);
+    const DWORD attributes = ::GetFileAttributesW(systemPath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        throw IoError(operation, path, 0, "not a regular file");
+    const HANDLE handle = ::CreateFileW(systemPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw win32::LastError(operation, path);
+    const auto fail = [&](IoError error) -> IoError {
+        ::CloseHandle(handle);
+        return error;
+    };
+    if (::GetFileType(handle) != FILE_TYPE_DISK)
+        throw fail(IoError(operation, path, 0, "not a regular file"));
+    LARGE_INTEGER size {};
+    if (!::GetFileSizeEx(handle, &size))
+        throw fail(win32::LastError(operation, path));
+    if (size.QuadPart > static_cast<LONGLONG>(IniFile::kMaxFileSize))
+        throw fail(IoError(operation, path, ERROR_FILE_TOO_LARGE, kTooLarge));
+    std::string text;
+    text.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buffer[8192];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(handle, buffer, sizeof buffer, &got, nullptr))
+            throw fail(win32::LastError(operation, path));
+        if (got == 0)
+            break;
+        text.append(buffer, got);
+        if (text.size() > IniFile::kMaxFileSize)
+            throw fail(IoError(operation, path, ERROR_FILE_TOO_LARGE, kTooLarge));
+    }
+    ::CloseHandle(handle);
+    return text;
+}
+
+// The settings file as it is now, read once for a write, and the number of its names; nothing
+// when there is none. Refuses, before anything is written, what Windows must refuse: a folder, a
+// file with the read-only attribute (Wine lets root write one, Windows nobody), and a file this
+// user may not write, found by really opening it for writing (the rights of the file decide,
+// not anything read by hand).
+struct CurrentFile {
+    std::string text;
+    std::uint64_t links = 1;
+};
+
+std::optional<CurrentFile> ReadForWrite(const std::string& path)
+{
+    const std::wstring systemPath = win32::SystemPath(path);
+    const DWORD attributes = ::GetFileAttributesW(systemPath.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND)
-            return false;
+            return std::nullopt;
         throw IoError("write", path, static_cast<int>(error));
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         throw IoError("write", path, 0, "not a regular file");
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
         throw IoError("write", path, ERROR_ACCESS_DENIED, "the file is read-only");
-    return true;
+    const HANDLE handle = ::CreateFileW(systemPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw win32::LastError("write", path);
+    bool known = false;
+    CurrentFile current;
+    current.links = win32::IdentityOfHandle(handle, known).links;
+    ::CloseHandle(handle);
+    current.text = ReadWholeFile(path, "write");
+    return current;
+}
+
+// The same file, written over from its start and cut to the new length, then flushed: its other
+// names, its rights and its streams stay. Writing before cutting means a crash in between leaves
+// the new text followed by some of the old, never an empty file.
+void RewriteInPlace(const std::string& path, const std::string& text)
+{
+    File file = File::OpenExisting(path);
+    file.WriteAt(0, text.data(), text.size());
+    file.Truncate(static_cast<std::int64_t>(text.size()));
+    file.Flush();
+    file.Close();
 }
 
 } // namespace
 
 std::string ReadIniText(const std::string& path)
 {
-    const HANDLE handle = ::CreateFileW(win32::SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        throw win32::LastError("read", path);
-    std::string text;
-    DWORD error = 0;
-    if (::GetFileType(handle) != FILE_TYPE_DISK) {
-        ::CloseHandle(handle);
-        throw IoError("read", path, 0, "not a regular file");
-    }
-    char buffer[8192];
-    for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) {
-            error = ::GetLastError();
-            break;
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, got);
-    }
-    ::CloseHandle(handle);
-    if (error != 0)
-        throw IoError("read", path, static_cast<int>(error));
-    return text;
+    return ReadWholeFile(path, "read");
+}
+
+bool MeansNoSuchFile(const IoError& error)
+{
+    return error.errorNumber() == ERROR_FILE_NOT_FOUND || error.errorNumber() == ERROR_PATH_NOT_FOUND;
+}
+
+bool MeansTooLarge(const IoError& error)
+{
+    return error.errorNumber() == ERROR_FILE_TOO_LARGE;
 }
 
 void RewriteIniText(const std::string& path, const std::function<std::string(const std::string& text)>& edit)
 {
     const std::string target = ResolveLinks(path);
-    const bool existing = CheckWritable(target);
-    const std::string text = edit(existing ? ReadIniText(target) : std::string());
+    const std::optional<CurrentFile> current = ReadForWrite(target);
+    const std::string text = edit(current ? current->text : std::string());
+    // A new file in the old one's place would split its hard links.
+    if (current && current->links > 1) {
+        RewriteInPlace(target, text);
+        return;
+    }
     ReplacementFile replacement;
     replacement.nameFor = [&target](int attempt) {
         return target + (attempt == 0 ? std::string() : "." + std::to_string(attempt)) + ".new";
     };
     replacement.attempts = kTemporaryNameAttempts;
     replacement.permissions = 0666;
-    ReplaceAtomically(target, replacement, [&text](File& file) { file.Write(text.data(), text.size()); });
+    try {
+        // Stands in for no open file: put in place, or raised.
+        [[maybe_unused]] const bool replaced =
+            ReplaceAtomically(target, replacement, [&text](File& file) { file.Write(text.data(), text.size()); });
+    } catch (const IoError& error) {
+        // A folder that takes no new file, with a file in it that may be written: in place.
+        if (!current || error.operation() != "create" || error.errorNumber() != ERROR_ACCESS_DENIED)
+            throw;
+        RewriteInPlace(target, text);
+    }
 }
 
 } // namespace quillmark

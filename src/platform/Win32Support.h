@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the Win32 sources of the platform layer only (the *_win32.cpp files): windows.h stays
 // behind them, its macros never reach the core. Paths and texts are UTF-8 inside, UTF-16 here.
+#include "platform/FileSystem.h"
 #include "platform/IoError.h"
 
 #include <string>
@@ -33,7 +34,12 @@ IoError LastError(const std::string& operation, const std::string& path);
 // file; Wine does not refuse root, so the layer asks itself before doing any of those.
 bool HasReadOnlyAttribute(const std::wstring& systemPath);
 
-// Temporary copies that a Ctrl-C must remove before the program ends (FileAccess_win32.cpp).
-void RemoveInterruptedCopies();
+// What GetFileInformationByHandle tells of the file open as handle (FileSystem_win32.cpp): volume
+// serial, file index and link count, size and last write; known is false when it cannot be asked.
+FileIdentity IdentityOfHandle(HANDLE handle, bool& known);
+
+// The handle of the copy in progress (CopyInProgress.h), which the Ctrl-C handler closes before it
+// deletes the copy: Windows deletes no file that is open without delete sharing. Null for none.
+void MarkCopyHandle(HANDLE handle);
 
 } // namespace quillmark::win32

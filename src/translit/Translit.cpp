@@ -150,7 +150,8 @@ RenameResult RenameTransliterated(const std::string& path)
 
     if (!name.keptBecause.empty())
         return Kept(path, remembered, name.keptBecause);
-    if (newPath == path)
+    // By the name, not the whole path: Windows joins with "\\" a path that may have come with "/".
+    if (name.name == FileNamePart(path))
         return Kept(path, remembered, {});
     int error = 0;
     const bool renamed = RenameNoReplace(path, newPath, &error);

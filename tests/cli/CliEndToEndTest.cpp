@@ -1,8 +1,10 @@
 // quillmark-cli run as a user runs it, on real files in a temporary folder.
 #include "cli/CliRunner.h"
 
+#include "platform/HostSystem.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
+#include "support/Environment.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <span>
 #include <sys/stat.h>
 
 namespace quillmark {
@@ -311,7 +314,7 @@ TEST_F(CliTest, SettingsReadsTheWindowsFileBesideTheProgram)
 
 // An installed copy (bin/ beside share/quillmark/installed) reads the window's file where an
 // installed window keeps it: in the user's configuration folder, unless a quillmark.ini lies
-// beside the programs.
+// beside the programs. A Windows copy is always portable: it reads the file beside the programs.
 TEST_F(CliTest, SettingsOfAnInstalledCopyComeFromTheUsersConfigurationFolder)
 {
     struct Row {
@@ -321,16 +324,21 @@ TEST_F(CliTest, SettingsOfAnInstalledCopyComeFromTheUsersConfigurationFolder)
         const char* expectedAlbum;  // nullptr: a usage error naming the file it looked for
         const char* lookedFor;
     };
-    const Row rows[] = {
+    const Row linuxRows[] = {
         {"XDG_CONFIG_HOME set", true, false, "Xdg", nullptr},
         {"XDG_CONFIG_HOME unset", false, false, "Home", nullptr},
         {"quillmark.ini beside the programs", true, true, "Beside", nullptr},
         {"no settings file yet", true, false, nullptr, "xdg/quillmark/quillmark.ini"},
     };
-    for (const Row& row : rows) {
+    const Row windowsRows[] = {
+        {"XDG_CONFIG_HOME set", true, false, nullptr, "bin/quillmark.ini"},
+        {"XDG_CONFIG_HOME unset", false, false, nullptr, "bin/quillmark.ini"},
+        {"quillmark.ini beside the programs", true, true, "Beside", nullptr},
+    };
+    for (const Row& row : kWindowsHost ? std::span<const Row>(windowsRows) : std::span<const Row>(linuxRows)) {
         SCOPED_TRACE(row.name);
         TempDir copy;
-        const std::string program = copy / "bin/quillmark-cli";
+        const std::string program = copy / (kWindowsHost ? "bin/quillmark-cli.exe" : "bin/quillmark-cli");
         std::filesystem::create_directories(copy / "bin");
         std::filesystem::create_directories(copy / "share/quillmark");
         std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
@@ -352,22 +360,19 @@ TEST_F(CliTest, SettingsOfAnInstalledCopyComeFromTheUsersConfigurationFolder)
             const char* value = std::getenv(name);
             return value ? std::optional<std::string>(value) : std::nullopt;
         };
-        const auto restore = [](const char* name, const std::optional<std::string>& value) {
-            value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-        };
         const std::optional<std::string> oldHome = saved("HOME"), oldXdg = saved("XDG_CONFIG_HOME");
-        ::setenv("HOME", (copy / "home").c_str(), 1);
-        row.xdgSet ? ::setenv("XDG_CONFIG_HOME", (copy / "xdg").c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+        testing::SetVariable("HOME", copy / "home");
+        testing::SetVariable("XDG_CONFIG_HOME", row.xdgSet ? std::optional<std::string>(copy / "xdg") : std::nullopt);
         const CliRun run = RunCli({"tag", "--settings", song}, program);
-        restore("HOME", oldHome);
-        restore("XDG_CONFIG_HOME", oldXdg);
+        testing::SetVariable("HOME", oldHome);
+        testing::SetVariable("XDG_CONFIG_HOME", oldXdg);
 
         if (row.expectedAlbum) {
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(Tail(song).substr(63, 30), Padded(row.expectedAlbum, 30));
         } else {
             EXPECT_EQ(run.status, 2);
-            EXPECT_NE(run.err.find(copy / row.lookedFor), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(testing::AsTheProgramNamesIt(copy / row.lookedFor)), std::string::npos) << run.err;
             EXPECT_EQ(ReadBytes(song), kAudio);
         }
     }

@@ -2,13 +2,15 @@
 // only what was done, exit status 1 when anything failed, and 2 for a settings file it cannot read.
 // The faults are real: a full tmpfs, a folder another user may not write, a FIFO, /dev/null, a
 // dangling link, a settings file that is a folder or that the user may not read.
-#include "CliRunner.h"
+#include "cli/CliRunner.h"
 
+#include "platform/HostSystem.h"
 #include "platform/TextCodec.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
+#include <span>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -47,9 +49,11 @@ std::string Tail(const std::string& path)
 
 TEST(CliStripFailuresTest, EachPathThatIsNoFileToCutIsToldAndOnlyTheRestCounted)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << "Windows has no FIFO in a folder, no /dev/null path and (under Wine) no symbolic link";
     TempDir dir;
     WriteBytes(dir / "ok.mp3", kAudio + OldTag());
-    ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0644), 0);
+    ASSERT_TRUE(testing::MakeFifo(dir / "pipe.mp3"));
     std::filesystem::create_symlink(dir / "gone.mp3", dir / "link.mp3");
 
     const CliRun run = RunCli({"strip", dir / "pipe.mp3", dir / "ok.mp3", "/dev/null", dir / "link.mp3"});
@@ -90,16 +94,18 @@ TEST(CliDiskFullTest, NeitherRemovalNorAppendThatDoesNotFitIsCalledDone)
 
     EXPECT_EQ(strip.status, 1);
     EXPECT_EQ(strip.out, "") << "nothing was done";
-    EXPECT_EQ(strip.err, "quillmark-cli: strip: " + disk / "large.mp3" + ": No space left on device\n");
+    EXPECT_EQ(strip.err, "quillmark-cli: strip: " + disk / "large.mp3" + ": " + testing::NoSpaceText() + "\n");
     EXPECT_TRUE(HoldsBytes(disk / "large.mp3", large));
     EXPECT_EQ(tag.status, 1);
     EXPECT_EQ(tag.out, "");
-    EXPECT_EQ(tag.err, "quillmark-cli: tag: " + disk / "bare.mp3" + ": No space left on device\n");
+    EXPECT_EQ(tag.err, "quillmark-cli: tag: " + disk / "bare.mp3" + ": " + testing::NoSpaceText() + "\n");
     EXPECT_TRUE(HoldsBytes(disk / "bare.mp3", bare));
 }
 
 TEST(CliFolderTest, FolderTheUserCannotWriteFailsTheRemovalAndTheRename)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
@@ -161,9 +167,11 @@ TEST(CliShortFileTest, SaysTheFileIsShorterThanATag)
 
 TEST(CliDryRunTest, StripSaysWhichPathsWouldFailAndExitsWith1)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << "Windows keeps no FIFO in a folder (its named pipes live apart)";
     TempDir dir;
     WriteBytes(dir / "ok.mp3", kAudio + OldTag());
-    ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0644), 0);
+    ASSERT_TRUE(testing::MakeFifo(dir / "pipe.mp3"));
 
     const CliRun run = RunCli({"strip", "--dry-run", dir / "ok.mp3", dir / "pipe.mp3"});
 
@@ -181,7 +189,8 @@ TEST(CliSettingsTest, UnreadableSettingsFileIsAUsageErrorThatNamesIt)
     ::chmod(dir.path().c_str(), 0755);
     const std::string song = dir / "song.mp3";
     WriteBytes(song, kAudio + OldTag());
-    std::filesystem::create_symlink(dir / "gone.ini", dir / "dangling.ini");
+    if (!kWindowsHost)  // testing::kNoSymbolicLinksOnWindows
+        std::filesystem::create_symlink(dir / "gone.ini", dir / "dangling.ini");
     std::filesystem::create_directory(dir / "folder.ini");
     WriteBytes(dir / "private.ini", "[ID3v1]\r\nArtist=A\r\n");
     ASSERT_EQ(::chmod((dir / "private.ini").c_str(), 0600), 0);
@@ -192,11 +201,13 @@ TEST(CliSettingsTest, UnreadableSettingsFileIsAUsageErrorThatNamesIt)
         std::string reason;
     };
     const Row rows[] = {
-        {dir / "dangling.ini", false, "No such file or directory"},
         {dir / "folder.ini", false, "not a regular file"},
+        {dir / "dangling.ini", false, "No such file or directory"},
         {dir / "private.ini", true, "Permission denied"},
     };
-    for (const Row& row : rows) {
+    // Windows: the folder alone. Wine makes no symbolic link (testing::kNoSymbolicLinksOnWindows),
+    // and its stage runs as one user, who owns every file, so no file is another's to refuse.
+    for (const Row& row : std::span<const Row>(rows, kWindowsHost ? 1 : 3)) {
         const std::vector<std::string> args{"tag", "--settings=" + row.ini, song};
         const CliRun run = row.asNobody ? RunCliAsNobody(args) : RunCli(args);
         EXPECT_EQ(run.status, 2) << row.ini;
@@ -219,7 +230,7 @@ TEST(CliSettingsTest, WindowsOwnSettingsFileThatIsAFolderIsAUsageError)
     const CliRun run = RunCli({"tag", "--settings", song}, program);
 
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find(dir / "bin/quillmark.ini"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(testing::AsTheProgramNamesIt(dir / "bin/quillmark.ini")), std::string::npos) << run.err;
     EXPECT_EQ(ReadBytes(song), kAudio + OldTag());
 }
 

@@ -1,8 +1,10 @@
 // What quillmark-cli prints of names and tags it did not make: never a control character that a
 // terminal would act on, JSON a script can find the files by, and show for files it may only read.
-#include "CliRunner.h"
+#include "cli/CliRunner.h"
 
+#include "platform/HostSystem.h"
 #include "platform/TextCodec.h"
+#include "support/RealFaults.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -58,6 +60,8 @@ protected:
 
 TEST_F(CliOutputTest, ControlsInNamesAndTagsAreShownAsEscapes)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << "Windows takes no control characters in a file name, and its names are UTF-16";
     // A valid UTF-8 name holding ESC, a line break, DEL and the C1 control U+009B (CSI).
     const std::string name = "\x1b[2J\n\x7f\xc2\x9b song.mp3";
     const std::string path = dir / name;
@@ -101,6 +105,8 @@ TEST_F(CliOutputTest, ControlsInNamesAndTagsAreShownAsEscapes)
 // name that is not UTF-8; the tag's controls come back as the characters they are.
 TEST_F(CliOutputTest, JsonNamesGiveTheFilesBytesBackToPython)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNamesAreUtf16OnWindows << ", and the Windows stage has no Python of its own";
     if (::access("/usr/bin/python3", X_OK) != 0)
         GTEST_SKIP() << "python3 is not installed (scripts/setup.sh installs it)";
     const std::vector<std::string> names = {"\xff\xfe.mp3", "\xCA\xE8\xED\xEE.mp3", "Кино\x1b\n.mp3",
@@ -145,12 +151,14 @@ TEST_F(CliOutputTest, ShowReadsFilesTheUserMayNotWrite)
 {
     const std::string readOnly = dir / "read-only.mp3";
     WriteBytes(readOnly, kAudio + HostileTag());
-    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    ASSERT_EQ(testing::SetMode(readOnly, 0444), 0);
     const CliRun asRoot = RunCli({"show", readOnly});
     EXPECT_EQ(asRoot.status, 0) << asRoot.err;
     EXPECT_NE(asRoot.out.find("Year:    1989"), std::string::npos);
 
-    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)
+    if (kWindowsHost)
+        GTEST_SKIP() << "under Wine the stage runs as one user, who owns every file: no other user's file to show";
+    if (!testing::IsRoot() || ::access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "the step as another user needs root and setpriv";
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string others = dir / "others.mp3";

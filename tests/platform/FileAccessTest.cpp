@@ -2,6 +2,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
 
+#include "platform/HostSystem.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
@@ -189,24 +190,28 @@ TEST(FileSystemTest, DirectoryTestKnowsDirectoriesAndLeavesTheCurrentDirectory)
     TempDir dir;
     WriteBytes(dir / "f", "x");
     std::filesystem::create_directory(dir / "d");
-    std::filesystem::create_directory_symlink(dir / "d", dir / "link");
+    if (!kWindowsHost)  // testing::kNoSymbolicLinksOnWindows
+        std::filesystem::create_directory_symlink(dir / "d", dir / "link");
     const auto before = std::filesystem::current_path();
     EXPECT_FALSE(IsDirectory(dir / "f"));
     EXPECT_FALSE(IsDirectory(dir / "missing"));
     EXPECT_TRUE(IsDirectory(dir / "d"));
-    EXPECT_TRUE(IsDirectory(dir / "link")) << "a link to a directory is dropped as the directory";
+    if (!kWindowsHost)
+        EXPECT_TRUE(IsDirectory(dir / "link")) << "a link to a directory is dropped as the directory";
     EXPECT_EQ(std::filesystem::current_path(), before);
 }
 
 // A directory that its user may not enter (no x bit) is a directory all the same.
 TEST(FileSystemTest, DirectoryWithoutSearchBitIsADirectoryToItsUser)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderModesOnWindows;
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string locked = dir / "locked";
-    ASSERT_EQ(::mkdir(locked.c_str(), 0700), 0);
+    testing::MakeFolder(locked, 0700);
     ASSERT_EQ(::chown(locked.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
     ASSERT_EQ(::chmod(locked.c_str(), 0600), 0);
     EXPECT_EQ(UnprivilegedChild::Run([&] { return std::string(IsDirectory(locked) ? "directory" : "no"); }),

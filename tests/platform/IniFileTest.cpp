@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/FileSystem.h"
+#include "platform/HostSystem.h"
 #include "platform/IoError.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <vector>
 
 namespace quillmark {
@@ -395,7 +395,7 @@ TEST_F(IniFileTest, HardLinkedFileStaysOneFileForEveryName)
 {
     WriteBytes(path, "[A]\r\nK=1\r\n");
     const std::string other = dir / "other.ini";
-    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    std::filesystem::create_hard_link(testing::HostPath(path), testing::HostPath(other));
     ini.WriteString("A", "K", "2");
     EXPECT_EQ(ReadBytes(path), "[A]\r\nK=2\r\n");
     EXPECT_EQ(ReadBytes(other), "[A]\r\nK=2\r\n") << "the other name must see the write";
@@ -405,6 +405,8 @@ TEST_F(IniFileTest, HardLinkedFileStaysOneFileForEveryName)
 // An access control list lets one more user write it: a new file in its place would drop it.
 TEST_F(IniFileTest, AccessControlListIsKept)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << "POSIX access lists are Linux's; Wine keeps no Windows access list to test instead";
     WriteBytes(path, "[A]\r\nK=1\r\n");
     // The list in the kernel's form: version 2, then (tag, permissions, id) for the owner, the
     // user nobody, the group, the mask and the others.
@@ -412,15 +414,17 @@ TEST_F(IniFileTest, AccessControlListIsKept)
     struct { std::uint32_t version; Entry entries[5]; } acl{
         2, {{0x01, 6, 0xFFFFFFFFu}, {0x02, 6, 65534}, {0x04, 4, 0xFFFFFFFFu}, {0x10, 6, 0xFFFFFFFFu},
             {0x20, 4, 0xFFFFFFFFu}}};
-    if (::setxattr(path.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) != 0)
+    if (!testing::SetAttribute(path, "system.posix_acl_access", &acl, sizeof acl))
         GTEST_SKIP() << "this file system takes no access control lists";
     ini.WriteString("A", "K", "2");
     EXPECT_EQ(ReadBytes(path), "[A]\r\nK=2\r\n");
-    EXPECT_EQ(::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), static_cast<ssize_t>(sizeof acl));
+    EXPECT_EQ(testing::AttributeSize(path, "system.posix_acl_access"), static_cast<long>(sizeof acl));
 }
 
 TEST_F(IniFileTest, OwnerAndGroupOfAnotherUserAreKept)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << "Windows files have no owner and group numbers to keep";
     WriteBytes(path, "[A]\r\nK=1\r\n");
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
@@ -438,6 +442,9 @@ class OtherUsersFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (kWindowsHost)
+            GTEST_SKIP() << "under Wine the stage runs as one user, who owns every file a test makes: no file of "
+                            "another user can be made (the read-only attribute's refusal is tested above)";
         if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
             GTEST_SKIP() << why;
         ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
@@ -445,9 +452,9 @@ protected:
     }
 
     struct Identity {
-        uid_t owner;
-        gid_t group;
-        mode_t mode;
+        unsigned owner;
+        unsigned group;
+        unsigned mode;
         bool operator==(const Identity&) const = default;
     };
     Identity IdentityOf() const
@@ -455,7 +462,8 @@ protected:
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0)
             throw std::runtime_error("cannot stat " + path);
-        return {info.st_uid, info.st_gid, info.st_mode & 07777};
+        return {static_cast<unsigned>(info.st_uid), static_cast<unsigned>(info.st_gid),
+                static_cast<unsigned>(info.st_mode & 07777)};
     }
     std::string WriteAsNobody()
     {

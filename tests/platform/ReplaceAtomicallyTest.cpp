@@ -1,19 +1,16 @@
 // The replacement of a file by a new one, under what can happen to it while the new file is being
-// written: another program replaces, removes or writes the file, or a signal ends this program.
-#include "platform/CopyInProgress.h"
+// written: another program replaces, removes or writes the file (a signal: ReplaceAtomicallySignalTest).
 #include "platform/FileAccess.h"
+#include "platform/HostSystem.h"
 #include "platform/IoError.h"
 
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace quillmark {
 namespace {
@@ -56,6 +53,9 @@ class ReplaceRaceTest : public ::testing::TestWithParam<Interference> {};
 
 TEST_P(ReplaceRaceTest, CopyOfAFileThatChangedIsNotPutInPlace)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << "Windows lets no other program replace or remove a file that is open without delete "
+                        "sharing, as the original is while it is copied (the platform suite's share test)";
     TempDir dir;
     const std::string path = dir / "a.mp3";
     WriteBytes(path, PatternBytes(20000));
@@ -123,74 +123,6 @@ TEST(ReplaceRaceTest, UnchangedFileIsReplaced)
     EXPECT_TRUE(HoldsBytes(path, PatternBytes(15000)));
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.mp3"});
 }
-
-struct EndingCase {
-    const char* name;
-    EndingSignal ending;
-    int number;
-};
-
-void PrintTo(const EndingCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class EndingSignalTest : public ::testing::TestWithParam<EndingCase> {};
-
-// A child process writes a copy and waits in the middle of it, on a pipe that this test never
-// writes, until the signal comes: the signal always finds a copy in progress.
-TEST_P(EndingSignalTest, SignalDeletesTheCopyInProgressAndEndsTheProgram)
-{
-    const EndingCase& c = GetParam();
-    TempDir dir;
-    const std::string path = dir / "a.mp3";
-    const std::string content = PatternBytes(3 << 20);
-    WriteBytes(path, content);
-
-    int halfway[2], never[2];
-    ASSERT_EQ(::pipe(halfway), 0);
-    ASSERT_EQ(::pipe(never), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(halfway[0]);
-        DeleteCopyInProgressOn({EndingSignal::Interrupt, EndingSignal::Terminate});
-        try {
-            File original = File::OpenExisting(path);
-            (void)ReplaceAtomically(path, CopyBeside(path), [&](File& destination) {
-                original.CopyTo(destination, 1 << 20);
-                const ssize_t told = ::write(halfway[1], "h", 1);
-                (void)told;
-                char wait;
-                const ssize_t ignored = ::read(never[0], &wait, 1);
-                (void)ignored;
-            });
-        } catch (...) {
-        }
-        ::_exit(0);
-    }
-    ::close(halfway[1]);
-    char signal = 0;
-    ASSERT_EQ(::read(halfway[0], &signal, 1), 1);
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.mp3", "a.mp3.0.copy"})) << "a copy is in progress";
-
-    ASSERT_EQ(::kill(child, c.number), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(halfway[0]);
-    ::close(never[0]);
-    ::close(never[1]);
-
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the program must end as the signal ends it, status " << status;
-    EXPECT_EQ(WTERMSIG(status), c.number);
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.mp3"}) << "the copy must be deleted";
-    EXPECT_TRUE(HoldsBytes(path, content));
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::Values(
-    EndingCase{"interrupt", EndingSignal::Interrupt, SIGINT},
-    EndingCase{"terminate", EndingSignal::Terminate, SIGTERM}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quillmark

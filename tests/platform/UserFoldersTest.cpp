@@ -1,5 +1,8 @@
 #include "platform/UserFolders.h"
 
+#include "platform/HostSystem.h"
+
+#include "support/Environment.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
@@ -23,9 +26,9 @@ public:
     {
         if (const char* old = std::getenv(name))
             old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+        testing::SetVariable(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
-    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+    ~ScopedVariable() { testing::SetVariable(name_, old_); }
     ScopedVariable(const ScopedVariable&) = delete;
     ScopedVariable& operator=(const ScopedVariable&) = delete;
 
@@ -52,13 +55,16 @@ TEST(FoldersOfThisUserTest, TakesXdgConfigHomeAsSetAndHomeOnlyWhenAbsolute)
         const ScopedVariable xdg("XDG_CONFIG_HOME", row.xdg);
         const ScopedVariable home("HOME", row.home);
         const UserFolders folders = FoldersOfThisUser();
-        EXPECT_EQ(folders.configHome, row.configHome) << (row.xdg ? row.xdg : "(unset)");
-        EXPECT_EQ(folders.home, row.expectedHome) << (row.home ? row.home : "(unset)");
+        // A Windows copy is always portable: it asks for no folders of the user, whatever is set.
+        EXPECT_EQ(folders.configHome, kWindowsHost ? std::nullopt : row.configHome) << (row.xdg ? row.xdg : "(unset)");
+        EXPECT_EQ(folders.home, kWindowsHost ? std::nullopt : row.expectedHome) << (row.home ? row.home : "(unset)");
     }
 }
 
 TEST(MakeFoldersTest, MakesEveryMissingFolderWithExactlyTheMode)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderModesOnWindows;
     for (const mode_t mask : {mode_t{022}, mode_t{0277}}) {
         TempDir dir;
         const mode_t old = ::umask(mask);
@@ -73,13 +79,16 @@ TEST(MakeFoldersTest, MakesEveryMissingFolderWithExactlyTheMode)
 TEST(MakeFoldersTest, LeavesExistingFoldersAsTheyAre)
 {
     TempDir dir;
-    ::mkdir((dir / "shared").c_str(), 0755);
-    ::chmod((dir / "shared").c_str(), 0755);
+    testing::MakeFolder(dir / "shared", 0755);
+    testing::WriteBytes(dir / "shared/kept", "x");
     EXPECT_TRUE(MakeFolders(dir / "shared/own/", 0700));
+    EXPECT_TRUE(std::filesystem::is_directory(testing::HostPath(dir / "shared/own")));
+    EXPECT_EQ(testing::ReadBytes(dir / "shared/kept"), "x");
+    EXPECT_TRUE(MakeFolders(dir / "shared", 0700));
+    if (kWindowsHost)
+        return;  // the modes below: testing::kNoFolderModesOnWindows
     EXPECT_EQ(ModeOf(dir / "shared"), 0755u);
     EXPECT_EQ(ModeOf(dir / "shared/own"), 0700u);
-    EXPECT_TRUE(MakeFolders(dir / "shared", 0700));
-    EXPECT_EQ(ModeOf(dir / "shared"), 0755u);
 }
 
 TEST(MakeFoldersTest, FailsWhereAFileIsInTheWayOrTheParentIsNotWritable)
@@ -89,6 +98,8 @@ TEST(MakeFoldersTest, FailsWhereAFileIsInTheWayOrTheParentIsNotWritable)
     EXPECT_FALSE(MakeFolders(dir / "file/sub", 0700));
     EXPECT_FALSE(MakeFolders(dir / "file", 0700));
 
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     ::chmod(dir.path().c_str(), 0755);  // root's: "nobody" may enter but not write

@@ -1,6 +1,7 @@
 #include "processing/DropHandling.h"
 
 #include "RecordingFileList.h"
+#include "platform/HostSystem.h"
 #include "support/RealFaults.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
@@ -150,11 +151,13 @@ INSTANTIATE_TEST_SUITE_P(Pages, DirectoryRefusalTest, ::testing::Values(
 // a directory, and the files dropped with it stay untouched.
 TEST_F(DropHandlingTest, DirectoryTheUserMayNotEnterIsRefusedAsADirectory)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderModesOnWindows;
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const std::string folder = dir / "folder";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0600), 0);
+    testing::MakeFolder(folder, 0600);
     ASSERT_EQ(::chown(folder.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
     WriteBytes(dir / "a.mp3", kAudio + OldTag());
     ASSERT_EQ(::chmod((dir / "a.mp3").c_str(), 0666), 0);
@@ -239,7 +242,7 @@ TEST_F(DropHandlingTest, RemovalDropCountsWhatWasDoneThenNamesTheMissingFile)
     Drop(ActivePage::Setup, Settings(true, false), {dir / "gone.mp3", dir / "short.mp3", dir / "tagged.mp3"});
     ASSERT_EQ(box.shown.size(), 2u);
     EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
-    EXPECT_EQ(box.shown[1].text, "gone.mp3: No such file or directory");
+    EXPECT_EQ(box.shown[1].text, "gone.mp3: " + testing::NoSuchFileText());
     EXPECT_EQ(box.shown[1].caption, "Error");
     EXPECT_EQ(box.shown[1].icon, MessageIcon::Error);
     EXPECT_EQ(ReadBytes(dir / "tagged.mp3"), kAudio);

@@ -6,6 +6,7 @@
 #include "processing/Quillmark_Processing.h"
 
 #include "RecordingFileList.h"
+#include "platform/HostSystem.h"
 #include "platform/TextCodec.h"
 #include "support/RealFaults.h"
 #include "support/RecordingMessageBox.h"
@@ -90,6 +91,7 @@ struct StrangePathCase {
     const char* name;
     const char* fileName;  // the name the box shows
     std::string reason;
+    const char* windowsHasNone;  // why Windows has no such path to drop
 };
 
 void PrintTo(const StrangePathCase& c, std::ostream* os)
@@ -104,11 +106,13 @@ class RemovalOfAStrangePathTest : public ::testing::TestWithParam<StrangePathCas
 TEST_P(RemovalOfAStrangePathTest, IsNamedAfterTheCountAndLeftAsItWas)
 {
     const StrangePathCase& c = GetParam();
+    if (kWindowsHost)
+        GTEST_SKIP() << c.windowsHasNone;
     TempDir dir;
     WriteBytes(dir / "ok.mp3", kAudio + OldTag());
     std::string path = dir / c.fileName;
     if (std::string(c.name) == "fifo") {
-        ASSERT_EQ(::mkfifo(path.c_str(), 0444), 0);
+        ASSERT_TRUE(testing::MakeFifo(path));
     } else if (std::string(c.name) == "dangling_link") {
         std::filesystem::create_symlink(dir / "gone.mp3", path);
     } else if (std::string(c.name) == "dev_null") {
@@ -128,9 +132,10 @@ TEST_P(RemovalOfAStrangePathTest, IsNamedAfterTheCountAndLeftAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RemovalOfAStrangePathTest, ::testing::Values(
-    StrangePathCase{"fifo", "pipe.mp3", "not a regular file"},
-    StrangePathCase{"dev_null", "null", "not a regular file"},
-    StrangePathCase{"dangling_link", "link.mp3", "No such file or directory"}),
+    StrangePathCase{"fifo", "pipe.mp3", "not a regular file",
+                    "Windows keeps no FIFO in a folder: its named pipes live apart, under \\\\.\\pipe\\"},
+    StrangePathCase{"dev_null", "null", "not a regular file", "Windows has no /dev folder of devices to drop"},
+    StrangePathCase{"dangling_link", "link.mp3", "No such file or directory", testing::kNoSymbolicLinksOnWindows}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RemovalDiskFullTest, CopyThatDoesNotFitIsTheOnlyBoxAndTheTagStays)
@@ -143,13 +148,15 @@ TEST(RemovalDiskFullTest, CopyThatDoesNotFitIsTheOnlyBoxAndTheTagStays)
 
     const auto shown = DropAndSee(Removal(), {disk / "large.mp3"});
 
-    EXPECT_EQ(shown, std::vector<std::string>{"Error: large.mp3: No space left on device"});
+    EXPECT_EQ(shown, std::vector<std::string>{"Error: large.mp3: " + testing::NoSpaceText()});
     EXPECT_TRUE(HoldsBytes(disk / "large.mp3", large));
 }
 
 // The file is the user's own; its folder is root's, so the copy beside it cannot be made.
 TEST(RemovalFolderTest, FolderTheUserCannotWriteIsNamed)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
@@ -220,8 +227,8 @@ TEST(TaggingDiskFullTest, AppendThatDoesNotFitIsNamedAndTheOverwriteIsCounted)
     const auto alone = DropAndSee(settings, {disk / "bare.mp3"});
 
     EXPECT_EQ(both, (std::vector<std::string>{"Info: 1 file(s) were processed successfully!",
-                                              "Error: bare.mp3: No space left on device"}));
-    EXPECT_EQ(alone, std::vector<std::string>{"Error: bare.mp3: No space left on device"});
+                                              "Error: bare.mp3: " + testing::NoSpaceText()}));
+    EXPECT_EQ(alone, std::vector<std::string>{"Error: bare.mp3: " + testing::NoSpaceText()});
     EXPECT_TRUE(HoldsBytes(disk / "bare.mp3", bare));
     EXPECT_TRUE(EndsInTag(disk / "tagged.mp3"));
 }
@@ -230,6 +237,7 @@ struct RenameCase {
     const char* name;
     std::string fileName;  // UTF-8
     std::string reason;    // empty: the rename is no failure
+    std::string windowsReason = reason;
 };
 
 void PrintTo(const RenameCase& c, std::ostream* os)
@@ -250,10 +258,11 @@ TEST_P(TaggedNotRenamedTest, CountsAsProcessedAndIsNamedWithTheReason)
     const auto shown = DropAndSee(TaggingWithRename(), {dir / c.fileName});
 
     std::vector<std::string> expected{"Info: 1 file(s) were processed successfully!"};
-    if (!c.reason.empty())
-        expected.push_back("Error: " + W(c.fileName) + ": tagged, not renamed: " + c.reason);
+    const std::string& reason = kWindowsHost ? c.windowsReason : c.reason;
+    if (!reason.empty())
+        expected.push_back("Error: " + W(c.fileName) + ": tagged, not renamed: " + reason);
     EXPECT_EQ(shown, expected);
-    ASSERT_TRUE(std::filesystem::exists(dir / c.fileName));
+    ASSERT_TRUE(std::filesystem::exists(testing::HostPath(dir / c.fileName)));
     EXPECT_TRUE(EndsInTag(dir / c.fileName)) << "tagged under its old name";
     EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "the Latin name is taken");
 }
@@ -268,12 +277,16 @@ std::string ManyShch()
 
 INSTANTIATE_TEST_SUITE_P(Names, TaggedNotRenamedTest, ::testing::Values(
     RenameCase{"latin_name_taken", "Ночь.mp3", "a file of that name exists"},
-    RenameCase{"new_name_too_long", ManyShch(), "File name too long"},
+    // Windows takes 255 UTF-16 characters, fewer than the 360 of the new name; Wine answers such a
+    // name as a path that is not there.
+    RenameCase{"new_name_too_long", ManyShch(), "File name too long", "No such file or directory"},
     RenameCase{"name_needs_no_change", "Track 01.mp3", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TaggedNotRenamedFolderTest, FolderTheUserCannotWriteIsNamed)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
@@ -334,6 +347,8 @@ TEST(FailureMessageTest, NamesAreShownInWindows1251)
 
 TEST(FailureMessageTest, TwelveDanglingLinksInOneDropGiveOneBox)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoSymbolicLinksOnWindows;
     TempDir dir;
     std::vector<std::string> paths;
     for (int i = 10; i < 22; ++i) {

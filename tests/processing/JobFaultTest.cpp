@@ -125,7 +125,7 @@ TEST(StripTagsDiskFullTest, FileWhoseCopyDoesNotFitStaysWholeAndTheOthersLoseThe
     EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].path, disk / "2.mp3");
-    EXPECT_EQ(failed[0].reason, "No space left on device");
+    EXPECT_EQ(failed[0].reason, testing::NoSpaceText());
 }
 
 // A drop whose path changes under the job: the change happens when the job first asks for it,
@@ -224,7 +224,7 @@ TEST_P(VanishingFileTest, NothingAppearsAtThePathAndTheOtherFilesFareAsTheJobSay
         // The removal fails for the path that is gone and goes on to the next; a folder counts as done.
         if (removalFails) {
             EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
-            EXPECT_EQ(box.shown[1].text, "b.mp3: No such file or directory");
+            EXPECT_EQ(box.shown[1].text, "b.mp3: " + testing::NoSuchFileText());
         } else {
             EXPECT_EQ(box.shown[0].text, "3 file(s) were processed successfully! ID3 tags are removed.");
         }

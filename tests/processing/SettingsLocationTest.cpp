@@ -3,6 +3,7 @@
 #include "platform/IoError.h"
 #include "platform/Paths.h"
 #include "processing/Settings.h"
+#include "platform/HostSystem.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
@@ -41,8 +42,15 @@ protected:
     TempDir dir;
 };
 
+// The installed form is Linux's: a Windows copy asks for no folders of the user (UserFoldersTest)
+// and keeps its settings beside its executable; its paths are no "/" paths either.
+constexpr const char* kNoInstalledCopiesOnWindows =
+    "a Windows copy is always portable: it keeps its settings beside its executable";
+
 TEST_P(SettingsLocationTest, FindsTheFileOfTheCopy)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << kNoInstalledCopiesOnWindows;
     const LocationCase& row = GetParam();
     const std::string prefix = dir / "prefix";
     std::filesystem::create_directories(prefix + "/bin");
@@ -101,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SettingsLocationSlashTest, TrailingSlashOfXdgConfigHomeMakesNoEmptyFolderName)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << kNoInstalledCopiesOnWindows;
     TempDir dir;
     std::filesystem::create_directories(dir / "bin");
     std::filesystem::create_directories(dir / "share/quillmark");
@@ -118,7 +128,8 @@ TEST(SettingsFolderTest, FirstWriteOfAnInstalledCopyLandsInAPrivateFolder)
     const std::string path = dir / "config/quillmark/quillmark.ini";
     ASSERT_TRUE(MakeFolders(DirectoryPart(path), 0700));
     SettingsFile(path).WriteString(Setting::Comment, "");
-    EXPECT_EQ(testing::ModeOf(dir / "config/quillmark"), 0700u);
+    if (!kWindowsHost)  // testing::kNoFolderModesOnWindows
+        EXPECT_EQ(testing::ModeOf(dir / "config/quillmark"), 0700u);
     EXPECT_EQ(testing::ReadBytes(path), "[ID3v1]\r\nComment=\r\n");
 }
 
@@ -126,11 +137,13 @@ TEST(SettingsFolderTest, FirstWriteOfAnInstalledCopyLandsInAPrivateFolder)
 // is refused with an IoError, which the window shows in its error box.
 TEST(SettingsFolderTest, ReadOnlyConfigFolderRefusesTheWrite)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
     const std::string config = dir / "config";
-    ::mkdir(config.c_str(), 0755);  // root's, so "nobody" may only read it
+    testing::MakeFolder(config, 0755);  // root's, so "nobody" may only read it
     ::chmod(dir.path().c_str(), 0755);
     const std::string path = config + "/quillmark/quillmark.ini";
 

@@ -65,7 +65,7 @@ TEST(StripTagsTest, NoExtensionFilterAndEveryPathThatIsDoneCounts)
     ExpectRemovalMessage(box, "5 file(s) were processed successfully! ID3 tags are removed.");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].path, dir / "vanished.mp3");
-    EXPECT_EQ(failed[0].reason, "No such file or directory");
+    EXPECT_EQ(failed[0].reason, testing::NoSuchFileText());
 }
 
 TEST(StripTagsTest, ReadOnlyTaggedFileLosesAttributeAndTag)

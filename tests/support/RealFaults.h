@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -33,6 +34,28 @@ inline ::testing::AssertionResult HoldsBytes(const std::string& path, const std:
     if (parted.first != actual.end())
         return ::testing::AssertionFailure() << path << " differs from byte " << (parted.first - actual.begin()) << " on";
     return ::testing::AssertionSuccess();
+}
+
+// An extended attribute of the file, set, and the size of its value (-1 where it has none).
+inline bool SetAttribute(const std::string& path, const char* name, const void* value, std::size_t size)
+{
+    return ::setxattr(path.c_str(), name, value, size, 0) == 0;
+}
+
+inline long AttributeSize(const std::string& path, const char* name)
+{
+    return static_cast<long>(::getxattr(path.c_str(), name, nullptr, 0));
+}
+
+inline bool IsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// A FIFO at the path; false where none can be made.
+inline bool MakeFifo(const std::string& path)
+{
+    return ::mkfifo(path.c_str(), 0444) == 0;
 }
 
 // A tmpfs of the given size on a folder of its own. It is mounted in a mount namespace of this

@@ -2,6 +2,11 @@
 // A scoped temporary folder for tests, with helpers to make and read small files in it.
 // Paths are UTF-8 strings, as in the program. The standard library is given their UTF-8 form: a
 // narrow string would be taken in the system's code page, which on Windows cannot hold Cyrillic.
+#include "platform/HostSystem.h"
+#include "platform/IoError.h"
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +26,8 @@ inline constexpr const char* kNoSymbolicLinksOnWindows =
 inline constexpr const char* kNoFolderWriteBitsOnWindows =
     "a Windows folder's read-only attribute does not refuse new files; only its access list "
     "could, and Wine does not keep one";
+inline constexpr const char* kNoFolderModesOnWindows =
+    "a Windows folder has no permission bits: its access list alone keeps users out, and Wine keeps none";
 inline constexpr const char* kNamesAreUtf16OnWindows =
     "Windows file names are UTF-16: a name cannot be bytes that are not UTF-8";
 
@@ -43,6 +50,31 @@ inline int SetMode(const std::string& path, unsigned mode)
     std::filesystem::permissions(HostPath(path), static_cast<std::filesystem::perms>(mode & 07777),
                                  std::filesystem::perm_options::replace, error);
     return error ? -1 : 0;
+}
+
+// A new folder with the mode (on Windows the mode is not kept: kNoFolderModesOnWindows).
+inline void MakeFolder(const std::string& path, unsigned mode)
+{
+    std::filesystem::create_directory(HostPath(path));
+    SetMode(path, mode);
+}
+
+// The system's own text for a failure, as the I/O error carries it: the C library's text of the
+// errno value on Linux, the system's text of its error code on Windows.
+inline std::string SystemText(int linuxErrno, int windowsCode)
+{
+    return IoError("", "", kWindowsHost ? windowsCode : linuxErrno).reason();
+}
+inline std::string NoSpaceText() { return SystemText(ENOSPC, 112 /* ERROR_DISK_FULL */); }
+inline std::string NoSuchFileText() { return SystemText(ENOENT, 2 /* ERROR_FILE_NOT_FOUND */); }
+
+// The path as the program names it in its messages: Windows paths built from the program's own
+// folder have "\" where the test wrote "/".
+inline std::string AsTheProgramNamesIt(std::string path)
+{
+    if (kWindowsHost)
+        std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 class TempDir {

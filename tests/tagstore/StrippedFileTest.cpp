@@ -1,5 +1,5 @@
 // A stripped file is still the file it was: the same owner, group, mode, access lists and
-// extended attributes, the same names (hard links), the same holes. Access lists and attributes
+// extended attributes, the same holes (the same names: StrippedFileLinksTest). Access lists and attributes
 // are set and read with the system's own tools (setfacl, getfacl, setfattr, getfattr), and the
 // strip runs as the ordinary user whose music it is.
 #include "tagstore/ID3v1Tag.h"
@@ -176,24 +176,6 @@ TEST(KeepsMetadataTest, CopyDoesNotTakeTheFoldersDefaultAccessList)
     EXPECT_EQ(AccessListOf(path), accessList);
     EXPECT_EQ(StatOf(path).st_mode & 07777, 0644u);
     EXPECT_EQ(AttributesOf(path), "") << "no attribute at all, an inherited access list included";
-}
-
-TEST(KeepsNamesTest, EveryHardLinkSeesTheStrippedFile)
-{
-    TempDir dir;
-    const std::string path = dir / "a.mp3";
-    WriteBytes(path, PatternBytes(9000) + OldTag());
-    std::filesystem::create_directory(dir / "albums");
-    ASSERT_EQ(::link(path.c_str(), (dir / "albums/b.mp3").c_str()), 0);
-    const ino_t inode = StatOf(path).st_ino;
-
-    EXPECT_TRUE(RemoveTag(path));
-
-    EXPECT_TRUE(HoldsBytes(path, PatternBytes(9000)));
-    EXPECT_TRUE(HoldsBytes(dir / "albums/b.mp3", PatternBytes(9000)));
-    EXPECT_EQ(StatOf(path).st_ino, inode);
-    EXPECT_EQ(StatOf(path).st_nlink, 2u);
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.mp3", "albums"}));
 }
 
 // A file the user may write but that a copy could not stand in for: the tag is cut off in place,

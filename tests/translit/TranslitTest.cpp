@@ -1,6 +1,8 @@
 #include "translit/Translit.h"
 
 #include "platform/FileSystem.h"
+#include "platform/HostSystem.h"
+#include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
 #include "support/TempDir.h"
@@ -231,7 +233,7 @@ TEST(RenameTransliteratedTest, HiddenNameIsRenamedAndStaysHidden)
     WriteBytes(dir / ".Ночь.mp3", "audio");
     const RenameResult result = RenameTransliterated(dir / ".Ночь.mp3");
     EXPECT_EQ(result.outcome, RenameResult::Renamed);
-    EXPECT_EQ(result.path, dir / ".Noch'.mp3");
+    EXPECT_EQ(result.path, JoinPath(dir.path(), ".Noch'.mp3"));
     EXPECT_EQ(result.failure, "");
     EXPECT_EQ(ReadBytes(dir / ".Noch'.mp3"), "audio");
 }
@@ -256,7 +258,9 @@ TEST(RenameTransliteratedTest, NewNameTooLongFailsAndTheFileKeepsItsName)
     WriteBytes(dir / name, "audio");
     const RenameResult result = RenameTransliterated(dir / name);
     EXPECT_EQ(result.outcome, RenameResult::Failed);
-    EXPECT_EQ(result.failure, "File name too long");
+    // Windows takes 255 UTF-16 characters, fewer than the 360 of the new name; Wine answers such a
+    // name as a path that is not there.
+    EXPECT_EQ(result.failure, kWindowsHost ? "No such file or directory" : "File name too long");
     EXPECT_EQ(ReadBytes(dir / name), "audio");
 }
 

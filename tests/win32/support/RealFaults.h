@@ -33,6 +33,29 @@ inline ::testing::AssertionResult HoldsBytes(const std::string& path, const std:
     return ::testing::AssertionSuccess();
 }
 
+// Extended attributes are Linux's; Windows has none by these names.
+inline bool SetAttribute(const std::string&, const char*, const void*, std::size_t)
+{
+    return false;
+}
+
+inline long AttributeSize(const std::string&, const char*)
+{
+    return -1;
+}
+
+// The Windows stage runs as an unprivileged user (root would open read-only files under Wine).
+inline bool IsRoot()
+{
+    return false;
+}
+
+// Windows keeps no FIFO in a folder (its named pipes are apart, under \\.\pipe\).
+inline bool MakeFifo(const std::string&)
+{
+    return false;
+}
+
 // A folder of its own on the small disk of that size that the test stage mounted.
 class SmallFileSystem {
 public:

@@ -1,0 +1,54 @@
+// A stripped file keeps its names: a file with hard links is cut in place, so that every name sees
+// the stripped file, on both systems (Windows counts the links as Linux does).
+#include "platform/FileSystem.h"
+#include "tagstore/ID3v1Tag.h"
+
+#include "support/RealFaults.h"
+#include "support/TempDir.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace quillmark {
+namespace {
+
+using testing::HoldsBytes;
+using testing::OldTag;
+using testing::PatternBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(testing::HostPath(folder)))
+        names.push_back(testing::Utf8Path(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(KeepsNamesTest, EveryHardLinkSeesTheStrippedFile)
+{
+    TempDir dir;
+    const std::string path = dir / "a.mp3";
+    WriteBytes(path, PatternBytes(9000) + OldTag());
+    std::filesystem::create_directory(testing::HostPath(dir / "albums"));
+    std::filesystem::create_hard_link(testing::HostPath(path), testing::HostPath(dir / "albums/b.mp3"));
+    const std::optional<FileIdentity> before = QueryFileIdentity(path);
+    ASSERT_TRUE(before.has_value());
+    ASSERT_EQ(before->links, 2u);
+
+    EXPECT_TRUE(RemoveTag(path));
+
+    EXPECT_TRUE(HoldsBytes(path, PatternBytes(9000)));
+    EXPECT_TRUE(HoldsBytes(dir / "albums/b.mp3", PatternBytes(9000)));
+    const std::optional<FileIdentity> after = QueryFileIdentity(path);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_TRUE(after->SameFileAs(*before)) << "the same file, not a copy in its place";
+    EXPECT_EQ(after->links, 2u);
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.mp3", "albums"}));
+}
+
+} // namespace
+} // namespace quillmark

@@ -46,16 +46,22 @@ fi
 run wineserver -k 2>/dev/null || true  # a server left by an earlier run of this build
 run wineserver -p
 run cmd /c exit </dev/null >/dev/null 2>&1
+# The Windows window's tests drag a file from the Linux build's drag source when it is there.
+[ -x "$linux_build/tests/quillmark_drag_source" ] && export QUILLMARK_DRAG_SOURCE=$linux_build/tests/quillmark_drag_source
 log=$(mktemp)
 trap 'cleanup; rm -f "$log"' EXIT
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" | tee "$log"
 bash "$root/tests/windows/cli-same-bytes.sh" "$linux_build/quillmark-cli" "$build/quillmark-cli.exe"
 bash "$root/tests/windows/cli-interrupt.sh" "$build/quillmark-cli.exe"
+# The zip for Windows users, and what it holds.
+bash "$root/scripts/package-windows.sh" >/dev/null
+bash "$root/tests/win32/package-test.sh" "$root/dist/quillmark-$(sed -n 's/^#define QUILLMARK_VERSION_TEXT "\(.*\)"$/\1/p' "$root/src/win32/Version.h")-win32.zip" \
+  i686-w64-mingw32-objdump
 echo "test-windows: the Windows stage took $(( $(date +%s) - started )) s"
 # The last line is this stage's part of the test command's summary: the suites under Wine, and the
-# two end-to-end checks of quillmark-cli.exe.
+# two end-to-end checks of quillmark-cli.exe, and the zip's check.
 passed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log" || true)
 skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Skipped +[0-9.]+ sec$' "$log" || true)
 counts="$passed passed"
 [ "$skipped" -gt 0 ] && counts+=", $skipped skipped"
-echo "windows: $counts; 2 end-to-end checks passed"
+echo "windows: $counts; 2 end-to-end checks and the zip's check passed"

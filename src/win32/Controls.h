@@ -1,0 +1,81 @@
+#pragma once
+// The Win32 building blocks of the window: the DPI scale, the fonts, and one function per kind of
+// control of the design (label, edit, drop-down list, check box, flat button, group box, list
+// view, status bar, picture), each placed in the design's pixels and scaled once. Containers (the
+// pages and the group boxes) hand their controls' notifications on to the top-level window, so
+// that a control can sit inside its group box as in the design and still be heard.
+#include "processing/JobInterfaces.h"
+
+#include "win32/SystemHeaders.h"
+
+#include <string>
+#include <string_view>
+
+namespace quillmark::win32ui {
+
+// The design's pixels at 96 DPI, turned into the system's pixels. Read once at start.
+class Scale {
+public:
+    explicit Scale(int dpi) : dpi_(dpi) {}
+    static Scale OfSystem();
+    int dpi() const { return dpi_; }
+    int operator()(int designPixels) const { return MulDiv(designPixels, dpi_, 96); }
+
+private:
+    int dpi_;
+};
+
+// Windows-1251 text of the core <-> the system's UTF-16, through the platform's text codec.
+std::wstring WideFromCp1251(std::string_view cp1251);
+std::string Cp1251FromWide(std::wstring_view wide);
+// Host paths (UTF-8 on the inside, as the platform layer takes them) <-> UTF-16.
+std::string Utf8FromWide(std::wstring_view wide);
+std::wstring WideFromUtf8(std::string_view utf8);
+
+// Whether every character of the text has a byte in Windows-1251 (what the tag and the settings
+// file can hold).
+bool FitsCp1251(std::wstring_view text);
+
+struct Fonts {
+    HFONT normal = nullptr;
+    HFONT bold = nullptr;
+    HFONT italic = nullptr;
+};
+// Verdana with a character height of 11 design pixels, Cyrillic character set.
+Fonts CreateFonts(const Scale& scale);
+void DeleteFonts(Fonts& fonts);
+
+// Registers the window classes of the containers; hinstance is the program's.
+void RegisterContainerClass(HINSTANCE instance);
+// A page of the tab control: a plain button-face container that passes notifications on.
+HWND CreatePage(HWND parent, int id, const RECT& area);
+
+struct Place {
+    int left;
+    int top;
+    int width = -1;   // -1: as wide as the caption needs
+    int height = -1;  // -1: the kind's own height
+};
+
+// All of these take design pixels and return the new child, with its font set.
+HWND CreateLabel(HWND parent, int id, const Place& place, std::wstring_view caption, HFONT font,
+                 const Scale& scale);
+HWND CreateGroupBox(HWND parent, int id, const Place& place, std::wstring_view caption, HFONT font,
+                    const Scale& scale);
+HWND CreateEdit(HWND parent, int id, const Place& place, int limit, HFONT font, const Scale& scale);
+HWND CreateDropDownList(HWND parent, int id, const Place& place, HFONT font, const Scale& scale);
+HWND CreateCheckBox(HWND parent, int id, const Place& place, std::wstring_view caption, HFONT font,
+                    const Scale& scale);
+HWND CreateFlatButton(HWND parent, int id, const Place& place, std::wstring_view caption, HFONT font,
+                      const Scale& scale);
+HWND CreateReportList(HWND parent, int id, const Place& place, HFONT font, const Scale& scale);
+HWND CreatePicture(HWND parent, int id, const Place& place, int iconResource, const Scale& scale);
+
+// Resizes a label to its caption after the caption changed (the counters).
+void FitLabelToText(HWND label);
+// Moves a control to a new left edge in design pixels, keeping its top.
+void MoveLeft(HWND control, int left, const Scale& scale);
+
+std::wstring WindowText(HWND window);
+
+} // namespace quillmark::win32ui

@@ -251,7 +251,7 @@ HWND CreateEdit(HWND parent, int id, const Place& place, int limit, HFONT font, 
 HWND CreateDropDownList(HWND parent, int id, const Place& place, HFONT font, const Scale& scale)
 {
     // The height given here is the closed field and its open list together; the list opens 8 rows
-    // high (CB_SETMINVISIBLE), and the closed field is made 21 design pixels high below.
+    // high (CB_SETMINVISIBLE), and the closed field is made 21 layout pixels high below.
     HWND list = CreateChild(parent, id, L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, place,
                             scale, 21 + 8 * 16);
     SetFont(list, font);

@@ -1,9 +1,9 @@
 #pragma once
 // The Win32 building blocks of the window: the DPI scale, the fonts, and one function per kind of
-// control of the design (label, edit, drop-down list, check box, flat button, group box, list
-// view, status bar, picture), each placed in the design's pixels and scaled once. Containers (the
+// control of the window (label, edit, drop-down list, check box, flat button, group box, list
+// view, status bar, picture), each placed in the layout's pixels and scaled once. Containers (the
 // pages and the group boxes) hand their controls' notifications on to the top-level window, so
-// that a control can sit inside its group box as in the design and still be heard.
+// that a control can sit inside its group box and still be heard.
 #include "processing/JobInterfaces.h"
 
 #include "win32/SystemHeaders.h"
@@ -13,13 +13,13 @@
 
 namespace quillmark::win32ui {
 
-// The design's pixels at 96 DPI, turned into the system's pixels. Read once at start.
+// The layout's pixels at 96 DPI, turned into the system's pixels. Read once at start.
 class Scale {
 public:
     explicit Scale(int dpi) : dpi_(dpi) {}
     static Scale OfSystem();
     int dpi() const { return dpi_; }
-    int operator()(int designPixels) const { return MulDiv(designPixels, dpi_, 96); }
+    int operator()(int layoutPixels) const { return MulDiv(layoutPixels, dpi_, 96); }
 
 private:
     int dpi_;
@@ -41,7 +41,7 @@ struct Fonts {
     HFONT bold = nullptr;
     HFONT italic = nullptr;
 };
-// Verdana with a character height of 11 design pixels, Cyrillic character set.
+// Verdana with a character height of 11 layout pixels, Cyrillic character set.
 Fonts CreateFonts(const Scale& scale);
 void DeleteFonts(Fonts& fonts);
 
@@ -57,7 +57,7 @@ struct Place {
     int height = -1;  // -1: the kind's own height
 };
 
-// All of these take design pixels and return the new child, with its font set.
+// All of these take layout pixels and return the new child, with its font set.
 HWND CreateLabel(HWND parent, int id, const Place& place, std::wstring_view caption, HFONT font,
                  const Scale& scale);
 HWND CreateGroupBox(HWND parent, int id, const Place& place, std::wstring_view caption, HFONT font,
@@ -73,7 +73,7 @@ HWND CreatePicture(HWND parent, int id, const Place& place, int iconResource, co
 
 // Resizes a label to its caption after the caption changed (the counters).
 void FitLabelToText(HWND label);
-// Moves a control to a new left edge in design pixels, keeping its top.
+// Moves a control to a new left edge in layout pixels, keeping its top.
 void MoveLeft(HWND control, int left, const Scale& scale);
 
 std::wstring WindowText(HWND window);

@@ -109,7 +109,7 @@ void MainWindow::CreateMainWindow(const ControlInfo& info)
     main.lpszClassName = kMainClass;
     RegisterClassExW(&main);
 
-    // The client area at the design's size, a fixed border, centred in the primary screen's work area.
+    // The client area at its fixed size, a fixed border, centred in the primary screen's work area.
     RECT frame{0, 0, scale_(info.width), scale_(info.height)};
     AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
     const int width = frame.right - frame.left;
@@ -160,7 +160,7 @@ HWND MainWindow::CreateControl(const ControlInfo& info, HWND container)
                                    s(info.left), s(info.top), s(info.width), s(info.height), container,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
         SendMessageW(bar, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.normal), FALSE);
-        // One panel across the whole bar, the design's simple panel. As a part, its text can also
+        // One panel across the whole bar, standing for a simple status bar. As a part, its text can also
         // be read by other programs (WM_GETTEXT), as screen readers and tests do.
         int panelEnd = -1;
         SendMessageW(bar, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&panelEnd));

@@ -1,7 +1,7 @@
 #pragma once
 // The main window as native Win32 controls, built from the window's control table: every control
 // at its pixels (scaled once, at start, by the system's DPI / 96), inside its page or group box as
-// in the design. It implements the window model's view and hands the model the user's actions:
+// in its layout. It implements the window model's view and hands the model the user's actions:
 // control notifications, dropped files (WM_DROPFILES) and the control under the pointer. What any
 // of that does is the model's (window/Quillmark_Main.h); this class only shows and forwards.
 #include "win32/Controls.h"
@@ -16,7 +16,7 @@ namespace quillmark::win32ui {
 class MainWindow final : public WindowView {
 public:
     // Builds the window, hidden, and runs the model's FormCreate, which loads the settings file
-    // (its boxes, if any, are owned by the hidden window, as at a start of the design's program).
+    // (its boxes, if any, are owned by the hidden window, as at any start of the program).
     MainWindow(HINSTANCE instance, std::string settingsPath);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;

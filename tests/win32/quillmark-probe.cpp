@@ -164,7 +164,7 @@ RECT RectInParent(HWND control)
     return rect;
 }
 
-// A control by its name in the window's design ("edTitle"), or by its number.
+// A control by its name in the window ("edTitle"), or by its number.
 int IdByName(const std::string& name)
 {
     for (const quillmark::ControlInfo& info : quillmark::ControlTable()) {

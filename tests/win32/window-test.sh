@@ -148,7 +148,7 @@ check "file version" "0.3.17.1" "$(field fixed "$version")"
 check "product" "ID3 Quillmark 0.3.17.1" "$(field ProductName "$version") $(field ProductVersion "$version")"
 check "company" "Velmora Software" "$(field CompanyName "$version")"
 
-# --- The window opens with its caption, size, border and controls at the design's pixels.
+# --- The window opens with its caption, size, border and controls at their pixels.
 folder=$work/run
 rm -f "$folder/quillmark.ini"
 start_window "$folder"
@@ -164,7 +164,7 @@ if wait_window; then
   check "centred on the screen" "$(( wl + (ww - fw) / 2 )) $(( wt + (wh - fh) / 2 ))" "$fl $ft"
   found=$(xdotool search --name "^${caption}\$" 2>/dev/null | head -n1 || true)
   if [ -n "$found" ]; then pass "found by its caption through X"; else fail "xdotool finds no window named $caption"; fi
-  # Left, top, width, height in the parent's client area, at 96 DPI the design's own numbers.
+  # Left, top, width, height in the parent's client area, at 96 DPI the layout's own numbers.
   while read -r control expected; do
     check "$control at its place" "$expected" "$(probe rect "$control" | cut -d' ' -f1-4)"
   done <<'EOF'
@@ -227,7 +227,7 @@ EOF
   check "the removal box unchecked enables the field again" "enabled 1" "$(probe rect edArtist | cut -d' ' -f7-8)"
 
   # --- The model's changes reach the controls: the ID3v1.1 arrangement moves the genre row and
-  # shows the track list (in design pixels), and the comment's typing limit becomes 28.
+  # shows the track list (in layout pixels), and the comment's typing limit becomes 28.
   pointer_to cbID3v11
   xdotool click 1
   sleep 0.5
@@ -366,7 +366,7 @@ else
   fail "refused write: no window"
 fi
 
-# --- At 144 DPI (150 %) every pixel of the design is scaled by 1.5 once, at start.
+# --- At 144 DPI (150 %) every pixel of the layout is scaled by 1.5 once, at start.
 set_dpi 144
 rm -f "$work/run/quillmark.ini"
 start_window "$work/run"

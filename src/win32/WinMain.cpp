@@ -1,6 +1,6 @@
 // quillmark.exe: creates the main window, which loads the settings file beside the program, and
 // runs its message loop until the window is closed.
-#include "processing/Settings.h"
+#include "processing/SettingsLocation.h"
 #include "win32/MainWindow.h"
 #include "window/Controls.h"
 
@@ -10,7 +10,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     using namespace quillmark;
     try {
-        win32ui::MainWindow fmMain(instance, SettingsPathFor(ExecutablePath()));
+        // The same rule as the Qt window; every copy on Windows is portable, so the file is beside the program.
+        win32ui::MainWindow fmMain(instance, SettingsPathOfThisWindow());
         fmMain.Show();
         return fmMain.RunMessageLoop();
     } catch (const std::exception& error) {

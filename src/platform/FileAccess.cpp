@@ -147,9 +147,9 @@ void RequireUnchanged(const std::string& path, const FileIdentity& copied)
 
 } // namespace
 
-File File::OpenExisting(const std::string& path)
+File File::OpenRegularFile(const std::string& path, bool forWriting)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         throw IoError("open", path, errno);
     File file(fd, path);
@@ -159,7 +159,7 @@ File File::OpenExisting(const std::string& path)
     if (!S_ISREG(info.st_mode))
         throw IoError("open", path, 0, "not a regular file");
     // Root may write anything, but a read-only file must be refused to everybody.
-    if ((info.st_mode & S_IWUSR) == 0)
+    if (forWriting && (info.st_mode & S_IWUSR) == 0)
         throw IoError("open", path, EACCES, "the file is read-only");
     file.sizeWhenOpened_ = info.st_size;
     // O_NONBLOCK only kept the open from hanging on a FIFO or a device. It stays set: only regular
@@ -168,19 +168,14 @@ File File::OpenExisting(const std::string& path)
     return file;
 }
 
+File File::OpenExisting(const std::string& path)
+{
+    return OpenRegularFile(path, true);
+}
+
 File File::OpenForReading(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        throw IoError("open", path, errno);
-    File file(fd, path);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        throw IoError("open", path, errno);
-    if (!S_ISREG(info.st_mode))
-        throw IoError("open", path, 0, "not a regular file");
-    file.sizeWhenOpened_ = info.st_size;
-    return file;
+    return OpenRegularFile(path, false);
 }
 
 File File::CreateNew(const std::string& path, mode_t permissions)

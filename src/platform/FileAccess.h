@@ -79,6 +79,9 @@ public:
 
 private:
     File(NativeHandle fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    // OpenExisting (forWriting) and OpenForReading: the same checks, and the read-only refusal
+    // where the file is to be written.
+    static File OpenRegularFile(const std::string& path, bool forWriting);
     NativeHandle fd_ = kClosed;
     std::string path_;
     std::int64_t sizeWhenOpened_ = 0;

@@ -84,15 +84,15 @@ void RequireNoFolder(const std::wstring& systemPath, const std::string& path, DW
 
 } // namespace
 
-File File::OpenExisting(const std::string& path)
+File File::OpenRegularFile(const std::string& path, bool forWriting)
 {
     const std::wstring systemPath = SystemPath(path);
-    // Windows refuses a read-only file to everybody; Wine lets root open it, so it is asked first.
     DWORD attributes = 0;
     RequireNoFolder(systemPath, path, attributes);
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    // Windows refuses a read-only file to everybody; Wine lets root open it, so it is asked first.
+    if (forWriting && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         throw IoError("open", path, ERROR_ACCESS_DENIED, "the file is read-only");
-    const HANDLE handle = ::CreateFileW(systemPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+    const HANDLE handle = ::CreateFileW(systemPath.c_str(), forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -104,20 +104,14 @@ File File::OpenExisting(const std::string& path)
     return file;
 }
 
+File File::OpenExisting(const std::string& path)
+{
+    return OpenRegularFile(path, true);
+}
+
 File File::OpenForReading(const std::string& path)
 {
-    const std::wstring systemPath = SystemPath(path);
-    DWORD attributes = 0;
-    RequireNoFolder(systemPath, path, attributes);
-    const HANDLE handle = ::CreateFileW(systemPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        throw win32::LastError("open", path);
-    File file(handle, path);
-    if (::GetFileType(handle) != FILE_TYPE_DISK)
-        throw IoError("open", path, 0, "not a regular file");
-    file.sizeWhenOpened_ = file.Size();
-    return file;
+    return OpenRegularFile(path, false);
 }
 
 File File::CreateNew(const std::string& path, mode_t permissions)

@@ -298,10 +298,13 @@ QWidget* MainWindow::BuildControl(const ControlInfo& info)
     case ControlKind::ListView: {
         auto* view = new QTreeWidget(parent);
         place(view);
-        view->setHeaderLabels({QStringLiteral("File name"), QStringLiteral("Codec")});
+        QStringList captions;
+        for (const ListColumn& column : kFileListColumns)
+            captions << FromCp1251(column.caption);
+        view->setHeaderLabels(captions);
         view->header()->setStretchLastSection(false);
-        view->setColumnWidth(0, 200);
-        view->setColumnWidth(1, 180);
+        for (std::size_t index = 0; index < kFileListColumns.size(); ++index)
+            view->setColumnWidth(static_cast<int>(index), kFileListColumns[index].width);
         view->setRootIsDecorated(false);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         return view;

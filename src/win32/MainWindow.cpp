@@ -16,18 +16,6 @@ constexpr wchar_t kMainClass[] = L"QuillmarkMain";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
 
-// The table's captions hold for every front end but one: the About page's note names the systems
-// the program runs on, and this build runs on Windows.
-const char* CaptionOf(const ControlInfo& info)
-{
-    if (info.control == Control::lbLibraries)
-        return "Made with three libraries of our own:\r\n"
-               "ID3v1 (the tag), Translit (the transliteration)\r\n"
-               "and MP3Codecs (the coder guess).\r\n"
-               "Runs on Windows 7, 8, 8.1, 10 and 11.";
-    return info.caption;
-}
-
 int PictureResource(const ControlInfo& info)
 {
     const std::string name = info.caption;
@@ -126,7 +114,7 @@ HWND MainWindow::CreateControl(const ControlInfo& info, HWND container)
 {
     const Scale& s = scale_;
     const int id = ControlIdOf(info.control);
-    const std::wstring caption = WideFromCp1251(CaptionOf(info));
+    const std::wstring caption = WideFromCp1251(info.caption);
     const Place place = PlaceOf(info);
     switch (info.kind) {
     case ControlKind::Pages: {
@@ -198,15 +186,12 @@ HWND MainWindow::CreateControl(const ControlInfo& info, HWND container)
     }
     case ControlKind::ListView: {
         HWND list = CreateReportList(container, id, place, fonts_.normal, s);
-        const struct {
-            const wchar_t* caption;
-            int width;
-        } columns[] = {{L"File name", 200}, {L"Codec", 180}};
-        for (int index = 0; index < 2; ++index) {
+        for (std::size_t index = 0; index < kFileListColumns.size(); ++index) {
+            std::wstring caption = WideFromCp1251(kFileListColumns[index].caption);
             LVCOLUMNW column{};
             column.mask = LVCF_TEXT | LVCF_WIDTH;
-            column.cx = s(columns[index].width);
-            column.pszText = const_cast<wchar_t*>(columns[index].caption);
+            column.cx = s(kFileListColumns[index].width);
+            column.pszText = caption.data();
             SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
         }
         return list;

@@ -1,5 +1,6 @@
 #include "window/Controls.h"
 
+#include "platform/HostSystem.h"
 #include "processing/Genres.h"
 
 #include <stdexcept>
@@ -9,6 +10,16 @@ namespace {
 
 using C = Control;
 using K = ControlKind;
+
+// The About page's note on the libraries ends with the systems this build runs on.
+constexpr const char* kLibrariesNote = kWindowsHost ? "Made with three libraries of our own:\r\n"
+                                                      "ID3v1 (the tag), Translit (the transliteration)\r\n"
+                                                      "and MP3Codecs (the coder guess).\r\n"
+                                                      "Runs on Windows 7, 8, 8.1, 10 and 11."
+                                                    : "Made with three libraries of our own:\r\n"
+                                                      "ID3v1 (the tag), Translit (the transliteration)\r\n"
+                                                      "and MP3Codecs (the coder guess).\r\n"
+                                                      "Runs on Linux desktops with X11 or Wayland.";
 
 constexpr char kDropText[] = "DRAG'N'DROP YOUR MP3'S ONTO THIS FORM";
 
@@ -82,11 +93,7 @@ constexpr std::array<ControlInfo, kControlCount> kControls{{
      "into Latin letters.", "", true, 0},
     {C::lbCredits, "lbCredits", K::Label, C::gbInfo, 128, 120, -1, -1,
      "By the Quillmark developers, Velmora Software.", "", true, 0},
-    {C::lbLibraries, "lbLibraries", K::Label, C::gbInfo, 128, 148, -1, -1,
-     "Made with three libraries of our own:\r\n"
-     "ID3v1 (the tag), Translit (the transliteration)\r\n"
-     "and MP3Codecs (the coder guess).\r\n"
-     "Runs on Linux desktops with X11 or Wayland.", "", true, 0},
+    {C::lbLibraries, "lbLibraries", K::Label, C::gbInfo, 128, 148, -1, -1, kLibrariesNote, "", true, 0},
     {C::lbGenres, "lbGenres", K::Label, C::gbInfo, 128, 224, -1, -1,
      "The genre list is the classic ID3v1 list of\r\n"
      "148 genres, kept as players know it.", "", true, 0},

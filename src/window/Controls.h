@@ -50,7 +50,7 @@ enum class ControlKind {
     List,        // drop-down list that accepts only its own entries, 21 pixels high, 8 rows when open
     FlatButton,  // flat push button, 20 pixels high, takes no keyboard focus
     CheckBox,    // as wide as its caption, so that all of it answers a click
-    ListView,    // report style: "File name" 200 and "Codec" 180 pixels wide, one selected row
+    ListView,    // report style: the columns of kFileListColumns, one selected row
     Picture,     // a transparent picture; its caption names the picture: "logo", "maker", "player"
 };
 
@@ -87,6 +87,14 @@ std::vector<std::string> ListEntries(Control list);
 
 // How many entries ListEntries gives for the list; 0 for any other control.
 int ListEntryCount(Control list);
+
+// The columns of the list view lwFileList, left to right: the caption (Windows-1251) and the
+// width in pixels.
+struct ListColumn {
+    const char* caption;
+    int width;
+};
+inline constexpr std::array<ListColumn, 2> kFileListColumns{{{"File name", 200}, {"Codec", 180}}};
 
 // Windows-1251 texts of the window that the model shows.
 inline constexpr char kWindowCaption[] = "ID3 Quillmark v0.3.17.1 by Velmora Software";

@@ -25,6 +25,7 @@
 namespace quillmark {
 namespace {
 
+using testing::FolderEntries;
 using testing::OldTag;
 using testing::PatternBytes;
 using testing::TempDir;
@@ -98,15 +99,6 @@ Stopped StartStoppedAtFirstCopy(const std::vector<std::string>& args)
     }
 }
 
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string BytesAt(const std::string& path, off_t position, std::size_t count)
 {
     std::string bytes(count, '\0');
@@ -149,7 +141,7 @@ TEST_P(CliSignalTest, SignalDuringAStripDeletesTheCopyAndKeepsTheOriginal)
     const Stopped stopped = StartStoppedAtFirstCopy({"strip", path});
     if (stopped.pid < 0)
         GTEST_SKIP() << "needs ptrace: " << stopped.problem;
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"Long album.$$$", "Long album.mp3"}))
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"Long album.$$$", "Long album.mp3"}))
         << "the strip must be in the middle of its copy";
 
     ASSERT_EQ(::kill(stopped.pid, c.number), 0);
@@ -160,7 +152,7 @@ TEST_P(CliSignalTest, SignalDuringAStripDeletesTheCopyAndKeepsTheOriginal)
     ASSERT_TRUE(WIFSIGNALED(status)) << "the program must end as the signal ends it, not exit with "
                                      << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     EXPECT_EQ(128 + WTERMSIG(status), c.shellStatus);
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Long album.mp3"}) << "no copy may be left";
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"Long album.mp3"}) << "no copy may be left";
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_size, kSize);

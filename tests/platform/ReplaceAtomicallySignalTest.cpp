@@ -17,19 +17,11 @@
 namespace quillmark {
 namespace {
 
+using testing::FolderEntries;
 using testing::HoldsBytes;
 using testing::PatternBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 ReplacementFile CopyBeside(const std::string& path)
 {
@@ -87,7 +79,7 @@ TEST_P(EndingSignalTest, SignalDeletesTheCopyInProgressAndEndsTheProgram)
     ::close(halfway[1]);
     char signal = 0;
     ASSERT_EQ(::read(halfway[0], &signal, 1), 1);
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.mp3", "a.mp3.0.copy"})) << "a copy is in progress";
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"a.mp3", "a.mp3.0.copy"})) << "a copy is in progress";
 
     ASSERT_EQ(::kill(child, c.number), 0);
     int status = 0;
@@ -98,7 +90,7 @@ TEST_P(EndingSignalTest, SignalDeletesTheCopyInProgressAndEndsTheProgram)
 
     ASSERT_TRUE(WIFSIGNALED(status)) << "the program must end as the signal ends it, status " << status;
     EXPECT_EQ(WTERMSIG(status), c.number);
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.mp3"}) << "the copy must be deleted";
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"}) << "the copy must be deleted";
     EXPECT_TRUE(HoldsBytes(path, content));
 }
 

@@ -15,19 +15,11 @@
 namespace quillmark {
 namespace {
 
+using testing::FolderEntries;
 using testing::HoldsBytes;
 using testing::PatternBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 ReplacementFile CopyBeside(const std::string& path)
 {
@@ -77,7 +69,7 @@ TEST_P(ReplaceRaceTest, CopyOfAFileThatChangedIsNotPutInPlace)
         EXPECT_TRUE(HoldsBytes(path, c.left)) << "what the other program left must stay";
     const std::vector<std::string> expected = c.left == nullptr ? std::vector<std::string>{}
                                                                 : std::vector<std::string>{"a.mp3"};
-    EXPECT_EQ(Entries(dir.path()), expected) << "the copy must be deleted";
+    EXPECT_EQ(FolderEntries(dir.path()), expected) << "the copy must be deleted";
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, ReplaceRaceTest, ::testing::Values(
@@ -108,7 +100,7 @@ TEST(ReplaceRaceTest, FileWrittenToWhileCopiedKeepsWhatWasWritten)
                                    }),
                  IoError);
     EXPECT_TRUE(HoldsBytes(path, PatternBytes(20000) + "more"));
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.mp3"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
 }
 
 TEST(ReplaceRaceTest, UnchangedFileIsReplaced)
@@ -121,7 +113,7 @@ TEST(ReplaceRaceTest, UnchangedFileIsReplaced)
     copy.standsInFor = &original;
     EXPECT_TRUE(ReplaceAtomically(path, copy, [&](File& destination) { original.CopyTo(destination, 15000); }));
     EXPECT_TRUE(HoldsBytes(path, PatternBytes(15000)));
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.mp3"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 namespace quillmark {
 namespace {
 
+using testing::FolderEntries;
 using testing::HoldsBytes;
 using testing::HostMode;
 using testing::ModeOf;
@@ -33,15 +34,6 @@ using testing::UnprivilegedChild;
 using testing::WriteBytes;
 
 const std::string kErrorText = "An error occured while processing the files.\r\"Read-only\" atribute must be disabled.";
-
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 const std::string kSettings =
     "[ID3v1]\r\nTitle=old title\r\nYear=304\r\n[ComponentState]\r\nRemoveTags=0\r\n";
@@ -61,7 +53,7 @@ TEST(SettingsDiskFullTest, RefusedWriteKeepsTheOldSettingsAndLeavesNoNewFile)
     EXPECT_THROW(settings.WriteBool(Setting::RemoveTags, true), IoError);
     EXPECT_TRUE(HoldsBytes(path, kSettings));
     EXPECT_EQ(settings.ReadString(Setting::Title), "old title");
-    EXPECT_EQ(Entries(disk.path()), (std::vector<std::string>{"Quillmark.ini", "filler"}));
+    EXPECT_EQ(FolderEntries(disk.path()), (std::vector<std::string>{"Quillmark.ini", "filler"}));
 }
 
 // Root may create files in any folder; an ordinary user whose own settings file lies in a folder
@@ -99,7 +91,7 @@ TEST(SettingsFolderTest, FolderThatRefusesNewFilesTakesWritesToTheUsersOwnFileOn
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, UnprivilegedChild::kUser);
     EXPECT_EQ(writeTitle(dir / "missing.ini"), ", refused");
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"Quillmark.ini"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"Quillmark.ini"});
 }
 
 // The middle file's copy does not fit; the job goes on, and the file that did not fit stays whole.
@@ -120,7 +112,7 @@ TEST(StripTagsDiskFullTest, FileWhoseCopyDoesNotFitStaysWholeAndTheOthersLoseThe
     EXPECT_TRUE(HoldsBytes(disk / "1.mp3", small));
     EXPECT_TRUE(HoldsBytes(disk / "2.mp3", large));
     EXPECT_TRUE(HoldsBytes(disk / "3.mp3", small));
-    EXPECT_EQ(Entries(disk.path()), (std::vector<std::string>{"1.mp3", "2.mp3", "3.mp3"}));
+    EXPECT_EQ(FolderEntries(disk.path()), (std::vector<std::string>{"1.mp3", "2.mp3", "3.mp3"}));
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
     ASSERT_EQ(failed.size(), 1u);
@@ -205,7 +197,7 @@ TEST_P(VanishingFileTest, NothingAppearsAtThePathAndTheOtherFilesFareAsTheJobSay
         EXPECT_EQ(ModeOf(dir / "b.mp3"), folderMode);
     }
     const std::size_t expectedEntries = c.change == Change::Deleted ? 2 : 3;
-    EXPECT_EQ(Entries(dir.path()).size(), expectedEntries) << "no copy or renamed file may be left";
+    EXPECT_EQ(FolderEntries(dir.path()).size(), expectedEntries) << "no copy or renamed file may be left";
 
     const bool removalFails = c.job == Job::Removal && c.change == Change::Deleted;
     ASSERT_EQ(box.shown.size(), removalFails ? 2u : 1u);

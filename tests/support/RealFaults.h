@@ -2,6 +2,7 @@
 // Ways for a test to make the operating system fail for real: a small memory file system that
 // fills up, and a child process that runs as an unprivileged user, where root may not simply
 // write anywhere. Each says, when this process may not do it, why, for GTEST_SKIP().
+#include "support/FileChecks.h"
 #include "support/TempDir.h"
 
 #include <cerrno>
@@ -22,19 +23,6 @@
 #include <vector>
 
 namespace quillmark::testing {
-
-// Whether the file holds exactly the expected bytes; says where they part, without printing
-// contents of hundreds of kilobytes.
-inline ::testing::AssertionResult HoldsBytes(const std::string& path, const std::string& expected)
-{
-    const std::string actual = ReadBytes(path);
-    if (actual.size() != expected.size())
-        return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, not " << expected.size();
-    const auto parted = std::mismatch(actual.begin(), actual.end(), expected.begin());
-    if (parted.first != actual.end())
-        return ::testing::AssertionFailure() << path << " differs from byte " << (parted.first - actual.begin()) << " on";
-    return ::testing::AssertionSuccess();
-}
 
 // An extended attribute of the file, set, and the size of its value (-1 where it has none).
 inline bool SetAttribute(const std::string& path, const char* name, const void* value, std::size_t size)

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "platform/HostSystem.h"
 
@@ -40,6 +41,16 @@ inline std::string Utf8Path(const std::filesystem::path& path)
 {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// The names in a folder, sorted: what a job left behind it.
+inline std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(HostPath(folder)))
+        names.push_back(Utf8Path(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // chmod through the standard library. On Windows only the owner-write bit counts: without it the

@@ -12,6 +12,7 @@
 namespace quillmark {
 namespace {
 
+using testing::FolderEntries;
 using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
@@ -31,15 +32,6 @@ TagRecord SampleRecord()
 std::string RecordBytes(const TagRecord& record)
 {
     return std::string(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(TagRecordTest, TextFillsItsFieldWithoutTerminatorAndIsCutToWidth)

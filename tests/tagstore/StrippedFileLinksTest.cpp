@@ -13,20 +13,12 @@
 namespace quillmark {
 namespace {
 
+using testing::FolderEntries;
 using testing::HoldsBytes;
 using testing::OldTag;
 using testing::PatternBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(testing::HostPath(folder)))
-        names.push_back(testing::Utf8Path(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(KeepsNamesTest, EveryHardLinkSeesTheStrippedFile)
 {
@@ -47,7 +39,7 @@ TEST(KeepsNamesTest, EveryHardLinkSeesTheStrippedFile)
     ASSERT_TRUE(after.has_value());
     EXPECT_TRUE(after->SameFileAs(*before)) << "the same file, not a copy in its place";
     EXPECT_EQ(after->links, 2u);
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.mp3", "albums"}));
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"a.mp3", "albums"}));
 }
 
 } // namespace

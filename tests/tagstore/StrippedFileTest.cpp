@@ -19,6 +19,7 @@
 namespace quillmark {
 namespace {
 
+using testing::FolderEntries;
 using testing::HoldsBytes;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -72,15 +73,6 @@ struct stat StatOf(const std::string& path)
     if (::stat(path.c_str(), &info) != 0)
         throw std::runtime_error("cannot stat " + path);
     return info;
-}
-
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Empty when this machine can set access lists and user attributes on files in folder.
@@ -150,7 +142,7 @@ TEST_P(KeepsMetadataTest, StrippedFileCarriesEverythingTheOriginalHad)
     EXPECT_EQ(after.st_mode & 07777, 02660u) << "mode and set-group-id bit";
     EXPECT_EQ(AccessListOf(path), accessList) << "the owning group must not gain write access";
     EXPECT_EQ(AttributesOf(path), attributes);
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.mp3"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Strippers, KeepsMetadataTest,
@@ -219,7 +211,7 @@ TEST_P(KeepsOwnerTest, FileTheUserMayWriteButNotGiveAwayIsCutInPlace)
     EXPECT_EQ(after.st_gid, c.group);
     EXPECT_EQ(after.st_mode & 07777, c.mode);
     EXPECT_EQ(after.st_ino, inode);
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.mp3"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KeepsOwnerTest, ::testing::Values(

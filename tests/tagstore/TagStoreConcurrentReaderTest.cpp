@@ -17,20 +17,12 @@
 namespace quillmark {
 namespace {
 
+using testing::FolderEntries;
 using testing::HoldsBytes;
 using testing::OldTag;
 using testing::PatternBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A reader in another process: one that keeps the file open, and one that opens it afresh by
 // its path, read it all the time while this process tags, retags and untags it.
@@ -135,7 +127,7 @@ TEST_F(ConcurrentReaderTest, ReadersNeverSeeAHalfWrittenFileAndTaggingIsNotBlock
     EXPECT_EQ(report.bad, 0) << "a reader must see the whole audio, with or without one whole tag";
     EXPECT_EQ(report.heldBad, 0) << "a reader that keeps the file open must go on seeing the audio";
     EXPECT_TRUE(HoldsBytes(path, audio));
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.mp3"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 namespace quillmark {
 namespace {
 
+using testing::FolderEntries;
 using testing::HoldsBytes;
 using testing::HostMode;
 using testing::ModeOf;
@@ -22,15 +23,6 @@ using testing::SmallFileSystem;
 using testing::TempDir;
 using testing::UnprivilegedChild;
 using testing::WriteBytes;
-
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TagRecord NewRecord()
 {
@@ -70,7 +62,7 @@ TEST_P(RemoveTagDiskFullTest, OriginalStaysByteForByteAndNoCopyIsLeft)
     EXPECT_EQ(ModeOf(disk / "a.mp3"), HostMode(0640));
     const std::vector<std::string> expected =
         c.fillFirst ? std::vector<std::string>{"a.mp3", "filler"} : std::vector<std::string>{"a.mp3"};
-    EXPECT_EQ(Entries(disk.path()), expected) << "the copy must be deleted";
+    EXPECT_EQ(FolderEntries(disk.path()), expected) << "the copy must be deleted";
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, RemoveTagDiskFullTest, ::testing::Values(
@@ -138,7 +130,7 @@ TEST(RemoveTagFolderTest, FolderThatRefusesTheCopyLeavesTheFileAsItWas)
     EXPECT_EQ(answer, "kept writable");
     const TagRecord record = NewRecord();
     EXPECT_TRUE(HoldsBytes(dir / "a.mp3", original + std::string(record.bytes.begin(), record.bytes.end())));
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a.mp3"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
 }
 
 } // namespace

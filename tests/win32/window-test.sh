@@ -244,7 +244,16 @@ EOF
   pointer_to edAlbum
   xdotool click 1
   xdotool type --delay 50 'Live'
-  xdotool key --delay 50 Cyrillic_zhe
+  # xdotool puts a keysym that the keyboard map lacks on a spare key just before it presses it, and
+  # a client that reads the press before the new map loses the key (seen under load). So the key is
+  # pressed again, at most three times, until the letter shows; a late letter would show as two.
+  for attempt in 1 2 3; do
+    xdotool key --delay 50 Cyrillic_zhe
+    for wait in $(seq 1 12); do
+      [ "$(probe text edAlbum)" = "Live$(printf '\xd0\xb6')" ] && break 2
+      sleep 0.25
+    done
+  done
   xdotool key --delay 50 aogonek
   sleep 0.5
   check "typed text, a Cyrillic letter kept, a letter outside Windows-1251 refused" "Live$(printf '\xd0\xb6')" \

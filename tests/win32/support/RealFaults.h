@@ -7,6 +7,7 @@
 //   (a CTest resource lock), and each leaves its disk empty.
 // - The whole Windows stage already runs as an unprivileged user, so "a child as nobody" is this
 //   process itself, and the files the test made are that user's already.
+#include "support/FileChecks.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -21,17 +22,6 @@
 #include <vector>
 
 namespace quillmark::testing {
-
-inline ::testing::AssertionResult HoldsBytes(const std::string& path, const std::string& expected)
-{
-    const std::string actual = ReadBytes(path);
-    if (actual.size() != expected.size())
-        return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, not " << expected.size();
-    const auto parted = std::mismatch(actual.begin(), actual.end(), expected.begin());
-    if (parted.first != actual.end())
-        return ::testing::AssertionFailure() << path << " differs from byte " << (parted.first - actual.begin()) << " on";
-    return ::testing::AssertionSuccess();
-}
 
 // Extended attributes are Linux's; Windows has none by these names.
 inline bool SetAttribute(const std::string&, const char*, const void*, std::size_t)

@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace quillmark {
@@ -28,27 +29,24 @@ TagRecord Record()
     return record;
 }
 
-// What the job did before WriteTag: false when HasTag raised.
-bool InTwoSteps(const std::string& path, const TagRecord& record)
+// What the job did before WriteTag, and what WriteTag does: nothing when the tag test raised,
+// else whether the write was done.
+std::optional<bool> InTwoSteps(const std::string& path, const TagRecord& record)
 {
     try {
-        if (HasTag(path))
-            OverwriteTag(path, record);
-        else
-            AppendTag(path, record);
-        return true;
+        const bool tagged = HasTag(path);
+        return static_cast<bool>(tagged ? OverwriteTag(path, record) : AppendTag(path, record));
     } catch (const IoError&) {
-        return false;
+        return std::nullopt;
     }
 }
 
-bool InOneStep(const std::string& path, const TagRecord& record)
+std::optional<bool> InOneStep(const std::string& path, const TagRecord& record)
 {
     try {
-        WriteTag(path, record);
-        return true;
+        return static_cast<bool>(WriteTag(path, record));
     } catch (const IoError&) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -74,10 +72,11 @@ TEST_P(WriteTagTest, EndsLikeHasTagThenOverwriteOrAppend)
     testing::SetMode((dir / "one.mp3"), c.mode);
     testing::SetMode((dir / "two.mp3"), c.mode);
 
-    const bool twoStepsRan = InTwoSteps(dir / "two.mp3", Record());
-    const bool oneStepRan = InOneStep(dir / "one.mp3", Record());
+    const std::optional<bool> twoSteps = InTwoSteps(dir / "two.mp3", Record());
+    const std::optional<bool> oneStep = InOneStep(dir / "one.mp3", Record());
 
-    EXPECT_EQ(oneStepRan, twoStepsRan) << "raises where HasTag raises, and only there";
+    EXPECT_EQ(oneStep.has_value(), twoSteps.has_value()) << "raises where HasTag raises, and only there";
+    EXPECT_EQ(oneStep, twoSteps) << "answers as the write it stands for";
     EXPECT_EQ(ReadBytes(dir / "one.mp3"), ReadBytes(dir / "two.mp3"));
 }
 

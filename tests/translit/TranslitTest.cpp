@@ -151,7 +151,7 @@ TEST(RenameTransliteratedTest, RenamedFileGetsEveryAttributeBack)
     // What the file system keeps of them: Wine on a Linux file system keeps no hidden or system.
     const auto kept = GetFileAttributes(path);
     ASSERT_TRUE(kept && IsReadOnly(*kept));
-    RenameTransliterated(path);
+    EXPECT_EQ(RenameTransliterated(path).outcome, RenameResult::Renamed);
     EXPECT_FALSE(std::filesystem::exists(testing::HostPath(path)));
     EXPECT_EQ(GetFileAttributes(dir / "Noch'.mp3"), kept);
 }
@@ -163,7 +163,7 @@ TEST(RenameTransliteratedTest, NameFromWindowsArchiveIsRenamedFromItsBytes)
     TempDir dir;
     const std::string path = dir / "\xCA\xE8\xED\xEE.mp3";  // "Кино.mp3" in Windows-1251, not UTF-8
     WriteBytes(path, "audio");
-    RenameTransliterated(path);
+    EXPECT_EQ(RenameTransliterated(path).outcome, RenameResult::Renamed);
     EXPECT_EQ(ReadBytes(dir / "Kino.mp3"), "audio");
 }
 

@@ -4,6 +4,7 @@
 #include "cli/FileArguments.h"
 #include "cli/Printable.h"
 #include "cli/TagView.h"
+#include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
 #include "platform/Paths.h"
@@ -39,8 +40,13 @@ TagSettings SettingsFor(const Request& request)
     // and an unreadable one would overwrite every tag with empty fields.
     if (!FileExists(path))
         throw UsageError("--settings: there is no settings file '" + path + "'");
-    if (const std::string why = WhyNotReadable(path); !why.empty())
-        throw UsageError("--settings: cannot read the settings file '" + path + "': " + why);
+    // The read-only open refuses what is no regular file (a folder, a FIFO) and says why it cannot
+    // open the rest ("Permission denied").
+    try {
+        File::OpenForReading(path).Close();
+    } catch (const IoError& error) {
+        throw UsageError("--settings: cannot read the settings file '" + path + "': " + error.reason());
+    }
     const SettingsFile file(path);
     if (file.tooLarge())
         throw UsageError("--settings: the settings file '" + path + "' is larger than 1 MiB");

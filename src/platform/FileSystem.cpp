@@ -98,22 +98,6 @@ PathKind KindOf(const std::string& path)
     return {PathKind::Other, {}};
 }
 
-std::string WhyNotReadable(const std::string& path)
-{
-    const PathKind kind = KindOf(path);
-    if (kind.kind == PathKind::Unknown)
-        return kind.failure;
-    if (kind.kind != PathKind::Regular)
-        return "not a regular file";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return std::strerror(errno);
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    return regular ? std::string() : "not a regular file";
-}
-
 std::size_t LongestFileName(const std::string& folder)
 {
     const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);

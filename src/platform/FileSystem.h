@@ -77,10 +77,6 @@ struct PathKind {
 };
 PathKind KindOf(const std::string& path);
 
-// Why the path cannot be read as a regular file, once links are followed ("Permission denied",
-// "not a regular file", "No such file or directory"); empty when it can. Opens only a regular file.
-std::string WhyNotReadable(const std::string& path);
-
 // The longest file name, in bytes, that the folder's file system takes (255 where it does not say).
 std::size_t LongestFileName(const std::string& folder);
 

@@ -135,22 +135,6 @@ PathKind KindOf(const std::string& path)
     return {PathKind::Regular, {}};
 }
 
-std::string WhyNotReadable(const std::string& path)
-{
-    const PathKind kind = KindOf(path);
-    if (kind.kind == PathKind::Unknown)
-        return kind.failure;
-    if (kind.kind != PathKind::Regular)
-        return "not a regular file";
-    const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return win32::ErrorText(::GetLastError());
-    const bool regular = ::GetFileType(handle) == FILE_TYPE_DISK;
-    ::CloseHandle(handle);
-    return regular ? std::string() : "not a regular file";
-}
-
 std::size_t LongestFileName(const std::string&)
 {
     // NTFS, FAT with long names and exFAT all take 255 UTF-16 characters; the names here are

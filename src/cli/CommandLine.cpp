@@ -3,6 +3,7 @@
 #include "platform/HostSystem.h"
 #include "platform/TextCodec.h"
 #include "processing/Genres.h"
+#include "processing/ListPositions.h"
 #include "tagstore/ID3v1Tag.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 
 namespace quillmark::cli {
 namespace {
-
-constexpr int kFirstYear = 1699;
 
 enum CommandBit : unsigned { kTag = 1, kStrip = 2, kDetect = 4, kShow = 8, kTranslit = 16 };
 
@@ -205,9 +204,9 @@ int YearIndexOf(std::string_view text)
     if (text.size() != 4 || !IsDigits(text) || text[0] == '0')
         throw UsageError("--year: " + Quoted(text) + " is not a four-digit year");
     const int year = std::stoi(std::string(text));
-    if (year == kFirstYear)
-        throw UsageError("--year: 1699 cannot be written: its place in the year list means no year");
-    return year - kFirstYear;
+    if (PositionOfYear(year) == 0)
+        throw UsageError("--year: " + std::string(text) + " cannot be written: its place in the year list means no year");
+    return PositionOfYear(year);
 }
 
 int GenreOf(std::string_view text)

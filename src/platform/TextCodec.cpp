@@ -198,4 +198,53 @@ std::string NameFromCp1251(std::string_view cp1251, bool raw)
     return raw ? std::string(cp1251) : Cp1251ToUtf8(cp1251);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The windows' text
+
+namespace {
+
+bool IsSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+} // namespace
+
+std::u16string Cp1251ToUtf16(std::string_view cp1251)
+{
+    std::u16string utf16;
+    utf16.reserve(cp1251.size());
+    for (const char byte : cp1251)
+        utf16 += static_cast<char16_t>(Cp1251ToUnicode(static_cast<unsigned char>(byte)));
+    return utf16;
+}
+
+std::string Utf16ToCp1251(std::u16string_view utf16)
+{
+    std::string cp1251;
+    cp1251.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        const char16_t unit = utf16[i];
+        if (IsSurrogate(unit)) {
+            // A pair is one character, and so one "?".
+            if (unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF)
+                ++i;
+            cp1251 += '?';
+            continue;
+        }
+        const auto byte = UnicodeToCp1251(unit);
+        cp1251 += byte ? static_cast<char>(*byte) : '?';
+    }
+    return cp1251;
+}
+
+bool FitsCp1251(std::u16string_view utf16)
+{
+    for (const char16_t unit : utf16) {
+        if (IsSurrogate(unit) || !UnicodeToCp1251(unit))
+            return false;
+    }
+    return true;
+}
+
 } // namespace quillmark

@@ -41,4 +41,19 @@ struct NameText {
 NameText NameToCp1251(std::string_view hostName);
 std::string NameFromCp1251(std::string_view cp1251, bool raw);
 
+// ---------------------------------------------------------------------------------------------
+// The windows' text: Windows-1251 <-> UTF-16, which Qt's strings and Win32's wide calls hold.
+// Each front end turns only this UTF-16 into its own string type.
+
+// One UTF-16 unit a byte: every character of Windows-1251 lies below U+FFFF.
+std::u16string Cp1251ToUtf16(std::string_view cp1251);
+
+// Each character that Windows-1251 cannot hold becomes one "?": a surrogate pair, an unpaired
+// surrogate, or a unit outside the code page.
+std::string Utf16ToCp1251(std::u16string_view utf16);
+
+// Whether every character has a byte in Windows-1251, that is, whether the tag and the settings
+// file can hold the text. An edit refuses typed or pasted text for which this is false.
+bool FitsCp1251(std::u16string_view utf16);
+
 } // namespace quillmark

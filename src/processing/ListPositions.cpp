@@ -8,11 +8,11 @@ int ListLength(Setting setting)
 {
     switch (setting) {
     case Setting::Year:
-        return 1 + (2004 - 1700 + 1);
+        return 1 + PositionOfYear(kLastListedYear);
     case Setting::Genre:
         return kGenreCount;
     case Setting::TrackNumber:
-        return 256;
+        return 1 + kLastListedTrack;
     default:
         return 0;
     }

@@ -1,14 +1,33 @@
 #pragma once
-// The window's three lists (year, genre, track) and how a stored position is read onto them, so
-// that every front end reads a settings file exactly as the window does.
+// The window's three lists (year, genre, track): their entries' numbers and how a stored position
+// is read onto them, so that the window, the jobs, the settings and the command line agree.
 #include "processing/Settings.h"
 
 #include <cstdint>
 
 namespace quillmark {
 
-// The number of entries: the year list holds "no year" and 1700 to 2004, the genre list the 148
-// genres, the track list "no track" and 1 to 255. Zero for a setting that is not a list.
+// The year list: position 0 is "no year", positions 1 to 305 the years 1700 to 2004.
+inline constexpr int kFirstListedYear = 1700;
+inline constexpr int kLastListedYear = 2004;
+// The track list: position 0 is "no track", positions 1 to 255 the track numbers themselves.
+inline constexpr int kLastListedTrack = 255;
+
+// The year of a position of the year list. A position past the list (a hand-edited file) follows
+// the same steps; position 0 gives 1699, which stands for no year.
+constexpr int YearAtPosition(int position)
+{
+    return kFirstListedYear - 1 + position;
+}
+
+// The year list's position of a year, by the same rule: 1699 gives 0, "no year".
+constexpr int PositionOfYear(int year)
+{
+    return year - (kFirstListedYear - 1);
+}
+
+// The number of entries of the list a setting selects in: 306 for the year, 148 for the genre,
+// 256 for the track. Zero for a setting that is not a list.
 int ListLength(Setting setting);
 
 // A stored position as the window selects it: the position itself when it lies in its list, else

@@ -4,14 +4,13 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "platform/TextRoutines.h"
+#include "processing/ListPositions.h"
 #include "translit/Translit.h"
 
 #include <cstdio>
 
 namespace quillmark {
 namespace {
-
-constexpr int kFirstYear = 1699;
 
 std::string CountMessage(const char* format, int count)
 {
@@ -72,7 +71,7 @@ TagRecord BuildTagRecord(const TagSettings& settings, bool v11)
     if (settings.yearIndex != 0) {
         // The year list reaches 2004; a stored index past it still writes four digits at most.
         char year[16];
-        std::snprintf(year, sizeof year, "%d", kFirstYear + settings.yearIndex);
+        std::snprintf(year, sizeof year, "%d", YearAtPosition(settings.yearIndex));
         record.SetText(TagRecord::kYear, TagRecord::kYearWidth, year);
     }
     record.SetText(TagRecord::kComment, v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1,

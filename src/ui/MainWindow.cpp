@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include <utility>
 
@@ -40,12 +41,12 @@ namespace quillmark {
 
 QString FromCp1251(const std::string& text)
 {
-    return QString::fromStdString(Cp1251ToUtf8(text));
+    return QString::fromStdU16String(Cp1251ToUtf16(text));
 }
 
 std::string ToCp1251(const QString& text)
 {
-    return Utf8ToCp1251(text.toStdString());
+    return Utf16ToCp1251(text.toStdU16String());
 }
 
 namespace {
@@ -70,11 +71,12 @@ public:
 } // namespace
 
 // The tag and the settings file hold Windows-1251, so an edit takes no character outside it: such
-// a paste is refused whole. Typing and pasting stop at the limit, a paste keeping the part that
-// fits, as the platform's edit does. A longer text that the program puts in stays whole.
+// a paste is refused whole. Typing and pasting stop at the limit that the model sets, a paste
+// keeping the part that fits, as the platform's edit does. A longer text that the program puts in
+// stays whole.
 class Cp1251LineValidator final : public QValidator {
 public:
-    Cp1251LineValidator(QLineEdit* edit, int limit) : QValidator(edit), limit_(limit)
+    explicit Cp1251LineValidator(QLineEdit* edit) : QValidator(edit)
     {
         // The edit already holds the proposed text while it asks; the text it had is kept here.
         connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { shown_ = text; });
@@ -84,10 +86,8 @@ public:
 
     State validate(QString& input, int& cursor) const override
     {
-        for (const QChar c : input) {
-            if (c.isSurrogate() || !UnicodeToCp1251(c.unicode()))
-                return Invalid;
-        }
+        if (!FitsCp1251(input.toStdU16String()))
+            return Invalid;
         if (programChange_ || input.size() <= limit_ || input.size() <= shown_.size())
             return Acceptable;
         // The user's insertion ends at the cursor; what follows it is the text that was there.
@@ -107,7 +107,7 @@ public:
     }
 
 private:
-    int limit_;
+    int limit_ = std::numeric_limits<int>::max();  // none until the model sets one
     bool programChange_ = false;
     QString shown_;
 };
@@ -265,7 +265,7 @@ QWidget* MainWindow::BuildControl(const ControlInfo& info)
         auto* edit = new QLineEdit(parent);
         place(edit);
         // The limit is kept by the validator, which (unlike maxLength) lets a longer stored text stand.
-        auto* validator = new Cp1251LineValidator(edit, 30);
+        auto* validator = new Cp1251LineValidator(edit);
         edit->setValidator(validator);
         validators_[static_cast<std::size_t>(info.control)] = validator;
         edit->setText(CaptionOf(info));
@@ -339,19 +339,20 @@ void MainWindow::SetFocusOrder()
 // for the program's changes, which the model runs the handlers of itself.
 void MainWindow::ConnectEvents()
 {
-    connect(edTitle, &QLineEdit::textEdited, this, [this] { model_.edTitleChange(); });
-    connect(edArtist, &QLineEdit::textEdited, this, [this] { model_.edArtistChange(); });
-    connect(edAlbum, &QLineEdit::textEdited, this, [this] { model_.edAlbumChange(); });
-    connect(edComment, &QLineEdit::textEdited, this, [this] { model_.edCommentChange(); });
-    connect(cbYear, &QComboBox::activated, this, [this] { model_.cbYearChange(); });
-    connect(cbGenre, &QComboBox::activated, this, [this] { model_.cbGenreChange(); });
-    connect(cbTrackNum, &QComboBox::activated, this, [this] { model_.cbTrackNumChange(); });
-    connect(cbID3v11, &QCheckBox::clicked, this, [this] { model_.cbID3v11Click(); });
-    connect(cbAppendFName, &QCheckBox::clicked, this, [this] { model_.cbAppendFNameClick(); });
-    connect(cbTranslitFileName, &QCheckBox::clicked, this, [this] { model_.cbTranslitFileNameClick(); });
-    connect(cbRemoveTags, &QCheckBox::clicked, this, [this] { model_.cbRemoveTagsClick(); });
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { model_.SpeedButton1Click(); });
-    connect(sbClearList, &QToolButton::clicked, this, [this] { model_.sbClearListClick(); });
+    for (const ControlInfo& info : ControlTable()) {
+        const Control control = info.control;
+        const auto changed = [this, control] { model_.UserChanged(control); };
+        QWidget* widget = widgetOf(control);
+        switch (info.kind) {
+        case ControlKind::Edit: connect(static_cast<QLineEdit*>(widget), &QLineEdit::textEdited, this, changed); break;
+        case ControlKind::List: connect(static_cast<QComboBox*>(widget), &QComboBox::activated, this, changed); break;
+        case ControlKind::CheckBox:
+        case ControlKind::FlatButton:
+            connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::clicked, this, changed);
+            break;
+        default: break;
+        }
+    }
     qApp->installEventFilter(this);
 }
 

@@ -9,6 +9,18 @@ namespace {
 
 constexpr wchar_t kContainerClass[] = L"QuillmarkContainer";
 
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "the system's wide text is UTF-16");
+
+std::u16string Utf16Of(std::wstring_view wide)
+{
+    return std::u16string(wide.begin(), wide.end());
+}
+
+std::wstring WideOf(std::u16string_view utf16)
+{
+    return std::wstring(utf16.begin(), utf16.end());
+}
+
 HINSTANCE Instance()
 {
     return GetModuleHandleW(nullptr);
@@ -50,14 +62,14 @@ LRESULT CALLBACK GroupBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 // The edits take only what Windows-1251 can hold: a typed character outside it is refused, and
-// so is a paste that holds one, whole. The length limit is the edit's own (EM_LIMITTEXT), which
-// holds for typing and cuts a long paste to what fits, and lets a longer text set by the program
-// stand.
+// so is a paste that holds one, whole. The length limit is the edit's own (EM_LIMITTEXT, set by
+// the model), which holds for typing and cuts a long paste to what fits, and lets a longer text
+// set by the program stand.
 LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
     if (message == WM_CHAR) {
         const auto c = static_cast<wchar_t>(wParam);
-        if (c >= 0x20 && !FitsCp1251(std::wstring_view(&c, 1))) {
+        if (c >= 0x20 && !FitsCp1251(Utf16Of(std::wstring_view(&c, 1)))) {
             MessageBeep(MB_OK);
             return 0;
         }
@@ -72,7 +84,7 @@ LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             }
             CloseClipboard();
         }
-        if (!FitsCp1251(text)) {
+        if (!FitsCp1251(Utf16Of(text))) {
             MessageBeep(MB_OK);
             return 0;
         }
@@ -136,44 +148,22 @@ Scale Scale::OfSystem()
 
 std::wstring WideFromCp1251(std::string_view cp1251)
 {
-    std::wstring wide;
-    wide.reserve(cp1251.size());
-    for (const char byte : cp1251)
-        wide += static_cast<wchar_t>(Cp1251ToUnicode(static_cast<unsigned char>(byte)));
-    return wide;
+    return WideOf(Cp1251ToUtf16(cp1251));
 }
 
 std::string Cp1251FromWide(std::wstring_view wide)
 {
-    std::string bytes;
-    bytes.reserve(wide.size());
-    for (const wchar_t c : wide) {
-        const auto byte = (c >= 0xD800 && c <= 0xDFFF) ? std::nullopt : UnicodeToCp1251(c);
-        bytes += byte ? static_cast<char>(*byte) : '?';
-    }
-    return bytes;
+    return Utf16ToCp1251(Utf16Of(wide));
 }
 
 std::string Utf8FromWide(std::wstring_view wide)
 {
-    return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+    return Utf16ToUtf8(Utf16Of(wide));
 }
 
 std::wstring WideFromUtf8(std::string_view utf8)
 {
-    const std::u16string utf16 = Utf8ToUtf16(utf8);
-    return std::wstring(utf16.begin(), utf16.end());
-}
-
-bool FitsCp1251(std::wstring_view text)
-{
-    for (const wchar_t c : text) {
-        if (c >= 0xD800 && c <= 0xDFFF)
-            return false;
-        if (!UnicodeToCp1251(c))
-            return false;
-    }
-    return true;
+    return WideOf(Utf8ToUtf16(utf8));
 }
 
 Fonts CreateFonts(const Scale& scale)
@@ -238,12 +228,11 @@ HWND CreateGroupBox(HWND parent, int id, const Place& place, std::wstring_view c
     return group;
 }
 
-HWND CreateEdit(HWND parent, int id, const Place& place, int limit, HFONT font, const Scale& scale)
+HWND CreateEdit(HWND parent, int id, const Place& place, HFONT font, const Scale& scale)
 {
     HWND edit = CreateChild(parent, id, L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, place, scale,
                             21);
     SetFont(edit, font);
-    SendMessageW(edit, EM_SETLIMITTEXT, static_cast<WPARAM>(limit), 0);
     SetWindowSubclass(edit, EditProc, 1, 0);
     return edit;
 }

@@ -25,16 +25,13 @@ private:
     int dpi_;
 };
 
-// Windows-1251 text of the core <-> the system's UTF-16, through the platform's text codec.
+// The system's UTF-16 (wchar_t is 16 bits wide on Windows) <-> the platform's text codec, which
+// holds every conversion: Windows-1251 text of the core, and host paths (UTF-8 on the inside, as
+// the platform layer takes them).
 std::wstring WideFromCp1251(std::string_view cp1251);
 std::string Cp1251FromWide(std::wstring_view wide);
-// Host paths (UTF-8 on the inside, as the platform layer takes them) <-> UTF-16.
 std::string Utf8FromWide(std::wstring_view wide);
 std::wstring WideFromUtf8(std::string_view utf8);
-
-// Whether every character of the text has a byte in Windows-1251 (what the tag and the settings
-// file can hold).
-bool FitsCp1251(std::wstring_view text);
 
 struct Fonts {
     HFONT normal = nullptr;
@@ -62,7 +59,8 @@ HWND CreateLabel(HWND parent, int id, const Place& place, std::wstring_view capt
                  const Scale& scale);
 HWND CreateGroupBox(HWND parent, int id, const Place& place, std::wstring_view caption, HFONT font,
                     const Scale& scale);
-HWND CreateEdit(HWND parent, int id, const Place& place, int limit, HFONT font, const Scale& scale);
+// An edit without a typing limit of its own: the model sets it (WindowView::SetTypingLimit).
+HWND CreateEdit(HWND parent, int id, const Place& place, HFONT font, const Scale& scale);
 HWND CreateDropDownList(HWND parent, int id, const Place& place, HFONT font, const Scale& scale);
 HWND CreateCheckBox(HWND parent, int id, const Place& place, std::wstring_view caption, HFONT font,
                     const Scale& scale);

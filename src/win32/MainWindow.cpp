@@ -164,7 +164,7 @@ HWND MainWindow::CreateControl(const ControlInfo& info, HWND container)
     case ControlKind::ItalicLabel:
         return CreateLabel(container, id, place, caption, fonts_.italic, s);
     case ControlKind::Edit: {
-        HWND edit = CreateEdit(container, id, place, 30, fonts_.normal, s);
+        HWND edit = CreateEdit(container, id, place, fonts_.normal, s);
         SetWindowTextW(edit, caption.c_str());
         return edit;
     }
@@ -407,26 +407,17 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// Each kind of control reports the user's change with its own notification.
 void MainWindow::OnCommand(Control control, int code)
 {
-    if (programChange_)
+    if (programChange_ || control == Control::None)
         return;
-    switch (control) {
-    case Control::edTitle: if (code == EN_CHANGE) model_.edTitleChange(); break;
-    case Control::edArtist: if (code == EN_CHANGE) model_.edArtistChange(); break;
-    case Control::edAlbum: if (code == EN_CHANGE) model_.edAlbumChange(); break;
-    case Control::edComment: if (code == EN_CHANGE) model_.edCommentChange(); break;
-    case Control::cbYear: if (code == CBN_SELCHANGE) model_.cbYearChange(); break;
-    case Control::cbGenre: if (code == CBN_SELCHANGE) model_.cbGenreChange(); break;
-    case Control::cbTrackNum: if (code == CBN_SELCHANGE) model_.cbTrackNumChange(); break;
-    case Control::cbID3v11: if (code == BN_CLICKED) model_.cbID3v11Click(); break;
-    case Control::cbAppendFName: if (code == BN_CLICKED) model_.cbAppendFNameClick(); break;
-    case Control::cbTranslitFileName: if (code == BN_CLICKED) model_.cbTranslitFileNameClick(); break;
-    case Control::cbRemoveTags: if (code == BN_CLICKED) model_.cbRemoveTagsClick(); break;
-    case Control::SpeedButton1: if (code == BN_CLICKED) model_.SpeedButton1Click(); break;
-    case Control::sbClearList: if (code == BN_CLICKED) model_.sbClearListClick(); break;
-    default: break;
-    }
+    const ControlKind kind = InfoOf(control).kind;
+    const bool changed = (kind == ControlKind::Edit && code == EN_CHANGE) ||
+                         (kind == ControlKind::List && code == CBN_SELCHANGE) ||
+                         ((kind == ControlKind::CheckBox || kind == ControlKind::FlatButton) && code == BN_CLICKED);
+    if (changed)
+        model_.UserChanged(control);
 }
 
 void MainWindow::OnNotify(const NMHDR& header)

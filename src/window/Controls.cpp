@@ -2,6 +2,7 @@
 
 #include "platform/HostSystem.h"
 #include "processing/Genres.h"
+#include "processing/ListPositions.h"
 
 #include <stdexcept>
 
@@ -42,7 +43,7 @@ constexpr std::array<ControlInfo, kControlCount> kControls{{
     {C::edAlbum, "edAlbum", K::Edit, C::gbID3v1Tag, 96, 92, 313, 21, "", "Album (max. 30 symbols)", true, 0},
     {C::lbAlbumLeft, "lbAlbumLeft", K::Label, C::gbID3v1Tag, 416, 96, -1, -1, "...10", "", false, 0},
     {C::lbYear, "lbYear", K::Label, C::gbID3v1Tag, 16, 128, -1, -1, "Year:", "", true, 0},
-    {C::cbYear, "cbYear", K::List, C::gbID3v1Tag, 96, 124, 57, 21, "", "", true, 2003 - 1699},
+    {C::cbYear, "cbYear", K::List, C::gbID3v1Tag, 96, 124, 57, 21, "", "", true, PositionOfYear(2003)},
     {C::SpeedButton1, "SpeedButton1", K::FlatButton, C::gbID3v1Tag, 160, 124, 249, 20, "Clear all fields",
      "Clear all fields and save changes", true, 0},
     {C::lbComment, "lbComment", K::Label, C::gbID3v1Tag, 16, 160, -1, -1, "Comment:", "", true, 0},
@@ -141,32 +142,23 @@ const std::array<Control, 11>& FocusOrder()
     return kOrder;
 }
 
-int ListEntryCount(Control list)
-{
-    switch (list) {
-    case Control::cbYear: return 1 + (2004 - 1700 + 1);
-    case Control::cbTrackNum: return 1 + 255;
-    case Control::cbGenre: return kGenreCount;
-    default: return 0;
-    }
-}
-
+// The lists are as long as the rule that reads a stored position onto them says (ListLength).
 std::vector<std::string> ListEntries(Control list)
 {
     std::vector<std::string> entries;
     switch (list) {
     case Control::cbYear:
         entries.emplace_back(7, ' ');
-        for (int year = 1700; year <= 2004; ++year)
-            entries.push_back(std::to_string(year));
+        for (int position = 1; position < ListLength(Setting::Year); ++position)
+            entries.push_back(std::to_string(YearAtPosition(position)));
         break;
     case Control::cbTrackNum:
         entries.emplace_back(3, ' ');
-        for (int track = 1; track <= 255; ++track)
+        for (int track = 1; track < ListLength(Setting::TrackNumber); ++track)
             entries.push_back(std::to_string(track));
         break;
     case Control::cbGenre:
-        for (int genre = 0; genre < kGenreCount; ++genre)
+        for (int genre = 0; genre < ListLength(Setting::Genre); ++genre)
             entries.push_back(GenreListEntry(genre));
         break;
     default:

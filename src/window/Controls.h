@@ -83,10 +83,8 @@ const std::array<Control, 11>& FocusOrder();
 // The entries of the three drop-down lists, in Windows-1251: cbYear (306 entries: seven blanks for
 // no year, then "1700" to "2004"), cbTrackNum (256: three blanks for no track, then "1" to "255")
 // and cbGenre (the 148 genres, "00 - Blues" to "147 - SynthPop"). Empty for any other control.
+// Their numbers and lengths are those of processing/ListPositions.h.
 std::vector<std::string> ListEntries(Control list);
-
-// How many entries ListEntries gives for the list; 0 for any other control.
-int ListEntryCount(Control list);
 
 // The columns of the list view lwFileList, left to right: the caption (Windows-1251) and the
 // width in pixels.

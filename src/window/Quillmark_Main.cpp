@@ -4,6 +4,7 @@
 #include "platform/TextRoutines.h"
 #include "processing/DropHandling.h"
 #include "processing/ListPositions.h"
+#include "tagstore/ID3v1Tag.h"
 
 #include <algorithm>
 #include <utility>
@@ -23,6 +24,17 @@ int TextLength(const std::string& cp1251)
 {
     return static_cast<int>(cp1251.size());
 }
+
+// What an edit takes: the width of its field in the tag.
+constexpr int kTextLimit = static_cast<int>(TagRecord::kTextWidth);
+
+int CommentLimit(bool v11)
+{
+    return static_cast<int>(v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1);
+}
+
+// A counter shows from this many characters before its field's limit on.
+constexpr int kCounterFrom = 10;
 
 } // namespace
 
@@ -64,7 +76,7 @@ void TfmMain::SetEditText(Control edit, const std::string& text)
     if (view_.Text(edit) == text)
         return;
     view_.SetText(edit, text);
-    RunChangeHandler(edit);
+    RunHandlerOf(edit);
 }
 
 void TfmMain::SetBoxChecked(Control box, bool checked)
@@ -72,20 +84,31 @@ void TfmMain::SetBoxChecked(Control box, bool checked)
     if (view_.Checked(box) == checked)
         return;
     view_.SetChecked(box, checked);
-    RunChangeHandler(box);
+    RunHandlerOf(box);
 }
 
-void TfmMain::RunChangeHandler(Control control)
+void TfmMain::UserChanged(Control control)
+{
+    RunHandlerOf(control);
+}
+
+// The one place that binds a control to its handler, for the user's changes and the program's.
+void TfmMain::RunHandlerOf(Control control)
 {
     switch (control) {
     case Control::edTitle: edTitleChange(); break;
     case Control::edArtist: edArtistChange(); break;
     case Control::edAlbum: edAlbumChange(); break;
     case Control::edComment: edCommentChange(); break;
+    case Control::cbYear: cbYearChange(); break;
+    case Control::cbGenre: cbGenreChange(); break;
+    case Control::cbTrackNum: cbTrackNumChange(); break;
     case Control::cbID3v11: cbID3v11Click(); break;
     case Control::cbAppendFName: cbAppendFNameClick(); break;
     case Control::cbTranslitFileName: cbTranslitFileNameClick(); break;
     case Control::cbRemoveTags: cbRemoveTagsClick(); break;
+    case Control::SpeedButton1: SpeedButton1Click(); break;
+    case Control::sbClearList: sbClearListClick(); break;
     default: break;
     }
 }
@@ -95,6 +118,9 @@ void TfmMain::RunChangeHandler(Control control)
 
 void TfmMain::FormCreate()
 {
+    for (const Control edit : {Control::edTitle, Control::edArtist, Control::edAlbum})
+        view_.SetTypingLimit(edit, kTextLimit);
+    view_.SetTypingLimit(Control::edComment, CommentLimit(view_.Checked(Control::cbID3v11)));
     Guarded([this] { LoadSettings(); });
 }
 
@@ -133,40 +159,37 @@ void TfmMain::LoadSettings()
 void TfmMain::UpdateCounter(Control edit, Control counter, int limit)
 {
     const int length = TextLength(view_.Text(edit));
-    view_.SetVisible(counter, length >= limit - 10);
+    view_.SetVisible(counter, length >= limit - kCounterFrom);
     view_.SetText(counter, CounterCaption(limit - length));
+}
+
+void TfmMain::TextChanged(Control edit, Setting setting, Control counter, int limit)
+{
+    Guarded([=, this] {
+        SettingsFile_->WriteString(setting, view_.Text(edit));
+        UpdateCounter(edit, counter, limit);
+    });
 }
 
 void TfmMain::edTitleChange()
 {
-    Guarded([this] {
-        SettingsFile_->WriteString(Setting::Title, view_.Text(Control::edTitle));
-        UpdateCounter(Control::edTitle, Control::lbTitleLeft, 30);
-    });
+    TextChanged(Control::edTitle, Setting::Title, Control::lbTitleLeft, kTextLimit);
 }
 
 void TfmMain::edArtistChange()
 {
-    Guarded([this] {
-        SettingsFile_->WriteString(Setting::Artist, view_.Text(Control::edArtist));
-        UpdateCounter(Control::edArtist, Control::lbArtistLeft, 30);
-    });
+    TextChanged(Control::edArtist, Setting::Artist, Control::lbArtistLeft, kTextLimit);
 }
 
 void TfmMain::edAlbumChange()
 {
-    Guarded([this] {
-        SettingsFile_->WriteString(Setting::Album, view_.Text(Control::edAlbum));
-        UpdateCounter(Control::edAlbum, Control::lbAlbumLeft, 30);
-    });
+    TextChanged(Control::edAlbum, Setting::Album, Control::lbAlbumLeft, kTextLimit);
 }
 
 void TfmMain::edCommentChange()
 {
-    Guarded([this] {
-        SettingsFile_->WriteString(Setting::Comment, view_.Text(Control::edComment));
-        UpdateCounter(Control::edComment, Control::lbCommentLeft, view_.Checked(Control::cbID3v11) ? 28 : 30);
-    });
+    TextChanged(Control::edComment, Setting::Comment, Control::lbCommentLeft,
+                CommentLimit(view_.Checked(Control::cbID3v11)));
 }
 
 void TfmMain::cbYearChange()
@@ -195,26 +218,24 @@ void TfmMain::cbID3v11Click()
         view_.SetVisible(Control::cbTrackNum, v11);
         SettingsFile_->WriteBool(Setting::WriteID3v11, v11);
 
+        const int limit = CommentLimit(v11);
         if (v11) {
             // The track row takes the left half of the genre row.
             view_.SetLeft(Control::lbGenre, 156);
             view_.SetLeft(Control::cbGenre, 209);
             view_.SetLeft(Control::cbTrackNum, 96);
             view_.SetLeft(Control::lbTrackNum, 16);
-            commentLimit_ = 28;
-            view_.SetTypingLimit(Control::edComment, commentLimit_);
-            SetEditText(Control::edComment, view_.Text(Control::edComment).substr(0, 28));
+            view_.SetTypingLimit(Control::edComment, limit);
+            SetEditText(Control::edComment, view_.Text(Control::edComment).substr(0, static_cast<std::size_t>(limit)));
         } else {
             // The hidden track controls stay where they are.
             view_.SetLeft(Control::lbGenre, 16);
             view_.SetLeft(Control::cbGenre, 96);
-            commentLimit_ = 30;
-            view_.SetTypingLimit(Control::edComment, commentLimit_);
+            view_.SetTypingLimit(Control::edComment, limit);
         }
         SetEditText(Control::edComment, TrimRight(view_.Text(Control::edComment)));
         // The counter's visibility changes only with the comment's text, in edCommentChange.
-        view_.SetText(Control::lbCommentLeft,
-                      CounterCaption(commentLimit_ - TextLength(view_.Text(Control::edComment))));
+        view_.SetText(Control::lbCommentLeft, CounterCaption(limit - TextLength(view_.Text(Control::edComment))));
     });
 }
 

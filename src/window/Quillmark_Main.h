@@ -24,30 +24,22 @@ public:
     // The view must outlive the model. Nothing is read or shown before FormCreate.
     TfmMain(WindowView& view, std::string settingsPath);
 
-    // Window created: loads the settings. A refused write ends the loading at that write; the
-    // window opens all the same.
+    // Window created: sets the edits' typing limits (the tag's field widths) and loads the
+    // settings. A refused write ends the loading at that write; the window opens all the same.
     void FormCreate();
 
     // Opens the settings file anew and loads every value into the window, running the handlers
     // of the edits and boxes whose value changes.
     void LoadSettings();
 
-    // The user's changes, called by the front end once the control shows them. Each writes its
-    // setting first; a write the system refuses ends the handler there and is shown in the
-    // general error box (an error icon, the OS's reason and the file's path).
-    void edTitleChange();
-    void edArtistChange();
-    void edAlbumChange();
-    void edCommentChange();
-    void cbYearChange();
-    void cbGenreChange();
-    void cbTrackNumChange();
-    void cbID3v11Click();
-    void cbAppendFNameClick();
-    void cbTranslitFileNameClick();
-    void cbRemoveTagsClick();
-    void SpeedButton1Click();  // "Clear all fields", after asking
-    void sbClearListClick();   // "Clear list", after asking
+    // A user's change of a control, reported by the front end once the control shows it: an
+    // edit's text changed (typed, pasted, cut), a list's entry picked (the one already selected
+    // may be picked again), a check box clicked, a flat button pressed. Runs the control's handler
+    // (edTitleChange, cbYearChange, cbID3v11Click, SpeedButton1Click, ...); a control that has
+    // none is ignored. Each handler writes its setting first; a write the system refuses ends the
+    // handler there and is shown in the general error box (an error icon, the OS's reason and the
+    // file's path). The program's own changes run the same handlers (SetEditText, SetBoxChecked).
+    void UserChanged(Control control);
 
     // A key pressed in lwFileList, as a virtual-key code: Delete removes the selected row.
     void lwFileListKeyDown(int virtualKey);
@@ -76,6 +68,22 @@ public:
     const SettingsFile& settingsFile() const { return *SettingsFile_; }
 
 private:
+    // The handlers of the controls, each bound to the control in its name (RunHandlerOf).
+    void edTitleChange();
+    void edArtistChange();
+    void edAlbumChange();
+    void edCommentChange();
+    void cbYearChange();
+    void cbGenreChange();
+    void cbTrackNumChange();
+    void cbID3v11Click();
+    void cbAppendFNameClick();
+    void cbTranslitFileNameClick();
+    void cbRemoveTagsClick();
+    void SpeedButton1Click();  // "Clear all fields", after asking
+    void sbClearListClick();   // "Clear list", after asking
+    void RunHandlerOf(Control control);
+
     // Runs a handler. The handlers that the program's own changes run inside another handler let a
     // refused write travel on, ending the step that made the change too; the outermost one shows it.
     void Guarded(const std::function<void()>& handler);
@@ -85,8 +93,9 @@ private:
     // its click handler. Equal values run nothing.
     void SetEditText(Control edit, const std::string& text);
     void SetBoxChecked(Control box, bool checked);
-    void RunChangeHandler(Control control);
 
+    // A text field's handler: its setting written, then its counter of what is left of limit.
+    void TextChanged(Control edit, Setting setting, Control counter, int limit);
     void UpdateCounter(Control edit, Control counter, int limit);
     void ReportRefusedItems();
 
@@ -95,7 +104,6 @@ private:
     std::unique_ptr<SettingsFile> SettingsFile_;
     DroppedFileList DroppedFiles_;
     std::vector<std::string> refused_;
-    int commentLimit_ = 30;
     int handlerDepth_ = 0;
     std::string currentHint_;
 };

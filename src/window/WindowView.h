@@ -10,10 +10,10 @@
 // - Setting anything through this interface only changes the control: it never calls back into
 //   the model, even where the toolkit reports the change (a text-changed notification). The model
 //   itself runs the handlers that run on the program's own changes.
-// - The front end calls the model's operation of a user's action after the control has changed:
-//   TfmMain::edTitleChange once the user's edit is in edTitle, cbID3v11Click once the box shows
-//   its new state, cbYearChange once the user picked an entry (a pick of the entry already
-//   selected may call it too). See Quillmark_Main.h for the full list.
+// - The front end reports a user's change with TfmMain::UserChanged(control) after the control
+//   has changed: once the user's edit is in an edit, once a check box shows its new state, once
+//   the user picked a list's entry (a pick of the entry already selected may report it too),
+//   once a flat button was pressed. Which handler that runs is the model's alone.
 // - Hints: whenever the pointer comes to rest over a different place, the front end calls
 //   TfmMain::PointerOver with the innermost listed control under it, whatever that control's state
 //   (a disabled control counts as well), or Control::None outside the window. Hints are never
@@ -23,8 +23,9 @@
 //   The front end turns what was dropped into full local paths and hands them, with the items it
 //   could not turn into exactly one existing path, to TfmMain::DropFiles.
 // - Edits take only characters that Windows-1251 holds: a paste or typed text with any other
-//   character is refused whole. Typing and pasting stop at the typing limit (a paste longer than
-//   what is left inserts the part that fits); a longer text set by SetText stays whole.
+//   character is refused whole. Typing and pasting stop at the typing limit that the model sets
+//   (a paste longer than what is left inserts the part that fits); a longer text set by SetText
+//   stays whole.
 #include "processing/JobInterfaces.h"
 #include "window/Controls.h"
 
@@ -55,7 +56,8 @@ public:
     // Moves a control within its container; its top stays.
     virtual void SetLeft(Control control, int left) = 0;
 
-    // The number of characters typing and pasting may bring an edit to.
+    // The number of characters typing and pasting may bring an edit to. An edit has no limit of
+    // its own: the model sets every edit's in FormCreate.
     virtual void SetTypingLimit(Control edit, int characters) = 0;
 
     virtual void SetStatusText(const std::string& cp1251) = 0;

@@ -94,5 +94,52 @@ TEST(NameCodecTest, Utf8NameIsConvertedBothWays)
     EXPECT_FALSE(NameToCp1251("café.mp3").representable);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The windows' text: Windows-1251 <-> UTF-16
+
+TEST(WindowTextCodecTest, EveryByteSurvivesARoundTripThroughUtf16)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    const std::u16string utf16 = Cp1251ToUtf16(all);
+    ASSERT_EQ(utf16.size(), all.size());
+    EXPECT_EQ(utf16.substr(0xC0, 1), u"\u0410") << "0xC0 is the Cyrillic A";
+    EXPECT_EQ(utf16.substr(0x88, 1), u"\u20AC") << "0x88 is the euro sign";
+    EXPECT_EQ(Utf16ToCp1251(utf16), all);
+    EXPECT_TRUE(FitsCp1251(utf16));
+}
+
+struct Utf16Case {
+    const char* name;
+    std::u16string text;
+    bool fits;
+    std::string cp1251;  // as the core gets it
+};
+
+void PrintTo(const Utf16Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Utf16TextTest : public ::testing::TestWithParam<Utf16Case> {};
+
+TEST_P(Utf16TextTest, FitsAndConvertsAlike)
+{
+    EXPECT_EQ(FitsCp1251(GetParam().text), GetParam().fits);
+    EXPECT_EQ(Utf16ToCp1251(GetParam().text), GetParam().cp1251);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Utf16TextTest, ::testing::Values(
+    Utf16Case{"empty", u"", true, ""},
+    Utf16Case{"cyrillic", u"\u041A\u0438\u043D\u043E", true, "\xCA\xE8\xED\xEE"},
+    Utf16Case{"numero_sign_of_the_upper_half", u"\u2116 1", true, "\xB9 1"},
+    Utf16Case{"latin_letter_the_code_page_lacks", u"caf\u00E9", false, "caf?"},
+    Utf16Case{"cjk", u"a\u65E5", false, "a?"},
+    Utf16Case{"surrogate_pair_is_one_character", u"\U0001F3B5x", false, "?x"},
+    Utf16Case{"unpaired_high_surrogate", std::u16string(1, u'\xD83C') + u"x", false, "?x"},
+    Utf16Case{"unpaired_low_surrogate", std::u16string(1, u'\xDFB5'), false, "?"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace quillmark

@@ -461,6 +461,54 @@ private slots:
         QCOMPARE(w.StatusBar->currentMessage(), QString());
     }
 
+    // Every control that has a hint shows it once the pointer reaches it, on whichever page it
+    // is (the track list once ID3v1.1 shows it); and on the pages that have hints, a control
+    // without one empties the status bar. No control with a hint is out of the pointer's reach.
+    void everyControlWithAHintShowsItUnderThePointer()
+    {
+        Fixture f;
+        MainWindow& w = f.open();
+        QTest::mouseClick(w.cbID3v11, Qt::LeftButton);
+        QVERIFY(w.cbTrackNum->isVisible());
+        const auto isContainer = [](Control control) {
+            for (const ControlInfo& info : ControlTable())
+                if (info.container == control)
+                    return true;
+            return false;
+        };
+        const struct {
+            QWidget* page;
+            QWidget* hinted;  // a control of the page with a hint, to move from onto one without
+        } pages[] = {{w.tsSetup, w.cbGenre}, {w.tsCoder, w.sbClearList}, {w.tsAbout, nullptr}};
+        int hintsShown = 0;
+        int hintsInTheTable = 0;
+        for (const ControlInfo& info : ControlTable())
+            hintsInTheTable += *info.hint != '\0';
+        for (const auto& page : pages) {
+            w.PageControl->setCurrentWidget(page.page);
+            QCoreApplication::processEvents();
+            for (const ControlInfo& info : ControlTable()) {
+                QWidget* widget = w.widgetOf(info.control);
+                if (widget == nullptr || !page.page->isAncestorOf(widget) || !widget->isVisible() ||
+                    isContainer(info.control))
+                    continue;
+                const QString hint = QString::fromLatin1(info.hint);
+                if (!hint.isEmpty()) {
+                    QTest::mouseMove(w.StatusBar);  // no hint there: the bar empties first
+                    QTest::mouseMove(widget);
+                    QCOMPARE(w.StatusBar->currentMessage(), hint);
+                    ++hintsShown;
+                } else if (page.hinted != nullptr) {
+                    QTest::mouseMove(page.hinted);
+                    QVERIFY(!w.StatusBar->currentMessage().isEmpty());
+                    QTest::mouseMove(widget);
+                    QVERIFY2(w.StatusBar->currentMessage().isEmpty(), info.name);
+                }
+            }
+        }
+        QCOMPARE(hintsShown, hintsInTheTable);
+    }
+
     // Drops: a drop anywhere over the window is the window's drop.
     void dropOnAnyChild_data()
     {

@@ -1,6 +1,6 @@
 #pragma once
 // A window view that keeps every control's state as the model set it, records the boxes shown
-// and answers them, and lets a test act as the user: change a control, then call the handler.
+// and answers them, and lets a test act as the user: change a control, then report the change.
 #include "window/WindowView.h"
 
 #include <array>
@@ -23,7 +23,7 @@ struct ControlState {
     bool checked = false;
     int position = -1;
     int left = 0;
-    int typingLimit = 30;
+    int typingLimit = -1;  // an edit has none until the model sets one
 };
 
 class RecordingView final : public WindowView {

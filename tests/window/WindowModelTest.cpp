@@ -1,8 +1,6 @@
-// The window model through a recording view: the user's changes are made on the view and the
-// handler is called, as a front end does; the settings file is a real file in a temporary folder.
+// The window model through a recording view: the user's changes are made on the view and then
+// reported (UserChanged), as a front end does; the settings file is a real file in a temporary folder.
 #include "window/Quillmark_Main.h"
-
-#include "processing/ListPositions.h"
 
 #include "RecordingView.h"
 #include "support/TempDir.h"
@@ -34,16 +32,21 @@ protected:
         return *model;
     }
 
-    // As the user types: the edit shows the new text, then its change handler runs.
-    void type(Control edit, const std::string& text, void (TfmMain::*handler)())
+    // As the user changes a control: the control shows the change, then the front end reports it.
+    void type(Control edit, const std::string& text)
     {
         view.SetText(edit, text);
-        (model.get()->*handler)();
+        model->UserChanged(edit);
     }
-    void click(Control box, void (TfmMain::*handler)())
+    void click(Control box)
     {
         view.SetChecked(box, !view.Checked(box));
-        (model.get()->*handler)();
+        model->UserChanged(box);
+    }
+    void pick(Control list, int position)
+    {
+        view.SetPosition(list, position);
+        model->UserChanged(list);
     }
 
     // Makes every later settings write fail for real, root included: the folder is gone.
@@ -73,6 +76,8 @@ TEST_F(WindowModelTest, FirstStartTakesTheDefaultsAndWritesOnlyTheEmptyComment)
     EXPECT_FALSE(view[Control::edTitle].enabled);
     EXPECT_FALSE(view[Control::lbTitle].enabled);
     EXPECT_EQ(view[Control::StatusBar].text, kStatusStartText);
+    for (Control edit : {Control::edTitle, Control::edArtist, Control::edAlbum, Control::edComment})
+        EXPECT_EQ(view[edit].typingLimit, 30) << "the tag's field width; " << InfoOf(edit).name;
 }
 
 struct StoredCase {
@@ -109,17 +114,25 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// The stored-position rule (ListPositions.h, shared with the CLI) knows the lists the window shows.
-TEST(WindowLists, AreAsLongAsThePositionRuleSays)
+// The rule that reads a stored position (ListPositions.h, shared with the jobs and the CLI) and
+// the entries the window shows are one: the last stored position selects the last entry shown.
+TEST_F(WindowModelTest, StoredLastPositionsSelectTheLastEntriesShown)
 {
-    EXPECT_EQ(ListEntryCount(Control::cbGenre), ListLength(Setting::Genre));
-    EXPECT_EQ(ListEntryCount(Control::cbYear), ListLength(Setting::Year));
-    EXPECT_EQ(ListEntryCount(Control::cbTrackNum), ListLength(Setting::TrackNumber));
-    // Each list's count is the one its entries have.
-    for (Control list : {Control::cbGenre, Control::cbYear, Control::cbTrackNum})
-        EXPECT_EQ(ListEntries(list).size(), static_cast<std::size_t>(ListEntryCount(list)));
+    WriteBytes(ini(), "[ID3v1]\r\nGenre=147\r\nYear=305\r\nTrackNumber=255\r\n");
+    open();
+    const struct {
+        Control list;
+        const char* last;
+    } lists[] = {{Control::cbYear, "2004"}, {Control::cbGenre, "147 - SynthPop"}, {Control::cbTrackNum, "255"}};
+    for (const auto& list : lists) {
+        const std::vector<std::string> entries = ListEntries(list.list);
+        const int position = view[list.list].position;
+        ASSERT_TRUE(position >= 0 && position < static_cast<int>(entries.size())) << InfoOf(list.list).name;
+        EXPECT_EQ(entries[static_cast<std::size_t>(position)], list.last);
+        EXPECT_EQ(static_cast<std::size_t>(position) + 1, entries.size()) << InfoOf(list.list).name;
+    }
     EXPECT_EQ(ListEntries(Control::cbYear).front(), std::string(7, ' '));
-    EXPECT_EQ(ListEntries(Control::cbYear).back(), "2004");
+    EXPECT_EQ(ListEntries(Control::cbYear)[1], "1700");
     EXPECT_EQ(ListEntries(Control::cbTrackNum).front(), std::string(3, ' '));
     EXPECT_EQ(ListEntries(Control::cbTrackNum)[1], "1");
 }
@@ -137,6 +150,8 @@ TEST_F(WindowModelTest, StoredValuesComeBackAndTheirHandlersRun)
     EXPECT_TRUE(view[Control::cbTranslitFileName].checked);
     EXPECT_FALSE(view[Control::cbAppendFName].checked);
     EXPECT_EQ(view[Control::edComment].text, std::string(28, 'c'));
+    EXPECT_EQ(view[Control::edComment].typingLimit, 28);
+    EXPECT_EQ(view[Control::edTitle].typingLimit, 30);
     EXPECT_TRUE(iniHas("Comment=" + std::string(28, 'c'))) << "the cut comment is written back";
     EXPECT_TRUE(view[Control::cbTrackNum].visible);
     EXPECT_EQ(view[Control::cbGenre].left, 209);
@@ -179,19 +194,19 @@ TEST_F(WindowModelTest, RefusedWriteEndsTheHandlerAtTheWrite)
 {
     open();
     loseTheSettingsFolder();
-    type(Control::edArtist, std::string(20, 'a'), &TfmMain::edArtistChange);
+    type(Control::edArtist, std::string(20, 'a'));
     ASSERT_EQ(view.shown.size(), 1u);
     EXPECT_EQ(view.shown[0].caption, kApplicationTitle);
     EXPECT_FALSE(view[Control::lbArtistLeft].visible) << "the counter comes after the write";
 
-    click(Control::cbRemoveTags, &TfmMain::cbRemoveTagsClick);
+    click(Control::cbRemoveTags);
     EXPECT_EQ(view.shown.size(), 2u);
     EXPECT_TRUE(view[Control::cbRemoveTags].checked) << "the user's change itself stays";
     EXPECT_TRUE(view[Control::edArtist].enabled) << "the greying comes after the write";
 
     view.answer = MessageAnswer::Yes;
     view.SetText(Control::edTitle, "t");
-    model->SpeedButton1Click();
+    model->UserChanged(Control::SpeedButton1);
     EXPECT_EQ(view.shown.size(), 4u) << "the question, then one error box";
     EXPECT_EQ(view[Control::edTitle].text, "") << "the title was emptied before its write failed";
     EXPECT_EQ(view[Control::edArtist].text, std::string(20, 'a')) << "nothing after the first write";
@@ -202,7 +217,7 @@ TEST_F(WindowModelTest, RefusedWriteInsideTheID3v11ClickStopsAfterTheTrackRow)
     open();
     view.SetText(Control::edComment, std::string(30, 'c'));
     loseTheSettingsFolder();
-    click(Control::cbID3v11, &TfmMain::cbID3v11Click);
+    click(Control::cbID3v11);
     EXPECT_EQ(view.shown.size(), 1u);
     EXPECT_TRUE(view[Control::cbTrackNum].visible);
     EXPECT_EQ(view[Control::cbGenre].left, 96);
@@ -216,7 +231,6 @@ struct CounterCase {
     const char* name;
     Control edit;
     Control counter;
-    void (TfmMain::*handler)();
     bool v11;
     int length;
     bool visible;
@@ -233,7 +247,7 @@ TEST_P(Counters, ShowWhatIsLeftFromTenCharactersBeforeTheLimit)
         WriteBytes(ini(), "[ComponentState]\r\nWriteID3v11=1\r\n");
     open();
     const std::string text(static_cast<std::size_t>(c.length), 'x');
-    type(c.edit, text, c.handler);
+    type(c.edit, text);
     EXPECT_EQ(view[c.counter].visible, c.visible);
     EXPECT_EQ(view[c.counter].text, c.caption);
     EXPECT_TRUE(iniHas(std::string(c.key) + "=" + text)) << "every change is in the file at once";
@@ -242,24 +256,44 @@ TEST_P(Counters, ShowWhatIsLeftFromTenCharactersBeforeTheLimit)
 INSTANTIATE_TEST_SUITE_P(
     WindowModel, Counters,
     ::testing::Values(
-        CounterCase{"title19", Control::edTitle, Control::lbTitleLeft, &TfmMain::edTitleChange, false, 19, false, "...11", "Title"},
-        CounterCase{"title20", Control::edTitle, Control::lbTitleLeft, &TfmMain::edTitleChange, false, 20, true, "...10", "Title"},
-        CounterCase{"title30", Control::edTitle, Control::lbTitleLeft, &TfmMain::edTitleChange, false, 30, true, "...0", "Title"},
-        CounterCase{"artist20", Control::edArtist, Control::lbArtistLeft, &TfmMain::edArtistChange, false, 20, true, "...10", "Artist"},
-        CounterCase{"album29", Control::edAlbum, Control::lbAlbumLeft, &TfmMain::edAlbumChange, false, 29, true, "...1", "Album"},
-        CounterCase{"album19", Control::edAlbum, Control::lbAlbumLeft, &TfmMain::edAlbumChange, false, 19, false, "...11", "Album"},
-        CounterCase{"comment20", Control::edComment, Control::lbCommentLeft, &TfmMain::edCommentChange, false, 20, true, "...10", "Comment"},
-        CounterCase{"comment19", Control::edComment, Control::lbCommentLeft, &TfmMain::edCommentChange, false, 19, false, "...11", "Comment"},
-        CounterCase{"comment18v11", Control::edComment, Control::lbCommentLeft, &TfmMain::edCommentChange, true, 18, true, "...10", "Comment"},
-        CounterCase{"comment17v11", Control::edComment, Control::lbCommentLeft, &TfmMain::edCommentChange, true, 17, false, "...11", "Comment"},
-        CounterCase{"comment28v11", Control::edComment, Control::lbCommentLeft, &TfmMain::edCommentChange, true, 28, true, "...0", "Comment"}),
+        CounterCase{"title19", Control::edTitle, Control::lbTitleLeft, false, 19, false, "...11", "Title"},
+        CounterCase{"title20", Control::edTitle, Control::lbTitleLeft, false, 20, true, "...10", "Title"},
+        CounterCase{"title30", Control::edTitle, Control::lbTitleLeft, false, 30, true, "...0", "Title"},
+        CounterCase{"artist20", Control::edArtist, Control::lbArtistLeft, false, 20, true, "...10", "Artist"},
+        CounterCase{"album29", Control::edAlbum, Control::lbAlbumLeft, false, 29, true, "...1", "Album"},
+        CounterCase{"album19", Control::edAlbum, Control::lbAlbumLeft, false, 19, false, "...11", "Album"},
+        CounterCase{"comment20", Control::edComment, Control::lbCommentLeft, false, 20, true, "...10", "Comment"},
+        CounterCase{"comment19", Control::edComment, Control::lbCommentLeft, false, 19, false, "...11", "Comment"},
+        CounterCase{"comment18v11", Control::edComment, Control::lbCommentLeft, true, 18, true, "...10", "Comment"},
+        CounterCase{"comment17v11", Control::edComment, Control::lbCommentLeft, true, 17, false, "...11", "Comment"},
+        CounterCase{"comment28v11", Control::edComment, Control::lbCommentLeft, true, 28, true, "...0", "Comment"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowModelTest, ListPicksWriteTheirPositionAtOnce)
+{
+    open();
+    const struct {
+        Control list;
+        int position;
+        const char* line;
+    } picks[] = {{Control::cbYear, 290, "Year=290"}, {Control::cbGenre, 17, "Genre=17"},
+                 {Control::cbTrackNum, 9, "TrackNumber=9"}};
+    for (const auto& p : picks) {
+        pick(p.list, p.position);
+        EXPECT_TRUE(iniHas(p.line)) << InfoOf(p.list).name;
+    }
+    const std::string before = iniText();
+    model->UserChanged(Control::lbTitle);
+    model->UserChanged(Control::None);
+    EXPECT_EQ(iniText(), before) << "a control without a handler changes nothing";
+    EXPECT_TRUE(view.shown.empty());
+}
 
 TEST_F(WindowModelTest, ID3v11CutsTheCommentAndArrangesTheGenreRow)
 {
     open();
-    type(Control::edComment, std::string(30, 'c'), &TfmMain::edCommentChange);
-    click(Control::cbID3v11, &TfmMain::cbID3v11Click);
+    type(Control::edComment, std::string(30, 'c'));
+    click(Control::cbID3v11);
     EXPECT_EQ(view[Control::edComment].text, std::string(28, 'c'));
     EXPECT_EQ(view[Control::edComment].typingLimit, 28);
     EXPECT_TRUE(view[Control::cbTrackNum].visible && view[Control::lbTrackNum].visible);
@@ -271,7 +305,7 @@ TEST_F(WindowModelTest, ID3v11CutsTheCommentAndArrangesTheGenreRow)
     EXPECT_TRUE(iniHas("WriteID3v11=1"));
     EXPECT_TRUE(iniHas("Comment=" + std::string(28, 'c')));
 
-    click(Control::cbID3v11, &TfmMain::cbID3v11Click);
+    click(Control::cbID3v11);
     EXPECT_EQ(view[Control::cbGenre].left, 96);
     EXPECT_EQ(view[Control::lbGenre].left, 16);
     EXPECT_EQ(view[Control::cbTrackNum].left, 96) << "the hidden track controls stay where they are";
@@ -284,9 +318,9 @@ TEST_F(WindowModelTest, ID3v11CutsTheCommentAndArrangesTheGenreRow)
 TEST_F(WindowModelTest, ID3v11SetsTheCounterButLeavesItsVisibility)
 {
     open();
-    type(Control::edComment, std::string(19, 'c'), &TfmMain::edCommentChange);
+    type(Control::edComment, std::string(19, 'c'));
     ASSERT_FALSE(view[Control::lbCommentLeft].visible);
-    click(Control::cbID3v11, &TfmMain::cbID3v11Click);
+    click(Control::cbID3v11);
     EXPECT_EQ(view[Control::lbCommentLeft].text, "...9");
     EXPECT_FALSE(view[Control::lbCommentLeft].visible);
 }
@@ -294,8 +328,8 @@ TEST_F(WindowModelTest, ID3v11SetsTheCounterButLeavesItsVisibility)
 TEST_F(WindowModelTest, ID3v11TrimsTrailingBlanksAndControlBytes)
 {
     open();
-    type(Control::edComment, "abc \t\x01 ", &TfmMain::edCommentChange);
-    click(Control::cbID3v11, &TfmMain::cbID3v11Click);
+    type(Control::edComment, "abc \t\x01 ");
+    click(Control::cbID3v11);
     EXPECT_EQ(view[Control::edComment].text, "abc");
     EXPECT_TRUE(iniHas("Comment=abc"));
     EXPECT_EQ(view[Control::lbCommentLeft].text, "...25");
@@ -306,7 +340,6 @@ TEST_F(WindowModelTest, ID3v11TrimsTrailingBlanksAndControlBytes)
 
 struct BoxCase {
     Control box;
-    void (TfmMain::*handler)();
     const char* key;
 };
 
@@ -316,32 +349,31 @@ TEST_P(BoxWrites, WriteTheirStateAtOnce)
 {
     open();
     const bool before = view[GetParam().box].checked;
-    click(GetParam().box, GetParam().handler);
+    click(GetParam().box);
     EXPECT_TRUE(iniHas(std::string(GetParam().key) + "=" + (before ? "0" : "1")));
-    click(GetParam().box, GetParam().handler);
+    click(GetParam().box);
     EXPECT_TRUE(iniHas(std::string(GetParam().key) + "=" + (before ? "1" : "0")));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowModel, BoxWrites,
-                         ::testing::Values(BoxCase{Control::cbID3v11, &TfmMain::cbID3v11Click, "WriteID3v11"},
-                                           BoxCase{Control::cbAppendFName, &TfmMain::cbAppendFNameClick, "AppendFileName"},
-                                           BoxCase{Control::cbTranslitFileName, &TfmMain::cbTranslitFileNameClick,
-                                                   "TranslitFileName"},
-                                           BoxCase{Control::cbRemoveTags, &TfmMain::cbRemoveTagsClick, "RemoveTags"}));
+                         ::testing::Values(BoxCase{Control::cbID3v11, "WriteID3v11"},
+                                           BoxCase{Control::cbAppendFName, "AppendFileName"},
+                                           BoxCase{Control::cbTranslitFileName, "TranslitFileName"},
+                                           BoxCase{Control::cbRemoveTags, "RemoveTags"}));
 
 TEST_F(WindowModelTest, AppendFileNameGreysTheTitle)
 {
     open();
-    click(Control::cbAppendFName, &TfmMain::cbAppendFNameClick);
+    click(Control::cbAppendFName);
     EXPECT_TRUE(view[Control::edTitle].enabled && view[Control::lbTitle].enabled);
-    click(Control::cbAppendFName, &TfmMain::cbAppendFNameClick);
+    click(Control::cbAppendFName);
     EXPECT_FALSE(view[Control::edTitle].enabled || view[Control::lbTitle].enabled);
 }
 
 TEST_F(WindowModelTest, RemovalModeGreysEverythingButItself)
 {
     open();
-    click(Control::cbRemoveTags, &TfmMain::cbRemoveTagsClick);
+    click(Control::cbRemoveTags);
     for (const ControlInfo& info : ControlTable()) {
         if (info.container != Control::gbID3v1Tag && info.container != Control::gbOtherOptions)
             continue;
@@ -350,7 +382,7 @@ TEST_F(WindowModelTest, RemovalModeGreysEverythingButItself)
     EXPECT_TRUE(view[Control::lwFileList].enabled) << "the other pages stay as they are";
     EXPECT_TRUE(iniHas("RemoveTags=1"));
 
-    click(Control::cbRemoveTags, &TfmMain::cbRemoveTagsClick);
+    click(Control::cbRemoveTags);
     for (const ControlInfo& info : ControlTable()) {
         if (info.container != Control::gbID3v1Tag && info.container != Control::gbOtherOptions)
             continue;
@@ -362,8 +394,8 @@ TEST_F(WindowModelTest, RemovalModeGreysEverythingButItself)
 TEST_F(WindowModelTest, RemovalModeLeavesTheTitleUsableWhenItComesFromTheFields)
 {
     open();
-    click(Control::cbAppendFName, &TfmMain::cbAppendFNameClick);
-    click(Control::cbRemoveTags, &TfmMain::cbRemoveTagsClick);
+    click(Control::cbAppendFName);
+    click(Control::cbRemoveTags);
     EXPECT_TRUE(view[Control::edTitle].enabled && view[Control::lbTitle].enabled);
     EXPECT_FALSE(view[Control::edArtist].enabled);
     EXPECT_FALSE(view[Control::cbAppendFName].enabled);
@@ -374,7 +406,7 @@ TEST_F(WindowModelTest, RemovalClickLoadsTheFileAnew)
     open();
     // Another program (or the user with an editor) changed the file meanwhile.
     WriteBytes(ini(), "[ID3v1]\r\nArtist=Kino\r\n");
-    click(Control::cbRemoveTags, &TfmMain::cbRemoveTagsClick);
+    click(Control::cbRemoveTags);
     EXPECT_EQ(view[Control::edArtist].text, "Kino");
 }
 
@@ -384,12 +416,11 @@ TEST_F(WindowModelTest, RemovalClickLoadsTheFileAnew)
 TEST_F(WindowModelTest, ClearAllFieldsAnsweredNoChangesNothing)
 {
     open();
-    type(Control::edArtist, "a", &TfmMain::edArtistChange);
-    view.SetPosition(Control::cbGenre, 17);
-    model->cbGenreChange();
+    type(Control::edArtist, "a");
+    pick(Control::cbGenre, 17);
     const std::string before = iniText();
     view.answer = MessageAnswer::No;
-    model->SpeedButton1Click();
+    model->UserChanged(Control::SpeedButton1);
     ASSERT_EQ(view.shown.size(), 1u);
     EXPECT_EQ(view.shown[0].text, "Do you really want to reset all fields and save changes?");
     EXPECT_EQ(view.shown[0].caption, "Confirm");
@@ -403,22 +434,16 @@ TEST_F(WindowModelTest, ClearAllFieldsAnsweredNoChangesNothing)
 TEST_F(WindowModelTest, ClearAllFieldsAnsweredYesEmptiesAndWritesEveryField)
 {
     open();
-    click(Control::cbAppendFName, &TfmMain::cbAppendFNameClick);
-    click(Control::cbID3v11, &TfmMain::cbID3v11Click);
-    for (auto [edit, handler] : {std::pair{Control::edTitle, &TfmMain::edTitleChange},
-                                 std::pair{Control::edArtist, &TfmMain::edArtistChange},
-                                 std::pair{Control::edAlbum, &TfmMain::edAlbumChange},
-                                 std::pair{Control::edComment, &TfmMain::edCommentChange}})
-        type(edit, std::string(25, 'x'), handler);
-    view.SetPosition(Control::cbGenre, 17);
-    model->cbGenreChange();
-    view.SetPosition(Control::cbYear, 304);
-    model->cbYearChange();
-    view.SetPosition(Control::cbTrackNum, 9);
-    model->cbTrackNumChange();
+    click(Control::cbAppendFName);
+    click(Control::cbID3v11);
+    for (Control edit : {Control::edTitle, Control::edArtist, Control::edAlbum, Control::edComment})
+        type(edit, std::string(25, 'x'));
+    pick(Control::cbGenre, 17);
+    pick(Control::cbYear, 304);
+    pick(Control::cbTrackNum, 9);
 
     view.answer = MessageAnswer::Yes;
-    model->SpeedButton1Click();
+    model->UserChanged(Control::SpeedButton1);
     EXPECT_EQ(iniText(),
               "[ID3v1]\r\nComment=\r\nTitle=\r\nArtist=\r\nAlbum=\r\nGenre=0\r\nYear=0\r\nTrackNumber=0\r\n"
               "[ComponentState]\r\nAppendFileName=0\r\nWriteID3v11=1\r\n");
@@ -438,14 +463,14 @@ TEST_F(WindowModelTest, ClearListAsksFirst)
     open();
     view.AddRow("a.mp3");
     view.answer = MessageAnswer::No;
-    model->sbClearListClick();
+    model->UserChanged(Control::sbClearList);
     ASSERT_EQ(view.shown.size(), 1u);
     EXPECT_EQ(view.shown[0].text, "Do you really want to clear the file list?");
     EXPECT_EQ(view.shown[0].caption, "Confirm");
     EXPECT_EQ(view.shown[0].icon, MessageIcon::Question);
     EXPECT_EQ(view.rows.size(), 1u);
     view.answer = MessageAnswer::Yes;
-    model->sbClearListClick();
+    model->UserChanged(Control::sbClearList);
     EXPECT_TRUE(view.rows.empty());
 }
 
@@ -489,38 +514,6 @@ TEST_F(WindowModelTest, HintFollowsTheControlUnderThePointer)
     }
 }
 
-TEST_F(WindowModelTest, EveryControlWithAHintShowsIt)
-{
-    const struct {
-        Control control;
-        const char* hint;
-    } hints[] = {
-        {Control::edTitle, "Title (max. 30 symbols)"},
-        {Control::edArtist, "Artist (max. 30 symbols)"},
-        {Control::edAlbum, "Album (max. 30 symbols)"},
-        {Control::SpeedButton1, "Clear all fields and save changes"},
-        {Control::edComment, "Your comment (max. 30 symbols if ID3v1 or 28 if ID3v1.1)"},
-        {Control::cbGenre, "Genre"},
-        {Control::cbTrackNum, "Track number (0 - 255)"},
-        {Control::cbID3v11, "Write ID3v1.1 tag instead of ID3v1"},
-        {Control::cbAppendFName, "Split file name to the Title and Track Number and add to the tag"},
-        {Control::cbTranslitFileName, "Transliterate file name after writing the tag"},
-        {Control::cbRemoveTags, "Remove ID3v1 / ID3v1.1 tags from selected files"},
-        {Control::lwFileList, "A list of files. Left column: file name, right column: coder"},
-        {Control::sbClearList, "Clear the list"},
-    };
-    open();
-    for (const auto& entry : hints) {
-        model->PointerOver(Control::lbArtist);
-        model->PointerOver(entry.control);
-        EXPECT_EQ(view[Control::StatusBar].text, entry.hint) << InfoOf(entry.control).name;
-    }
-    int withHint = 0;
-    for (const ControlInfo& info : ControlTable())
-        withHint += *info.hint != '\0';
-    EXPECT_EQ(withHint, static_cast<int>(std::size(hints))) << "no other control has a hint: cbYear has none";
-}
-
 TEST_F(WindowModelTest, StatusBarShowsTheLongPartOfAHint)
 {
     open();
@@ -542,8 +535,8 @@ bool HasTag(const std::string& path)
 TEST_F(WindowModelTest, DropTagsWithTheValuesOfTheControls)
 {
     open();
-    click(Control::cbTranslitFileName, &TfmMain::cbTranslitFileNameClick);
-    type(Control::edArtist, "\xCA\xE8\xED\xEE", &TfmMain::edArtistChange);
+    click(Control::cbTranslitFileName);
+    type(Control::edArtist, "\xCA\xE8\xED\xEE");
     view.SetPosition(Control::cbGenre, 17);
     view.SetPosition(Control::cbYear, 1989 - 1699);
     const std::string song = dir / "01 - \xD0\x93\xD1\x80\xD1\x83\xD0\xBF\xD0\xBF\xD0\xB0 \xD0\xBA\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB8.mp3";

@@ -49,6 +49,16 @@ protected:
         model->UserChanged(list);
     }
 
+    // The one box shown so far is the question with this text, captioned "Confirm", Yes and No.
+    void expectOnlyTheQuestion(const std::string& text) const
+    {
+        ASSERT_EQ(view.shown.size(), 1u);
+        EXPECT_EQ(view.shown[0].text, text);
+        EXPECT_EQ(view.shown[0].caption, "Confirm");
+        EXPECT_EQ(view.shown[0].icon, MessageIcon::Question);
+        EXPECT_EQ(view.shown[0].buttons, MessageButtons::YesNo);
+    }
+
     // Makes every later settings write fail for real, root included: the folder is gone.
     void loseTheSettingsFolder() { std::filesystem::rename(dir.path(), dir.path() + ".gone"); }
 
@@ -421,11 +431,7 @@ TEST_F(WindowModelTest, ClearAllFieldsAnsweredNoChangesNothing)
     const std::string before = iniText();
     view.answer = MessageAnswer::No;
     model->UserChanged(Control::SpeedButton1);
-    ASSERT_EQ(view.shown.size(), 1u);
-    EXPECT_EQ(view.shown[0].text, "Do you really want to reset all fields and save changes?");
-    EXPECT_EQ(view.shown[0].caption, "Confirm");
-    EXPECT_EQ(view.shown[0].icon, MessageIcon::Question);
-    EXPECT_EQ(view.shown[0].buttons, MessageButtons::YesNo);
+    expectOnlyTheQuestion("Do you really want to reset all fields and save changes?");
     EXPECT_EQ(view[Control::edArtist].text, "a");
     EXPECT_EQ(view[Control::cbGenre].position, 17);
     EXPECT_EQ(iniText(), before);
@@ -464,10 +470,7 @@ TEST_F(WindowModelTest, ClearListAsksFirst)
     view.AddRow("a.mp3");
     view.answer = MessageAnswer::No;
     model->UserChanged(Control::sbClearList);
-    ASSERT_EQ(view.shown.size(), 1u);
-    EXPECT_EQ(view.shown[0].text, "Do you really want to clear the file list?");
-    EXPECT_EQ(view.shown[0].caption, "Confirm");
-    EXPECT_EQ(view.shown[0].icon, MessageIcon::Question);
+    expectOnlyTheQuestion("Do you really want to clear the file list?");
     EXPECT_EQ(view.rows.size(), 1u);
     view.answer = MessageAnswer::Yes;
     model->UserChanged(Control::sbClearList);

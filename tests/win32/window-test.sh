@@ -264,6 +264,22 @@ EOF
   sleep 0.5
   check "typing stops at 30 characters" "30" "$(probe text edAlbum | wc -m | awk '{print $1 - 1}')"
 
+  # --- A list and a flat button report the user's change too: a pick with the keyboard is in
+  # the settings file at once, and "Clear all fields" asks first (answered No, nothing changes).
+  pointer_to edComment
+  xdotool click 1 key --delay 100 Tab Down
+  sleep 0.5
+  check "the genre picked with the keyboard is in the settings file at once" "Genre=1" \
+    "$(grep -a '^Genre=' "$folder/quillmark.ini" | tr -d '\r')"
+  album=$(probe text edAlbum)
+  pointer_to SpeedButton1
+  xdotool click 1
+  box=$(probe box Confirm 30 no || true)
+  check "Clear all fields asks a question" \
+    "question yesno Do you really want to reset all fields and save changes?" \
+    "$(field icon "$box") $(field buttons "$box") $(field text "$box")"
+  check "answered No, the fields stay" "$album" "$(probe text edAlbum)"
+
   # --- A drop on the Coders page lists the file with its coder.
   show_page 1
   check "the Coders tab shows its page" "1 0 1 0" "$(probe page)"

@@ -240,8 +240,9 @@ std::string Utf16ToCp1251(std::u16string_view utf16)
 
 bool FitsCp1251(std::u16string_view utf16)
 {
+    // No surrogate has a byte, so a character past U+FFFF never fits either.
     for (const char16_t unit : utf16) {
-        if (IsSurrogate(unit) || !UnicodeToCp1251(unit))
+        if (!UnicodeToCp1251(unit))
             return false;
     }
     return true;

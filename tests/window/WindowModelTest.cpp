@@ -19,7 +19,12 @@ using testing::WriteBytes;
 // A window on a settings file of its own. FormCreate runs when the test opens it.
 class WindowModelTest : public ::testing::Test {
 protected:
-    void TearDown() override { std::filesystem::current_path(start_); }
+    void TearDown() override
+    {
+        std::filesystem::current_path(start_);
+        std::error_code ignored;  // there is one only where the test lost the settings folder
+        std::filesystem::remove_all(dir.path() + ".gone", ignored);
+    }
 
     std::string ini() const { return dir / "quillmark.ini"; }
     std::string iniText() const { return std::filesystem::exists(ini()) ? ReadBytes(ini()) : std::string(); }

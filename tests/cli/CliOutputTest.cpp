@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@ namespace quillmark {
 namespace {
 
 using testing::CliRun;
+using testing::OutputTarget;
 using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::RunCli;
@@ -170,6 +172,52 @@ TEST_F(CliOutputTest, ShowReadsFilesTheUserMayNotWrite)
     EXPECT_EQ(asNobody.status, 0) << asNobody.err;
     EXPECT_NE(asNobody.out.find("\"year\": \"1989\""), std::string::npos) << asNobody.out;
     EXPECT_EQ(ReadBytes(others), kAudio + HostileTag());
+}
+
+// `show --json a.mp3 > f && use f` must not go on with an empty f: output that did not arrive
+// makes every command fail and is told on standard error. A reader that stopped reading
+// (`| head`) is not told: it chose to.
+TEST_F(CliOutputTest, LostOutputFailsTheCommandButAClosedPipeStaysQuiet)
+{
+    const std::string song = dir / "song.mp3";
+    WriteBytes(song, kAudio + HostileTag());
+    const std::string bare = dir / "bare.mp3";
+    WriteBytes(bare, kAudio);
+    // Linux: /dev/full. Windows: a file on the Windows stage's small disk, filled up.
+    std::optional<testing::SmallFileSystem> disk;
+    OutputTarget full{"/dev/full"};
+    if (kWindowsHost) {
+        disk.emplace(64 * 1024);
+        if (!disk->available())
+            GTEST_SKIP() << "a full disk needs the small disk of the Windows stage: " << disk->reason();
+        disk->FillUp();
+        full.path = *disk / "out.txt";
+    }
+    const std::vector<std::vector<std::string>> commands = {
+        {"show", song},      {"show", "--json", song}, {"translit", "Ночь.mp3"},        {"--help"},
+        {"--version"},       {"detect", song},         {"strip", "--dry-run", song},   {"show", "--help"},
+        {"tag", "--artist", "X", bare},  // its work is done, the summary lost
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front() + " " + command.back());
+        const CliRun run = RunCli(command, QUILLMARK_CLI_PATH, &full);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "quillmark-cli: write error: " + testing::NoSpaceText() + "\n");
+    }
+    EXPECT_EQ(ReadBytes(bare).substr(kAudio.size() + 33, 2), std::string("X\0", 2)) << "tagged all the same";
+
+    // The reader gone before the first byte: Linux ends the program by SIGPIPE, as any program;
+    // with SIGPIPE ignored (a parent's choice that the child inherits) the write fails with EPIPE,
+    // and on Windows with ERROR_NO_DATA or ERROR_BROKEN_PIPE: each the same quiet success.
+    for (const bool ignorePipeSignal : {false, true}) {
+        SCOPED_TRACE(ignorePipeSignal ? "SIGPIPE ignored" : "SIGPIPE at its default");
+        const OutputTarget closed{"", true, ignorePipeSignal};
+        for (const auto& command : {std::vector<std::string>{"--help"}, {"show", "--json", song}}) {
+            const CliRun run = RunCli(command, QUILLMARK_CLI_PATH, &closed);
+            EXPECT_EQ(run.status, kWindowsHost || ignorePipeSignal ? 0 : -1) << command.back();
+            EXPECT_EQ(run.err, "") << command.back();
+        }
+    }
 }
 
 TEST_F(CliOutputTest, TranslitNeverHidesAName)

@@ -162,9 +162,9 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
     if (!request.json) {
         for (int i = 0; i < files.Count(); ++i) {
             const std::string path = files.Path(i);
-            const auto tag = ReadTrailingTag(path);
+            const FileEnd end = ReadFileEnd(path);
             progress.Clear();
-            console.out << TagAsText(path, tag);
+            console.out << TagAsText(path, end);
         }
         return;
     }
@@ -173,9 +173,9 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
     try {
         for (int i = 0; i < files.Count(); ++i) {
             const std::string path = files.Path(i);
-            const auto tag = ReadTrailingTag(path);
+            const FileEnd end = ReadFileEnd(path);
             progress.Clear();
-            console.out << (i == 0 ? "\n  " : ",\n  ") << TagAsJson(path, tag);
+            console.out << (i == 0 ? "\n  " : ",\n  ") << TagAsJson(path, end);
         }
     } catch (...) {
         console.out << "\n]\n";

@@ -165,15 +165,15 @@ TEST_F(CliTest, ShowDecodesTheFieldsAsTextAndAsJson)
     const CliRun json = RunCli({"show", "--json", song, bare});
 
     EXPECT_EQ(text.status, 0);
-    EXPECT_EQ(text.out, song + "\n  Tag:     ID3v1.1\n  Title:   Song\n  Artist:  Кино \"live\"\n  Album:   \n"
-                               "  Year:    2003\n  Comment: \n  Track:   1\n  Genre:   0 (Blues)\n" +
+    EXPECT_EQ(text.out, song + "\n  Tag:     ID3v1.1\n  Title:   Song\n  Artist:  Кино \"live\"\n  Album:\n"
+                               "  Year:    2003\n  Comment:\n  Track:   1\n  Genre:   0 (Blues)\n" +
                             bare + ": no ID3v1 tag\n");
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.out, "[\n  {\"file\": \"" + InJson(song) +
                             "\", \"tag\": {\"version\": \"1.1\", \"title\": \"Song\", \"artist\": \"Кино \\\"live\\\"\", "
                             "\"album\": \"\", \"year\": \"2003\", \"comment\": \"\", \"track\": 1, \"genre\": 0, "
-                            "\"genreName\": \"Blues\"}},\n  {\"file\": \"" +
-                            InJson(bare) + "\", \"tag\": null}\n]\n");
+                            "\"genreName\": \"Blues\"}, \"otherBlocks\": []},\n  {\"file\": \"" +
+                            InJson(bare) + "\", \"tag\": null, \"otherBlocks\": []}\n]\n");
 }
 
 TEST_F(CliTest, AnIoErrorStopsTheJobAndLeavesEarlierFilesDone)

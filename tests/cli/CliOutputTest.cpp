@@ -76,7 +76,7 @@ TEST_F(CliOutputTest, ControlsInNamesAndTagsAreShownAsEscapes)
     const CliRun show = RunCli({"show", path});
     EXPECT_EQ(show.status, 0) << show.err;
     EXPECT_EQ(show.out, shown + "\n  Tag:     ID3v1\n  Title:   \\x1b]0;owned\\x07!\n  Artist:  a\\x98z\n"
-                                "  Album:   \\x7f.\n  Year:    1989\n  Comment: \n  Genre:   0 (Blues)\n");
+                                "  Album:   \\x7f.\n  Year:    1989\n  Comment:\n  Genre:   0 (Blues)\n");
 
     const CliRun tag = RunCli({"tag", "--dry-run", "--from-name", "--translit", path});
     // The title loses the leading ESC (trimmed) and U+009B (no Windows-1251 character).

@@ -195,7 +195,7 @@ completion_genres() {
     head -c 200 /dev/zero >"$work/genre$i.mp3"
     "$cli" tag --genre "$word" "$work/genre$i.mp3" >/dev/null || fail "--genre $word is refused"
     files+=("$work/genre$i.mp3")
-    echo "\"file\": \"$work/genre$i.mp3\", .*\"genre\": $i, \"genreName\": \"$word\"}}" >>"$work/genre.expected"
+    echo "\"file\": \"$work/genre$i.mp3\", .*\"genre\": $i, \"genreName\": \"$word\"}, \"otherBlocks\"" >>"$work/genre.expected"
   done
   "$cli" show --json "${files[@]}" >"$work/genre.json"
   while read -r pattern; do

@@ -225,6 +225,13 @@ int GenreOf(std::string_view text)
     throw UsageError("--genre: " + Quoted(text) + " is neither a genre number (0 to 255) nor a genre name");
 }
 
+std::string CommandWord(Command command)
+{
+    const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [&](const CommandName& c) { return c.command == command; });
+    return found == std::end(kCommands) ? "quillmark-cli" : found->name;
+}
+
 Request ParseCommandLine(const std::vector<std::string>& words)
 {
     Request request;

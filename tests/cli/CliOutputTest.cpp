@@ -220,6 +220,65 @@ TEST_F(CliOutputTest, LostOutputFailsTheCommandButAClosedPipeStaysQuiet)
     }
 }
 
+// Every message about a file reads "quillmark-cli: COMMAND: PATH: reason": the path bare (a
+// script may cut it out at ": "), the reason in the system's own words, capitalised as it gives them.
+TEST_F(CliOutputTest, EveryMessageAboutAFileIsCommandPathReason)
+{
+    const std::string missing = dir / "gone.mp3";
+    const std::string shortFile = dir / "short.mp3";
+    WriteBytes(shortFile, std::string(10, 'x'));
+    const std::string readOnly = dir / "read-only.mp3";
+    WriteBytes(readOnly, kAudio);
+    ASSERT_EQ(testing::SetMode(readOnly, 0444), 0);
+    const std::string folder = dir / "folder";
+    std::filesystem::create_directory(folder);
+    const std::string usage = "\nTry 'quillmark-cli --help' for more information.\n";
+    struct Row {
+        const char* fault;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    std::vector<Row> rows = {
+        {"a missing file is told in another form", {"show", missing}, 2,
+         "quillmark-cli: show: " + missing + ": " + testing::NoSuchFileText() + usage},
+        {"a folder without --recursive is told in another form", {"detect", folder}, 2,
+         "quillmark-cli: detect: " + folder + ": is a directory (--recursive walks it)" + usage},
+        {"an I/O error that stops the job is told in another form", {"detect", shortFile}, 1,
+         "quillmark-cli: detect: " + shortFile + ": shorter than a tag (10 bytes)\n"},
+        {"a read-only file is told in another form", {"tag", "--artist", "X", readOnly}, 1,
+         "quillmark-cli: tag: " + readOnly + ": the file is read-only\n"},
+        {"a missing settings file is told in another form", {"tag", "--settings=" + dir / "gone.ini", readOnly}, 2,
+         "quillmark-cli: tag: " + dir / "gone.ini" + ": cannot read the settings file: " +
+             testing::NoSuchFileText() + usage},
+    };
+    if (!kWindowsHost)
+        rows.push_back({"a path through a file is not told as the system tells it", {"strip", shortFile + "/x"}, 2,
+                        "quillmark-cli: strip: " + shortFile + "/x: " + testing::SystemText(ENOTDIR, 0) + usage});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        const CliRun run = RunCli(row.args);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.err, row.err);
+    }
+
+    if (kWindowsHost)
+        GTEST_SKIP() << "under Wine the stage runs as one user, who may list every folder it made";
+    if (!testing::IsRoot() || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "the folder another user may not list needs root and setpriv";
+    // A copy of the program that the user may run, whatever the checkout folder lets others do.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    const std::string program = dir / "quillmark-cli";
+    std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    const CliRun walk = RunCli({"--reuid=65534", "--regid=65534", "--clear-groups", program, "show", "--recursive",
+                                dir.path()},
+                               "/usr/bin/setpriv");
+    EXPECT_EQ(walk.status, 1);
+    EXPECT_EQ(walk.err, "quillmark-cli: show: " + folder + ": " + testing::SystemText(EACCES, 5) + "\n");
+}
+
 TEST_F(CliOutputTest, TranslitNeverHidesAName)
 {
     const std::string path = dir / " .mp3";

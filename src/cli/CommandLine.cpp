@@ -374,14 +374,15 @@ Text arrives as UTF-8 and is written in Windows-1251. Every message about a file
 "quillmark-cli: COMMAND: PATH: reason".
 
 Exit status:
-  0: done, every file.
-  1: a file failed (each is told on standard error), or an I/O error stopped the command at the
-     file it names (a read-only file, a file shorter than a tag); the files before it stay done,
-     as in the window. --dry-run exits 1 too when it finds a file that would fail. Output that
-     was lost (standard output could not be written or closed: "quillmark-cli: write error:
-     REASON") is a failure too; a reader that stops reading early (| head) is none.
-  2: usage error, a settings file that cannot be read or is not a regular file among them;
-     nothing was touched.
+  0:    done, every file.
+  1:    a file failed (each is told on standard error), or an I/O error stopped the command at
+        the file it names (a read-only file, a file shorter than a tag); the files before it stay
+        done, as in the window. --dry-run exits 1 too when it finds a file that would fail.
+        Output that was lost (standard output could not be written or closed: "quillmark-cli:
+        write error: REASON") is a failure too; a reader that stops reading early (| head) is
+        none.
+  2:    usage error, a settings file that cannot be read or is not a regular file among them;
+        nothing was touched.
 )" + examples;
 }
 

@@ -148,6 +148,56 @@ TEST_F(CliOutputTest, JsonNamesGiveTheFilesBytesBackToPython)
     EXPECT_EQ(python.out, expected);
 }
 
+// Every character that JSON must escape, in a tag's fields and in a file name: quotes, backslashes
+// (a trailing one would swallow the closing quote; "\\u0041" must stay six characters) and each C0
+// control and DEL. Python's parser, strict as it is by default, reads each back as it was.
+TEST_F(CliOutputTest, JsonEscapesEveryCharacterThatAParserWouldMisread)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << "the Windows stage has no Python of its own";
+    if (::access("/usr/bin/python3", X_OK) != 0)
+        GTEST_SKIP() << "python3 is not installed (scripts/setup.sh installs it)";
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c)
+        controls += c;
+    const std::string title = "say \"hi\" \\u0041 \\\"";  // say "hi" \u0041 \"
+    const std::string artist = controls.substr(0, 30);
+    const std::string album = controls.substr(30) + "\x7f back\\slash\\";
+    const std::string comment = "\\";
+    std::string tag(128, '\0');
+    tag.replace(0, 3, "TAG");
+    tag.replace(3, title.size(), title);
+    tag.replace(33, artist.size(), artist);
+    tag.replace(63, album.size(), album);
+    tag.replace(97, comment.size(), comment);
+    const std::string path = dir / "a \"quoted\" \\name\\.mp3";
+    WriteBytes(path, kAudio + tag);
+
+    const CliRun json = RunCli({"show", "--json", path});
+    ASSERT_EQ(json.status, 0) << json.err;
+    WriteBytes(dir / "out.json", json.out);
+    const CliRun python = RunCli({"-c",
+                                  "import json, os, sys\n"
+                                  "for entry in json.load(open(sys.argv[1], encoding='utf-8')):\n"
+                                  "    tag = entry['tag']\n"
+                                  "    print(os.fsencode(entry['file']).hex(), *(tag[k].encode().hex() for k in\n"
+                                  "          ('title', 'artist', 'album', 'comment')))\n",
+                                  dir / "out.json"},
+                                 "/usr/bin/python3");
+    ASSERT_EQ(python.status, 0) << python.err << json.out;
+    const auto hex = [](const std::string& bytes) {
+        static const char digits[] = "0123456789abcdef";
+        std::string out;
+        for (const char c : bytes) {
+            out += digits[static_cast<unsigned char>(c) >> 4];
+            out += digits[static_cast<unsigned char>(c) & 15];
+        }
+        return out;
+    };
+    EXPECT_EQ(python.out, hex(path) + " " + hex(title) + " " + hex(artist) + " " + hex(album) + " " + hex(comment) +
+                              "\n");
+}
+
 // Someone else's music, or a read-only file: show only reads, so it needs only read access.
 TEST_F(CliOutputTest, ShowReadsFilesTheUserMayNotWrite)
 {

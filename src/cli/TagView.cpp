@@ -69,7 +69,9 @@ std::optional<OtherBlock> LyricsBlockEndingAt(File& file, std::int64_t end)
     if (std::memcmp(footer + 6, kLyricsEnd, 9) != 0 ||
         !std::all_of(footer, footer + 6, [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    const std::int64_t content = std::stoll(std::string(footer, 6));  // "LYRICSBEGIN" and the fields
+    std::int64_t content = 0;  // the bytes of "LYRICSBEGIN" and the fields
+    for (std::size_t i = 0; i < 6; ++i)
+        content = content * 10 + (footer[i] - '0');
     const std::int64_t begin = end - kLyricsFooterSize - content;
     if (begin < 0)
         return std::nullopt;

@@ -19,8 +19,9 @@ bool StandardErrorIsTerminal();
 // Flushes standard output and closes it, once, at the end of the program. Gives the system's reason
 // ("No space left on device") when something written to it was lost: a write or the close failed.
 // Nothing when all of it arrived, and nothing when the reader had gone (a closed pipe: EPIPE; on
-// Windows, which has no SIGPIPE, ERROR_NO_DATA and ERROR_BROKEN_PIPE), since `| head` stops reading
-// on purpose. After the first failed write the rest of the output is dropped.
+// Windows, which has no SIGPIPE, ERROR_NO_DATA and ERROR_BROKEN_PIPE, and under Wine for a Unix
+// pipe ERROR_PIPE_NOT_CONNECTED), since `| head` stops reading on purpose. After the first failed
+// write the rest of the output is dropped.
 std::optional<std::string> CloseStandardOutput();
 
 } // namespace quillmark

@@ -160,10 +160,12 @@ std::optional<std::string> CloseStandardOutput()
     HandleBuffer& buffer = OutputBuffer();
     buffer.Close();
     // A reader that closed its end of the pipe: ERROR_NO_DATA while the pipe is being closed,
-    // ERROR_BROKEN_PIPE once it is.
-    if (buffer.error() == 0 || buffer.error() == ERROR_NO_DATA || buffer.error() == ERROR_BROKEN_PIPE)
+    // ERROR_BROKEN_PIPE once it is; ERROR_PIPE_NOT_CONNECTED is what Wine gives for a Unix pipe
+    // whose reader is gone (`| head` in a Linux shell).
+    const DWORD error = buffer.error();
+    if (error == 0 || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
         return std::nullopt;
-    return win32::ErrorText(buffer.error());
+    return win32::ErrorText(error);
 }
 
 } // namespace quillmark

@@ -79,6 +79,15 @@ DescriptorBuffer& OutputBuffer()
 std::ostream& StandardOutput()
 {
     static std::ostream stream(&OutputBuffer());
+    // A terminal sees each line as it is printed, between the progress line's redraws on standard
+    // error, as the C library's line buffering would show it.
+    static const bool terminal = [] {
+        const bool isTerminal = ::isatty(STDOUT_FILENO) == 1;
+        if (isTerminal)
+            stream.setf(std::ios::unitbuf);
+        return isTerminal;
+    }();
+    (void)terminal;
     return stream;
 }
 

@@ -131,6 +131,16 @@ HandleBuffer& OutputBuffer()
 std::ostream& StandardOutput()
 {
     static std::ostream stream(&OutputBuffer());
+    // A console sees each line as it is printed, between the progress line's redraws on
+    // standard error.
+    static const bool console = [] {
+        DWORD mode = 0;
+        const bool isConsole = ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+        if (isConsole)
+            stream.setf(std::ios::unitbuf);
+        return isConsole;
+    }();
+    (void)console;
     return stream;
 }
 

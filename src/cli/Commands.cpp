@@ -41,15 +41,16 @@ TagSettings SettingsFor(const Request& request)
     // The window would start from defaults; here a missing file is far likelier a mistyped name,
     // and an unreadable one would overwrite every tag with empty fields. The read-only open says
     // why it cannot open one ("No such file or directory", "Permission denied") and refuses what
-    // is no regular file (a folder, a FIFO). The messages are about a file: "tag: PATH: reason".
+    // is no regular file (a folder, a FIFO). The messages are about a file: "COMMAND: PATH: reason".
     try {
         File::OpenForReading(path).Close();
     } catch (const IoError& error) {
-        throw UsageError("tag: " + path + ": cannot read the settings file: " + error.reason());
+        throw UsageError(CommandWord(request.command) + ": " + path + ": cannot read the settings file: " +
+                         error.reason());
     }
     const SettingsFile file(path);
     if (file.tooLarge())
-        throw UsageError("tag: " + path + ": the settings file is larger than 1 MiB");
+        throw UsageError(CommandWord(request.command) + ": " + path + ": the settings file is larger than 1 MiB");
     return ReadTagSettings(file);
 }
 

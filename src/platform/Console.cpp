@@ -24,7 +24,8 @@ public:
         if (closed_)
             return;
         closed_ = true;
-        if (::close(STDOUT_FILENO) != 0 && errno != EINTR && error_ == 0)
+        // A program started with standard output closed that printed nothing has lost nothing.
+        if (::close(STDOUT_FILENO) != 0 && errno != EINTR && error_ == 0 && (errno != EBADF || wrote_))
             error_ = errno;
     }
 
@@ -51,6 +52,7 @@ private:
         if (error_ != 0 || closed_)
             return false;  // lost already: what follows is dropped, not written after a gap
         while (next < end) {
+            wrote_ = true;
             const ssize_t put = ::write(STDOUT_FILENO, next, static_cast<std::size_t>(end - next));
             if (put < 0 && errno == EINTR)
                 continue;
@@ -65,6 +67,7 @@ private:
 
     char buffer_[8192];
     int error_ = 0;
+    bool wrote_ = false;
     bool closed_ = false;
 };
 

@@ -255,6 +255,17 @@ TEST_F(CliOutputTest, LostOutputFailsTheCommandButAClosedPipeStaysQuiet)
         EXPECT_EQ(run.err, "quillmark-cli: write error: " + testing::NoSpaceText() + "\n");
     }
     EXPECT_EQ(ReadBytes(bare).substr(kAudio.size() + 33, 2), std::string("X\0", 2)) << "tagged all the same";
+    if (!kWindowsHost) {
+        // Started without a standard output (`>&-`): what it printed is lost; a usage error that
+        // printed nothing there has lost nothing.
+        const OutputTarget none{"", false, false, true};
+        const CliRun version = RunCli({"--version"}, QUILLMARK_CLI_PATH, &none);
+        EXPECT_EQ(version.status, 1);
+        EXPECT_EQ(version.err, "quillmark-cli: write error: " + testing::SystemText(EBADF, 6) + "\n");
+        const CliRun usage = RunCli({"show"}, QUILLMARK_CLI_PATH, &none);
+        EXPECT_EQ(usage.status, 2);
+        EXPECT_EQ(usage.err, "quillmark-cli: no files given\nTry 'quillmark-cli --help' for more information.\n");
+    }
 
     // The reader gone before the first byte: Linux ends the program by SIGPIPE, as any program;
     // with SIGPIPE ignored (a parent's choice that the child inherits) the write fails with EPIPE,

@@ -35,10 +35,12 @@ inline std::string SlurpAndRemove(const std::string& path)
 // ("/dev/full"), or a pipe whose reading end is closed before the program starts (the reader of
 // `| head` gone). ignorePipeSignal: the program starts with SIGPIPE ignored, as a child of a
 // program that ignores it does, so that its writes fail with EPIPE instead of ending it.
+// closed: the program starts without a standard output (`>&-`).
 struct OutputTarget {
     std::string path;
     bool closedPipe = false;
     bool ignorePipeSignal = false;
+    bool closed = false;
 };
 
 // Standard input is /dev/null and both outputs go to files, so neither is a terminal; with a
@@ -55,7 +57,9 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& pr
     if (target != nullptr) {
         ::close(outFd);
         ::unlink(outPath);
-        if (target->closedPipe) {
+        if (target->closed) {
+            outFd = ::open("/dev/null", O_WRONLY);  // a stand-in, closed in the child
+        } else if (target->closedPipe) {
             int ends[2];
             if (::pipe(ends) != 0)
                 throw std::runtime_error("pipe failed");
@@ -73,6 +77,8 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& pr
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    if (target != nullptr && target->closed)
+        posix_spawn_file_actions_addclose(&actions, 1);
     // An ignored signal stays ignored across exec: SIGPIPE starts at its default unless asked for,
     // whatever the test's own parent (ctest, a shell) left it at.
     const bool ignorePipe = target != nullptr && target->ignorePipeSignal;

@@ -48,11 +48,13 @@ inline std::wstring Quoted(const std::wstring& argument)
 
 // Where the program's standard output goes when it is not collected: a file opened for writing
 // (one on a full disk), or a pipe whose reading end is closed before the program starts.
-// ignorePipeSignal is Linux's: Windows has no SIGPIPE, every closed pipe fails the write.
+// ignorePipeSignal and closed (no standard output at all) are Linux's: Windows has no SIGPIPE,
+// every closed pipe fails the write, and the tests leave closed out there.
 struct OutputTarget {
     std::string path;
     bool closedPipe = false;
     bool ignorePipeSignal = false;
+    bool closed = false;
 };
 
 inline CliRun RunCli(const std::vector<std::string>& args, const std::string& program = QUILLMARK_CLI_PATH,

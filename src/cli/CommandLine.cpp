@@ -224,6 +224,13 @@ int GenreOf(std::string_view text)
     throw UsageError("--genre: " + Quoted(text) + " is neither a genre number (0 to 255) nor a genre name");
 }
 
+std::string CommandWord(Command command)
+{
+    const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [&](const CommandName& c) { return c.command == command; });
+    return found == std::end(kCommands) ? "quillmark-cli" : found->name;
+}
+
 Request ParseCommandLine(const std::vector<std::string>& words)
 {
     Request request;
@@ -309,6 +316,15 @@ Request ParseCommandLine(const std::vector<std::string>& words)
 
 std::string HelpText()
 {
+    // Where --settings looks by default: every Windows copy keeps its settings beside it.
+    const std::string settingsDefault = kWindowsHost ? R"(
+                        instead of the options (default: quillmark.ini beside the program,
+                        where every Windows copy keeps its settings)
+)" : R"(
+                        instead of the options (default: quillmark.ini beside the program, or
+                        for an installed copy $XDG_CONFIG_HOME/quillmark/quillmark.ini,
+                        ~/.config/quillmark/quillmark.ini when that is not set)
+)";
     // The examples in the way paths are written on the system the program runs on.
     const std::string examples = kWindowsHost ? R"(
 Examples:
@@ -342,10 +358,7 @@ Options of tag:
       --track N         track number, 0 to 255 (needs --v11)
       --from-name       take title and track from each file's name ("01 - Intro.mp3")
       --translit        then rename each file, its Cyrillic name written in Latin letters
-      --settings[=INI]  take every value and option from the window's settings file
-                        instead of the options (default: quillmark.ini beside the program,
-                        or ~/.config/quillmark/quillmark.ini for an installed copy)
-Options of tag and strip:
+      --settings[=INI]  take every value and option from the window's settings file)" + settingsDefault + R"(Options of tag and strip:
       --dry-run         say per file what would change, and change nothing
 Options of tag, strip, detect and show:
       --recursive       walk directories for ".mp3" files, in sorted order
@@ -356,9 +369,19 @@ Other options:
       --version         print the version and exit
       --                end of options: every word after it is a file
 
-Text arrives as UTF-8 and is written in Windows-1251.
-Exit status: 0 done; 1 an I/O error stopped the command (earlier files stay done); 2 usage error
-(then no file was touched).
+Text arrives as UTF-8 and is written in Windows-1251. Every message about a file reads
+"quillmark-cli: COMMAND: PATH: reason".
+
+Exit status:
+  0:    done, every file.
+  1:    a file failed (each is told on standard error), or an I/O error stopped the command at
+        the file it names (a read-only file, a file shorter than a tag); the files before it stay
+        done, as in the window. --dry-run exits 1 too when it finds a file that would fail.
+        Output that was lost (standard output could not be written or closed: "quillmark-cli:
+        write error: REASON") is a failure too; a reader that stops reading early (| head) is
+        none.
+  2:    usage error, a settings file that cannot be read or is not a regular file among them;
+        nothing was touched.
 )" + examples;
 }
 

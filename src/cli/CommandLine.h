@@ -35,6 +35,10 @@ struct Request {
     std::vector<std::string> operands;  // host paths (or names for translit), as given
 };
 
+// The word that names a command on the command line ("strip"); "quillmark-cli" for help and version.
+// Every message about a file begins with it: "quillmark-cli: strip: PATH: reason".
+std::string CommandWord(Command command);
+
 // words are the arguments after the program's name.
 Request ParseCommandLine(const std::vector<std::string>& words);
 

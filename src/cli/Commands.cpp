@@ -26,9 +26,11 @@ void Say(Console& console, const std::string& line)
     console.out << Displayable(line) << '\n';
 }
 
-std::string ErrorText(const IoError& error)
+// Every message about a file has one form, "quillmark-cli: COMMAND: PATH: reason": the path bare,
+// the reason in the system's own words ("No such file or directory") or ours.
+std::string FileMessage(Command command, const std::string& path, const std::string& reason)
 {
-    return "cannot " + error.operation() + " '" + error.path() + "': " + error.reason();
+    return "quillmark-cli: " + CommandWord(command) + ": " + Displayable(path + ": " + reason);
 }
 
 TagSettings SettingsFor(const Request& request)
@@ -37,34 +39,27 @@ TagSettings SettingsFor(const Request& request)
         return request.tag;
     const std::string path = request.settingsPath.empty() ? WindowSettingsPath() : request.settingsPath;
     // The window would start from defaults; here a missing file is far likelier a mistyped name,
-    // and an unreadable one would overwrite every tag with empty fields.
-    if (!FileExists(path))
-        throw UsageError("--settings: there is no settings file '" + path + "'");
-    // The read-only open refuses what is no regular file (a folder, a FIFO) and says why it cannot
-    // open the rest ("Permission denied").
+    // and an unreadable one would overwrite every tag with empty fields. The read-only open says
+    // why it cannot open one ("No such file or directory", "Permission denied") and refuses what
+    // is no regular file (a folder, a FIFO). The messages are about a file: "COMMAND: PATH: reason".
     try {
         File::OpenForReading(path).Close();
     } catch (const IoError& error) {
-        throw UsageError("--settings: cannot read the settings file '" + path + "': " + error.reason());
+        throw UsageError(CommandWord(request.command) + ": " + path + ": cannot read the settings file: " +
+                         error.reason());
     }
     const SettingsFile file(path);
     if (file.tooLarge())
-        throw UsageError("--settings: the settings file '" + path + "' is larger than 1 MiB");
+        throw UsageError(CommandWord(request.command) + ": " + path + ": the settings file is larger than 1 MiB");
     return ReadTagSettings(file);
-}
-
-// Only tag and strip have files that fail and let the job go on.
-const char* CommandName(Command command)
-{
-    return command == Command::Strip ? "strip" : "tag";
 }
 
 // One line on standard error for every file the job could not do: "quillmark-cli: strip: PATH: reason".
 void ReportFailures(const Request& request, const FailedFiles& failed, Console& console)
 {
     for (const FileFailure& failure : failed) {
-        console.err << "quillmark-cli: " << CommandName(request.command) << ": "
-                    << Displayable(failure.path + ": " + (failure.tagged ? "tagged, not renamed: " : "") + failure.reason)
+        console.err << FileMessage(request.command, failure.path,
+                                   (failure.tagged ? "tagged, not renamed: " : "") + failure.reason)
                     << '\n';
     }
 }
@@ -162,9 +157,9 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
     if (!request.json) {
         for (int i = 0; i < files.Count(); ++i) {
             const std::string path = files.Path(i);
-            const auto tag = ReadTrailingTag(path);
+            const FileEnd end = ReadFileEnd(path);
             progress.Clear();
-            console.out << TagAsText(path, tag);
+            console.out << TagAsText(path, end);
         }
         return;
     }
@@ -173,9 +168,9 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
     try {
         for (int i = 0; i < files.Count(); ++i) {
             const std::string path = files.Path(i);
-            const auto tag = ReadTrailingTag(path);
+            const FileEnd end = ReadFileEnd(path);
             progress.Clear();
-            console.out << (i == 0 ? "\n  " : ",\n  ") << TagAsJson(path, tag);
+            console.out << (i == 0 ? "\n  " : ",\n  ") << TagAsJson(path, end);
         }
     } catch (...) {
         console.out << "\n]\n";
@@ -254,7 +249,12 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         default:
             break;
         }
-        paths = CollectFiles(request.operands, request.recursive);
+        try {
+            paths = CollectFiles(request.operands, request.recursive);
+        } catch (const UsageError& error) {
+            // "PATH: No such file or directory": a message about a file, which names the command.
+            throw UsageError(CommandWord(request.command) + ": " + error.what());
+        }
         if (request.command == Command::Tag)
             settings = SettingsFor(request);
     } catch (const UsageError& error) {
@@ -262,7 +262,7 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
                     << "\nTry 'quillmark-cli --help' for more information.\n";
         return kUsage;
     } catch (const IoError& error) {
-        console.err << "quillmark-cli: " << Displayable(ErrorText(error)) << '\n';
+        console.err << FileMessage(request.command, error.path(), error.reason()) << '\n';
         return kFailed;
     }
 
@@ -276,15 +276,15 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         progress.Clear();
         console.out.flush();
         ReportFailures(request, failed, console);
-        console.err << "quillmark-cli: " << Displayable(message) << '\n';
+        console.err << message << '\n';
         return kFailed;
     };
     try {
         RunJob(request, settings, files, console, progress, failed, failing);
     } catch (const IoError& error) {
-        return stopped(ErrorText(error));
+        return stopped(FileMessage(request.command, error.path(), error.reason()));
     } catch (const std::exception& error) {
-        return stopped(error.what());
+        return stopped("quillmark-cli: " + CommandWord(request.command) + ": " + Displayable(error.what()));
     }
     progress.Clear();
     console.out.flush();

@@ -8,7 +8,8 @@
 
 namespace quillmark::cli {
 
-// kFailed: a file failed (each is told on standard error), or an I/O error stopped the command.
+// kFailed: a file failed (each is told on standard error), an I/O error stopped the command, or
+// standard output was lost (CloseOutput).
 enum ExitStatus { kDone = 0, kFailed = 1, kUsage = 2 };
 
 // Runs one command line (the words after the program's name) and gives its exit status. A usage

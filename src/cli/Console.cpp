@@ -1,6 +1,8 @@
 #include "cli/Console.h"
 
+#include "cli/Commands.h"
 #include "cli/Printable.h"
+#include "platform/Console.h"
 #include "platform/TextCodec.h"
 
 #include <utility>
@@ -53,6 +55,15 @@ const std::string& CommandFiles::CurrentPath() const
 {
     static const std::string none;
     return current_ < 0 ? none : paths_.at(static_cast<std::size_t>(current_));
+}
+
+int CloseOutput(int status, Console& console)
+{
+    const auto lost = CloseStandardOutput();
+    if (!lost)
+        return status;
+    console.err << "quillmark-cli: write error: " << Displayable(*lost) << '\n' << std::flush;
+    return status == kDone ? kFailed : status;
 }
 
 std::string ForTerminal(const std::string& cp1251)

@@ -79,6 +79,11 @@ private:
     std::vector<std::string> rowPaths_;
 };
 
+// The exit status of a command whose output has now ended: standard output is flushed and closed,
+// and output that was lost (a full disk; not a reader that closed the pipe) is told on err as
+// "quillmark-cli: write error: REASON" and makes a status of 0 a 1. Called once, last.
+int CloseOutput(int status, Console& console);
+
 // A Windows-1251 text of the core as the terminal's UTF-8, its controls shown as Displayable does.
 std::string ForTerminal(const std::string& cp1251);
 

@@ -55,16 +55,20 @@ std::vector<std::string> CollectFiles(const std::vector<std::string>& operands, 
     std::vector<std::string> files;
     for (const std::string& operand : operands) {
         // One look at each path, following links: the directory test and the existence test at once.
+        // The messages are "PATH: reason", the reason in the system's words ("No such file or
+        // directory", "Not a directory"); the caller names the command.
         std::error_code ignored;
         const fs::file_status status = fs::status(HostPath(operand), ignored);
-        if (!fs::exists(status) && !FileExists(operand))  // a dangling link exists, as a link
-            throw UsageError("'" + operand + "': no such file or directory");
+        if (!fs::exists(status) && !FileExists(operand)) {  // a dangling link exists, as a link
+            const std::string reason = KindOf(operand).failure;
+            throw UsageError(operand + ": " + (reason.empty() ? std::string("No such file or directory") : reason));
+        }
         if (!fs::is_directory(status)) {
             files.push_back(operand);
             continue;
         }
         if (!recursive)
-            throw UsageError("'" + operand + "' is a directory (--recursive walks it)");
+            throw UsageError(operand + ": is a directory (--recursive walks it)");
         Walk(HostPath(operand), files);
     }
     return files;

@@ -5,10 +5,18 @@
 #include "platform/TextCodec.h"
 #include "processing/Genres.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quillmark::cli {
 namespace {
+
+constexpr std::int64_t kTagSize = static_cast<std::int64_t>(TagRecord::kSize);
+constexpr std::int64_t kApeFooterSize = 32;
+constexpr char kLyricsEnd[] = "LYRICS200";
+constexpr char kLyricsBegin[] = "LYRICSBEGIN";
+constexpr std::int64_t kLyricsFooterSize = 6 + 9;  // the size in six digits, "LYRICS200"
+constexpr std::int64_t kLyricsBeginSize = 11;
 
 struct Fields {
     std::string title, artist, album, year, comment;
@@ -32,28 +40,121 @@ Fields FieldsOf(const TagRecord& record)
     return fields;
 }
 
-std::string GenreText(int genre)
+// "  Label:   value", the values in one column; a field padded with blanks, or an empty one,
+// leaves none at the end of the line.
+std::string Line(const std::string& label, const std::string& value)
 {
-    return genre < kGenreCount ? std::to_string(genre) + " (" + GenreNames()[static_cast<std::size_t>(genre)] + ")"
-                               : std::to_string(genre);
+    std::string line = "  " + label + ":";
+    line.append(line.size() < 11 ? 11 - line.size() : 1, ' ');
+    line += value;
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line + "\n";
 }
 
-// A host path may not be UTF-8; its stray bytes are shown as "\xNN", as every control is.
-std::string PathText(const std::string& path)
+std::uint32_t LittleEndian32(const unsigned char* bytes)
 {
-    return Displayable(path);
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// The Lyrics3v2 block that ends at `end`, if one does.
+std::optional<OtherBlock> LyricsBlockEndingAt(File& file, std::int64_t end)
+{
+    if (end < kLyricsBeginSize + kLyricsFooterSize)
+        return std::nullopt;
+    char footer[kLyricsFooterSize];
+    file.Seek(end - kLyricsFooterSize);
+    file.Read(footer, sizeof footer);
+    if (std::memcmp(footer + 6, kLyricsEnd, 9) != 0 ||
+        !std::all_of(footer, footer + 6, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::int64_t content = 0;  // the bytes of "LYRICSBEGIN" and the fields
+    for (std::size_t i = 0; i < 6; ++i)
+        content = content * 10 + (footer[i] - '0');
+    const std::int64_t begin = end - kLyricsFooterSize - content;
+    if (begin < 0)
+        return std::nullopt;
+    char head[kLyricsBeginSize];
+    file.Seek(begin);
+    file.Read(head, sizeof head);
+    if (std::memcmp(head, kLyricsBegin, sizeof head) != 0)
+        return std::nullopt;
+    return OtherBlock{"Lyrics3v2", begin, end - begin};
+}
+
+// The APE tag whose footer ends at `end`, if one does: the footer's flags say it is no header, its
+// size (items and footer) fits, and a header before the items counts when the flags name one.
+std::optional<OtherBlock> ApeTagEndingAt(File& file, std::int64_t end)
+{
+    if (end < kApeFooterSize)
+        return std::nullopt;
+    unsigned char footer[kApeFooterSize];
+    file.Seek(end - kApeFooterSize);
+    file.Read(footer, sizeof footer);
+    if (std::memcmp(footer, "APETAGEX", 8) != 0)
+        return std::nullopt;
+    const std::uint32_t version = LittleEndian32(footer + 8);
+    const std::uint32_t size = LittleEndian32(footer + 12);
+    const std::uint32_t flags = LittleEndian32(footer + 20);
+    const bool isHeader = (flags & (1u << 29)) != 0;
+    const bool hasHeader = (flags & (1u << 31)) != 0;
+    const std::int64_t total = static_cast<std::int64_t>(size) + (hasHeader ? kApeFooterSize : 0);
+    if ((version != 1000 && version != 2000) || isHeader || size < kApeFooterSize || total > end)
+        return std::nullopt;
+    return OtherBlock{version == 2000 ? "APEv2" : "APEv1", end - total, total};
+}
+
+// Where a block stands, by what follows it in the file.
+std::string Place(const FileEnd& end, std::size_t index)
+{
+    if (index + 1 < end.others.size()) {
+        const OtherBlock& next = end.others[index + 1];
+        return "before the " + next.type + (next.type == "Lyrics3v2" ? " block" : " tag");
+    }
+    return end.tag ? "before the ID3v1 tag" : "at the end of the file";
 }
 
 } // namespace
+
+FileEnd ReadFileEnd(const std::string& path)
+{
+    FileEnd result;
+    File file = File::OpenForReading(path);
+    const std::int64_t size = file.Size();
+    std::int64_t end = size;  // where the part not yet looked at ends
+    if (size >= kTagSize) {
+        TagRecord record;
+        file.Seek(size - kTagSize);
+        file.Read(record.bytes.data(), record.bytes.size());
+        if (std::memcmp(record.bytes.data(), "TAG", 3) == 0) {
+            result.tag = record;
+            end -= kTagSize;
+        }
+    }
+    // Each block found moves the end to its beginning, so blocks in a row are found one by one;
+    // a few are what real files carry, and the limit keeps a crafted file from making it many.
+    for (int found = 0; found < 4 && end > 0; ++found) {
+        auto block = LyricsBlockEndingAt(file, end);
+        if (!block)
+            block = ApeTagEndingAt(file, end);
+        if (!block)
+            break;
+        end = block->offset;
+        result.others.insert(result.others.begin(), *block);
+    }
+    file.Close();
+    return result;
+}
 
 std::optional<TagRecord> ReadTrailingTag(const std::string& path)
 {
     File file = File::OpenForReading(path);
     const std::int64_t size = file.Size();
-    if (size < static_cast<std::int64_t>(TagRecord::kSize))
+    if (size < kTagSize)
         return std::nullopt;
     TagRecord record;
-    file.Seek(size - static_cast<std::int64_t>(TagRecord::kSize));
+    file.Seek(size - kTagSize);
     file.Read(record.bytes.data(), record.bytes.size());
     file.Close();
     if (std::memcmp(record.bytes.data(), "TAG", 3) != 0)
@@ -66,41 +167,65 @@ bool IsV11(const TagRecord& record)
     return record.bytes[TagRecord::kV11Marker] == 0 && record.bytes[TagRecord::kTrack] != 0;
 }
 
-std::string TagAsText(const std::string& path, const std::optional<TagRecord>& tag)
+std::string GenreNameOf(int genre)
 {
-    if (!tag)
-        return PathText(path) + ": no ID3v1 tag\n";
-    const Fields fields = FieldsOf(*tag);
-    std::string text = PathText(path) + "\n";
-    text += std::string("  Tag:     ") + (fields.track ? "ID3v1.1" : "ID3v1") + "\n";
-    text += "  Title:   " + Displayable(fields.title) + "\n";
-    text += "  Artist:  " + Displayable(fields.artist) + "\n";
-    text += "  Album:   " + Displayable(fields.album) + "\n";
-    text += "  Year:    " + Displayable(fields.year) + "\n";
-    text += "  Comment: " + Displayable(fields.comment) + "\n";
-    if (fields.track)
-        text += "  Track:   " + std::to_string(*fields.track) + "\n";
-    text += "  Genre:   " + GenreText(fields.genre) + "\n";
+    if (genre >= 0 && genre < kGenreCount)
+        return GenreNames()[static_cast<std::size_t>(genre)];
+    return genre == 255 ? "none" : "unknown";
+}
+
+std::string TagAsText(const std::string& path, const FileEnd& end)
+{
+    // A host path may not be UTF-8; its stray bytes are shown as "\xNN", as every control is.
+    std::string text = Displayable(path);
+    if (!end.tag) {
+        text += ": no ID3v1 tag\n";
+    } else {
+        const Fields fields = FieldsOf(*end.tag);
+        text += "\n";
+        text += Line("Tag", fields.track ? "ID3v1.1" : "ID3v1");
+        text += Line("Title", Displayable(fields.title));
+        text += Line("Artist", Displayable(fields.artist));
+        text += Line("Album", Displayable(fields.album));
+        text += Line("Year", Displayable(fields.year));
+        text += Line("Comment", Displayable(fields.comment));
+        if (fields.track)
+            text += Line("Track", std::to_string(*fields.track));
+        text += Line("Genre", std::to_string(fields.genre) + " (" + GenreNameOf(fields.genre) + ")");
+    }
+    for (std::size_t i = 0; i < end.others.size(); ++i) {
+        const OtherBlock& block = end.others[i];
+        text += Line("Also", block.type + (block.type == "Lyrics3v2" ? " block, " : " tag, ") +
+                                 std::to_string(block.size) + " bytes at byte " + std::to_string(block.offset) + ", " +
+                                 Place(end, i));
+    }
     return text;
 }
 
-std::string TagAsJson(const std::string& path, const std::optional<TagRecord>& tag)
+std::string TagAsJson(const std::string& path, const FileEnd& end)
 {
     std::string json = "{\"file\": " + JsonFileName(path) + ", \"tag\": ";
-    if (!tag)
-        return json + "null}";
-    const Fields fields = FieldsOf(*tag);
-    json += "{\"version\": \"" + std::string(fields.track ? "1.1" : "1") + "\"";
-    json += ", \"title\": " + JsonString(fields.title);
-    json += ", \"artist\": " + JsonString(fields.artist);
-    json += ", \"album\": " + JsonString(fields.album);
-    json += ", \"year\": " + JsonString(fields.year);
-    json += ", \"comment\": " + JsonString(fields.comment);
-    json += ", \"track\": " + (fields.track ? std::to_string(*fields.track) : std::string("null"));
-    json += ", \"genre\": " + std::to_string(fields.genre);
-    json += ", \"genreName\": ";
-    json += fields.genre < kGenreCount ? JsonString(GenreNames()[static_cast<std::size_t>(fields.genre)]) : "null";
-    return json + "}}";
+    if (!end.tag) {
+        json += "null";
+    } else {
+        const Fields fields = FieldsOf(*end.tag);
+        json += "{\"version\": \"" + std::string(fields.track ? "1.1" : "1") + "\"";
+        json += ", \"title\": " + JsonString(fields.title);
+        json += ", \"artist\": " + JsonString(fields.artist);
+        json += ", \"album\": " + JsonString(fields.album);
+        json += ", \"year\": " + JsonString(fields.year);
+        json += ", \"comment\": " + JsonString(fields.comment);
+        json += ", \"track\": " + (fields.track ? std::to_string(*fields.track) : std::string("null"));
+        json += ", \"genre\": " + std::to_string(fields.genre);
+        json += ", \"genreName\": " + JsonString(GenreNameOf(fields.genre)) + "}";
+    }
+    json += ", \"otherBlocks\": [";
+    for (std::size_t i = 0; i < end.others.size(); ++i) {
+        const OtherBlock& block = end.others[i];
+        json += (i == 0 ? "{\"type\": " : ", {\"type\": ") + JsonString(block.type) +
+                ", \"offset\": " + std::to_string(block.offset) + ", \"size\": " + std::to_string(block.size) + "}";
+    }
+    return json + "]}";
 }
 
 } // namespace quillmark::cli

@@ -1,26 +1,52 @@
 #pragma once
-// The tag at the end of a file read back for show, and its two printed forms: lines for people and
-// JSON for programs. Field texts are Windows-1251 in the file and UTF-8 in what is printed.
+// The end of a file read back for show, and its two printed forms: lines for people and JSON for
+// programs. Field texts are Windows-1251 in the file and UTF-8 in what is printed.
 #include "tagstore/ID3v1Tag.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillmark::cli {
 
+// A block of another tag format at the end of a file, which the ID3v1 tag leaves alone: an APE tag
+// (its footer "APETAGEX", version 1000 or 2000) or a Lyrics3v2 block ("LYRICSBEGIN" ... its size
+// in six digits and "LYRICS200"), right before the ID3v1 tag, before another such block, or at the
+// very end of a file without an ID3v1 tag.
+struct OtherBlock {
+    std::string type;     // "APEv2", "APEv1" or "Lyrics3v2"
+    std::int64_t offset;  // where it begins in the file
+    std::int64_t size;    // its bytes, an APE tag's header and footer included
+};
+
+struct FileEnd {
+    std::optional<TagRecord> tag;     // the last 128 bytes when they begin with "TAG"
+    std::vector<OtherBlock> others;   // in the order they stand in the file
+};
+
+// The ID3v1 tag and the blocks before it. Opens the file for reading only, so a file the user may
+// read but not write is shown too; raises IoError for one that cannot be read (missing, not a
+// regular file). A file shorter than 128 bytes has no ID3v1 tag.
+FileEnd ReadFileEnd(const std::string& path);
+
 // The last 128 bytes when they begin with "TAG"; nothing for a file without a tag, also for one
-// shorter than 128 bytes. Opens the file for reading only, so a file the user may read but not
-// write is shown too; raises IoError for one that cannot be read (missing, not a regular file).
+// shorter than 128 bytes. Reads as ReadFileEnd does.
 std::optional<TagRecord> ReadTrailingTag(const std::string& path);
 
 // ID3v1.1: byte 125 zero and a track in byte 126. A track of 0 cannot be told from ID3v1.
 bool IsV11(const TagRecord& record);
 
-// "PATH" and then a line for each field, or "PATH: no ID3v1 tag"; path and fields as Displayable.
-std::string TagAsText(const std::string& path, const std::optional<TagRecord>& tag);
+// A genre byte as a name: the list's name, "none" for 255 (the byte of a file that has no genre),
+// "unknown" for a number past the list.
+std::string GenreNameOf(int genre);
 
-// One JSON object: {"file": PATH, "tag": null} or with the fields of the tag; the path as
-// JsonFileName gives it, so that a script finds the file by it.
-std::string TagAsJson(const std::string& path, const std::optional<TagRecord>& tag);
+// "PATH" and then a line for each field, or "PATH: no ID3v1 tag"; then a line for each other block.
+// Path and fields as Displayable; no line ends in a blank.
+std::string TagAsText(const std::string& path, const FileEnd& end);
+
+// One JSON object: {"file": PATH, "tag": null, "otherBlocks": [...]} or with the fields of the tag;
+// the path as JsonFileName gives it, so that a script finds the file by it.
+std::string TagAsJson(const std::string& path, const FileEnd& end);
 
 } // namespace quillmark::cli

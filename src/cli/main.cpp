@@ -13,5 +13,5 @@ int main(int argc, char** argv)
     const std::vector<std::string> words(argv + 1, argv + argc);
     quillmark::cli::Console console{quillmark::StandardOutput(), quillmark::StandardError(),
                                     quillmark::StandardErrorIsTerminal()};
-    return quillmark::cli::RunCommandLine(words, console);
+    return quillmark::cli::CloseOutput(quillmark::cli::RunCommandLine(words, console), console);
 }

@@ -19,8 +19,7 @@ int wmain(int argc, wchar_t** argv)
         words.push_back(quillmark::Utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
     quillmark::cli::Console console{quillmark::StandardOutput(), quillmark::StandardError(),
                                     quillmark::StandardErrorIsTerminal()};
-    const int status = quillmark::cli::RunCommandLine(words, console);
-    console.out.flush();
+    const int status = quillmark::cli::CloseOutput(quillmark::cli::RunCommandLine(words, console), console);
     console.err.flush();
     return status;
 }

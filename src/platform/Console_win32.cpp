@@ -11,10 +11,29 @@ namespace {
 
 // A stream buffer over one standard handle. Text is kept until a flush or a full buffer, and then
 // written whole: as UTF-16 to a console, as the UTF-8 bytes to anything else. A character whose
-// UTF-8 bytes are split by a full buffer waits for the rest.
+// UTF-8 bytes are split by a full buffer waits for the rest. The first failed write is kept
+// (GetLastError), and what follows it is dropped.
 class HandleBuffer final : public std::streambuf {
 public:
     explicit HandleBuffer(DWORD which) : which_(which) {}
+
+    DWORD error() const { return error_; }
+
+    // Writes what is pending, then closes the handle of a file or pipe (a console's stays open); the
+    // close's error is kept as a write's is.
+    void Close()
+    {
+        Write(true);
+        if (closed_)
+            return;
+        closed_ = true;
+        const HANDLE handle = ::GetStdHandle(which_);
+        DWORD mode = 0;
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE || ::GetConsoleMode(handle, &mode))
+            return;
+        if (!::CloseHandle(handle) && error_ == 0)
+            error_ = ::GetLastError();
+    }
 
 protected:
     int_type overflow(int_type c) override
@@ -59,6 +78,10 @@ private:
 
     bool Write(bool all)
     {
+        if (error_ != 0 || closed_) {
+            pending_.clear();
+            return false;
+        }
         const std::size_t length = all ? pending_.size() : CompleteLength();
         if (length == 0)
             return true;
@@ -82,19 +105,42 @@ private:
             }
         }
         pending_.erase(0, length);
+        if (!written) {
+            error_ = ::GetLastError();
+            if (error_ == 0)
+                error_ = ERROR_WRITE_FAULT;  // no handle at all, or a write that put nothing
+            pending_.clear();
+        }
         return written;
     }
 
     DWORD which_;
     std::string pending_;
+    DWORD error_ = 0;
+    bool closed_ = false;
 };
+
+HandleBuffer& OutputBuffer()
+{
+    static HandleBuffer buffer(STD_OUTPUT_HANDLE);
+    return buffer;
+}
 
 } // namespace
 
 std::ostream& StandardOutput()
 {
-    static HandleBuffer buffer(STD_OUTPUT_HANDLE);
-    static std::ostream stream(&buffer);
+    static std::ostream stream(&OutputBuffer());
+    // A console sees each line as it is printed, between the progress line's redraws on
+    // standard error.
+    static const bool console = [] {
+        DWORD mode = 0;
+        const bool isConsole = ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+        if (isConsole)
+            stream.setf(std::ios::unitbuf);
+        return isConsole;
+    }();
+    (void)console;
     return stream;
 }
 
@@ -116,6 +162,20 @@ bool StandardErrorIsTerminal()
     // the escape as it is, which only costs looks.
     ::SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT | 0x0004 /* ENABLE_VIRTUAL_TERMINAL_PROCESSING */);
     return true;
+}
+
+std::optional<std::string> CloseStandardOutput()
+{
+    StandardOutput().flush();
+    HandleBuffer& buffer = OutputBuffer();
+    buffer.Close();
+    // A reader that closed its end of the pipe: ERROR_NO_DATA while the pipe is being closed,
+    // ERROR_BROKEN_PIPE once it is; ERROR_PIPE_NOT_CONNECTED is what Wine gives for a Unix pipe
+    // whose reader is gone (`| head` in a Linux shell).
+    const DWORD error = buffer.error();
+    if (error == 0 || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
+        return std::nullopt;
+    return win32::ErrorText(error);
 }
 
 } // namespace quillmark

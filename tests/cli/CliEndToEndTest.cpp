@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <span>
@@ -165,15 +167,15 @@ TEST_F(CliTest, ShowDecodesTheFieldsAsTextAndAsJson)
     const CliRun json = RunCli({"show", "--json", song, bare});
 
     EXPECT_EQ(text.status, 0);
-    EXPECT_EQ(text.out, song + "\n  Tag:     ID3v1.1\n  Title:   Song\n  Artist:  Кино \"live\"\n  Album:   \n"
-                               "  Year:    2003\n  Comment: \n  Track:   1\n  Genre:   0 (Blues)\n" +
+    EXPECT_EQ(text.out, song + "\n  Tag:     ID3v1.1\n  Title:   Song\n  Artist:  Кино \"live\"\n  Album:\n"
+                               "  Year:    2003\n  Comment:\n  Track:   1\n  Genre:   0 (Blues)\n" +
                             bare + ": no ID3v1 tag\n");
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.out, "[\n  {\"file\": \"" + InJson(song) +
                             "\", \"tag\": {\"version\": \"1.1\", \"title\": \"Song\", \"artist\": \"Кино \\\"live\\\"\", "
                             "\"album\": \"\", \"year\": \"2003\", \"comment\": \"\", \"track\": 1, \"genre\": 0, "
-                            "\"genreName\": \"Blues\"}},\n  {\"file\": \"" +
-                            InJson(bare) + "\", \"tag\": null}\n]\n");
+                            "\"genreName\": \"Blues\"}, \"otherBlocks\": []},\n  {\"file\": \"" +
+                            InJson(bare) + "\", \"tag\": null, \"otherBlocks\": []}\n]\n");
 }
 
 TEST_F(CliTest, AnIoErrorStopsTheJobAndLeavesEarlierFilesDone)
@@ -395,6 +397,64 @@ TEST(CliInfoTest, HelpAndVersionGoToStandardOutput)
     EXPECT_EQ(version.out, "quillmark-cli " QUILLMARK_EXPECTED_VERSION "\n");
     EXPECT_EQ(nothing.status, 2);
     EXPECT_NE(nothing.err.find("--help"), std::string::npos);
+}
+
+// The lines between a heading and the next blank line after them, blanks and list marks folded
+// away, so that the README's list and the help's indented lines compare as the words they are.
+std::string Section(const std::string& text, const std::string& heading)
+{
+    const std::size_t start = text.find(heading);
+    if (start == std::string::npos)
+        return "no " + heading;
+    std::size_t end = text.find("\n\n", start + heading.size() + 1);
+    std::string words;
+    bool blank = true;
+    for (std::size_t i = start + heading.size(); i < std::min(end, text.size()); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == '\n') {
+            blank = true;
+            continue;
+        }
+        if (c == '`' || (c == '-' && blank && i + 1 < text.size() && text[i + 1] == ' '))
+            continue;  // the README's code marks and list marks
+        if (blank && !words.empty())
+            words += ' ';
+        blank = false;
+        words += c;
+    }
+    return words;
+}
+
+TEST(CliInfoTest, HelpSaysWhatEachExitStatusMeansAsTheReadmeDoes)
+{
+    std::ifstream file(testing::HostPath(QUILLMARK_README_PATH), std::ios::binary);
+    if (!file && kWindowsHost)
+        GTEST_SKIP() << "the README is not where Wine can open it";
+    ASSERT_TRUE(file) << QUILLMARK_README_PATH;
+    const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const CliRun help = RunCli({"--help"});
+
+    const std::string fromReadme = Section(readme, "**Exit status**\n\n");
+    EXPECT_NE(fromReadme.find("1: a file failed"), std::string::npos) << fromReadme;
+    EXPECT_EQ(Section(help.out, "Exit status:\n"), fromReadme);
+}
+
+// A Windows copy keeps its settings beside the program, and its help says so; the Linux help
+// names the folder of an installed copy.
+TEST(CliInfoTest, HelpNamesTheSettingsFileOfItsOwnSystem)
+{
+    const CliRun help = RunCli({"--help"});
+    const std::string settings = help.out.substr(help.out.find("--settings[=INI]"), 400);
+    if (kWindowsHost) {
+        EXPECT_EQ(help.out.find("~/"), std::string::npos) << help.out;
+        EXPECT_EQ(help.out.find(".config"), std::string::npos) << help.out;
+        EXPECT_NE(settings.find("beside the program,\n                        where every Windows copy keeps its settings"),
+                  std::string::npos) << settings;
+    } else {
+        EXPECT_NE(settings.find("$XDG_CONFIG_HOME/quillmark/quillmark.ini,\n                        "
+                                "~/.config/quillmark/quillmark.ini when that is not set"),
+                  std::string::npos) << settings;
+    }
 }
 
 } // namespace

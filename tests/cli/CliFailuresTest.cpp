@@ -212,7 +212,8 @@ TEST(CliSettingsTest, UnreadableSettingsFileIsAUsageErrorThatNamesIt)
         const CliRun run = row.asNobody ? RunCliAsNobody(args) : RunCli(args);
         EXPECT_EQ(run.status, 2) << row.ini;
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("'" + row.ini + "': " + row.reason), std::string::npos) << run.err;
+        EXPECT_EQ(run.err, "quillmark-cli: tag: " + row.ini + ": cannot read the settings file: " + row.reason +
+                               "\nTry 'quillmark-cli --help' for more information.\n");
         EXPECT_EQ(ReadBytes(song), kAudio + OldTag()) << "no file may be touched";
     }
 }

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@ namespace quillmark {
 namespace {
 
 using testing::CliRun;
+using testing::OutputTarget;
 using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::RunCli;
@@ -74,7 +76,7 @@ TEST_F(CliOutputTest, ControlsInNamesAndTagsAreShownAsEscapes)
     const CliRun show = RunCli({"show", path});
     EXPECT_EQ(show.status, 0) << show.err;
     EXPECT_EQ(show.out, shown + "\n  Tag:     ID3v1\n  Title:   \\x1b]0;owned\\x07!\n  Artist:  a\\x98z\n"
-                                "  Album:   \\x7f.\n  Year:    1989\n  Comment: \n  Genre:   0 (Blues)\n");
+                                "  Album:   \\x7f.\n  Year:    1989\n  Comment:\n  Genre:   0 (Blues)\n");
 
     const CliRun tag = RunCli({"tag", "--dry-run", "--from-name", "--translit", path});
     // The title loses the leading ESC (trimmed) and U+009B (no Windows-1251 character).
@@ -146,6 +148,56 @@ TEST_F(CliOutputTest, JsonNamesGiveTheFilesBytesBackToPython)
     EXPECT_EQ(python.out, expected);
 }
 
+// Every character that JSON must escape, in a tag's fields and in a file name: quotes, backslashes
+// (a trailing one would swallow the closing quote; "\\u0041" must stay six characters) and each C0
+// control and DEL. Python's parser, strict as it is by default, reads each back as it was.
+TEST_F(CliOutputTest, JsonEscapesEveryCharacterThatAParserWouldMisread)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << "the Windows stage has no Python of its own";
+    if (::access("/usr/bin/python3", X_OK) != 0)
+        GTEST_SKIP() << "python3 is not installed (scripts/setup.sh installs it)";
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c)
+        controls += c;
+    const std::string title = "say \"hi\" \\u0041 \\\"";  // say "hi" \u0041 \"
+    const std::string artist = controls.substr(0, 30);
+    const std::string album = controls.substr(30) + "\x7f back\\slash\\";
+    const std::string comment = "\\";
+    std::string tag(128, '\0');
+    tag.replace(0, 3, "TAG");
+    tag.replace(3, title.size(), title);
+    tag.replace(33, artist.size(), artist);
+    tag.replace(63, album.size(), album);
+    tag.replace(97, comment.size(), comment);
+    const std::string path = dir / "a \"quoted\" \\name\\.mp3";
+    WriteBytes(path, kAudio + tag);
+
+    const CliRun json = RunCli({"show", "--json", path});
+    ASSERT_EQ(json.status, 0) << json.err;
+    WriteBytes(dir / "out.json", json.out);
+    const CliRun python = RunCli({"-c",
+                                  "import json, os, sys\n"
+                                  "for entry in json.load(open(sys.argv[1], encoding='utf-8')):\n"
+                                  "    tag = entry['tag']\n"
+                                  "    print(os.fsencode(entry['file']).hex(), *(tag[k].encode().hex() for k in\n"
+                                  "          ('title', 'artist', 'album', 'comment')))\n",
+                                  dir / "out.json"},
+                                 "/usr/bin/python3");
+    ASSERT_EQ(python.status, 0) << python.err << json.out;
+    const auto hex = [](const std::string& bytes) {
+        static const char digits[] = "0123456789abcdef";
+        std::string out;
+        for (const char c : bytes) {
+            out += digits[static_cast<unsigned char>(c) >> 4];
+            out += digits[static_cast<unsigned char>(c) & 15];
+        }
+        return out;
+    };
+    EXPECT_EQ(python.out, hex(path) + " " + hex(title) + " " + hex(artist) + " " + hex(album) + " " + hex(comment) +
+                              "\n");
+}
+
 // Someone else's music, or a read-only file: show only reads, so it needs only read access.
 TEST_F(CliOutputTest, ShowReadsFilesTheUserMayNotWrite)
 {
@@ -170,6 +222,122 @@ TEST_F(CliOutputTest, ShowReadsFilesTheUserMayNotWrite)
     EXPECT_EQ(asNobody.status, 0) << asNobody.err;
     EXPECT_NE(asNobody.out.find("\"year\": \"1989\""), std::string::npos) << asNobody.out;
     EXPECT_EQ(ReadBytes(others), kAudio + HostileTag());
+}
+
+// `show --json a.mp3 > f && use f` must not go on with an empty f: output that did not arrive
+// makes every command fail and is told on standard error. A reader that stopped reading
+// (`| head`) is not told: it chose to.
+TEST_F(CliOutputTest, LostOutputFailsTheCommandButAClosedPipeStaysQuiet)
+{
+    const std::string song = dir / "song.mp3";
+    WriteBytes(song, kAudio + HostileTag());
+    const std::string bare = dir / "bare.mp3";
+    WriteBytes(bare, kAudio);
+    // Linux: /dev/full. Windows: a file on the Windows stage's small disk, filled up.
+    std::optional<testing::SmallFileSystem> disk;
+    OutputTarget full{"/dev/full"};
+    if (kWindowsHost) {
+        disk.emplace(64 * 1024);
+        if (!disk->available())
+            GTEST_SKIP() << "a full disk needs the small disk of the Windows stage: " << disk->reason();
+        disk->FillUp();
+        full.path = *disk / "out.txt";
+    }
+    const std::vector<std::vector<std::string>> commands = {
+        {"show", song},      {"show", "--json", song}, {"translit", "Ночь.mp3"},        {"--help"},
+        {"--version"},       {"detect", song},         {"strip", "--dry-run", song},   {"show", "--help"},
+        {"tag", "--artist", "X", bare},  // its work is done, the summary lost
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front() + " " + command.back());
+        const CliRun run = RunCli(command, QUILLMARK_CLI_PATH, &full);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "quillmark-cli: write error: " + testing::NoSpaceText() + "\n");
+    }
+    EXPECT_EQ(ReadBytes(bare).substr(kAudio.size() + 33, 2), std::string("X\0", 2)) << "tagged all the same";
+    if (!kWindowsHost) {
+        // Started without a standard output (`>&-`): what it printed is lost; a usage error that
+        // printed nothing there has lost nothing.
+        const OutputTarget none{"", false, false, true};
+        const CliRun version = RunCli({"--version"}, QUILLMARK_CLI_PATH, &none);
+        EXPECT_EQ(version.status, 1);
+        EXPECT_EQ(version.err, "quillmark-cli: write error: " + testing::SystemText(EBADF, 6) + "\n");
+        const CliRun usage = RunCli({"show"}, QUILLMARK_CLI_PATH, &none);
+        EXPECT_EQ(usage.status, 2);
+        EXPECT_EQ(usage.err, "quillmark-cli: no files given\nTry 'quillmark-cli --help' for more information.\n");
+    }
+
+    // The reader gone before the first byte: Linux ends the program by SIGPIPE, as any program;
+    // with SIGPIPE ignored (a parent's choice that the child inherits) the write fails with EPIPE,
+    // and on Windows with ERROR_NO_DATA or ERROR_BROKEN_PIPE: each the same quiet success.
+    for (const bool ignorePipeSignal : {false, true}) {
+        SCOPED_TRACE(ignorePipeSignal ? "SIGPIPE ignored" : "SIGPIPE at its default");
+        const OutputTarget closed{"", true, ignorePipeSignal};
+        for (const auto& command : {std::vector<std::string>{"--help"}, {"show", "--json", song}}) {
+            const CliRun run = RunCli(command, QUILLMARK_CLI_PATH, &closed);
+            EXPECT_EQ(run.status, kWindowsHost || ignorePipeSignal ? 0 : -1) << command.back();
+            EXPECT_EQ(run.err, "") << command.back();
+        }
+    }
+}
+
+// Every message about a file reads "quillmark-cli: COMMAND: PATH: reason": the path bare (a
+// script may cut it out at ": "), the reason in the system's own words, capitalised as it gives them.
+TEST_F(CliOutputTest, EveryMessageAboutAFileIsCommandPathReason)
+{
+    const std::string missing = dir / "gone.mp3";
+    const std::string shortFile = dir / "short.mp3";
+    WriteBytes(shortFile, std::string(10, 'x'));
+    const std::string readOnly = dir / "read-only.mp3";
+    WriteBytes(readOnly, kAudio);
+    ASSERT_EQ(testing::SetMode(readOnly, 0444), 0);
+    const std::string folder = dir / "folder";
+    std::filesystem::create_directory(folder);
+    const std::string usage = "\nTry 'quillmark-cli --help' for more information.\n";
+    struct Row {
+        const char* fault;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    std::vector<Row> rows = {
+        {"a missing file is told in another form", {"show", missing}, 2,
+         "quillmark-cli: show: " + missing + ": " + testing::NoSuchFileText() + usage},
+        {"a folder without --recursive is told in another form", {"detect", folder}, 2,
+         "quillmark-cli: detect: " + folder + ": is a directory (--recursive walks it)" + usage},
+        {"an I/O error that stops the job is told in another form", {"detect", shortFile}, 1,
+         "quillmark-cli: detect: " + shortFile + ": shorter than a tag (10 bytes)\n"},
+        {"a read-only file is told in another form", {"tag", "--artist", "X", readOnly}, 1,
+         "quillmark-cli: tag: " + readOnly + ": the file is read-only\n"},
+        {"a missing settings file is told in another form", {"tag", "--settings=" + dir / "gone.ini", readOnly}, 2,
+         "quillmark-cli: tag: " + dir / "gone.ini" + ": cannot read the settings file: " +
+             testing::NoSuchFileText() + usage},
+    };
+    if (!kWindowsHost)
+        rows.push_back({"a path through a file is not told as the system tells it", {"strip", shortFile + "/x"}, 2,
+                        "quillmark-cli: strip: " + shortFile + "/x: " + testing::SystemText(ENOTDIR, 0) + usage});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        const CliRun run = RunCli(row.args);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_EQ(run.err, row.err);
+    }
+
+    if (kWindowsHost)
+        GTEST_SKIP() << "under Wine the stage runs as one user, who may list every folder it made";
+    if (!testing::IsRoot() || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "the folder another user may not list needs root and setpriv";
+    // A copy of the program that the user may run, whatever the checkout folder lets others do.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    const std::string program = dir / "quillmark-cli";
+    std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    const CliRun walk = RunCli({"--reuid=65534", "--regid=65534", "--clear-groups", program, "show", "--recursive",
+                                dir.path()},
+                               "/usr/bin/setpriv");
+    EXPECT_EQ(walk.status, 1);
+    EXPECT_EQ(walk.err, "quillmark-cli: show: " + folder + ": " + testing::SystemText(EACCES, 5) + "\n");
 }
 
 TEST_F(CliOutputTest, TranslitNeverHidesAName)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
@@ -30,21 +31,71 @@ inline std::string SlurpAndRemove(const std::string& path)
     return text;
 }
 
-// Standard input is /dev/null and both outputs go to files, so neither is a terminal.
-inline CliRun RunCli(const std::vector<std::string>& args, const std::string& program = QUILLMARK_CLI_PATH)
+// Where the program's standard output goes when it is not collected: a path opened for writing
+// ("/dev/full"), or a pipe whose reading end is closed before the program starts (the reader of
+// `| head` gone). ignorePipeSignal: the program starts with SIGPIPE ignored, as a child of a
+// program that ignores it does, so that its writes fail with EPIPE instead of ending it.
+// closed: the program starts without a standard output (`>&-`).
+struct OutputTarget {
+    std::string path;
+    bool closedPipe = false;
+    bool ignorePipeSignal = false;
+    bool closed = false;
+};
+
+// Standard input is /dev/null and both outputs go to files, so neither is a terminal; with a
+// target, standard output goes there instead and out stays empty.
+inline CliRun RunCli(const std::vector<std::string>& args, const std::string& program = QUILLMARK_CLI_PATH,
+                     const OutputTarget* target = nullptr)
 {
     char outPath[] = "/tmp/quillmark-cli-out-XXXXXX";
     char errPath[] = "/tmp/quillmark-cli-err-XXXXXX";
-    const int outFd = ::mkstemp(outPath);
+    int outFd = ::mkstemp(outPath);
     const int errFd = ::mkstemp(errPath);
     if (outFd < 0 || errFd < 0)
         throw std::runtime_error("mkstemp failed");
+    if (target != nullptr) {
+        ::close(outFd);
+        ::unlink(outPath);
+        if (target->closed) {
+            outFd = ::open("/dev/null", O_WRONLY);  // a stand-in, closed in the child
+        } else if (target->closedPipe) {
+            int ends[2];
+            if (::pipe(ends) != 0)
+                throw std::runtime_error("pipe failed");
+            ::close(ends[0]);
+            outFd = ends[1];
+        } else {
+            outFd = ::open(target->path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
+        if (outFd < 0)
+            throw std::runtime_error("cannot open the program's standard output");
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outFd, 1);
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    if (target != nullptr && target->closed)
+        posix_spawn_file_actions_addclose(&actions, 1);
+    // An ignored signal stays ignored across exec: SIGPIPE starts at its default unless asked for,
+    // whatever the test's own parent (ctest, a shell) left it at.
+    const bool ignorePipe = target != nullptr && target->ignorePipeSignal;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (!ignorePipe)
+        sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    struct sigaction previous{};
+    if (ignorePipe) {
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &previous);
+    }
 
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
@@ -54,7 +105,10 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& pr
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    if (ignorePipe)
+        ::sigaction(SIGPIPE, &previous, nullptr);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(outFd);
     ::close(errFd);
@@ -65,7 +119,7 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& pr
 
     CliRun run;
     run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    run.out = SlurpAndRemove(outPath);
+    run.out = target != nullptr ? std::string() : SlurpAndRemove(outPath);
     run.err = SlurpAndRemove(errPath);
     return run;
 }

@@ -135,6 +135,28 @@ man_pages() {
     done
   LC_ALL=C MANWIDTH=200 man -l "$prefix/share/man/man1/quillmark.1.gz" 2>/dev/null | grep -q 'quillmark-cli(1)' ||
     fail "the window's page does not point to quillmark-cli(1)"
+  # In a UTF-8 terminal, as a file and as the installed page: the Cyrillic arrives as letters (the
+  # page holds no "?" that its sources do not), and the examples stand one a line, as many as the
+  # .h2m file writes, each line beginning with its command (not run together into one paragraph).
+  local sources_marks examples rendered how
+  sources_marks=$(cat <("$cli" --help) "$root/packaging/quillmark-cli.h2m" | tr -cd '?' | wc -c)
+  examples=$(sed -n '/^\[=EXAMPLES\]/,/^\[/p' "$root/packaging/quillmark-cli.h2m" | grep -c '^quillmark\\-cli ')
+  for how in file installed; do
+    rendered=$work/cli.$how.man
+    if [ "$how" = file ]; then
+      LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$prefix/share/man/man1/quillmark-cli.1.gz" 2>/dev/null >"$rendered"
+    else
+      LC_ALL=C.UTF-8 MANWIDTH=200 MANPATH=$prefix/share/man man quillmark-cli 2>/dev/null >"$rendered"
+    fi
+    grep -q "Группа крови" "$rendered" || fail "man ($how): the Cyrillic of the examples is lost"
+    [ "$(tr -cd '?' <"$rendered" | wc -c)" -le "$sources_marks" ] ||
+      fail "man ($how): \"?\" where a letter belongs: $(grep -m3 '?' "$rendered")"
+    sed -n '/^EXAMPLES/,/^[A-Z]/p' "$rendered" | grep 'quillmark-cli ' >"$work/examples.$how"
+    [ "$(wc -l <"$work/examples.$how")" -eq "$examples" ] ||
+      fail "man ($how): $(wc -l <"$work/examples.$how") lines of examples, not $examples: $(cat "$work/examples.$how")"
+    grep -v '^ *quillmark-cli ' "$work/examples.$how" && fail "man ($how): an example run into the text before it"
+    true
+  done
 }
 check man-pages man_pages
 
@@ -195,7 +217,7 @@ completion_genres() {
     head -c 200 /dev/zero >"$work/genre$i.mp3"
     "$cli" tag --genre "$word" "$work/genre$i.mp3" >/dev/null || fail "--genre $word is refused"
     files+=("$work/genre$i.mp3")
-    echo "\"file\": \"$work/genre$i.mp3\", .*\"genre\": $i, \"genreName\": \"$word\"}}" >>"$work/genre.expected"
+    echo "\"file\": \"$work/genre$i.mp3\", .*\"genre\": $i, \"genreName\": \"$word\"}, \"otherBlocks\"" >>"$work/genre.expected"
   done
   "$cli" show --json "${files[@]}" >"$work/genre.json"
   while read -r pattern; do

@@ -46,12 +46,34 @@ inline std::wstring Quoted(const std::wstring& argument)
     return result;
 }
 
-inline CliRun RunCli(const std::vector<std::string>& args, const std::string& program = QUILLMARK_CLI_PATH)
+// Where the program's standard output goes when it is not collected: a file opened for writing
+// (one on a full disk), or a pipe whose reading end is closed before the program starts.
+// ignorePipeSignal and closed (no standard output at all) are Linux's: Windows has no SIGPIPE,
+// every closed pipe fails the write, and the tests leave closed out there.
+struct OutputTarget {
+    std::string path;
+    bool closedPipe = false;
+    bool ignorePipeSignal = false;
+    bool closed = false;
+};
+
+inline CliRun RunCli(const std::vector<std::string>& args, const std::string& program = QUILLMARK_CLI_PATH,
+                     const OutputTarget* target = nullptr)
 {
     TempDir outputs;
-    const std::wstring outPath = WideText(outputs / "out"), errPath = WideText(outputs / "err");
+    const std::wstring outPath = WideText(target != nullptr ? target->path : outputs / "out");
+    const std::wstring errPath = WideText(outputs / "err");
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE out = ::CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE out = INVALID_HANDLE_VALUE;
+    if (target != nullptr && target->closedPipe) {
+        HANDLE reading = nullptr;
+        if (::CreatePipe(&reading, &out, &inherit, 0))
+            ::CloseHandle(reading);
+        else
+            out = INVALID_HANDLE_VALUE;
+    } else {
+        out = ::CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    }
     const HANDLE err = ::CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     const HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE || in == INVALID_HANDLE_VALUE)
@@ -82,7 +104,7 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& pr
 
     CliRun run;
     run.status = static_cast<int>(code);
-    run.out = ReadBytes(outputs / "out");
+    run.out = target != nullptr ? std::string() : ReadBytes(outputs / "out");
     run.err = ReadBytes(outputs / "err");
     return run;
 }

@@ -1,0 +1,139 @@
+// What show tells of a file's end: every genre byte by a name, no line ending in a blank, and the
+// blocks of other tag formats that stand around the ID3v1 tag, in text and in JSON alike.
+#include "cli/CliRunner.h"
+
+#include "support/RealFaults.h"
+#include "support/TempDir.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+
+namespace quillmark {
+namespace {
+
+using testing::CliRun;
+using testing::PatternBytes;
+using testing::RunCli;
+using testing::TempDir;
+using testing::WriteBytes;
+
+const std::string kAudio = PatternBytes(1000);
+
+std::string Id3v1(const std::string& title, unsigned char genre)
+{
+    std::string tag(128, '\0');
+    tag.replace(0, 3, "TAG");
+    tag.replace(3, title.size(), title);
+    tag[127] = static_cast<char>(genre);
+    return tag;
+}
+
+std::string LittleEndian(std::uint32_t value)
+{
+    std::string bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// An APE tag of one item: header (when asked), the item, footer. size counts item and footer.
+std::string Ape(std::uint32_t version, bool withHeader, std::uint32_t sizeOverride = 0)
+{
+    const std::string item = LittleEndian(5) + LittleEndian(0) + "Title" + std::string(1, '\0') + "Hello";
+    const std::uint32_t size = sizeOverride != 0 ? sizeOverride : static_cast<std::uint32_t>(item.size() + 32);
+    const auto part = [&](std::uint32_t flags) {
+        return "APETAGEX" + LittleEndian(version) + LittleEndian(size) + LittleEndian(1) + LittleEndian(flags) +
+               std::string(8, '\0');
+    };
+    const std::uint32_t header = withHeader ? 1u << 31 : 0;
+    return (withHeader ? part(header | 1u << 29) : "") + item + part(header);
+}
+
+// "LYRICSBEGIN", one field, the size of both in six digits, "LYRICS200".
+std::string Lyrics(const std::string& sizeText = "")
+{
+    const std::string content = "LYRICSBEGIN" + std::string("IND00002") + "11";
+    return content + (sizeText.empty() ? std::string(6 - 2, '0') + std::to_string(content.size()) : sizeText) +
+           "LYRICS200";
+}
+
+TEST(CliShowTest, EveryGenreByteHasANameInTextAndJson)
+{
+    TempDir dir;
+    struct Row {
+        unsigned char genre;
+        const char* name;
+    };
+    const Row rows[] = {{0, "Blues"}, {147, "SynthPop"}, {148, "unknown"}, {254, "unknown"}, {255, "none"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.genre);
+        const std::string song = dir / "song.mp3";
+        WriteBytes(song, kAudio + Id3v1("Song", row.genre));
+        const std::string number = std::to_string(row.genre);
+        const CliRun text = RunCli({"show", song});
+        const CliRun json = RunCli({"show", "--json", song});
+        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_NE(text.out.find("\n  Genre:   " + number + " (" + row.name + ")\n"), std::string::npos) << text.out;
+        EXPECT_NE(json.out.find("\"genre\": " + number + ", \"genreName\": \"" + row.name + "\"}"),
+                  std::string::npos) << json.out;
+    }
+}
+
+// Another tagger's blocks stay where they are when the ID3v1 tag is written or cut; show names
+// them, so that a user sees why a player shows other texts than these.
+TEST(CliShowTest, OtherTagBlocksAtTheEndAreNamedWhereTheyStand)
+{
+    TempDir dir;
+    const std::string ape = Ape(2000, true);     // 83 bytes
+    const std::string bare = Ape(2000, false);   // 51 bytes
+    const std::string lyrics = Lyrics();         // 36 bytes
+    const std::string tag = Id3v1("Padded   ", 255);
+    struct Row {
+        const char* fault;
+        std::string bytes;
+        std::string text;  // the lines after the path's
+        std::string json;  // the otherBlocks array
+    };
+    const Row rows[] = {
+        {"an APE tag before the ID3v1 tag is not seen", kAudio + ape + tag,
+         "  Also:    APEv2 tag, 83 bytes at byte 1000, before the ID3v1 tag\n",
+         R"([{"type": "APEv2", "offset": 1000, "size": 83}])"},
+        {"an APE tag without header at the end of a file without ID3v1 is not seen", kAudio + bare,
+         "  Also:    APEv2 tag, 51 bytes at byte 1000, at the end of the file\n",
+         R"([{"type": "APEv2", "offset": 1000, "size": 51}])"},
+        {"an APE tag of version 1000 is called APEv2 or not seen", kAudio + Ape(1000, false) + tag,
+         "  Also:    APEv1 tag, 51 bytes at byte 1000, before the ID3v1 tag\n",
+         R"([{"type": "APEv1", "offset": 1000, "size": 51}])"},
+        {"a Lyrics3v2 block before the tag is not seen", kAudio + lyrics + tag,
+         "  Also:    Lyrics3v2 block, 36 bytes at byte 1000, before the ID3v1 tag\n",
+         R"([{"type": "Lyrics3v2", "offset": 1000, "size": 36}])"},
+        {"only the block next to the tag is seen", kAudio + ape + lyrics + tag,
+         "  Also:    APEv2 tag, 83 bytes at byte 1000, before the Lyrics3v2 block\n"
+         "  Also:    Lyrics3v2 block, 36 bytes at byte 1083, before the ID3v1 tag\n",
+         R"([{"type": "APEv2", "offset": 1000, "size": 83}, {"type": "Lyrics3v2", "offset": 1083, "size": 36}])"},
+        {"an APE size past the file's start is believed", kAudio.substr(0, 10) + Ape(2000, false, 5000) + tag, "",
+         "[]"},
+        {"an APE header at the end is taken for a footer", kAudio + Ape(2000, true).substr(0, 32) + tag, "", "[]"},
+        {"a Lyrics3v2 size that misses LYRICSBEGIN is believed", kAudio + Lyrics("000040") + tag, "", "[]"},
+        {"an audio file's bytes are taken for a block", kAudio + tag, "", "[]"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        const std::string song = dir / "song.mp3";
+        WriteBytes(song, row.bytes);
+        const bool tagged = row.bytes.size() >= 128 && row.bytes.compare(row.bytes.size() - 128, 3, "TAG") == 0;
+        const std::string fields = tagged ? "\n  Tag:     ID3v1\n  Title:   Padded\n  Artist:\n  Album:\n  Year:\n"
+                                            "  Comment:\n  Genre:   255 (none)\n"
+                                          : ": no ID3v1 tag\n";
+        const CliRun text = RunCli({"show", song});
+        const CliRun json = RunCli({"show", "--json", song});
+        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(text.out, song + fields + row.text);
+        EXPECT_EQ(json.status, 0) << json.err;
+        const std::string ending = ", \"otherBlocks\": " + row.json + "}\n]\n";
+        EXPECT_EQ(json.out.substr(json.out.size() - std::min(json.out.size(), ending.size())), ending) << json.out;
+    }
+}
+
+} // namespace
+} // namespace quillmark

@@ -237,7 +237,7 @@ std::string WindowSettingsPath()
 int RunCommandLine(const std::vector<std::string>& words, Console& console)
 {
     Request request;
-    std::vector<std::string> paths;
+    CollectedFiles collected;
     TagSettings settings;
     try {
         request = ParseCommandLine(words);
@@ -254,7 +254,7 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         default:
             break;
         }
-        paths = CollectFiles(request.operands, request.recursive);
+        collected = CollectFiles(request.operands, request.recursive);
         if (request.command == Command::Tag)
             settings = SettingsFor(request);
     } catch (const UsageError& error) {
@@ -266,8 +266,12 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         return kFailed;
     }
 
+    // What the walks left alone is told, and is no failure: a link inside a tree is not followed.
+    for (const SkippedEntry& skipped : collected.skipped)
+        console.err << "quillmark-cli: skipped " << Displayable(skipped.path) << ": " << SkipReasonText(skipped.reason)
+                    << '\n';
     ProgressLine progress(console.err, console.progress);
-    const CommandFiles files(std::move(paths), progress);
+    const CommandFiles files(std::move(collected.files), progress);
     FailedFiles failed;
     bool failing = false;
     // The files that failed before an I/O error stopped the job are told first, in the order of

@@ -50,6 +50,9 @@ TagSettings SettingsFor(const Request& request)
     const SettingsFile file(path);
     if (file.tooLarge())
         throw UsageError("--settings: the settings file '" + path + "' is larger than 1 MiB");
+    // A file the window would not read either (one in an encoding that is not guessed at).
+    if (file.readError())
+        throw UsageError("--settings: cannot read the settings file '" + path + "': " + file.readError()->reason());
     return ReadTagSettings(file);
 }
 

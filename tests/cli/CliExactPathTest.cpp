@@ -49,6 +49,11 @@ struct ExactCase {
     std::vector<std::string> operands; // after "strip" ("--recursive" added for a folder)
 };
 
+void PrintTo(const ExactCase& row, std::ostream* os)
+{
+    *os << row.fault;
+}
+
 // Removes what a row made through the exact forms, files first, then folders deepest first, before
 // the temporary folder goes: the standard library's own walk would turn "dir." into "dir".
 class MadeByRow {

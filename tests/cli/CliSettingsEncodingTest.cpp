@@ -41,6 +41,11 @@ struct SettingsEncodingCase {
     std::string file;
 };
 
+void PrintTo(const SettingsEncodingCase& row, std::ostream* os)
+{
+    *os << row.fault;
+}
+
 class CliSettingsEncodingTest : public ::testing::TestWithParam<SettingsEncodingCase> {};
 
 // Artist "Кино", year 1989 (list position 290), genre 17 (Rock), no file names taken.

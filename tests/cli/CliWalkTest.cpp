@@ -29,6 +29,11 @@ struct LinkCase {
     std::string summary;
 };
 
+void PrintTo(const LinkCase& row, std::ostream* os)
+{
+    *os << row.fault;
+}
+
 class CliWalkLinkTest : public ::testing::TestWithParam<LinkCase> {};
 
 // The links an unpacked archive can carry: a ".mp3" name with a shell command in it that leads to

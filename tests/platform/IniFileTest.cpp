@@ -563,6 +563,11 @@ struct EncodingCase {
     std::optional<std::string> artist;  // Windows-1251, as Windows reads the key
 };
 
+void PrintTo(const EncodingCase& row, std::ostream* os)
+{
+    *os << row.fault;
+}
+
 class IniEncodingReadTest : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(IniEncodingReadTest, ReadsTheValuesWindowsReads)
@@ -591,6 +596,11 @@ struct EncodingWriteCase {
     std::string before;
     std::string after;  // once Artist is "Кино" and Album "Ё"
 };
+
+void PrintTo(const EncodingWriteCase& row, std::ostream* os)
+{
+    *os << row.fault;
+}
 
 class IniEncodingWriteTest : public ::testing::TestWithParam<EncodingWriteCase> {};
 

@@ -51,6 +51,10 @@ TagSettings SettingsFor(const Request& request)
     const SettingsFile file(path);
     if (file.tooLarge())
         throw UsageError(CommandWord(request.command) + ": " + path + ": the settings file is larger than 1 MiB");
+    // A file the window would not read either (one in an encoding that is not guessed at).
+    if (file.readError())
+        throw UsageError(CommandWord(request.command) + ": " + path + ": cannot read the settings file: " +
+                         file.readError()->reason());
     return ReadTagSettings(file);
 }
 
@@ -232,7 +236,7 @@ std::string WindowSettingsPath()
 int RunCommandLine(const std::vector<std::string>& words, Console& console)
 {
     Request request;
-    std::vector<std::string> paths;
+    CollectedFiles collected;
     TagSettings settings;
     try {
         request = ParseCommandLine(words);
@@ -250,7 +254,7 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
             break;
         }
         try {
-            paths = CollectFiles(request.operands, request.recursive);
+            collected = CollectFiles(request.operands, request.recursive);
         } catch (const UsageError& error) {
             // "PATH: No such file or directory": a message about a file, which names the command.
             throw UsageError(CommandWord(request.command) + ": " + error.what());
@@ -266,8 +270,12 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         return kFailed;
     }
 
+    // What the walks left alone is told, and is no failure: a link inside a tree is not followed.
+    for (const SkippedEntry& skipped : collected.skipped)
+        console.err << "quillmark-cli: skipped " << Displayable(skipped.path) << ": " << SkipReasonText(skipped.reason)
+                    << '\n';
     ProgressLine progress(console.err, console.progress);
-    const CommandFiles files(std::move(paths), progress);
+    const CommandFiles files(std::move(collected.files), progress);
     FailedFiles failed;
     bool failing = false;
     // The files that failed before an I/O error stopped the job are told first, in the order of

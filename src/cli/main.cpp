@@ -8,8 +8,10 @@
 
 int main(int argc, char** argv)
 {
-    // Ctrl-C or a kill during a strip must not leave the partial copy of a large file behind.
-    quillmark::DeleteCopyInProgressOn({quillmark::EndingSignal::Interrupt, quillmark::EndingSignal::Terminate});
+    // Ctrl-C, a kill, a closed terminal or pipe during a write must not leave a partial copy behind;
+    // a write past ulimit -f fails that one file.
+    quillmark::DeleteCopyInProgressOn(quillmark::kEveryEndingSignal);
+    quillmark::FailWritesPastTheFileSizeLimit();
     const std::vector<std::string> words(argv + 1, argv + argc);
     quillmark::cli::Console console{quillmark::StandardOutput(), quillmark::StandardError(),
                                     quillmark::StandardErrorIsTerminal()};

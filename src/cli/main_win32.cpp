@@ -13,7 +13,7 @@ int wmain(int argc, wchar_t** argv)
 {
     // Ctrl-C, Ctrl-Break or the console closed during a strip must not leave the partial copy of a
     // large file behind.
-    quillmark::DeleteCopyInProgressOn({quillmark::EndingSignal::Interrupt, quillmark::EndingSignal::Terminate});
+    quillmark::DeleteCopyInProgressOn(quillmark::kEveryEndingSignal);
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i)
         words.push_back(quillmark::Utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));

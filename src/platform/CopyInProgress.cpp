@@ -21,15 +21,26 @@ static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler
 
 int SignalNumber(EndingSignal signal)
 {
-    return signal == EndingSignal::Interrupt ? SIGINT : SIGTERM;
+    switch (signal) {
+    case EndingSignal::Interrupt: return SIGINT;
+    case EndingSignal::Terminate: return SIGTERM;
+    case EndingSignal::Hangup: return SIGHUP;
+    case EndingSignal::Quit: return SIGQUIT;
+    case EndingSignal::BrokenPipe: return SIGPIPE;
+    case EndingSignal::User1: return SIGUSR1;
+    case EndingSignal::User2: return SIGUSR2;
+    case EndingSignal::Alarm: return SIGALRM;
+    }
+    return SIGTERM;
 }
 
+// All of them, whichever a program handles: held together, and blocked while one's handler runs.
 sigset_t EndingSignalSet()
 {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    for (const EndingSignal ending : kEveryEndingSignal)
+        sigaddset(&set, SignalNumber(ending));
     return set;
 }
 
@@ -65,6 +76,11 @@ void DeleteCopyInProgressOn(std::initializer_list<EndingSignal> signals)
         handler.sa_flags = SA_RESTART;
         ::sigaction(number, &handler, nullptr);
     }
+}
+
+void FailWritesPastTheFileSizeLimit()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 EndingSignalsHeld::EndingSignalsHeld()

@@ -7,14 +7,32 @@
 namespace quillmark {
 
 enum class EndingSignal {
-    Interrupt,  // Ctrl-C in a terminal
-    Terminate,  // kill, and the session's end at a logout
+    Interrupt,   // Ctrl-C in a terminal
+    Terminate,   // kill, and the session's end at a logout
+    Hangup,      // the terminal closed, an ssh connection dropped
+    Quit,        // Ctrl-\ in a terminal
+    BrokenPipe,  // the reader of a pipe went away
+    User1,
+    User2,
+    Alarm,
 };
 
+// Every signal whose default action ends the program and that a user, a terminal or a pipe sends
+// in the ordinary course: what both programs hand to DeleteCopyInProgressOn.
+inline constexpr std::initializer_list<EndingSignal> kEveryEndingSignal = {
+    EndingSignal::Interrupt, EndingSignal::Terminate, EndingSignal::Hangup, EndingSignal::Quit,
+    EndingSignal::BrokenPipe, EndingSignal::User1, EndingSignal::User2, EndingSignal::Alarm};
+
 // From now on each of these signals deletes the copy in progress, if there is one, and then ends
-// the program as the signal itself would have (a shell shows 128 + its number: 130, 143). A signal
-// that the program was started with ignored stays ignored.
+// the program as the signal itself would have (a shell shows 128 + its number: 129, 130, 143 ...).
+// A signal that the program was started with ignored stays ignored (nohup). On Windows only
+// Interrupt and Terminate mean anything: its console's Ctrl-C, Ctrl-Break and close events.
 void DeleteCopyInProgressOn(std::initializer_list<EndingSignal> signals);
+
+// A write past the file-size limit (ulimit -f) fails with EFBIG, and the file it was for is a
+// failed file with that reason, instead of the signal ending the program in the middle of a job.
+// Nothing to do on Windows, which has no such limit.
+void FailWritesPastTheFileSizeLimit();
 
 // For the platform's own file code, which makes the copies.
 //

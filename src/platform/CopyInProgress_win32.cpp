@@ -39,12 +39,17 @@ BOOL WINAPI DeleteCopyAndEnd(DWORD event)
 void DeleteCopyInProgressOn(std::initializer_list<EndingSignal> signals)
 {
     for (const EndingSignal ending : signals) {
+        // The POSIX signals beyond these two have no Windows event.
         if (ending == EndingSignal::Interrupt)
             gOnInterrupt = true;
-        else
+        else if (ending == EndingSignal::Terminate)
             gOnTerminate = true;
     }
     ::SetConsoleCtrlHandler(DeleteCopyAndEnd, TRUE);
+}
+
+void FailWritesPastTheFileSizeLimit()
+{
 }
 
 EndingSignalsHeld::EndingSignalsHeld()

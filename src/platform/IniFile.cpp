@@ -2,6 +2,7 @@
 
 #include "platform/IniFileStorage.h"
 #include "platform/IoError.h"
+#include "platform/TextCodec.h"
 #include "platform/TextRoutines.h"
 
 #include <optional>
@@ -207,6 +208,67 @@ std::string WithValue(const std::string& text, std::string_view section, std::st
     return result;
 }
 
+// The forms a settings file comes in, as Windows' profile functions read them: Windows-1251 without
+// a byte-order mark, UTF-8 after its mark, UTF-16 LE after its mark. The lines are parsed and
+// edited as the text of the first (Windows-1251 bytes) or as UTF-8 (the other two), whose
+// structure bytes (brackets, "=", ";", line ends, blanks) are the same ASCII bytes.
+enum class Encoding { Cp1251, Utf8WithMark, Utf16LeWithMark };
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+
+constexpr char kNotGuessed[] =
+    "the settings file is neither Windows-1251 text nor UTF-8 or UTF-16 LE text with its byte-order mark "
+    "(a UTF-16 BE or UTF-32 mark, or a zero byte), so it is neither read nor written";
+
+struct DecodedText {
+    Encoding encoding = Encoding::Cp1251;
+    std::string text;
+};
+
+// Nothing for a file in any other form: it is not guessed at.
+std::optional<DecodedText> Decode(std::string_view bytes)
+{
+    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)))
+        return std::nullopt;  // UTF-32 LE
+    if (bytes.starts_with(kUtf16LeMark)) {
+        std::optional<std::string> utf8 = Utf16LeBytesToUtf8(bytes.substr(kUtf16LeMark.size()));
+        if (!utf8 || utf8->find('\0') != std::string::npos)
+            return std::nullopt;
+        return DecodedText{Encoding::Utf16LeWithMark, std::move(*utf8)};
+    }
+    if (bytes.find('\0') != std::string_view::npos || bytes.starts_with("\xFE\xFF"))
+        return std::nullopt;  // UTF-16 without a mark or big-endian, UTF-32, or no text at all
+    if (bytes.starts_with(kUtf8Mark))
+        return DecodedText{Encoding::Utf8WithMark, std::string(bytes.substr(kUtf8Mark.size()))};
+    return DecodedText{Encoding::Cp1251, std::string(bytes)};
+}
+
+std::string Encode(Encoding encoding, const std::string& text)
+{
+    switch (encoding) {
+    case Encoding::Cp1251:
+        return text;
+    case Encoding::Utf8WithMark:
+        return std::string(kUtf8Mark) + text;
+    case Encoding::Utf16LeWithMark:
+        return std::string(kUtf16LeMark) + Utf8ToUtf16LeBytes(text);
+    }
+    return text;
+}
+
+// Windows-1251 bytes as the file's text holds them, and back: in a Unicode file a character that
+// Windows-1251 cannot hold is read as "?", as Windows' own functions read it.
+std::string ToFileText(Encoding encoding, std::string_view cp1251)
+{
+    return encoding == Encoding::Cp1251 ? std::string(cp1251) : Cp1251ToUtf8(cp1251);
+}
+
+std::string FromFileText(Encoding encoding, std::string_view text)
+{
+    return encoding == Encoding::Cp1251 ? std::string(text) : Utf8ToCp1251(text);
+}
+
 } // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
@@ -221,9 +283,9 @@ IniValues IniFile::ReadValues(std::span<const IniKey> keys) const
 {
     IniValues result;
     result.values.resize(keys.size());
-    std::string text;
+    std::optional<DecodedText> decoded;
     try {
-        text = ReadIniText(path_);
+        decoded = Decode(ReadIniText(path_));
     } catch (const IoError& error) {
         if (!MeansNoSuchFile(error)) {
             result.tooLarge = MeansTooLarge(error);
@@ -231,6 +293,11 @@ IniValues IniFile::ReadValues(std::span<const IniKey> keys) const
         }
         return result;
     }
+    if (!decoded) {
+        result.notRead = IoError("read", path_, 0, kNotGuessed);
+        return result;
+    }
+    const std::string& text = decoded->text;
 
     // Each key waits for the first section of its name, is looked for in it, and is done when it
     // is found or that section ends.
@@ -252,7 +319,7 @@ IniValues IniFile::ReadValues(std::span<const IniKey> keys) const
         } else if (line.kind == Line::Kind::Key) {
             for (std::size_t i = 0; i < keys.size(); ++i) {
                 if (states[i] == State::Inside && SameName(line.name, TrimBlanks(keys[i].key))) {
-                    result.values[i] = StripQuotes(line.value);
+                    result.values[i] = StripQuotes(FromFileText(decoded->encoding, line.value));
                     states[i] = State::Done;
                     --open;
                 }
@@ -288,7 +355,14 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
 {
     const std::string_view sectionName = ValidSection(section);
     const std::string_view keyName = ValidKey(key);
-    RewriteIniText(path_, [&](const std::string& text) { return WithValue(text, sectionName, keyName, OneLine(value)); });
+    RewriteIniText(path_, [&](const std::string& bytes) {
+        const std::optional<DecodedText> decoded = Decode(bytes);
+        if (!decoded)
+            throw IoError("write", path_, 0, kNotGuessed);
+        const Encoding encoding = decoded->encoding;
+        return Encode(encoding, WithValue(decoded->text, ToFileText(encoding, sectionName),
+                                          ToFileText(encoding, keyName), ToFileText(encoding, OneLine(value))));
+    });
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value)

@@ -19,6 +19,12 @@ namespace quillmark {
 // of a name are the ones used. Reading never fails: a missing or unreadable file, section or key
 // gives the fallback. A file larger than kMaxFileSize is neither read nor written.
 //
+// Encodings, as Windows reads them: a file without a byte-order mark is Windows-1251 bytes. After
+// a UTF-8 mark the text is UTF-8, after a UTF-16 LE mark UTF-16 LE; values are read as
+// Windows-1251, a character it cannot hold as "?", and a write keeps the file in its encoding with
+// its mark. A file in any other form (a UTF-16 BE or UTF-32 mark, a zero byte anywhere, UTF-16
+// that is not whole) is not guessed at: it is not read (notRead) and every write is refused.
+//
 // Writing one key rewrites the file at once, keeping every other line byte for byte and the file's
 // own line ends, and never changes who owns the file, its group, its mode or its other names.
 // Where that allows, a new file beside it is renamed over it, so that a crash leaves the old text

@@ -24,6 +24,12 @@ bool IsValidUtf8(std::string_view text);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// The bytes of a UTF-16 LE file (its byte-order mark already taken off) as UTF-8, and back; the
+// settings file's form that Windows' profile functions and Notepad's "Unicode" write. Nothing for
+// bytes that are no UTF-16 LE text: an odd count, or a surrogate without its other half.
+std::optional<std::string> Utf16LeBytesToUtf8(std::string_view bytes);
+std::string Utf8ToUtf16LeBytes(std::string_view utf8);  // the UTF-8 text as Utf8ToUtf16 takes it
+
 // The code point of the UTF-8 sequence at text[pos], with pos moved past it. Nothing for a byte
 // that starts no valid sequence (overlong forms, surrogates and code points past U+10FFFF too);
 // pos then moves on by that one byte, so that every invalid byte is met on its own.

@@ -20,8 +20,13 @@ namespace quillmark::win32 {
 std::wstring Wide(const std::string& utf8);
 std::string Utf8(const wchar_t* wide);
 
-// The path as the wide functions take it: "/" made "\", and a path longer than the 259
-// characters of MAX_PATH made absolute and given the "\\?\" (or "\\?\UNC\") prefix that lifts the limit.
+// The exact form of the path, the one place where every path the platform layer opens, tests,
+// renames or deletes is made: "\\?\" + the absolute path ("\\?\UNC\server\share\..." for a
+// share), built as text from the current folder and the name, "/" made "\", "." and ".." folded
+// here. So the file a listing shows is the file opened: a name with a trailing dot or blank, a
+// device name such as "con.mp3", and a path past the 260 characters of MAX_PATH name the file
+// they spell (GetFullPathNameW would drop the dot and make "con.mp3" the console). A path given
+// in the "\\?\" or "\\.\" form is taken as it stands. Messages keep the path the user gave.
 std::wstring SystemPath(const std::string& path);
 
 // The system's text for a Windows error code, without its line end.

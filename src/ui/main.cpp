@@ -7,8 +7,10 @@
 
 int main(int argc, char* argv[])
 {
-    // A logout ends the program with SIGTERM, also during a strip: its partial copy goes with it.
-    quillmark::DeleteCopyInProgressOn({quillmark::EndingSignal::Terminate});
+    // A logout (SIGTERM or SIGHUP), a kill or Ctrl-C in the terminal it was started from, also
+    // during a settings write: its new file goes with it. A write past ulimit -f fails that file.
+    quillmark::DeleteCopyInProgressOn(quillmark::kEveryEndingSignal);
+    quillmark::FailWritesPastTheFileSizeLimit();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillmark"));
     // The desktop entry's name, by which a Wayland shell finds the menu entry and icon of the window.

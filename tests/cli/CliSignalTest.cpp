@@ -9,6 +9,8 @@
 // instruction of its own, so the copy can never be finished first, however fast the machine.
 // Waiting for the copy's name to show up and then signalling would race with the copy; a bigger
 // file only makes such a race rarer, and a pause hook would be test code in the program.
+#include "cli/CliRunner.h"
+#include "support/FileChecks.h"
 #include "support/TempDir.h"
 
 #include <csignal>
@@ -19,6 +21,7 @@
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,8 +49,11 @@ Stopped StartStoppedAtFirstCopy(const std::vector<std::string>& args)
     }
     if (child == 0) {
         // A signal the test runner was started with ignored would stay ignored across exec.
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGTERM, SIG_DFL);
+        // SIGQUIT's default action dumps core: none is left in the test's folder.
+        const struct rlimit noCore {0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM})
+            ::signal(number, SIG_DFL);
         const int quiet = ::open("/dev/null", O_RDWR);
         ::dup2(quiet, 0);
         ::dup2(quiet, 1);
@@ -162,8 +168,31 @@ TEST_P(CliSignalTest, SignalDuringAStripDeletesTheCopyAndKeepsTheOriginal)
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest, ::testing::Values(
     SignalCase{"ctrl_c", SIGINT, 130},
-    SignalCase{"kill", SIGTERM, 143}),
+    SignalCase{"kill", SIGTERM, 143},
+    SignalCase{"terminal_closed", SIGHUP, 129},
+    SignalCase{"ctrl_backslash", SIGQUIT, 131},
+    SignalCase{"reader_of_the_pipe_gone", SIGPIPE, 141},
+    SignalCase{"user1", SIGUSR1, 138},
+    SignalCase{"user2", SIGUSR2, 140},
+    SignalCase{"alarm", SIGALRM, 142}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ulimit -f below the file's size: the tag's append fails with EFBIG, and the program tells that
+// file as failed instead of being killed by SIGXFSZ before it could say anything.
+TEST(CliFileSizeLimitTest, AWritePastTheLimitIsAFailedFileWithItsReason)
+{
+    TempDir dir;
+    const std::string path = dir / "song.mp3";
+    const std::string audio = PatternBytes(4096);
+    testing::WriteBytes(path, audio);
+
+    const testing::CliRun run = testing::RunCli(
+        {"-c", "ulimit -f 2 && exec \"$0\" tag --artist A \"$1\"", QUILLMARK_CLI_PATH, path}, "/bin/sh");
+
+    EXPECT_EQ(run.status, 1) << "a program killed by SIGXFSZ shows -1 here; err: " << run.err;
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + path + ": " + std::strerror(EFBIG) + "\n");
+    EXPECT_TRUE(testing::HoldsBytes(path, audio));
+}
 
 } // namespace
 } // namespace quillmark

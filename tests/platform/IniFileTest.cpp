@@ -541,5 +541,122 @@ TEST(IniValueAsReadTest, IsWhatAReadGivesBack)
     }
 }
 
+// The bytes of UTF-16 LE text as the compiler encodes it, with the file's byte-order mark first.
+std::string Utf16LeFile(std::u16string_view text)
+{
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string Utf8(std::u8string_view text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+struct EncodingCase {
+    const char* fault;
+    std::string file;
+    std::optional<std::string> artist;  // Windows-1251, as Windows reads the key
+};
+
+void PrintTo(const EncodingCase& row, std::ostream* os)
+{
+    *os << row.fault;
+}
+
+class IniEncodingReadTest : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(IniEncodingReadTest, ReadsTheValuesWindowsReads)
+{
+    TempDir dir;
+    WriteBytes(dir / "q.ini", GetParam().file);
+    const IniKey keys[] = {{"ID3v1", "Artist"}};
+    const IniValues read = IniFile(dir / "q.ini").ReadValues(keys);
+    EXPECT_EQ(read.values.front(), GetParam().artist);
+    EXPECT_FALSE(read.notRead) << read.notRead->what();
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, IniEncodingReadTest, ::testing::Values(
+    EncodingCase{"utf16_values_not_found", Utf16LeFile(u"[ID3v1]\r\nArtist=\u041A\u0438\u043D\u043E\r\n"), "\xCA\xE8\xED\xEE"},
+    EncodingCase{"utf16_character_outside_cp1251_not_a_question_mark",
+                 Utf16LeFile(u"[ID3v1]\r\nArtist=\u65E5\u672C \U0001F3B5 \u00AB\u00BB\r\n"), "?? ? \xAB\xBB"},
+    EncodingCase{"utf16_value_cut_in_bytes_not_characters", Utf16LeFile(u"[ID3v1]\r\nArtist=" + std::u16string(2100, u'\u0416') + u"\r\n"),
+                 std::string(2047, '\xC6')},
+    EncodingCase{"utf8_mark_hides_the_first_section", Utf8(u8"\uFEFF[ID3v1]\nArtist=\u041A\u0438\u043D\u043E\n"), "\xCA\xE8\xED\xEE"},
+    EncodingCase{"no_mark_read_as_utf8", "[ID3v1]\r\nArtist=\xD0\x9A\r\n", "\xD0\x9A"},
+    EncodingCase{"mark_inside_a_value_taken_for_one", "[ID3v1]\r\nArtist=\xEF\xBB\xBFx\r\n", "\xEF\xBB\xBFx"}),
+    [](const auto& info) { return std::string(info.param.fault); });
+
+struct EncodingWriteCase {
+    const char* fault;
+    std::string before;
+    std::string after;  // once Artist is "Кино" and Album "Ё"
+};
+
+void PrintTo(const EncodingWriteCase& row, std::ostream* os)
+{
+    *os << row.fault;
+}
+
+class IniEncodingWriteTest : public ::testing::TestWithParam<EncodingWriteCase> {};
+
+TEST_P(IniEncodingWriteTest, KeepsTheFilesEncodingMarkAndLineEnds)
+{
+    TempDir dir;
+    IniFile ini(dir / "q.ini");
+    WriteBytes(ini.path(), GetParam().before);
+    ini.WriteString("ID3v1", "Artist", "\xCA\xE8\xED\xEE");
+    ini.WriteString("ID3v1", "Album", "\xA8");
+    EXPECT_TRUE(testing::HoldsBytes(ini.path(), GetParam().after));
+    EXPECT_EQ(ini.ReadValue("ID3v1", "Artist"), "\xCA\xE8\xED\xEE");
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, IniEncodingWriteTest, ::testing::Values(
+    EncodingWriteCase{"utf16_file_gets_single_byte_lines",
+                      Utf16LeFile(u"; \u65E5\u672C\n[ID3v1]\nTitle=\u65E5\n[ComponentState]\nRemoveTags=0\n"),
+                      Utf16LeFile(u"; \u65E5\u672C\n[ID3v1]\nTitle=\u65E5\nArtist=\u041A\u0438\u043D\u043E\nAlbum=\u0401\n"
+                                  u"[ComponentState]\nRemoveTags=0\n")},
+    EncodingWriteCase{"utf16_new_section_in_single_bytes",
+                      Utf16LeFile(u"[Other]\r\nK=\u00E9"),
+                      Utf16LeFile(u"[Other]\r\nK=\u00E9\r\n[ID3v1]\r\nArtist=\u041A\u0438\u043D\u043E\r\nAlbum=\u0401\r\n")},
+    EncodingWriteCase{"utf8_mark_dropped_or_values_in_cp1251",
+                      Utf8(u8"\uFEFF[ID3v1]\r\nArtist=old\r\n"),
+                      Utf8(u8"\uFEFF[ID3v1]\r\nArtist=\u041A\u0438\u043D\u043E\r\nAlbum=\u0401\r\n")},
+    EncodingWriteCase{"no_mark_written_as_utf8", "[ID3v1]\r\n", "[ID3v1]\r\nArtist=\xCA\xE8\xED\xEE\r\nAlbum=\xA8\r\n"}),
+    [](const auto& info) { return std::string(info.param.fault); });
+
+class IniEncodingRefusedTest : public ::testing::TestWithParam<EncodingCase> {};
+
+// Forms Windows' own functions do not read as text: guessing would blank values or mix encodings.
+TEST_P(IniEncodingRefusedTest, IsNeitherReadNorWritten)
+{
+    TempDir dir;
+    IniFile ini(dir / "q.ini");
+    WriteBytes(ini.path(), GetParam().file);
+    const IniKey keys[] = {{"ID3v1", "Artist"}};
+    const IniValues read = ini.ReadValues(keys);
+    EXPECT_EQ(read.values.front(), std::nullopt);
+    ASSERT_TRUE(read.notRead);
+    EXPECT_FALSE(read.tooLarge);
+    EXPECT_THROW(ini.WriteString("ID3v1", "Artist", "x"), IoError);
+    EXPECT_TRUE(testing::HoldsBytes(ini.path(), GetParam().file));
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"q.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, IniEncodingRefusedTest, ::testing::Values(
+    EncodingCase{"utf16_be_mark", std::string("\xFE\xFF\0[\0]\0\r\0\n", 10), std::nullopt},
+    EncodingCase{"utf32_le_mark", std::string("\xFF\xFE\0\0[\0\0\0]\0\0\0", 12), std::nullopt},
+    EncodingCase{"utf32_be_mark", std::string("\0\0\xFE\xFF\0\0\0[", 8), std::nullopt},
+    EncodingCase{"utf16_le_without_mark", std::string("[\0I\0D\0]\0\r\0\n\0", 12), std::nullopt},
+    EncodingCase{"zero_byte_in_cp1251_text", std::string("[ID3v1]\r\nArtist=a\0b\r\n", 21), std::nullopt},
+    EncodingCase{"utf16_odd_byte_count", Utf16LeFile(u"[ID3v1]\r\nArtist=a") + "b", std::nullopt},
+    EncodingCase{"utf16_lone_surrogate", Utf16LeFile(u"[ID3v1]\r\nArtist=") + std::string("\x00\xD8", 2), std::nullopt},
+    EncodingCase{"utf16_zero_character", Utf16LeFile(std::u16string(u"[ID3v1]\r\nArtist=a\0", 18)), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.fault); });
+
 } // namespace
 } // namespace quillmark

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +34,6 @@ ReplacementFile CopyBeside(const std::string& path)
 
 struct EndingCase {
     const char* name;
-    EndingSignal ending;
     int number;
 };
 
@@ -60,8 +60,11 @@ TEST_P(EndingSignalTest, SignalDeletesTheCopyInProgressAndEndsTheProgram)
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // SIGQUIT's default action dumps core: none is left in the test's folder.
+        const struct rlimit noCore {0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         ::close(halfway[0]);
-        DeleteCopyInProgressOn({EndingSignal::Interrupt, EndingSignal::Terminate});
+        DeleteCopyInProgressOn(kEveryEndingSignal);
         try {
             File original = File::OpenExisting(path);
             (void)ReplaceAtomically(path, CopyBeside(path), [&](File& destination) {
@@ -95,8 +98,14 @@ TEST_P(EndingSignalTest, SignalDeletesTheCopyInProgressAndEndsTheProgram)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::Values(
-    EndingCase{"interrupt", EndingSignal::Interrupt, SIGINT},
-    EndingCase{"terminate", EndingSignal::Terminate, SIGTERM}),
+    EndingCase{"interrupt", SIGINT},
+    EndingCase{"terminate", SIGTERM},
+    EndingCase{"hangup_of_a_closed_terminal", SIGHUP},
+    EndingCase{"quit", SIGQUIT},
+    EndingCase{"broken_pipe", SIGPIPE},
+    EndingCase{"user1", SIGUSR1},
+    EndingCase{"user2", SIGUSR2},
+    EndingCase{"alarm", SIGALRM}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -324,6 +324,59 @@ private slots:
         QCOMPARE(w.edTitle->text(), QString(40, QChar('T')));
     }
 
+    // Windows' other encodings of the settings file, through the window's real start, which writes
+    // every text field back: the file stays in its encoding, with its mark and line ends, holding
+    // the values it read ("??" for what Windows-1251 cannot hold, as Windows' own functions do).
+    void settingsFileKeepsItsEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("artist");
+        const auto utf16 = [](std::u16string_view text) {
+            QByteArray bytes("\xFF\xFE");
+            for (const char16_t unit : text)
+                bytes.append(static_cast<char>(unit & 0xFF)).append(static_cast<char>(unit >> 8));
+            return bytes;
+        };
+        const auto utf8 = [](std::u8string_view text) {
+            return QByteArray(reinterpret_cast<const char*>(text.data()), static_cast<qsizetype>(text.size()));
+        };
+        QTest::newRow("utf16_gets_single_byte_lines_appended")
+            << utf16(u"[ID3v1]\nArtist=\u041A\u0438\u043D\u043E\nComment=\u65E5\u672C\n[ComponentState]\nAppendFileName=1\n")
+            << utf16(u"[ID3v1]\nArtist=\u041A\u0438\u043D\u043E\nComment=??\n[ComponentState]\nAppendFileName=1\n")
+            << QStringLiteral("Кино");
+        QTest::newRow("utf8_mark_loses_the_first_section")
+            << utf8(u8"\uFEFF[ID3v1]\r\nArtist=\u041A\u0438\u043D\u043E\r\nComment=\u0401\r\n")
+            << utf8(u8"\uFEFF[ID3v1]\r\nArtist=\u041A\u0438\u043D\u043E\r\nComment=\u0401\r\n")
+            << QStringLiteral("Кино");
+    }
+
+    void settingsFileKeepsItsEncoding()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, artist);
+        Fixture f;
+        WriteBytes(f.ini(), before.toStdString());
+        MainWindow& w = f.open();
+        QVERIFY(f.shown.empty());
+        QCOMPARE(w.edArtist->text(), artist);
+        QCOMPARE(QByteArray::fromStdString(f.iniText()), after);
+    }
+
+    // A UTF-16 BE file is not guessed at: defaults, the start's write refused and told, the file
+    // left as it is.
+    void settingsFileInAnotherEncodingIsNotGuessedAt()
+    {
+        Fixture f;
+        const std::string before("\xFE\xFF\0[\0I\0D\0\x33\0v\0\x31\0]\0\n\0A\0r\0t\0i\0s\0t\0=\0X\0\n", 36);
+        WriteBytes(f.ini(), before);
+        MainWindow& w = f.open();
+        QCOMPARE(w.edArtist->text(), QString());
+        QCOMPARE(f.shown.size(), std::size_t{1});
+        QCOMPARE(f.iniText(), before);
+    }
+
     void id3v11MovesTheGenreRow()
     {
         Fixture f;

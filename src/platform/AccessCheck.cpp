@@ -1,0 +1,57 @@
+#include "platform/AccessCheck.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillmark {
+
+std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::strerror(errno);
+    // The order is the open's: the open itself (a folder cannot be opened for writing), then
+    // what File checks of the open file.
+    if (forWriting && S_ISDIR(info.st_mode))
+        return std::strerror(EISDIR);
+    const uid_t self = ::geteuid();
+    const bool readOnly = forWriting && (info.st_mode & S_IWUSR) == 0;
+    const bool cleared = clearingReadOnly && readOnly && S_ISREG(info.st_mode) && (self == 0 || self == info.st_uid);
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | (forWriting ? W_OK : 0), AT_EACCESS) != 0) {
+        const int error = errno;
+        // The owner is refused only by the bits that the clearing sets: after it, the owner's
+        // bits decide, and reading needs their read bit.
+        if (!(cleared && error == EACCES && (info.st_mode & S_IRUSR) != 0))
+            return std::strerror(error);
+    }
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    if (readOnly && !cleared)
+        return "the file is read-only";
+    return {};
+}
+
+std::string RenameRefusal(const std::string& path, const std::string& newName)
+{
+    const std::string folder = DirectoryPart(path).empty() ? std::string(".") : DirectoryPart(path);
+    if (newName.size() > LongestFileName(folder))
+        return std::strerror(ENAMETOOLONG);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return std::strerror(errno);
+    struct stat folderInfo {};
+    struct stat fileInfo {};
+    if (::stat(folder.c_str(), &folderInfo) != 0 || ::lstat(path.c_str(), &fileInfo) != 0)
+        return std::strerror(errno);
+    const uid_t self = ::geteuid();
+    if ((folderInfo.st_mode & S_ISVTX) != 0 && self != 0 && self != fileInfo.st_uid && self != folderInfo.st_uid)
+        return std::strerror(EPERM);
+    return {};
+}
+
+} // namespace quillmark

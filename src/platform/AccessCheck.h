@@ -1,0 +1,23 @@
+#pragma once
+// What the system would answer to an open or a rename, asked without doing either: a dry run
+// foretells a failure with the system's own reason, and changes nothing, not even by opening a
+// file for writing. The answers hold for the disk as it is when asked.
+#include <string>
+
+namespace quillmark {
+
+// Why File::OpenExisting (forWriting) or File::OpenForReading would refuse the path: the system's
+// reason ("Permission denied", "No such file or directory"), or the open's own ("not a regular
+// file", "the file is read-only"); empty when it would open. Linux asks with the effective user's
+// rights (faccessat with AT_EACCESS), so root may, and another user's file may not, be written.
+// With clearingReadOnly, the answer is that of an open made after SetArchiveOnly(path): the
+// read-only attribute is then no obstacle where this user may clear it (its owner, or root).
+std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly = false);
+
+// Why renaming the file at path to newName in the same folder would be refused, taken names aside:
+// a name longer than the folder's file system takes ("File name too long"), a folder this user may
+// not change ("Permission denied"), a folder with the sticky bit whose file is another's
+// ("Operation not permitted"); empty when nothing stands in the way.
+std::string RenameRefusal(const std::string& path, const std::string& newName);
+
+} // namespace quillmark

@@ -43,7 +43,7 @@ void Walk(const fs::path& directory, std::vector<std::string>& files)
         std::error_code ignored;
         if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
             Walk(entry.path(), files);
-        else if (ExtensionOf(Utf8Path(entry.path())) == ".mp3" && entry.is_regular_file(ignored))
+        else if (entry.is_regular_file(ignored))
             files.push_back(Utf8Path(entry.path()));
     }
 }

@@ -108,9 +108,17 @@ void ReportWalkSkips(const Request& request, const CommandPaths& collected, Cons
                 << (request.anyCase ? "\".mp3\" in any case" : "\".mp3\"") << '\n';
 }
 
+// A field's text in quotes; a quote in it is escaped, so that the text's end shows. (Backslashes
+// stay: Displayable already writes controls as "\xNN".)
 std::string Quote(const std::string& cp1251)
 {
-    return "\"" + ForTerminal(cp1251) + "\"";
+    std::string quoted = "\"";
+    for (const char c : ForTerminal(cp1251)) {
+        if (c == '"')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
 }
 
 // The record as the dry run tells it, in the order of the tag's fields.

@@ -95,12 +95,15 @@ void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, Messag
 
 void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed)
 {
+    // The cuts reach the disk together at the end: nothing is counted before they are there.
+    TagRemovals removals;
+    for (int i = 0; i < files.Count(); ++i)
+        removals.Remove(files.Path(i));
+    const std::vector<RemovalResult> results = removals.Finish();
     int done = 0;
     for (int i = 0; i < files.Count(); ++i) {
-        const std::string path = files.Path(i);
-        const RemovalResult removal = RemoveTag(path);
-        if (removal.outcome == RemovalResult::Failed)
-            failed.push_back({path, removal.failure, false});
+        if (results[static_cast<std::size_t>(i)].outcome == RemovalResult::Failed)
+            failed.push_back({files.Path(i), results[static_cast<std::size_t>(i)].failure, false});
         else
             ++done;  // also a path that had no tag or was not an MP3 file at all
     }

@@ -11,7 +11,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <utility>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <sys/utime.h>
+#else
 #include <fcntl.h>
 #endif
 

@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <cerrno>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -118,7 +116,7 @@ TEST(StripTagsDiskFullTest, FilesOnAFullDiskLoseTheirTagsAndAFailureInBetweenIsT
     EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].path, disk / "2.mp3");
-    EXPECT_EQ(failed[0].reason, std::strerror(ENOENT));
+    EXPECT_EQ(failed[0].reason, testing::NoSuchFileText());
 }
 
 // A drop whose path changes under the job: the change happens when the job first asks for it,

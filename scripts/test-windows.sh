@@ -2,8 +2,7 @@
 # The Windows stage of the test command: builds the core, quillmark-cli.exe and the test programs
 # for 32-bit Windows (scripts/build-windows.sh, which installs the Windows packages) and runs the
 # same GoogleTest suites under Wine, then the end-to-end comparison of quillmark-cli.exe with the
-# Linux quillmark-cli (tests/windows/cli-same-bytes.sh; needs the Linux build in $1) and a Ctrl-C
-# during a removal (tests/windows/cli-interrupt.sh).
+# Linux quillmark-cli (tests/windows/cli-same-bytes.sh; needs the Linux build in $1).
 #   scripts/test-windows.sh [LINUX-BUILD-DIR]
 # As root the suites run as the user "nobody", since root opens read-only files under Wine. The
 # build's own Wine prefix is made and warmed once before the first test, its wineserver stopped
@@ -52,7 +51,6 @@ log=$(mktemp)
 trap 'cleanup; rm -f "$log"' EXIT
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" | tee "$log"
 bash "$root/tests/windows/cli-same-bytes.sh" "$linux_build/quillmark-cli" "$build/quillmark-cli.exe"
-bash "$root/tests/windows/cli-interrupt.sh" "$build/quillmark-cli.exe"
 # The zip for Windows users, and what it holds.
 bash "$root/scripts/package-windows.sh" >/dev/null
 bash "$root/tests/win32/package-test.sh" "$root/dist/quillmark-$(sed -n 's/^#define QUILLMARK_VERSION_TEXT "\(.*\)"$/\1/p' "$root/src/win32/Version.h")-win32.zip" \

@@ -40,7 +40,8 @@ std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingR
 std::string RenameRefusal(const std::string& path, const std::string& newName)
 {
     const std::string folder = DirectoryPart(path).empty() ? std::string(".") : DirectoryPart(path);
-    if (newName.size() > LongestFileName(folder))
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (newName.size() > static_cast<std::size_t>(longest > 0 ? longest : 255))
         return std::strerror(ENAMETOOLONG);
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return std::strerror(errno);

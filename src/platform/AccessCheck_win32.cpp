@@ -37,11 +37,12 @@ std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingR
     return disk ? std::string() : std::string("not a regular file");
 }
 
-std::string RenameRefusal(const std::string& path, const std::string& newName)
+std::string RenameRefusal(const std::string&, const std::string& newName)
 {
-    const std::string folder = DirectoryPart(path).empty() ? std::string(".") : DirectoryPart(path);
-    // Windows counts a name in UTF-16 units; the rename's failure is told by its errno text.
-    if (Utf8ToUtf16(newName).size() > LongestFileName(folder))
+    // NTFS, FAT with long names and exFAT take 255 UTF-16 units; the rename's failure is told by
+    // its errno text.
+    constexpr std::size_t kLongestName = 255;
+    if (Utf8ToUtf16(newName).size() > kLongestName)
         return std::strerror(ENAMETOOLONG);
     // A folder's read-only attribute does not refuse renames in it; only its access list could,
     // and the rename itself is the one test of that.

@@ -98,24 +98,12 @@ PathKind KindOf(const std::string& path)
     return {PathKind::Other, {}};
 }
 
-std::size_t LongestFileName(const std::string& folder)
-{
-    const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    return longest > 0 ? static_cast<std::size_t>(longest) : 255;
-}
-
 std::optional<FileIdentity> QueryFileIdentity(const std::string& path)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return std::nullopt;
     return IdentityFromStat(info);
-}
-
-bool CanGiveFilesTo(std::uint32_t owner)
-{
-    const uid_t self = ::geteuid();
-    return self == 0 || self == owner;
 }
 
 bool IsDirectory(const std::string& path)

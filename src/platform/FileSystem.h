@@ -37,7 +37,7 @@ void SyncDirectoryOf(const std::string& path);
 
 bool FileExists(const std::string& path);  // anything at the path, a dangling link included
 
-// What tells one file from another, and what a file that stands in for another must carry. The
+// What tells one file from another, and what it is made of. The
 // numbers are the system's own and mean nothing beyond comparing them.
 struct FileIdentity {
     std::uint64_t device = 0;
@@ -50,19 +50,10 @@ struct FileIdentity {
     std::int64_t modified = 0;       // nanoseconds since the epoch
 
     bool SameFileAs(const FileIdentity& other) const { return device == other.device && number == other.number; }
-    // The same file, neither written nor cut since it was earlier.
-    bool UnchangedSince(const FileIdentity& earlier) const
-    {
-        return SameFileAs(earlier) && size == earlier.size && modified == earlier.modified;
-    }
 };
 
 // Of the file a path names, links followed; nothing when no file is there.
 std::optional<FileIdentity> QueryFileIdentity(const std::string& path);
-
-// Whether this process can make a new file belong to the owner: its own user, or any user for
-// an administrator.
-bool CanGiveFilesTo(std::uint32_t owner);
 
 // The directory test: true when the path, links followed, names a directory. Asks the file's
 // status only, so a directory the user may not enter is one too, and nothing else changes.
@@ -76,10 +67,6 @@ struct PathKind {
     std::string failure;  // why the kind is Unknown
 };
 PathKind KindOf(const std::string& path);
-
-// The longest file name, in bytes, that the folder's file system takes (255 where it does not say).
-std::size_t LongestFileName(const std::string& folder);
-
 
 // The path with symbolic links (on Windows: reparse points) resolved, so that work meant for a link's target happens
 // beside the target. The path itself when it cannot be resolved.

@@ -135,13 +135,6 @@ PathKind KindOf(const std::string& path)
     return {PathKind::Regular, {}};
 }
 
-std::size_t LongestFileName(const std::string&)
-{
-    // NTFS, FAT with long names and exFAT all take 255 UTF-16 characters; the names here are
-    // counted in UTF-8 bytes, which is never fewer, so the rule errs on the safe side.
-    return 255;
-}
-
 std::optional<FileIdentity> QueryFileIdentity(const std::string& path)
 {
     // Read attributes only, with every sharing mode: asking must not stand in anybody's way.
@@ -156,13 +149,6 @@ std::optional<FileIdentity> QueryFileIdentity(const std::string& path)
     if (!known)
         return std::nullopt;
     return identity;
-}
-
-bool CanGiveFilesTo(std::uint32_t)
-{
-    // Windows files have no owner numbers to give: a new file belongs to whoever makes it and
-    // takes the rights its folder passes on, on every path.
-    return true;
 }
 
 bool IsDirectory(const std::string& path)

@@ -41,8 +41,8 @@ FilePlan Failed(FilePlan plan, std::string reason)
 std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bool shorterIsUntagged)
 {
     File file = File::OpenForReading(plan.path);
-    plan.identity = file.Identity();
-    const std::int64_t size = file.SizeWhenOpened() - batch.BytesCut(*plan.identity);
+    plan.identity = QueryFileIdentity(plan.path);
+    const std::int64_t size = file.SizeWhenOpened() - (plan.identity ? batch.BytesCut(*plan.identity) : 0);
     if (size < kTagSize) {
         if (shorterIsUntagged)
             return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<std::optional<TagRecord>> TagBeforeWrite(FilePlan& plan, const Bat
     }
     try {
         std::optional<TagRecord> tag = TrailingTag(plan, batch, false);
-        if (const TagRecord* earlier = batch.WrittenRecord(*plan.identity))
+        if (const TagRecord* earlier = plan.identity ? batch.WrittenRecord(*plan.identity) : nullptr)
             tag = *earlier;
         return tag;
     } catch (const IoError& error) {

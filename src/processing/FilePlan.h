@@ -66,6 +66,8 @@ struct JobOptions {
     bool dryRun = false;
     // Told each plan before it is carried out; nullptr: nobody listens.
     PlanListener* listener = nullptr;
+    // Keep: every file written or cut gets back its access and modification times.
+    FileTimes times = FileTimes::Update;
 };
 
 // Whether the path's extension is the one the jobs work on: exactly ".mp3", or in any case.

@@ -52,7 +52,7 @@ void RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
         TagWriteResult written;
         try {
             // It tests for a tag again under its own handle: the file may have changed since the plan.
-            written = WriteTag(path, plan.record);
+            written = WriteTag(path, plan.record, options.times);
         } catch (const IoError& error) {
             if (!options.goOnPastFailures)
                 throw;
@@ -153,12 +153,22 @@ void EditTags(const TagEdit& edit, const DroppedFiles& files, MessageBox& box, F
 void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, const JobOptions& options)
 {
     BatchState batch;
-    int done = 0;
+    // The cuts reach the disk together at the end: nothing is counted before they are there.
+    TagRemovals removals;
+    // Each path in order: a failure the plan foresaw, or its removal's place among the results.
+    struct Handed {
+        std::string path;
+        std::string planned;
+        std::size_t result = 0;
+    };
+    std::vector<Handed> handed;
+    std::size_t removed = 0;
     for (int i = 0; i < files.Count(); ++i) {
         const std::string path = files.Path(i);
         const FilePlan plan = PlanTagRemoval(path, batch);
         if (options.listener)
             options.listener->Planned(plan);
+        // A dry run remembers the cut it did not make; a run finds it made on the disk.
         if (options.dryRun) {
             if (plan.action == FilePlan::Remove)
                 batch.Cut(plan);
@@ -166,18 +176,25 @@ void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, 
         }
         // A path the plan finds no way through is not handed to the removal: its attributes stay.
         if (plan.action == FilePlan::Fail) {
-            failed.push_back({path, plan.reason, false});
+            handed.push_back({path, plan.reason});
             continue;
         }
-        const RemovalResult removal = RemoveTag(path);
-        if (removal.outcome == RemovalResult::Removed)
-            batch.Cut(plan);
-        if (removal.outcome == RemovalResult::Failed)
-            failed.push_back({path, removal.failure, false});
+        removals.Remove(path, options.times);
+        handed.push_back({path, {}, removed++});
+    }
+    if (options.dryRun)
+        return;
+    const std::vector<RemovalResult> results = removals.Finish();
+    int done = 0;
+    for (const Handed& path : handed) {
+        if (!path.planned.empty())
+            failed.push_back({path.path, path.planned, false});
+        else if (results.at(path.result).outcome == RemovalResult::Failed)
+            failed.push_back({path.path, results.at(path.result).failure, false});
         else
             ++done;  // also a path that had no tag or was not an MP3 file at all
     }
-    if (options.dryRun || (done == 0 && files.Count() > 0))
+    if (done == 0 && files.Count() > 0)
         return;
     box.Show(CountMessage("%d file(s) were processed successfully! ID3 tags are removed.", done), "Info",
              MessageIcon::Information, MessageButtons::Ok);

@@ -137,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(Cli, DryRunForeseesTheRunTest, ::testing::Values(
                                                      f.File("own.mp3", kAudio + OldTag(), 0644, true)};
                  },
                  {{"root.mp3", "Permission denied"}}},
+    // The tag is cut in place: no folder the user may write is needed.
+    ForeseenCase{"strip_in_a_folder_the_user_cannot_write", true, false,
+                 [](const Folder& f) {
+                     return std::vector<std::string>{"strip", f.File("own.mp3", kAudio + OldTag(), 0644, true)};
+                 },
+                 {}},
     ForeseenCase{"strip_of_own_read_only_file_clears_it", true, true,
                  [](const Folder& f) {
                      return std::vector<std::string>{"strip", f.File("locked.mp3", kAudio + OldTag(), 0444, true)};
@@ -175,25 +181,6 @@ INSTANTIATE_TEST_SUITE_P(Cli, DryRunForeseesTheRunTest, ::testing::Values(
                  },
                  {{"pipe.mp3", "not a regular file"}}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// A strip needs no folder it may write: the tag is cut in place. Only the dry run is asked here:
-// the removal of this branch still writes a copy beside the file.
-TEST(CliPlanTest, StripInAFolderTheUserCannotWriteIsForeseenAsDone)
-{
-    if (kWindowsHost)
-        GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
-    TempDir dir;
-    ::chmod(dir.path().c_str(), 0755);
-    const Folder folder{dir.path()};
-    const std::string own = folder.File("own.mp3", kAudio + OldTag(), 0644, true);
-
-    const CliRun dry = RunCliAs(true, {"strip", "--dry-run", own});
-
-    EXPECT_EQ(dry.status, 0) << dry.out;
-    EXPECT_EQ(dry.out, own + ": would remove its tag\n1 file(s) would be processed; nothing was changed.\n");
-}
 
 // The values a settings file gives are shown before they are written, and the JSON form is the
 // tag that show reads back after the run.

@@ -55,9 +55,9 @@ std::vector<std::string> ToldAll(const std::vector<FilePlan>& plans)
 
 struct BatchCase {
     const char* name;
-    std::vector<std::string> files;   // made with kAudio; "=NAME" makes a file with a tag
+    std::vector<std::string> files;   // made with kAudio; "=NAME" a file with a tag, "==NAME" with two
     std::vector<std::string> batch;   // the paths of the job, in order
-    bool edit;                        // EditTags (title "T" of the file's tag kept, artist set) or WriteTags
+    enum Job { Tag, Edit, Strip } job;  // WriteTags (title from the name, rename), EditTags (artist, rename), StripTags
 };
 
 void PrintTo(const BatchCase& c, std::ostream* os)
@@ -72,7 +72,9 @@ TEST_P(DryRunTellsTheRunsPlansTest, PathByPath)
     const BatchCase& c = GetParam();
     TempDir dir;
     for (const std::string& file : c.files) {
-        if (file[0] == '=')
+        if (file.rfind("==", 0) == 0)
+            WriteBytes(dir / file.substr(2), kAudio + OldTag() + OldTag());
+        else if (file[0] == '=')
             WriteBytes(dir / file.substr(1), kAudio + OldTag());
         else
             WriteBytes(dir / file, kAudio);
@@ -96,8 +98,10 @@ TEST_P(DryRunTellsTheRunsPlansTest, PathByPath)
         options.listener = &listener;
         RecordingMessageBox box;
         FailedFiles failed;
-        if (c.edit)
+        if (c.job == BatchCase::Edit)
             EditTags(edit, files, box, failed, options);
+        else if (c.job == BatchCase::Strip)
+            StripTags(files, box, failed, options);
         else
             WriteTags(settings, files, box, failed, options);
         return listener.plans;
@@ -112,14 +116,16 @@ TEST_P(DryRunTellsTheRunsPlansTest, PathByPath)
 
 INSTANTIATE_TEST_SUITE_P(Batches, DryRunTellsTheRunsPlansTest, ::testing::Values(
     // Ё and Е both become E: the second keeps its name.
-    BatchCase{"two_names_that_become_one", {"Ё.mp3", "Е.mp3"}, {"Ё.mp3", "Е.mp3"}, false},
+    BatchCase{"two_names_that_become_one", {"Ё.mp3", "Е.mp3"}, {"Ё.mp3", "Е.mp3"}, BatchCase::Tag},
     // A file renamed away is gone from its old path when it is named again.
-    BatchCase{"file_renamed_away_then_named_again", {"Ж.mp3"}, {"Ж.mp3", "Ж.mp3"}, false},
+    BatchCase{"file_renamed_away_then_named_again", {"Ж.mp3"}, {"Ж.mp3", "Ж.mp3"}, BatchCase::Tag},
     // A name taken on the disk.
-    BatchCase{"name_taken_on_the_disk", {"Ж.mp3", "Zh.mp3"}, {"Ж.mp3", "Zh.mp3"}, false},
+    BatchCase{"name_taken_on_the_disk", {"Ж.mp3", "Zh.mp3"}, {"Ж.mp3", "Zh.mp3"}, BatchCase::Tag},
     // The same file twice: the second write overwrites the tag that the first appended.
-    BatchCase{"same_file_twice", {"a.mp3"}, {"a.mp3", "a.mp3"}, false},
-    BatchCase{"edit_renames_taken_name", {"=Ё.mp3", "=Е.mp3", "x.txt"}, {"Ё.mp3", "x.txt", "Е.mp3"}, true}),
+    BatchCase{"same_file_twice", {"a.mp3"}, {"a.mp3", "a.mp3"}, BatchCase::Tag},
+    BatchCase{"edit_renames_taken_name", {"=Ё.mp3", "=Е.mp3", "x.txt"}, {"Ё.mp3", "x.txt", "Е.mp3"}, BatchCase::Edit},
+    // A file with two tags named twice: the first removal cuts one and fails, the second cuts the other.
+    BatchCase{"strip_of_two_tags_named_twice", {"==a.mp3", "b.mp3"}, {"a.mp3", "b.mp3", "a.mp3"}, BatchCase::Strip}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FilePlanTest, CollidingNamesAreForeseenAndTheRunKeepsTheSecondName)

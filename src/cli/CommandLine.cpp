@@ -51,6 +51,7 @@ constexpr OptionSpec kOptions[] = {
     {"--dry-run", Takes::Nothing, kTag | kEdit | kStrip},
     {"--recursive", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow},
     {"--any-case", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow},
+    {"--preserve-time", Takes::Nothing, kTag | kEdit | kStrip},
     {"--json", Takes::Nothing, kTag | kEdit | kStrip | kShow},
 };
 
@@ -126,6 +127,8 @@ void Apply(const OptionSpec& option, const std::optional<std::string>& value, Re
         request.json = true;
     else if (name == "--any-case")
         request.anyCase = true;
+    else if (name == "--preserve-time")
+        request.preserveTime = true;
     else if (name == "--settings") {
         request.fromSettingsFile = true;
         request.settingsPath = value.value_or("");
@@ -429,6 +432,9 @@ Options of tag, edit and strip:
                         change nothing; exit status 1 where a file would fail. A disk that
                         fills up in between is the one failure it cannot foresee
       --json            with --dry-run: the plan as a JSON array, one object per file
+      --preserve-time   give each file changed back its access and modification times; a
+                        file whose times cannot be set (another user's) has failed, its
+                        change made
 Options of tag, edit, strip, detect and show:
       --recursive       walk directories for ".mp3" files, in sorted order
       --any-case        take ".MP3", ".Mp3" and every other case of ".mp3" too (tag, edit

@@ -36,6 +36,7 @@ struct Request {
     bool recursive = false;
     bool json = false;     // show; and tag, edit and strip with --dry-run
     bool anyCase = false;  // --any-case: ".MP3" and every other case of the extension qualify
+    bool preserveTime = false;  // --preserve-time: each file changed gets back its access and modification times
     std::vector<std::string> operands;  // host paths (or names for translit), as given
 };
 

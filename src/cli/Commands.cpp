@@ -188,7 +188,9 @@ std::string PlanAsText(const FilePlan& plan)
     }
     std::string text = std::string(plan.overwrite ? "would overwrite its tag" : "would append a tag") +
                        (plan.v11 ? " (ID3v1.1): " : " (ID3v1): ") + RecordAsText(plan.record, plan.v11);
-    if (!plan.renameFailure.empty())
+    if (!plan.reason.empty())
+        text += ", then would fail: times not kept: " + plan.reason;
+    else if (!plan.renameFailure.empty())
         text += ", then would fail: not renamed: " + plan.renameFailure;
     else if (!plan.renameTo.empty())
         text += ", then rename it to \"" + FileNamePart(plan.renameTo) + "\"";
@@ -335,6 +337,7 @@ void RunJob(const Request& request, const TagSettings& settings, const CommandFi
     options.anyCaseExtension = request.anyCase;
     options.dryRun = request.dryRun;
     options.listener = &printer;
+    options.times = request.preserveTime ? FileTimes::Keep : FileTimes::Update;
     switch (request.command) {
     case Command::Tag:
         WriteTags(settings, files, box, failed, options);

@@ -1,8 +1,10 @@
 #include "platform/AccessCheck.h"
 
 #include "platform/FileSystem.h"
+#include "platform/IoError.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -53,6 +55,51 @@ std::string RenameRefusal(const std::string& path, const std::string& newName)
     if ((folderInfo.st_mode & S_ISVTX) != 0 && self != 0 && self != fileInfo.st_uid && self != folderInfo.st_uid)
         return std::strerror(EPERM);
     return {};
+}
+
+FileTail ReadTail(const std::string& path, std::size_t count)
+{
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(path.c_str(), flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)  // not the owner: the time may move, as any read moves it
+        fd = ::open(path.c_str(), flags);
+    if (fd < 0)
+        throw IoError("open", path, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw IoError("open", path, errno);
+    if (!S_ISREG(info.st_mode))
+        throw IoError("open", path, 0, "not a regular file");
+    FileTail tail;
+    tail.size = info.st_size;
+    tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), info.st_size)));
+    std::size_t done = 0;
+    while (done < tail.bytes.size()) {
+        const ssize_t got = ::pread(fd, tail.bytes.data() + done, tail.bytes.size() - done,
+                                    info.st_size - static_cast<std::int64_t>(tail.bytes.size()) +
+                                        static_cast<std::int64_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw IoError("read", path, errno);
+        if (got == 0)
+            throw IoError("read", path, 0, "fewer bytes than requested");
+        done += static_cast<std::size_t>(got);
+    }
+    return tail;
+}
+
+std::string TimesRefusal(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::strerror(errno);
+    const uid_t self = ::geteuid();
+    return self == 0 || self == info.st_uid ? std::string() : std::string(std::strerror(EPERM));
 }
 
 } // namespace quillmark

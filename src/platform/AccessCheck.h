@@ -2,6 +2,8 @@
 // What the system would answer to an open or a rename, asked without doing either: a dry run
 // foretells a failure with the system's own reason, and changes nothing, not even by opening a
 // file for writing. The answers hold for the disk as it is when asked.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace quillmark {
@@ -19,5 +21,19 @@ std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingR
 // not change ("Permission denied"), a folder with the sticky bit whose file is another's
 // ("Operation not permitted"); empty when nothing stands in the way.
 std::string RenameRefusal(const std::string& path, const std::string& newName);
+
+// The last bytes of a regular file, read as File::OpenForReading reads, but without moving the
+// file's access time where the system allows it (Linux: O_NOATIME, for the file's owner and root),
+// so that a look before a change does not alter the times that --preserve-time gives back.
+struct FileTail {
+    std::int64_t size = 0;  // the file's size
+    std::string bytes;      // its last min(count, size) bytes
+};
+// Raises IoError as File::OpenForReading does.
+FileTail ReadTail(const std::string& path, std::size_t count);
+
+// Why the file's access and modification times could not be set back after a change: Linux lets
+// only its owner (or root) set them ("Operation not permitted"); empty when they could.
+std::string TimesRefusal(const std::string& path);
 
 } // namespace quillmark

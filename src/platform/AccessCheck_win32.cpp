@@ -1,10 +1,12 @@
 #include "platform/AccessCheck.h"
 
+#include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "platform/Win32Support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -46,6 +48,25 @@ std::string RenameRefusal(const std::string&, const std::string& newName)
         return std::strerror(ENAMETOOLONG);
     // A folder's read-only attribute does not refuse renames in it; only its access list could,
     // and the rename itself is the one test of that.
+    return {};
+}
+
+// Wine keeps no access time to move; Windows moves it lazily, and the change's own open sets it back.
+FileTail ReadTail(const std::string& path, std::size_t count)
+{
+    File file = File::OpenForReading(path);
+    FileTail tail;
+    tail.size = file.SizeWhenOpened();
+    tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), tail.size)));
+    if (!tail.bytes.empty())
+        file.ReadAt(tail.size - static_cast<std::int64_t>(tail.bytes.size()), tail.bytes.data(), tail.bytes.size());
+    file.Close();
+    return tail;
+}
+
+// The open for writing carries the right to set the times.
+std::string TimesRefusal(const std::string&)
+{
     return {};
 }
 

@@ -1,7 +1,6 @@
 #include "processing/FilePlan.h"
 
 #include "platform/AccessCheck.h"
-#include "platform/FileAccess.h"
 #include "platform/HostSystem.h"
 #include "platform/IoError.h"
 #include "platform/Paths.h"
@@ -35,24 +34,37 @@ FilePlan Failed(FilePlan plan, std::string reason)
     return plan;
 }
 
-// The last 128 bytes of the file as the batch leaves it before this plan: what an earlier removal
-// cut is gone. Nothing for a file without a tag; raises for a file shorter than a tag, as the
-// tag test does (shorterIsUntagged: the removal's view, where such a file merely has no tag).
-std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bool shorterIsUntagged)
+// The last 128 bytes of the file as the batch leaves it before this plan (what an earlier removal
+// cut is gone), and, with before, the 128 bytes in front of them. Nothing for a file without a tag;
+// raises for a file shorter than a tag, as the tag test does (shorterIsUntagged: the removal's
+// view, where such a file merely has no tag). Read without moving the file's access time.
+std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bool shorterIsUntagged,
+                                     std::optional<TagRecord>* before = nullptr)
 {
-    File file = File::OpenForReading(plan.path);
     plan.identity = QueryFileIdentity(plan.path);
-    const std::int64_t size = file.SizeWhenOpened() - (plan.identity ? batch.BytesCut(*plan.identity) : 0);
+    const std::int64_t cut = plan.identity ? batch.BytesCut(*plan.identity) : 0;
+    const FileTail tail = ReadTail(plan.path, static_cast<std::size_t>(cut + 2 * kTagSize));
+    const std::int64_t size = tail.size - cut;
     if (size < kTagSize) {
         if (shorterIsUntagged)
             return std::nullopt;
         throw IoError("read the tag of", plan.path, 0, "shorter than a tag (" + std::to_string(size) + " bytes)");
     }
-    TagRecord record;
-    file.ReadAt(size - kTagSize, record.bytes.data(), record.bytes.size());
-    file.Close();
+    // tail.bytes ends at tail.size; the record of the batch's view ends at size.
+    const auto recordAt = [&](std::int64_t end) {
+        TagRecord record;
+        const std::int64_t start = static_cast<std::int64_t>(tail.bytes.size()) - (tail.size - end) - kTagSize;
+        std::memcpy(record.bytes.data(), tail.bytes.data() + start, record.bytes.size());
+        return record;
+    };
+    const TagRecord record = recordAt(size);
     if (!BeginsWithTag(record))
         return std::nullopt;
+    if (before != nullptr && size >= 2 * kTagSize) {
+        const TagRecord earlier = recordAt(size - kTagSize);
+        if (BeginsWithTag(earlier))
+            *before = earlier;
+    }
     return record;
 }
 
@@ -101,6 +113,16 @@ void PlanRename(FilePlan& plan, const BatchState& batch)
         plan.renameFailure = refusal;
     else
         plan.renameTo = newPath;
+}
+
+// What follows a write: the times given back, where asked (a failure there ends the file's work,
+// so that no rename follows), then the rename.
+void FollowWrite(FilePlan& plan, bool rename, FileTimes times, const BatchState& batch)
+{
+    if (times == FileTimes::Keep)
+        plan.reason = TimesRefusal(plan.path);
+    if (rename && plan.reason.empty())
+        PlanRename(plan, batch);
 }
 
 } // namespace
@@ -244,8 +266,7 @@ FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagR
         return plan;
     plan.action = FilePlan::Write;
     plan.overwrite = tag->has_value();
-    if (settings.translitFileName)
-        PlanRename(plan, batch);
+    FollowWrite(plan, settings.translitFileName, options.times, batch);
     return plan;
 }
 
@@ -268,12 +289,11 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
     plan.record = edited.record;
     plan.v11 = edited.v11;
     plan.overwrite = tag->has_value();
-    if (edit.translitFileName)
-        PlanRename(plan, batch);
+    FollowWrite(plan, edit.translitFileName, options.times, batch);
     return plan;
 }
 
-FilePlan PlanTagRemoval(const std::string& path, const BatchState& batch)
+FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchState& batch)
 {
     FilePlan plan;
     plan.path = path;
@@ -299,7 +319,8 @@ FilePlan PlanTagRemoval(const std::string& path, const BatchState& batch)
     FilePlan reading = plan;
     reading.path = target;
     try {
-        const std::optional<TagRecord> tag = TrailingTag(reading, batch, true);
+        std::optional<TagRecord> secondTag;
+        const std::optional<TagRecord> tag = TrailingTag(reading, batch, true, &secondTag);
         plan.identity = reading.identity;
         if (!tag) {
             plan.action = FilePlan::Unchanged;
@@ -307,11 +328,10 @@ FilePlan PlanTagRemoval(const std::string& path, const BatchState& batch)
         }
         plan.action = FilePlan::Remove;
         // A file that ends in two tags loses one and still ends in a tag: the removal fails after the cut.
-        FilePlan after = reading;
-        BatchState once = batch;
-        once.Cut(reading);
-        if (TrailingTag(after, once, true))
+        if (secondTag)
             plan.reason = "still ends in a tag";
+        else if (times == FileTimes::Keep)
+            plan.reason = TimesRefusal(target);
     } catch (const IoError& error) {
         return Failed(std::move(plan), error.reason());
     }

@@ -27,7 +27,9 @@ struct FilePlan {
     };
     std::string path;
     Action action = Fail;
-    std::string reason;  // Skip, Fail; for Remove, the failure that follows the cut (see below)
+    // Skip, Fail: why. Write and Remove: the failure that follows the change (the file ends in two
+    // tags, its times cannot be set back); the change is made all the same, a rename is not.
+    std::string reason;
 
     // Write
     TagRecord record;
@@ -39,12 +41,13 @@ struct FilePlan {
     // Remove and Unchanged
     bool clearsReadOnly = false;  // the read-only attribute is cleared first (also where nothing else changes)
     bool folder = false;          // Unchanged: the path is a folder
-    // Remove with a reason: the file ends in two tags; one is cut, and the removal then fails.
-
     std::optional<FileIdentity> identity;  // of the file the plan read; nothing where it read none
 
     // Whether the run would end this path with a failure (a tag written but not renamed included).
-    bool WouldFail() const { return action == Fail || !renameFailure.empty() || (action == Remove && !reason.empty()); }
+    bool WouldFail() const
+    {
+        return action == Fail || !renameFailure.empty() || ((action == Write || action == Remove) && !reason.empty());
+    }
 };
 
 // Told each plan of a job, before the job carries it out.
@@ -140,6 +143,6 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
 // The removal job's plan for one path, as RemoveTag will meet it: every path is taken, whatever
 // its name; a folder is left alone; a file needs write access, or its read-only attribute cleared
 // by its owner; it loses its tag in place.
-FilePlan PlanTagRemoval(const std::string& path, const BatchState& batch);
+FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchState& batch);
 
 } // namespace quillmark

@@ -165,7 +165,7 @@ void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, 
     std::size_t removed = 0;
     for (int i = 0; i < files.Count(); ++i) {
         const std::string path = files.Path(i);
-        const FilePlan plan = PlanTagRemoval(path, batch);
+        const FilePlan plan = PlanTagRemoval(path, options.times, batch);
         if (options.listener)
             options.listener->Planned(plan);
         // A dry run remembers the cut it did not make; a run finds it made on the disk.

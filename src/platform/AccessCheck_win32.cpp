@@ -26,10 +26,9 @@ std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingR
     if (readOnly && !clearingReadOnly)
         return "the file is read-only";
     // Windows has no access test without an open; an open without a write changes nothing. A
-    // read-only file is opened only as far as clearing its attribute needs.
-    const DWORD access = !forWriting ? GENERIC_READ
-                         : readOnly  ? GENERIC_READ | FILE_WRITE_ATTRIBUTES
-                                     : GENERIC_READ | GENERIC_WRITE;
+    // read-only file cannot be opened for writing before its attribute is cleared (which the
+    // removal does by the path), so it is only opened for reading here.
+    const DWORD access = forWriting && !readOnly ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     const HANDLE handle = ::CreateFileW(systemPath.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)

@@ -78,7 +78,8 @@ TEST_P(GoesOnPastAFailureTest, NamesItAndDoesTheNext)
 }
 
 // Root may open a read-only file; the program refuses it all the same, in its own words.
-const std::string kReadOnly = testing::IsRoot() ? "the file is read-only" : "Permission denied";
+// Windows asks for the attribute before it opens.
+const std::string kReadOnly = kWindowsHost || testing::IsRoot() ? "the file is read-only" : "Permission denied";
 
 INSTANTIATE_TEST_SUITE_P(Cli, GoesOnPastAFailureTest, ::testing::Values(
     GoOnCase{"tag_past_a_file_too_short", {"tag", "--artist", "A"}, "short", "shorter than a tag (1 bytes)", "tagged"},

@@ -145,7 +145,7 @@ TEST(FilePlanTest, CollidingNamesAreForeseenAndTheRunKeepsTheSecondName)
     WriteTags(settings, DroppedFileList({dir / "Ё.mp3", dir / "Е.mp3"}), box, failed, options);
 
     ASSERT_EQ(listener.plans.size(), 2u);
-    EXPECT_EQ(listener.plans[0].renameTo, dir / "E.mp3");
+    EXPECT_EQ(listener.plans[0].renameTo, JoinPath(dir.path(), "E.mp3"));
     EXPECT_FALSE(listener.plans[0].WouldFail());
     EXPECT_EQ(listener.plans[1].renameTo, "");
     EXPECT_EQ(listener.plans[1].renameFailure, "an earlier file of this run takes that name");

@@ -276,9 +276,9 @@ std::string ManyShch()
 
 INSTANTIATE_TEST_SUITE_P(Names, TaggedNotRenamedTest, ::testing::Values(
     RenameCase{"latin_name_taken", "Ночь.mp3", "a file of that name exists"},
-    // Windows takes 255 UTF-16 characters, fewer than the 360 of the new name; Wine answers such a
-    // name as a path that is not there.
-    RenameCase{"new_name_too_long", ManyShch(), "File name too long", "No such file or directory"},
+    // Windows takes 255 UTF-16 characters, fewer than the 360 of the new name. The plan foresees
+    // it, so the rename is not tried (Wine would answer such a name as a path that is not there).
+    RenameCase{"new_name_too_long", ManyShch(), "File name too long", "File name too long"},
     RenameCase{"name_needs_no_change", "Track 01.mp3", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,7 +2,7 @@
 # Times quillmark-cli tag and strip on a corpus of MP3 files against floors written in C and the
 # Debian tools people would pick instead, after checking that every tool's result is right.
 #
-#   bash bench/bench.sh [--files N] [--size MB] [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER]
+#   bash bench/bench.sh [--files N] [--size MB | --size-kb KB] [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER]
 #                       [--only tag|strip]
 #   bash bench/bench.sh --smoke [--cli PATH]    10 small files, correctness only, no network
 #
@@ -17,6 +17,7 @@ root=$(dirname "$here")
 
 files=1000
 size_mb=4
+size_kb=""
 runs=5
 tag_runs=30
 smoke=0
@@ -28,6 +29,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --files) files=$2; shift 2 ;;
     --size) size_mb=$2; shift 2 ;;
+    --size-kb) size_kb=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --tag-runs) tag_runs=$2; shift 2 ;;
     --cli) cli=$2; shift 2 ;;
@@ -44,6 +46,8 @@ if [ "$smoke" = 1 ]; then
   runs=1
   tag_runs=1
   audio_bytes=$((64 * 1024))
+elif [ -n "$size_kb" ]; then
+  audio_bytes=$((size_kb * 1024))
 else
   audio_bytes=$((size_mb * 1024 * 1024))
 fi

@@ -24,10 +24,10 @@ bool EndsInTagAt(File& file, std::int64_t size)
     return std::memcmp(identifier, "TAG", 3) == 0;
 }
 
-// The times the file had when it was opened, where they are to be given back.
+// The times the file had before it was opened, where they are to be given back.
 FileTimestamps TimesToKeep(const File& file, FileTimes times)
 {
-    return times == FileTimes::Keep ? file.Times() : FileTimestamps{};
+    return times == FileTimes::Keep ? file.TimesWhenOpened() : FileTimestamps{};
 }
 
 // Gives the file back its times, where they are to be kept: the reason where the system refuses.

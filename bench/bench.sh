@@ -2,8 +2,8 @@
 # Times quillmark-cli tag and strip on a corpus of MP3 files against floors written in C and the
 # Debian tools people would pick instead, after checking that every tool's result is right.
 #
-#   bash bench/bench.sh [--files N] [--size MB] [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER]
-#                       [--only tag|strip]
+#   bash bench/bench.sh [--files N] [--size MB | --size-kb KB] [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER]
+#                       [--only tag|strip] [--recursive]
 #   bash bench/bench.sh --smoke [--cli PATH]    10 small files, correctness only, no network
 #
 # Defaults: 1000 files of 4 MB, half of them tagged, medians of 30 runs for tagging (a run takes
@@ -17,23 +17,27 @@ root=$(dirname "$here")
 
 files=1000
 size_mb=4
+size_kb=""
 runs=5
 tag_runs=30
 smoke=0
 cli=""
 parent=${TMPDIR:-/tmp}
 only=""
+recursive=0  # quillmark-cli walks the corpus's folder itself (--recursive .) instead of taking *.mp3
 
 while [ $# -gt 0 ]; do
   case $1 in
     --files) files=$2; shift 2 ;;
     --size) size_mb=$2; shift 2 ;;
+    --size-kb) size_kb=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --tag-runs) tag_runs=$2; shift 2 ;;
     --cli) cli=$2; shift 2 ;;
     --dir) parent=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
     --smoke) smoke=1; shift ;;
+    --recursive) recursive=1; shift ;;
     -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -44,6 +48,8 @@ if [ "$smoke" = 1 ]; then
   runs=1
   tag_runs=1
   audio_bytes=$((64 * 1024))
+elif [ -n "$size_kb" ]; then
+  audio_bytes=$((size_kb * 1024))
 else
   audio_bytes=$((size_mb * 1024 * 1024))
 fi
@@ -227,7 +233,8 @@ fi
 # does the same with one fdatasync a file.
 if [ "$only" != tag ]; then
 measure strip "durable cut" "$restore_all_tagged" "$work/cut *.mp3" "$audio" --none "${names[@]}"
-measure strip "quillmark-cli" "$restore_all_tagged" "$cli strip *.mp3" "$audio" --none "${names[@]}"
+if [ "$recursive" = 1 ]; then ours_files="--recursive ."; else ours_files="*.mp3"; fi
+measure strip "quillmark-cli" "$restore_all_tagged" "$cli strip $ours_files" "$audio" --none "${names[@]}"
 if command -v mp3info >/dev/null 2>&1; then
   measure strip "mp3info -d" "$restore_all_tagged" "mp3info -d *.mp3" "$audio" --none "${names[@]}"
 fi

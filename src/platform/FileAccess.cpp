@@ -51,6 +51,10 @@ File File::OpenRegularFile(const std::string& path, bool forWriting)
     if (forWriting && (info.st_mode & S_IWUSR) == 0)
         throw IoError("open", path, EACCES, "the file is read-only");
     file.sizeWhenOpened_ = info.st_size;
+    const auto nanoseconds = [](const struct timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
+    file.timesWhenOpened_ = {nanoseconds(info.st_atim), nanoseconds(info.st_mtim)};
     // O_NONBLOCK only kept the open from hanging on a FIFO or a device. It stays set: only regular
     // files get this far, and Linux ignores it for them. Clearing it took two more system calls
     // for every file a job touches.
@@ -100,7 +104,8 @@ File File::CreateFirstFree(const std::function<std::string(int attempt)>& nameFo
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_)
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_),
+      timesWhenOpened_(other.timesWhenOpened_)
 {
 }
 
@@ -112,6 +117,7 @@ File& File::operator=(File&& other) noexcept
         fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
         sizeWhenOpened_ = other.sizeWhenOpened_;
+        timesWhenOpened_ = other.timesWhenOpened_;
     }
     return *this;
 }
@@ -188,17 +194,6 @@ void File::FlushData()
 {
     if (::fdatasync(fd_) != 0)
         throw IoError("flush", path_, errno);
-}
-
-FileTimestamps File::Times() const
-{
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0)
-        throw IoError("read the times of", path_, errno);
-    const auto nanoseconds = [](const struct timespec& time) {
-        return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
-    };
-    return {nanoseconds(info.st_atim), nanoseconds(info.st_mtim)};
 }
 
 void File::SetTimes(const FileTimestamps& times)

@@ -67,10 +67,11 @@ public:
     void Flush();                             // waits until the bytes and all metadata are on the disk
     // Waits until the bytes and the size are on the disk (Linux: fdatasync; Windows: as Flush).
     void FlushData();
-    // The file's last access and last modification, in the system's own units (only to be given
-    // back to SetTimes), and setting them on the open file. SetTimes raises where the system
-    // refuses (Linux: a file of another owner, even where it may be written).
-    FileTimestamps Times() const;
+    // The file's last access and last modification as they were before it was opened, in the
+    // system's own units (only to be given back to SetTimes), without asking the system again;
+    // and setting them on the open file. SetTimes raises where the system refuses (Linux: a file
+    // of another owner, even where it may be written).
+    const FileTimestamps& TimesWhenOpened() const noexcept { return timesWhenOpened_; }
     void SetTimes(const FileTimestamps& times);
     void Close();                             // raises when the close reports a failure
 
@@ -92,6 +93,7 @@ private:
     NativeHandle fd_ = kClosed;
     std::string path_;
     std::int64_t sizeWhenOpened_ = 0;
+    FileTimestamps timesWhenOpened_;
 #ifdef _WIN32
     // Windows moves the file's position with a read or write at an offset too: ReadAt and WriteAt
     // leave it moved, and the next Read or Write puts it back at position_ first.

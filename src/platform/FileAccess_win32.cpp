@@ -50,14 +50,19 @@ void TransferAll(const char* operation, const std::string& path, std::size_t cou
     }
 }
 
-// The file at the path must be a file, not a folder: CreateFileW would open neither for a folder,
-// but answers "access denied", which says the wrong thing.
-void RequireNoFolder(const std::wstring& systemPath, const std::string& path, DWORD& attributes)
+std::int64_t Ticks(const FILETIME& time)
 {
-    attributes = ::GetFileAttributesW(systemPath.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+// The file at the path must be a file, not a folder: CreateFileW would open neither for a folder,
+// but answers "access denied", which says the wrong thing. The same query gives the file's times
+// as they are before the open: Wine's open sets the access time.
+void RequireNoFolder(const std::wstring& systemPath, const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data)
+{
+    if (!::GetFileAttributesExW(systemPath.c_str(), GetFileExInfoStandard, &data))
         throw win32::LastError("open", path);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         throw IoError("open", path, 0, "not a regular file");
 }
 
@@ -66,10 +71,10 @@ void RequireNoFolder(const std::wstring& systemPath, const std::string& path, DW
 File File::OpenRegularFile(const std::string& path, bool forWriting)
 {
     const std::wstring systemPath = SystemPath(path);
-    DWORD attributes = 0;
-    RequireNoFolder(systemPath, path, attributes);
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    RequireNoFolder(systemPath, path, data);
     // Windows refuses a read-only file to everybody; Wine lets root open it, so it is asked first.
-    if (forWriting && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    if (forWriting && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
         throw IoError("open", path, ERROR_ACCESS_DENIED, "the file is read-only");
     const HANDLE handle = ::CreateFileW(systemPath.c_str(), forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -80,6 +85,7 @@ File File::OpenRegularFile(const std::string& path, bool forWriting)
     if (::GetFileType(handle) != FILE_TYPE_DISK)
         throw IoError("open", path, 0, "not a regular file");
     file.sizeWhenOpened_ = file.Size();
+    file.timesWhenOpened_ = {Ticks(data.ftLastAccessTime), Ticks(data.ftLastWriteTime)};
     return file;
 }
 
@@ -125,7 +131,7 @@ File File::CreateFirstFree(const std::function<std::string(int attempt)>& nameFo
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, kClosed)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_),
-      position_(other.position_), positionMoved_(other.positionMoved_)
+      timesWhenOpened_(other.timesWhenOpened_), position_(other.position_), positionMoved_(other.positionMoved_)
 {
 }
 
@@ -137,6 +143,7 @@ File& File::operator=(File&& other) noexcept
         fd_ = std::exchange(other.fd_, kClosed);
         path_ = std::move(other.path_);
         sizeWhenOpened_ = other.sizeWhenOpened_;
+        timesWhenOpened_ = other.timesWhenOpened_;
         position_ = other.position_;
         positionMoved_ = other.positionMoved_;
     }
@@ -257,17 +264,6 @@ void File::FlushData()
 {
     // Windows has no flush of the bytes alone.
     Flush();
-}
-
-FileTimestamps File::Times() const
-{
-    FILETIME accessed {}, modified {};
-    if (!::GetFileTime(AsHandle(fd_), nullptr, &accessed, &modified))
-        throw win32::LastError("read the times of", path_);
-    const auto ticks = [](const FILETIME& time) {
-        return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-    };
-    return {ticks(accessed), ticks(modified)};
 }
 
 void File::SetTimes(const FileTimestamps& times)

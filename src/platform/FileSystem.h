@@ -24,6 +24,9 @@ bool IsReadOnly(FileAttributes attributes);
 // Clears read-only. Linux: sets the owner-write bit and keeps every other bit. Windows: sets the
 // attributes to archive alone, which also clears hidden and system.
 bool SetArchiveOnly(const std::string& path);
+// The same, for a path whose attributes were just read (PathKind::attributes): nothing is asked
+// again, and nothing is set where they are already so.
+bool SetArchiveOnly(const std::string& path, FileAttributes current);
 
 // Fails, and changes nothing, when a file of the new name already exists. errorNumber, when given,
 // receives the errno value of a failure (EEXIST for a name that is taken).
@@ -65,6 +68,7 @@ struct PathKind {
     enum Kind { Unknown, Regular, Directory, Other };
     Kind kind = Unknown;
     std::string failure;  // why the kind is Unknown
+    FileAttributes attributes = 0;  // what it has, where the kind is known
 };
 PathKind KindOf(const std::string& path);
 

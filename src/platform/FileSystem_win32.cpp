@@ -32,6 +32,14 @@ bool SetArchiveOnly(const std::string& path)
     return SetFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
 }
 
+bool SetArchiveOnly(const std::string& path, FileAttributes current)
+{
+    // A call less a file where it is so already, as most files are (under Wine some 0.2 ms).
+    if (current == FILE_ATTRIBUTE_ARCHIVE)
+        return true;
+    return SetArchiveOnly(path);
+}
+
 namespace {
 
 // The errno value that says what a failed rename's Windows error says, for callers that tell a
@@ -129,10 +137,10 @@ PathKind KindOf(const std::string& path)
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return {PathKind::Unknown, win32::ErrorText(::GetLastError())};
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return {PathKind::Directory, {}};
+        return {PathKind::Directory, {}, attributes};
     if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0)
-        return {PathKind::Other, {}};
-    return {PathKind::Regular, {}};
+        return {PathKind::Other, {}, attributes};
+    return {PathKind::Regular, {}, attributes};
 }
 
 std::optional<FileIdentity> QueryFileIdentity(const std::string& path)

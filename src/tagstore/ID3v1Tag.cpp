@@ -24,10 +24,10 @@ bool EndsInTagAt(File& file, std::int64_t size)
     return std::memcmp(identifier, "TAG", 3) == 0;
 }
 
-// The times the file had when it was opened, where they are to be given back.
+// The times the file had before it was opened, where they are to be given back.
 FileTimestamps TimesToKeep(const File& file, FileTimes times)
 {
-    return times == FileTimes::Keep ? file.Times() : FileTimestamps{};
+    return times == FileTimes::Keep ? file.TimesWhenOpened() : FileTimestamps{};
 }
 
 // Gives the file back its times, where they are to be kept: the reason where the system refuses.
@@ -56,12 +56,12 @@ RemovalResult RemoveOne(const std::string& path, FileTimes times, FileSystemFlus
         // A device, FIFO or socket: neither its attributes nor its content are ours to change.
         return {RemovalResult::Failed, "not a regular file"};
     case PathKind::Directory:
-        SetArchiveOnly(path);
+        SetArchiveOnly(path, kind.attributes);
         return {RemovalResult::NoTag, {}};
     case PathKind::Regular:
         break;
     }
-    SetArchiveOnly(path);
+    SetArchiveOnly(path, kind.attributes);
     try {
         File file = File::OpenExisting(path);
         const FileTimestamps before = TimesToKeep(file, times);
@@ -73,11 +73,16 @@ RemovalResult RemoveOne(const std::string& path, FileTimes times, FileSystemFlus
         // grew, or whose tag was written over, would lose 128 bytes of something else.
         if (file.Size() != size)
             return {RemovalResult::Failed, "the file changed size after its tag was read; not cut"};
-        if (!EndsInTagAt(file, size))
+        // One read for two answers: the tag's identifier, and the one 128 bytes before it, which
+        // a file that ended in two tags still ends in once it has lost one.
+        const std::int64_t from = size >= 2 * kTagSize ? size - 2 * kTagSize : size - kTagSize;
+        char bytes[TagRecord::kSize + 3];
+        const std::size_t count = static_cast<std::size_t>(size - from) - (TagRecord::kSize - 3);
+        file.ReadAt(from, bytes, count);
+        if (std::memcmp(bytes + count - 3, "TAG", 3) != 0)
             return {RemovalResult::Failed, "the file no longer ends in a tag; not cut"};
         file.Truncate(size - kTagSize);
-        // A file that ended in two tags has lost one and is still not free of them.
-        const bool stillTagged = EndsInTagAt(file, size - kTagSize);
+        const bool stillTagged = count > 3 && std::memcmp(bytes, "TAG", 3) == 0;
         // After the last read, which may set the access time.
         const std::string timesFailure = KeepTimes(file, times, before);
         if (flush != nullptr)

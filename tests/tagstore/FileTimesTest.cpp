@@ -99,11 +99,7 @@ TEST_P(FileTimesTest, KeepGivesBackTheTimesAndUpdateLeavesThemToTheSystem)
         const auto after = TimesOf(path);  // before the bytes are read, which sets the access time
         EXPECT_TRUE(HoldsBytes(path, c.leavesTag ? audio + RecordBytes() : audio));
         if (times == FileTimes::Keep) {
-            // Under Wine the access time reads as the time of the test after SetFileTime set it
-            // (seen, not yet explained); the modification time is checked on both systems.
-            if (!kWindowsHost) {
-                EXPECT_EQ(after.first, before.first) << "last access";
-            }
+            EXPECT_EQ(after.first, before.first) << "last access";
             EXPECT_EQ(after.second, before.second) << "last modification";
         } else {
             EXPECT_NE(after.second, before.second) << "a change the system did not date";

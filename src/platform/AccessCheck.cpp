@@ -93,6 +93,10 @@ FileTail ReadTail(const std::string& path, std::size_t count)
     return tail;
 }
 
+AccessTimeKept::AccessTimeKept(std::string path) : path_(std::move(path)) {}
+
+AccessTimeKept::~AccessTimeKept() = default;
+
 std::string TimesRefusal(const std::string& path)
 {
     struct stat info {};

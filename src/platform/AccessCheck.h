@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace quillmark {
 
@@ -23,14 +24,31 @@ std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingR
 std::string RenameRefusal(const std::string& path, const std::string& newName);
 
 // The last bytes of a regular file, read as File::OpenForReading reads, but without moving the
-// file's access time where the system allows it (Linux: O_NOATIME, for the file's owner and root),
-// so that a look before a change does not alter the times that --preserve-time gives back.
+// file's access time where the system allows it (Linux: O_NOATIME, for the file's owner and root;
+// Windows: the time the open moved is set back), so that a look before a change does not alter
+// the times that --preserve-time gives back.
 struct FileTail {
     std::int64_t size = 0;  // the file's size
     std::string bytes;      // its last min(count, size) bytes
 };
 // Raises IoError as File::OpenForReading does.
 FileTail ReadTail(const std::string& path, std::size_t count);
+
+// Keeps a file's access time through the looks a plan takes at it: Windows (Wine at least) moves
+// it at every open, also one that asks for attributes only, so the guard notes it when made and
+// sets it back when gone, where it moved. Linux needs nothing: its looks do not move it (ReadTail).
+class AccessTimeKept {
+public:
+    explicit AccessTimeKept(std::string path);
+    ~AccessTimeKept();
+    AccessTimeKept(const AccessTimeKept&) = delete;
+    AccessTimeKept& operator=(const AccessTimeKept&) = delete;
+
+private:
+    std::string path_;
+    std::uint64_t accessed_ = 0;
+    bool known_ = false;
+};
 
 // Why the file's access and modification times could not be set back after a change: Linux lets
 // only its owner (or root) set them ("Operation not permitted"); empty when they could.

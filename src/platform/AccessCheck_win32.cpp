@@ -50,7 +50,6 @@ std::string RenameRefusal(const std::string&, const std::string& newName)
     return {};
 }
 
-// Wine keeps no access time to move; Windows moves it lazily, and the change's own open sets it back.
 FileTail ReadTail(const std::string& path, std::size_t count)
 {
     File file = File::OpenForReading(path);
@@ -61,6 +60,50 @@ FileTail ReadTail(const std::string& path, std::size_t count)
         file.ReadAt(tail.size - static_cast<std::int64_t>(tail.bytes.size()), tail.bytes.data(), tail.bytes.size());
     file.Close();
     return tail;
+}
+
+namespace {
+
+FILETIME AsFileTime(std::uint64_t value)
+{
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(value & 0xFFFFFFFFu);
+    time.dwHighDateTime = static_cast<DWORD>(value >> 32);
+    return time;
+}
+
+std::uint64_t AsNumber(const FILETIME& time)
+{
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+} // namespace
+
+// GetFileAttributesExW opens nothing.
+AccessTimeKept::AccessTimeKept(std::string path) : path_(std::move(path))
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    known_ = ::GetFileAttributesExW(SystemPath(path_).c_str(), GetFileExInfoStandard, &data) != 0;
+    accessed_ = AsNumber(data.ftLastAccessTime);
+}
+
+AccessTimeKept::~AccessTimeKept()
+{
+    if (!known_)
+        return;
+    const std::wstring systemPath = SystemPath(path_);
+    WIN32_FILE_ATTRIBUTE_DATA now{};
+    if (!::GetFileAttributesExW(systemPath.c_str(), GetFileExInfoStandard, &now) ||
+        AsNumber(now.ftLastAccessTime) == accessed_)
+        return;
+    const HANDLE handle = ::CreateFileW(systemPath.c_str(), FILE_WRITE_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    const FILETIME accessed = AsFileTime(accessed_);
+    ::SetFileTime(handle, nullptr, &accessed, nullptr);
+    ::CloseHandle(handle);
 }
 
 // The open for writing carries the right to set the times.

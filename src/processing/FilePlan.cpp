@@ -261,6 +261,8 @@ FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagR
     }
     plan.record = base;
     plan.v11 = v11;
+    const std::optional<AccessTimeKept> kept =
+        options.times == FileTimes::Keep ? std::optional<AccessTimeKept>(std::in_place, path) : std::nullopt;
     const auto tag = TagBeforeWrite(plan, batch);
     if (!tag)
         return plan;
@@ -279,6 +281,8 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
         plan.reason = kNotMp3Reason;
         return plan;
     }
+    const std::optional<AccessTimeKept> kept =
+        options.times == FileTimes::Keep ? std::optional<AccessTimeKept>(std::in_place, path) : std::nullopt;
     const auto tag = TagBeforeWrite(plan, batch);
     if (!tag)
         return plan;
@@ -297,6 +301,8 @@ FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchSta
 {
     FilePlan plan;
     plan.path = path;
+    const std::optional<AccessTimeKept> kept =
+        times == FileTimes::Keep ? std::optional<AccessTimeKept>(std::in_place, path) : std::nullopt;
     // RemoveTag works beside a link's target.
     const std::string target = ResolveLinks(path);
     const PathKind kind = KindOf(target);

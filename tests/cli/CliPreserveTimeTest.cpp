@@ -1,16 +1,20 @@
 // --preserve-time: a file that tag, edit or strip changed keeps its access and modification times,
 // read back here with stat to the nanosecond; a file whose times its user may not set has failed,
-// its change made, and the dry run says so first. Linux only: Windows' file times are set through
-// another call and Wine does not keep access times (see the README).
-#ifndef _WIN32
+// its change made, and the dry run says so first. On Windows the times are read and set to the
+// second, through the C library's wide calls, and no file is another user's.
 #include "cli/CliRunner.h"
 
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
+#include "platform/HostSystem.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <sys/utime.h>
+#endif
 
 namespace quillmark {
 namespace {
@@ -26,22 +30,35 @@ using testing::WriteBytes;
 
 const std::string kAudio = PatternBytes(1000);
 
-// Access and modification times in nanoseconds.
+// Access and modification times in nanoseconds (Windows: whole seconds).
 std::pair<long long, long long> TimesOf(const std::string& path)
 {
+#ifdef _WIN32
+    struct _stat64 info {};
+    if (::_wstat64(testing::HostPath(path).c_str(), &info) != 0)
+        throw std::runtime_error("cannot stat " + path);
+    return {static_cast<long long>(info.st_atime) * 1000000000LL, static_cast<long long>(info.st_mtime) * 1000000000LL};
+#else
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         throw std::runtime_error("cannot stat " + path);
     return {info.st_atim.tv_sec * 1000000000LL + info.st_atim.tv_nsec,
             info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+#endif
 }
 
-// Times far in the past, with nanoseconds, so that neither "now" nor a rounding passes for them.
+// Times far in the past, with nanoseconds on Linux, so that neither "now" nor a rounding passes for them.
 void SetOldTimes(const std::string& path)
 {
+#ifdef _WIN32
+    struct __utimbuf64 times {1000000000, 1100000000};
+    if (::_wutime64(testing::HostPath(path).c_str(), &times) != 0)
+        throw std::runtime_error("cannot set the times of " + path);
+#else
     const struct timespec times[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
         throw std::runtime_error("cannot set the times of " + path);
+#endif
 }
 
 TEST(CliPreserveTimeTest, TagEditAndStripGiveTheTimesBack)
@@ -77,6 +94,8 @@ TEST(CliPreserveTimeTest, TagEditAndStripGiveTheTimesBack)
 
 TEST(CliPreserveTimeTest, AnotherUsersFileFailsWithItsChangeMadeAndTheDryRunSaysSo)
 {
+    if (kWindowsHost)
+        GTEST_SKIP() << "the Windows stage runs as one user, who owns every file";
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
@@ -103,4 +122,3 @@ TEST(CliPreserveTimeTest, AnotherUsersFileFailsWithItsChangeMadeAndTheDryRunSays
 
 } // namespace
 } // namespace quillmark
-#endif

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Times quillmark-cli tag and strip on a corpus of MP3 files against a floor written in C, cp, and
-# the Debian tools people would pick instead, after checking that every tool's result is right.
+# Times quillmark-cli tag and strip on a corpus of MP3 files against floors written in C and the
+# Debian tools people would pick instead, after checking that every tool's result is right.
 #
-#   bash bench/bench.sh [--files N] [--size MB] [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER]
-#                       [--only tag|strip]
+#   bash bench/bench.sh [--files N] [--size MB | --size-kb KB] [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER]
+#                       [--only tag|strip] [--recursive]
 #   bash bench/bench.sh --smoke [--cli PATH]    10 small files, correctness only, no network
 #
 # Defaults: 1000 files of 4 MB, half of them tagged, medians of 30 runs for tagging (a run takes
@@ -17,23 +17,27 @@ root=$(dirname "$here")
 
 files=1000
 size_mb=4
+size_kb=""
 runs=5
 tag_runs=30
 smoke=0
 cli=""
 parent=${TMPDIR:-/tmp}
 only=""
+recursive=0  # quillmark-cli walks the corpus's folder itself (--recursive .) instead of taking *.mp3
 
 while [ $# -gt 0 ]; do
   case $1 in
     --files) files=$2; shift 2 ;;
     --size) size_mb=$2; shift 2 ;;
+    --size-kb) size_kb=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --tag-runs) tag_runs=$2; shift 2 ;;
     --cli) cli=$2; shift 2 ;;
     --dir) parent=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
     --smoke) smoke=1; shift ;;
+    --recursive) recursive=1; shift ;;
     -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -44,6 +48,8 @@ if [ "$smoke" = 1 ]; then
   runs=1
   tag_runs=1
   audio_bytes=$((64 * 1024))
+elif [ -n "$size_kb" ]; then
+  audio_bytes=$((size_kb * 1024))
 else
   audio_bytes=$((size_mb * 1024 * 1024))
 fi
@@ -91,6 +97,7 @@ fi
 
 "$cc" -O2 -o "$work/floor" "$here/floor.c"
 "$cc" -O2 -o "$work/check" "$here/check.c"
+"$cc" -O2 -o "$work/cut" "$here/cut.c"
 floor=$work/floor
 check=$work/check
 
@@ -143,8 +150,6 @@ done
 # Half of them tagged: the even-numbered files.
 restore_half_tagged="truncate -s $audio_size *.mp3 && $floor $work/old.tag *[02468].mp3 && sync"
 restore_all_tagged="truncate -s $audio_size *.mp3 && $floor $work/old.tag *.mp3 && sync"
-copy=$work/copy
-fresh_copy_folder="rm -rf $copy && mkdir $copy && sync"
 (cd "$corpus" && eval "$restore_half_tagged")
 
 say "corpus: $files files of $audio_size bytes ($source_kind), half of them tagged, in $work"
@@ -224,21 +229,12 @@ if have mp3info mp3info; then
 else peers_skipped+=(mp3info); fi
 fi
 
-# cp copies the same bytes that the removal rewrites; the removal also flushes each copy to the
-# disk before its rename, so cp followed by an fsync of each copy is timed too.
+# The removal cuts each file in place and has every cut on the disk before it reports; the floor
+# does the same with one fdatasync a file.
 if [ "$only" != tag ]; then
-copies=("${names[@]/#/$copy/}")
-measure strip "cp" "$restore_all_tagged && $fresh_copy_folder" "cp --reflink=never *.mp3 $copy/" \
-  "$audio" --exact "$work/old.tag" "${copies[@]}"
-measure strip "cp + fsync" "$restore_all_tagged && $fresh_copy_folder" \
-  "cp --reflink=never *.mp3 $copy/ && sync $copy/*.mp3" "$audio" --exact "$work/old.tag" "${copies[@]}"
-# The removal also deletes each old file when its copy takes its place, which frees its blocks and
-# its cached pages; cp into a fresh folder never pays for that, so the originals are deleted too.
-# The next run gets the copies back as its corpus.
-measure strip "cp + fsync + rm" "mv $copy/*.mp3 . 2>/dev/null; $restore_all_tagged && $fresh_copy_folder" \
-  "cp --reflink=never *.mp3 $copy/ && sync $copy/*.mp3 && rm *.mp3" "$audio" --exact "$work/old.tag" "${copies[@]}"
-(cd "$corpus" && mv "$copy"/*.mp3 . 2>/dev/null || true)
-measure strip "quillmark-cli" "$restore_all_tagged" "$cli strip *.mp3" "$audio" --none "${names[@]}"
+measure strip "durable cut" "$restore_all_tagged" "$work/cut *.mp3" "$audio" --none "${names[@]}"
+if [ "$recursive" = 1 ]; then ours_files="--recursive ."; else ours_files="*.mp3"; fi
+measure strip "quillmark-cli" "$restore_all_tagged" "$cli strip $ours_files" "$audio" --none "${names[@]}"
 if command -v mp3info >/dev/null 2>&1; then
   measure strip "mp3info -d" "$restore_all_tagged" "mp3info -d *.mp3" "$audio" --none "${names[@]}"
 fi
@@ -259,20 +255,17 @@ seconds_of() {  # task, tool
 ratio() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }' || echo "-"; }
 
 floor_s=$(seconds_of tag "C floor")
-cp_s=$(seconds_of strip "cp")
-cpsync_s=$(seconds_of strip "cp + fsync")
-cpsyncrm_s=$(seconds_of strip "cp + fsync + rm")
+cut_s=$(seconds_of strip "durable cut")
 echo
 if [ "$use_hyperfine" = 1 ]; then timer="hyperfine"; else timer="date loop"; fi
 echo "$files files of $audio_size bytes, median of $tag_runs run(s) for tag, $runs for strip ($timer)"
-printf '%-6s %-16s %10s %10s %13s %18s\n' task tool seconds "x floor/cp" "x cp + fsync" "x cp + fsync + rm"
+printf '%-6s %-16s %10s %10s\n' task tool seconds "x floor"
 for row in "${results[@]}"; do
   IFS='|' read -r task tool secs <<<"$row"
   if [ "$task" = tag ]; then
     printf '%-6s %-16s %10.4f %10s\n' "$task" "$tool" "$secs" "$(ratio "$secs" "$floor_s")"
   else
-    printf '%-6s %-16s %10.4f %10s %13s %18s\n' "$task" "$tool" "$secs" "$(ratio "$secs" "$cp_s")" \
-      "$(ratio "$secs" "$cpsync_s")" "$(ratio "$secs" "$cpsyncrm_s")"
+    printf '%-6s %-16s %10.4f %10s\n' "$task" "$tool" "$secs" "$(ratio "$secs" "$cut_s")"
   fi
 done
 
@@ -299,7 +292,11 @@ if [ "$only" != strip ]; then
   done
 fi
 if [ "$only" != tag ]; then
-  r=$(ratio "$ours_strip" "$cp_s"); echo "strip: quillmark-cli / cp = $r (target <= 1.20): $(verdict "$r" 1.20)"
-  r=$(ratio "$ours_strip" "$cpsync_s"); echo "strip: quillmark-cli / cp + fsync = $r (target <= 1.20): $(verdict "$r" 1.20)"
-  r=$(ratio "$ours_strip" "$cpsyncrm_s"); echo "strip: quillmark-cli / cp + fsync + rm = $r (target <= 1.20): $(verdict "$r" 1.20)"
+  r=$(ratio "$ours_strip" "$cut_s"); echo "strip: quillmark-cli / durable cut = $r (target <= 1.30): $(verdict "$r" 1.30)"
+  for row in "${results[@]}"; do
+    IFS='|' read -r task tool secs <<<"$row"
+    if [ "$task" = strip ] && [ "$tool" != "durable cut" ] && [ "$tool" != "quillmark-cli" ]; then
+      r=$(ratio "$ours_strip" "$secs"); echo "strip: quillmark-cli / $tool = $r (target < 1): $(verdict "$r" 0.999999)"
+    fi
+  done
 fi

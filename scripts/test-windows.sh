@@ -2,9 +2,8 @@
 # The Windows stage of the test command: builds the core, quillmark-cli.exe and the test programs
 # for 32-bit Windows (scripts/build-windows.sh, which installs the Windows packages) and runs the
 # same GoogleTest suites under Wine, then the end-to-end comparison of quillmark-cli.exe with the
-# Linux quillmark-cli (tests/windows/cli-same-bytes.sh; needs the Linux build in $1), a Ctrl-C
-# during a removal (tests/windows/cli-interrupt.sh) and output that cannot be delivered
-# (tests/windows/cli-lost-output.sh).
+# Linux quillmark-cli (tests/windows/cli-same-bytes.sh; needs the Linux build in $1) and output
+# that cannot be delivered (tests/windows/cli-lost-output.sh).
 #   scripts/test-windows.sh [LINUX-BUILD-DIR]
 # As root the suites run as the user "nobody", since root opens read-only files under Wine. The
 # build's own Wine prefix is made and warmed once before the first test, its wineserver stopped
@@ -53,7 +52,6 @@ log=$(mktemp)
 trap 'cleanup; rm -f "$log"' EXIT
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" | tee "$log"
 bash "$root/tests/windows/cli-same-bytes.sh" "$linux_build/quillmark-cli" "$build/quillmark-cli.exe"
-bash "$root/tests/windows/cli-interrupt.sh" "$build/quillmark-cli.exe"
 bash "$root/tests/windows/cli-lost-output.sh" "$build/quillmark-cli.exe"
 # The zip for Windows users, and what it holds.
 bash "$root/scripts/package-windows.sh" >/dev/null
@@ -61,9 +59,9 @@ bash "$root/tests/win32/package-test.sh" "$root/dist/quillmark-$(sed -n 's/^#def
   i686-w64-mingw32-objdump
 echo "test-windows: the Windows stage took $(( $(date +%s) - started )) s"
 # The last line is this stage's part of the test command's summary: the suites under Wine, and the
-# three end-to-end checks of quillmark-cli.exe, and the zip's check.
+# two end-to-end checks of quillmark-cli.exe, and the zip's check.
 passed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log" || true)
 skipped=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*Skipped +[0-9.]+ sec$' "$log" || true)
 counts="$passed passed"
 [ "$skipped" -gt 0 ] && counts+=", $skipped skipped"
-echo "windows: $counts; 3 end-to-end checks and the zip's check passed"
+echo "windows: $counts; 2 end-to-end checks and the zip's check passed"

@@ -12,7 +12,7 @@
 namespace quillmark::cli {
 namespace {
 
-enum CommandBit : unsigned { kTag = 1, kStrip = 2, kDetect = 4, kShow = 8, kTranslit = 16 };
+enum CommandBit : unsigned { kTag = 1, kStrip = 2, kDetect = 4, kShow = 8, kTranslit = 16, kEdit = 32 };
 
 struct CommandName {
     const char* name;
@@ -21,7 +21,7 @@ struct CommandName {
 };
 
 constexpr CommandName kCommands[] = {
-    {"tag", Command::Tag, kTag},          {"strip", Command::Strip, kStrip},
+    {"tag", Command::Tag, kTag},          {"edit", Command::Edit, kEdit},  {"strip", Command::Strip, kStrip},
     {"detect", Command::Detect, kDetect}, {"show", Command::Show, kShow},
     {"translit", Command::Translit, kTranslit},
 };
@@ -35,20 +35,23 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--v11", Takes::Nothing, kTag},
-    {"--title", Takes::Value, kTag},
-    {"--artist", Takes::Value, kTag},
-    {"--album", Takes::Value, kTag},
-    {"--year", Takes::Value, kTag},
-    {"--comment", Takes::Value, kTag},
-    {"--genre", Takes::Value, kTag},
-    {"--track", Takes::Value, kTag},
-    {"--from-name", Takes::Nothing, kTag},
-    {"--translit", Takes::Nothing, kTag},
+    {"--v11", Takes::Nothing, kTag | kEdit},
+    {"--v1", Takes::Nothing, kEdit},
+    {"--title", Takes::Value, kTag | kEdit},
+    {"--artist", Takes::Value, kTag | kEdit},
+    {"--album", Takes::Value, kTag | kEdit},
+    {"--year", Takes::Value, kTag | kEdit},
+    {"--comment", Takes::Value, kTag | kEdit},
+    {"--genre", Takes::Value, kTag | kEdit},
+    {"--track", Takes::Value, kTag | kEdit},
+    {"--from-name", Takes::Nothing, kTag | kEdit},
+    {"--translit", Takes::Nothing, kTag | kEdit},
     {"--settings", Takes::OptionalFile, kTag},
-    {"--dry-run", Takes::Nothing, kTag | kStrip},
-    {"--recursive", Takes::Nothing, kTag | kStrip | kDetect | kShow},
-    {"--json", Takes::Nothing, kShow},
+    {"--dry-run", Takes::Nothing, kTag | kEdit | kStrip},
+    {"--recursive", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow},
+    {"--any-case", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow},
+    {"--preserve-time", Takes::Nothing, kTag | kEdit | kStrip},
+    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kShow},
 };
 
 std::string Quoted(std::string_view text)
@@ -108,7 +111,7 @@ std::vector<std::string_view> Utf8Characters(std::string_view text)
 
 struct GivenValues {
     std::optional<std::string> title, artist, album, comment, year, genre, track;
-    bool v11 = false, fromName = false, translit = false;
+    bool v1 = false, v11 = false, fromName = false, translit = false;
     std::vector<std::string> valueOptions;  // in the order given, for --settings' complaint
 };
 
@@ -121,12 +124,17 @@ void Apply(const OptionSpec& option, const std::optional<std::string>& value, Re
         request.recursive = true;
     else if (name == "--json")
         request.json = true;
+    else if (name == "--any-case")
+        request.anyCase = true;
+    else if (name == "--preserve-time")
+        request.preserveTime = true;
     else if (name == "--settings") {
         request.fromSettingsFile = true;
         request.settingsPath = value.value_or("");
     } else {
         given.valueOptions.emplace_back(name);
         if (name == "--v11") given.v11 = true;
+        else if (name == "--v1") given.v1 = true;
         else if (name == "--from-name") given.fromName = true;
         else if (name == "--translit") given.translit = true;
         else if (name == "--title") given.title = value;
@@ -137,6 +145,23 @@ void Apply(const OptionSpec& option, const std::optional<std::string>& value, Re
         else if (name == "--genre") given.genre = value;
         else if (name == "--track") given.track = value;
     }
+}
+
+// "" is genre 255, which means none.
+int GenreOrNone(std::string_view text)
+{
+    return text.empty() ? 255 : GenreOf(text);
+}
+
+// "" is track 0, which means none.
+int TrackOf(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const auto track = ByteNumber(text);
+    if (!track)
+        throw UsageError("--track: " + Quoted(text) + " is not a track number from 0 to 255");
+    return *track;
 }
 
 void CheckTagValues(const GivenValues& given, Request& request)
@@ -164,16 +189,51 @@ void CheckTagValues(const GivenValues& given, Request& request)
     if (given.comment)
         tag.comment = FieldText("--comment", *given.comment,
                                 given.v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1);
+    // An empty value clears a field, as it does for edit: no year, genre 255 (none), track 0.
     if (given.year)
-        tag.yearIndex = YearIndexOf(*given.year);
+        tag.yearIndex = given.year->empty() ? 0 : YearIndexOf(*given.year);
     if (given.genre)
-        tag.genreIndex = GenreOf(*given.genre);
+        tag.genreIndex = GenreOrNone(*given.genre);
+    if (given.track)
+        tag.trackIndex = TrackOf(*given.track);
+}
+
+void CheckEditValues(const GivenValues& given, Request& request)
+{
+    if (given.v1 && given.v11)
+        throw UsageError("--v1 and --v11: a tag has one form");
+    if (given.fromName && given.title)
+        throw UsageError("--title and --from-name: the title comes from each file's name");
+    if (given.fromName && given.track)
+        throw UsageError("--track and --from-name: the track comes from each file's name");
+    if (given.valueOptions.empty())
+        throw UsageError("edit needs a field to change (--title, --artist, --album, --year, --comment, --genre, "
+                         "--track, --from-name), --v1, --v11 or --translit");
+
+    TagEdit& edit = request.edit;
+    edit.form = given.v1 ? TagEdit::Form::V1 : given.v11 ? TagEdit::Form::V11 : TagEdit::Form::Keep;
+    edit.titleFromName = given.fromName;
+    edit.translitFileName = given.translit;
+    if (given.title)
+        edit.title = FieldText("--title", *given.title, TagRecord::kTextWidth);
+    if (given.artist)
+        edit.artist = FieldText("--artist", *given.artist, TagRecord::kTextWidth);
+    if (given.album)
+        edit.album = FieldText("--album", *given.album, TagRecord::kTextWidth);
+    if (given.year)
+        edit.year = YearTextOf(*given.year);
+    if (given.genre)
+        edit.genre = GenreOrNone(*given.genre);
     if (given.track) {
-        const auto track = ByteNumber(*given.track);
-        if (!track)
-            throw UsageError("--track: " + Quoted(*given.track) + " is not a track number from 0 to 255");
-        tag.trackIndex = *track;
+        edit.track = TrackOf(*given.track);
+        if (given.v1 && *edit.track != 0)
+            throw UsageError("--track and --v1: an ID3v1 tag has no track number");
     }
+    // The widest comment a tag can hold; a file whose tag stays ID3v1.1 takes 28 (its plan says so).
+    if (given.comment)
+        edit.comment = FieldText("--comment", *given.comment,
+                                 given.v11 || (edit.track && *edit.track != 0) ? TagRecord::kCommentWidthV11
+                                                                               : TagRecord::kCommentWidthV1);
 }
 
 } // namespace
@@ -197,6 +257,15 @@ std::string FieldText(std::string_view option, std::string_view utf8, std::size_
         throw UsageError(name + ": " + std::to_string(bytes.size()) + " characters, but the field holds " +
                          std::to_string(width));
     return bytes;
+}
+
+std::string YearTextOf(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    if (text.size() != 4 || !IsDigits(text) || text[0] == '0')
+        throw UsageError("--year: " + Quoted(text) + " is not a four-digit year");
+    return std::string(text);
 }
 
 int YearIndexOf(std::string_view text)
@@ -247,7 +316,7 @@ Request ParseCommandLine(const std::vector<std::string>& words)
                                       [&](const CommandName& c) { return first == c.name; });
     if (command == std::end(kCommands)) {
         if (!first.empty() && first[0] == '-')
-            throw UsageError("the command comes first: tag, strip, detect, show or translit, not " + Quoted(first));
+            throw UsageError("the command comes first: tag, edit, strip, detect, show or translit, not " + Quoted(first));
         throw UsageError("unknown command " + Quoted(first));
     }
     request.command = command->command;
@@ -309,6 +378,10 @@ Request ParseCommandLine(const std::vector<std::string>& words)
 
     if (request.command == Command::Tag)
         CheckTagValues(given, request);
+    if (request.command == Command::Edit)
+        CheckEditValues(given, request);
+    if (request.json && request.command != Command::Show && !request.dryRun)
+        throw UsageError(std::string("--json with ") + command->name + " needs --dry-run: it prints the plan");
     if (request.operands.empty())
         throw UsageError(request.command == Command::Translit ? "no names given" : "no files given");
     return request;
@@ -342,6 +415,7 @@ Write, remove and read the ID3v1 / ID3v1.1 tag at the end of MP3 files.
 
 Commands:
   tag FILE...        write a complete new tag into every ".mp3" file
+  edit FILE...       change only the fields given in the tag of every ".mp3" file
   strip FILE...      cut the tag off every file
   detect FILE...     print each ".mp3" file with a guess of its encoder
   show FILE...       print the tag of each file
@@ -358,10 +432,26 @@ Options of tag:
       --track N         track number, 0 to 255 (needs --v11)
       --from-name       take title and track from each file's name ("01 - Intro.mp3")
       --translit        then rename each file, its Cyrillic name written in Latin letters
-      --settings[=INI]  take every value and option from the window's settings file)" + settingsDefault + R"(Options of tag and strip:
-      --dry-run         say per file what would change, and change nothing
-Options of tag, strip, detect and show:
-      --recursive       walk directories for ".mp3" files, in sorted order
+      --settings[=INI]  take every value and option from the window's settings file)" + settingsDefault + R"(Options of edit (the options of tag's fields, and --from-name and --translit, as for tag):
+                        every field not given keeps its bytes; an empty value clears one
+                        (--year '' no year, --genre '' 255 none, --track '' 0); a file
+                        without a tag gets one of only the fields given (genre 255)
+      --v1              make the tag ID3v1 (its track goes)
+      --v11             make the tag ID3v1.1 (its comment keeps 28 characters); without
+                        either an ID3v1.1 tag stays ID3v1.1, and --track N makes one
+Options of tag, edit and strip:
+      --dry-run         say per file what would change, with the tag it would write, and
+                        change nothing; exit status 1 where a file would fail. A disk that
+                        fills up in between is the one failure it cannot foresee
+      --json            with --dry-run: the plan as a JSON array, one object per file
+      --preserve-time   give each file changed back its access and modification times; a
+                        file whose times cannot be set (another user's) has failed, its
+                        change made
+Options of tag, edit, strip, detect and show:
+      --recursive       walk directories for ".mp3" files, in sorted order; a symbolic link
+                        met inside is named and skipped, never followed
+      --any-case        take ".MP3", ".Mp3" and every other case of ".mp3" too (tag, edit
+                        and detect, and the walks); the window takes ".mp3" only
 Options of show:
       --json            print the tags as a JSON array
 Other options:
@@ -371,15 +461,18 @@ Other options:
 
 Text arrives as UTF-8 and is written in Windows-1251. Every message about a file reads
 "quillmark-cli: COMMAND: PATH: reason".
+A file that cannot be done (it cannot be opened, is too short, read-only or gone) is named
+on standard error with the reason, and the command goes on with the next; the count says what
+was done, and the exit status is 1. A file named that is skipped (its name does not end in
+".mp3") is named on standard error; a walk ends with a line counting what it skipped.
 
 Exit status:
   0:    done, every file.
-  1:    a file failed (each is told on standard error), or an I/O error stopped the command at
-        the file it names (a read-only file, a file shorter than a tag); the files before it stay
-        done, as in the window. --dry-run exits 1 too when it finds a file that would fail.
-        Output that was lost (standard output could not be written or closed: "quillmark-cli:
-        write error: REASON") is a failure too; a reader that stops reading early (| head) is
-        none.
+  1:    a file failed (each is told on standard error; the command went on with the others), or
+        an I/O error stopped the command (a folder of a walk that cannot be listed). --dry-run
+        exits 1 too when it finds a file that would fail. Output that was lost (standard output
+        could not be written or closed: "quillmark-cli: write error: REASON") is a failure too;
+        a reader that stops reading early (| head) is none.
   2:    usage error, a settings file that cannot be read or is not a regular file among them;
         nothing was touched.
 )" + examples;

@@ -1,6 +1,7 @@
 #pragma once
 // The words of a quillmark-cli command line turned into one checked request. Every word that does
 // not fit raises UsageError before any file is looked at; texts arrive as UTF-8, leave as Windows-1251.
+#include "processing/FilePlan.h"
 #include "processing/JobInterfaces.h"
 
 #include <stdexcept>
@@ -16,7 +17,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Version, Tag, Strip, Detect, Show, Translit };
+enum class Command { Help, Version, Tag, Edit, Strip, Detect, Show, Translit };
 
 struct Request {
     Command command = Command::Help;
@@ -27,11 +28,15 @@ struct Request {
         settings.appendFileName = false;
         return settings;
     }();
+    // edit: the fields to change, and the form and rename options.
+    TagEdit edit;
     bool fromSettingsFile = false;  // --settings: every value comes from the window's settings file
     std::string settingsPath;       // the file --settings names; empty for the window's own
     bool dryRun = false;
     bool recursive = false;
-    bool json = false;
+    bool json = false;     // show; and tag, edit and strip with --dry-run
+    bool anyCase = false;  // --any-case: ".MP3" and every other case of the extension qualify
+    bool preserveTime = false;  // --preserve-time: each file changed gets back its access and modification times
     std::vector<std::string> operands;  // host paths (or names for translit), as given
 };
 
@@ -48,6 +53,9 @@ std::string HelpText();
 // A UTF-8 option value as the field's Windows-1251 bytes. Raises UsageError naming the option
 // for invalid UTF-8, a character Windows-1251 cannot hold, or more bytes than width.
 std::string FieldText(std::string_view option, std::string_view utf8, std::size_t width);
+
+// edit's year: four digits, 1000 to 9999, as the tag holds them; empty for no year.
+std::string YearTextOf(std::string_view text);
 
 // "1989" gives the year list's position 290. Four digits, 1000 to 9999; 1699 is refused, since its
 // position 0 means "no year".

@@ -10,12 +10,14 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "platform/TextRoutines.h"
+#include "processing/Genres.h"
 #include "processing/Quillmark_Processing.h"
 #include "processing/Settings.h"
 #include "processing/SettingsLocation.h"
 #include "translit/Translit.h"
 
 #include <exception>
+#include <optional>
 
 namespace quillmark::cli {
 namespace {
@@ -68,113 +70,247 @@ void ReportFailures(const Request& request, const FailedFiles& failed, Console& 
     }
 }
 
-// The tagging job's walk, told instead of done: the same filter, helpers and tag test. A file the
-// job would stop at (read-only, too short) or leave unrenamed is told as such, the walk goes on to
-// tell the rest, and the run then ends with status 1 (failing is set).
-void DryRunTag(const TagSettings& settings, const CommandFiles& files, Console& console, ProgressLine& progress,
-               bool& failing)
+// The files of the command line: a file named is taken as it is (the job's own filter decides on
+// it); a walk takes the files whose extension qualifies and counts the rest.
+CollectedFiles CollectCommandPaths(const Request& request)
 {
-    int processed = 0;
-    for (int i = 0; i < files.Count(); ++i) {
-        const std::string path = files.Path(i);
-        progress.Clear();
-        if (ExtensionOf(path) != ".mp3") {
-            Say(console, path + ": skipped, its name does not end in \".mp3\"");
-            continue;
-        }
-        std::string change;
-        try {
-            change = HasTag(path) ? "would overwrite its tag" : "would append a tag";
-        } catch (const IoError& error) {
-            Say(console, path + ": would fail: " + error.reason());
-            failing = true;
-            continue;
-        }
-        const std::string hostName = FileNamePart(path);
-        if (settings.appendFileName) {
-            const std::string name = NameToCp1251(hostName).cp1251;
-            const std::string title = TitleFromFileName(name).substr(0, TagRecord::kTextWidth);
-            change += ", title \"" + ForTerminal(title) + "\"";
-            if (settings.writeV11)
-                change += ", track " + std::to_string(TrackFromFileName(name) & 0xFF);
-        }
-        if (settings.translitFileName) {
-            const auto [newName, keptBecause] = TransliterateFileName(hostName);
-            if (!keptBecause.empty()) {
-                change += ", then keep its name: " + keptBecause;
-                failing = true;
-            } else if (newName != hostName && FileExists(JoinPath(DirectoryPart(path), newName))) {
-                change += ", then keep its name: \"" + newName + "\" exists";
-                failing = true;
-            }
-            else if (newName != hostName)
-                change += ", then rename it to \"" + newName + "\"";
-        }
-        Say(console, path + ": " + change);
-        ++processed;
-    }
-    if (processed == 0)
-        Say(console, "There were no MP3 files to handle!");
-    else
-        Say(console, std::to_string(processed) + " file(s) would be processed; nothing was changed.");
+    return CollectFiles(request.operands, request.recursive, [&request](std::string_view name) {
+        return HasMp3Extension(std::string(name), request.anyCase);
+    });
 }
 
-// RemoveTag's steps, told instead of done. A read-only file cannot be opened before its attribute
-// is cleared, so whether it has a tag stays open. A path the removal would fail at is told as such,
-// and the run then ends with status 1 (failing is set).
-void DryRunStrip(const CommandFiles& files, Console& console, ProgressLine& progress, bool& failing)
+// What the walks left alone is no failure: each link or other file is named as it is met, and the
+// command ends with one line that counts everything the walks skipped and why.
+void ReportWalkSkipped(const Request& request, const CollectedFiles& collected, Console& console)
 {
-    int done = 0;
-    for (int i = 0; i < files.Count(); ++i) {
-        const std::string path = files.Path(i);
-        progress.Clear();
-        const std::string target = ResolveLinks(path);
-        const PathKind kind = KindOf(target);
-        const auto attributes = GetFileAttributes(target);
-        std::string change;
-        if (kind.kind == PathKind::Unknown) {
-            change = "would fail: " + kind.failure;
-        } else if (kind.kind == PathKind::Other) {
-            change = "would fail: not a regular file";
-        } else if (kind.kind == PathKind::Directory) {
-            change = "a folder, unchanged";
-        } else if (attributes && IsReadOnly(*attributes)) {
-            change = "would clear its read-only attribute, then remove its tag if it has one";
-        } else {
-            try {
-                change = ReadTrailingTag(target) ? "would remove its tag" : "has no tag, unchanged";
-            } catch (const IoError& error) {
-                change = "would fail: " + error.reason();
-            }
+    for (const SkippedEntry& skipped : collected.skipped)
+        console.err << FileMessage(request.command, skipped.path, std::string("skipped, ") + SkipReasonText(skipped.reason))
+                    << '\n';
+}
+
+void ReportWalkSkips(const Request& request, const CollectedFiles& collected, Console& console)
+{
+    int links = 0;
+    int others = 0;
+    for (const SkippedEntry& skipped : collected.skipped)
+        ++(skipped.reason == SkipReason::SymbolicLink ? links : others);
+    const int total = collected.unwanted + links + others;
+    if (total == 0)
+        return;
+    std::string why;
+    const auto add = [&why](int count, const std::string& reason) {
+        if (count > 0)
+            why += (why.empty() ? "" : ", ") + std::to_string(count) + " " + reason;
+    };
+    add(collected.unwanted, request.anyCase ? "not ending in \".mp3\" in any case" : "not ending in \".mp3\"");
+    add(links, "symbolic link(s), not followed");
+    add(others, "not regular file(s)");
+    console.err << "quillmark-cli: " << CommandWord(request.command) << ": the walk skipped " << total
+                << " file(s): " << why << '\n';
+}
+
+// A field's text in quotes; a quote in it is escaped, so that the text's end shows. (Backslashes
+// stay: Displayable already writes controls as "\xNN".)
+std::string Quote(const std::string& cp1251)
+{
+    std::string quoted = "\"";
+    for (const char c : ForTerminal(cp1251)) {
+        if (c == '"')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// The record as the dry run tells it, in the order of the tag's fields.
+std::string RecordAsText(const TagRecord& record, bool v11)
+{
+    const std::string year = record.Text(TagRecord::kYear, TagRecord::kYearWidth);
+    std::string text = "title " + Quote(record.Text(TagRecord::kTitle, TagRecord::kTextWidth));
+    text += ", artist " + Quote(record.Text(TagRecord::kArtist, TagRecord::kTextWidth));
+    text += ", album " + Quote(record.Text(TagRecord::kAlbum, TagRecord::kTextWidth));
+    text += year.empty() ? std::string(", no year") : ", year " + ForTerminal(year);
+    text += ", comment " +
+            Quote(record.Text(TagRecord::kComment, v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1));
+    text += ", genre " + GenreLabel(record.bytes[TagRecord::kGenre]);
+    if (v11)
+        text += ", track " + std::to_string(record.bytes[TagRecord::kTrack]);
+    return text;
+}
+
+std::string JsonText(const std::string& cp1251)
+{
+    return JsonString(Cp1251ToUtf8(cp1251));
+}
+
+// The record in the form show --json gives a tag, so that a script can compare the two.
+std::string RecordAsJson(const TagRecord& record, bool v11)
+{
+    const int genre = record.bytes[TagRecord::kGenre];
+    std::string json = std::string("{\"version\": \"") + (v11 ? "1.1" : "1") + "\"";
+    json += ", \"title\": " + JsonText(record.Text(TagRecord::kTitle, TagRecord::kTextWidth));
+    json += ", \"artist\": " + JsonText(record.Text(TagRecord::kArtist, TagRecord::kTextWidth));
+    json += ", \"album\": " + JsonText(record.Text(TagRecord::kAlbum, TagRecord::kTextWidth));
+    json += ", \"year\": " + JsonText(record.Text(TagRecord::kYear, TagRecord::kYearWidth));
+    json += ", \"comment\": " +
+            JsonText(record.Text(TagRecord::kComment, v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1));
+    json += ", \"track\": " + (v11 ? std::to_string(record.bytes[TagRecord::kTrack]) : std::string("null"));
+    json += ", \"genre\": " + std::to_string(genre) + ", \"genreName\": ";
+    json += genre < kGenreCount ? JsonString(GenreNames()[static_cast<std::size_t>(genre)]) : "null";
+    return json + "}";
+}
+
+std::string JsonOrNull(const std::string& text, bool given)
+{
+    return given ? JsonString(text) : "null";
+}
+
+// A plan in words: what the run will do with the path.
+std::string PlanAsText(const FilePlan& plan)
+{
+    switch (plan.action) {
+    case FilePlan::Skip:
+        return "skipped, " + plan.reason;
+    case FilePlan::Fail:
+        return "would fail: " + plan.reason;
+    case FilePlan::Unchanged:
+        if (plan.folder)
+            return "a folder, unchanged";
+        return plan.clearsReadOnly ? "would clear its read-only attribute; has no tag" : "has no tag, unchanged";
+    case FilePlan::Remove: {
+        std::string text = plan.clearsReadOnly ? "would clear its read-only attribute, then remove its tag"
+                                               : "would remove its tag";
+        if (!plan.reason.empty())
+            text += ", then would fail: " + plan.reason;
+        return text;
+    }
+    case FilePlan::Write:
+        break;
+    }
+    std::string text = std::string(plan.overwrite ? "would overwrite its tag" : "would append a tag") +
+                       (plan.v11 ? " (ID3v1.1): " : " (ID3v1): ") + RecordAsText(plan.record, plan.v11);
+    if (!plan.reason.empty())
+        text += ", then would fail: times not kept: " + plan.reason;
+    else if (!plan.renameFailure.empty())
+        text += ", then would fail: not renamed: " + plan.renameFailure;
+    else if (!plan.renameTo.empty())
+        text += ", then rename it to \"" + FileNamePart(plan.renameTo) + "\"";
+    return text;
+}
+
+std::string PlanAsJson(const FilePlan& plan)
+{
+    const char* action = "fail";
+    switch (plan.action) {
+    case FilePlan::Skip: action = "skip"; break;
+    case FilePlan::Fail: action = "fail"; break;
+    case FilePlan::Unchanged: action = "unchanged"; break;
+    case FilePlan::Remove: action = "remove"; break;
+    case FilePlan::Write: action = plan.overwrite ? "overwrite" : "append"; break;
+    }
+    std::string json = "{\"file\": " + JsonFileName(plan.path) + ", \"action\": \"" + action + "\"";
+    json += std::string(", \"fails\": ") + (plan.WouldFail() ? "true" : "false");
+    json += ", \"reason\": " + JsonOrNull(plan.reason, !plan.reason.empty());
+    if (plan.action == FilePlan::Write) {
+        json += ", \"tag\": " + RecordAsJson(plan.record, plan.v11);
+        json += ", \"renameTo\": " + (plan.renameTo.empty() ? std::string("null") : JsonFileName(plan.renameTo));
+        json += ", \"renameFailure\": " + JsonOrNull(plan.renameFailure, !plan.renameFailure.empty());
+    } else if (plan.action == FilePlan::Remove || plan.action == FilePlan::Unchanged) {
+        json += std::string(", \"clearsReadOnly\": ") + (plan.clearsReadOnly ? "true" : "false");
+    }
+    return json + "}";
+}
+
+// What the CLI does with each plan of a job: a dry run prints it (as a line or a JSON object);
+// a run names the files it skips on standard error.
+class PlanPrinter final : public PlanListener {
+public:
+    PlanPrinter(const Request& request, Console& console, ProgressLine& progress)
+        : request_(request), console_(console), progress_(progress)
+    {
+    }
+
+    void Planned(const FilePlan& plan) override
+    {
+        progress_.Clear();
+        if (!request_.dryRun) {
+            if (plan.action == FilePlan::Skip)
+                console_.err << "quillmark-cli: " << CommandWord(request_.command) << ": "
+                             << Displayable(plan.path + ": skipped, " + plan.reason) << '\n';
+            return;
         }
-        if (change.rfind("would fail: ", 0) == 0)
-            failing = true;
+        if (plan.WouldFail())
+            failing_ = true;
+        if (plan.action == FilePlan::Write)
+            ++writes_;
+        else if (plan.action == FilePlan::Remove || plan.action == FilePlan::Unchanged)
+            done_ += plan.WouldFail() ? 0 : 1;
+        if (request_.json)
+            console_.out << (planned_++ == 0 ? "[\n  " : ",\n  ") << PlanAsJson(plan);
         else
-            ++done;
-        Say(console, path + ": " + change);
+            Say(console_, plan.path + ": " + PlanAsText(plan));
     }
-    Say(console, std::to_string(done) + " file(s) would be processed; nothing was changed.");
-}
 
-void ShowTags(const Request& request, const CommandFiles& files, Console& console, ProgressLine& progress)
+    // The dry run's last line (the JSON array's end); whether a plan foresaw a failure.
+    bool Finish()
+    {
+        if (request_.json) {
+            console_.out << (planned_ == 0 ? "[]\n" : "\n]\n");
+        } else if (request_.command == Command::Strip) {
+            Say(console_, std::to_string(done_) + " file(s) would be processed; nothing was changed.");
+        } else if (writes_ == 0) {
+            Say(console_, "There were no MP3 files to handle!");
+        } else {
+            Say(console_, std::to_string(writes_) + " file(s) would be processed; nothing was changed.");
+        }
+        return failing_;
+    }
+
+private:
+    const Request& request_;
+    Console& console_;
+    ProgressLine& progress_;
+    int planned_ = 0;
+    int writes_ = 0;
+    int done_ = 0;
+    bool failing_ = false;
+};
+
+// A file that cannot be read is added to failed, and the listing goes on.
+void ShowTags(const Request& request, const CommandFiles& files, Console& console, ProgressLine& progress,
+              FailedFiles& failed)
 {
+    const auto read = [&](const std::string& path, FileEnd& end) {
+        try {
+            end = ReadFileEnd(path);
+            return true;
+        } catch (const IoError& error) {
+            failed.push_back({path, error.reason(), false});
+            return false;
+        }
+    };
     if (!request.json) {
         for (int i = 0; i < files.Count(); ++i) {
             const std::string path = files.Path(i);
-            const FileEnd end = ReadFileEnd(path);
+            FileEnd end;
+            const bool known = read(path, end);
             progress.Clear();
-            console.out << TagAsText(path, end);
+            if (known)
+                console.out << TagAsText(path, end);
         }
         return;
     }
     // The array is closed also when an error ends the listing, so that what was printed parses.
     console.out << "[";
+    int shown = 0;
     try {
         for (int i = 0; i < files.Count(); ++i) {
             const std::string path = files.Path(i);
-            const FileEnd end = ReadFileEnd(path);
+            FileEnd end;
+            const bool known = read(path, end);
             progress.Clear();
-            console.out << (i == 0 ? "\n  " : ",\n  ") << TagAsJson(path, end);
+            if (known)
+                console.out << (shown++ == 0 ? "\n  " : ",\n  ") << TagAsJson(path, end);
         }
     } catch (...) {
         console.out << "\n]\n";
@@ -191,39 +327,43 @@ void PrintTransliterated(const std::vector<std::string>& names, Console& console
     }
 }
 
-// failed gathers the files the job could not do; failing is set where a dry run finds one.
+// failed gathers the files the job could not do; failing is set where a dry run foresees one.
 void RunJob(const Request& request, const TagSettings& settings, const CommandFiles& files, Console& console,
             ProgressLine& progress, FailedFiles& failed, bool& failing)
 {
     TerminalMessageBox box(console, progress);
+    PlanPrinter printer(request, console, progress);
+    JobOptions options;
+    options.goOnPastFailures = true;  // unlike the window: every file is tried, and each failure told
+    options.anyCaseExtension = request.anyCase;
+    options.dryRun = request.dryRun;
+    options.listener = &printer;
+    options.times = request.preserveTime ? FileTimes::Keep : FileTimes::Update;
     switch (request.command) {
     case Command::Tag:
-        if (request.dryRun)
-            DryRunTag(settings, files, console, progress, failing);
-        else if (settings.writeV11)
-            WriteTagsV11(settings, files, box, failed);
-        else
-            WriteTagsV1(settings, files, box, failed);
+        WriteTags(settings, files, box, failed, options);
+        break;
+    case Command::Edit:
+        EditTags(request.edit, files, box, failed, options);
         break;
     case Command::Strip:
-        if (request.dryRun)
-            DryRunStrip(files, console, progress, failing);
-        else
-            StripTags(files, box, failed);
+        StripTags(files, box, failed, options);
         break;
     case Command::Detect: {
         PrintingFileList list(console, progress, files);
-        ListEncoders(files, list);
+        ListEncoders(files, list, options, &failed);
         break;
     }
     case Command::Show:
-        ShowTags(request, files, console, progress);
+        ShowTags(request, files, console, progress, failed);
         break;
     case Command::Help:
     case Command::Version:
     case Command::Translit:
         break;
     }
+    if (request.dryRun && printer.Finish())
+        failing = true;
 }
 
 } // namespace
@@ -254,7 +394,7 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
             break;
         }
         try {
-            collected = CollectFiles(request.operands, request.recursive);
+            collected = CollectCommandPaths(request);
         } catch (const UsageError& error) {
             // "PATH: No such file or directory": a message about a file, which names the command.
             throw UsageError(CommandWord(request.command) + ": " + error.what());
@@ -270,10 +410,7 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         return kFailed;
     }
 
-    // What the walks left alone is told, and is no failure: a link inside a tree is not followed.
-    for (const SkippedEntry& skipped : collected.skipped)
-        console.err << "quillmark-cli: skipped " << Displayable(skipped.path) << ": " << SkipReasonText(skipped.reason)
-                    << '\n';
+    ReportWalkSkipped(request, collected, console);
     ProgressLine progress(console.err, console.progress);
     const CommandFiles files(std::move(collected.files), progress);
     FailedFiles failed;
@@ -284,6 +421,7 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         progress.Clear();
         console.out.flush();
         ReportFailures(request, failed, console);
+        ReportWalkSkips(request, collected, console);
         console.err << message << '\n';
         return kFailed;
     };
@@ -297,6 +435,7 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
     progress.Clear();
     console.out.flush();
     ReportFailures(request, failed, console);
+    ReportWalkSkips(request, collected, console);
     return failed.empty() && !failing ? kDone : kFailed;
 }
 

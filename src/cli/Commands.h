@@ -1,6 +1,7 @@
 #pragma once
-// quillmark-cli's commands over the window's jobs: tag runs WriteTagsV1 / WriteTagsV11, strip runs
-// StripTags, detect runs ListEncoders; show, translit and the dry runs only read.
+// quillmark-cli's commands over the window's jobs: tag runs WriteTags (WriteTagsV1 / WriteTagsV11),
+// edit EditTags, strip StripTags, detect ListEncoders; a dry run prints the plans the job makes
+// (FilePlan.h) and changes nothing; show and translit only read.
 #include "cli/Console.h"
 
 #include <string>
@@ -13,9 +14,10 @@ namespace quillmark::cli {
 enum ExitStatus { kDone = 0, kFailed = 1, kUsage = 2 };
 
 // Runs one command line (the words after the program's name) and gives its exit status. A usage
-// error, an unreadable settings file among them, is found before any file is touched. An I/O error
-// ends the command at the file where it arose, as it ends a job in the window: the files before it
-// stay done. A file the job could not do is told and the job goes on with the next.
+// error, an unreadable settings file among them, is found before any file is touched. Unlike the
+// window, every job goes on past a file it cannot do (it cannot be opened, is too short, read-only
+// or gone): the file is told on standard error with the reason, and the status is 1. An I/O error
+// that is no one file's (a folder a walk cannot list) ends the command; the files before stay done.
 int RunCommandLine(const std::vector<std::string>& words, Console& console);
 
 // Where --settings looks without a file: the settings file of the window beside this program,

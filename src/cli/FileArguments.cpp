@@ -6,11 +6,17 @@
 
 namespace quillmark::cli {
 
-CollectedFiles CollectFiles(const std::vector<std::string>& operands, bool recursive)
+CollectedFiles CollectFiles(const std::vector<std::string>& operands, bool recursive,
+                            const std::function<bool(std::string_view name)>& wanted)
 {
     CollectedFiles collected;
     const FolderWalkCalls calls{
-        [](std::string_view name) { return ExtensionOf(name) == ".mp3"; },
+        [&collected, &wanted](std::string_view name) {
+            if (wanted(name))
+                return true;
+            ++collected.unwanted;
+            return false;
+        },
         [&collected](std::string path) { collected.files.push_back(std::move(path)); },
         [&collected](const SkippedEntry& skipped) { collected.skipped.push_back(skipped); },
     };

@@ -3,23 +3,28 @@
 // a path is only looked at, and a directory only listed.
 #include "platform/FolderWalk.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillmark::cli {
 
 struct CollectedFiles {
     std::vector<std::string> files;
-    std::vector<SkippedEntry> skipped;  // what the walks left out, in walk order
+    std::vector<SkippedEntry> skipped;  // the links and other files the walks left out, in walk order
+    int unwanted = 0;                   // the files a walk met whose names were not wanted
 };
 
-// The operands in their order. With recursive, a directory is replaced by the ".mp3" files under
-// it, depth first, the entries of each directory in byte order of their names. A symbolic link
+// The operands in their order. With recursive, a directory is replaced by the files under it whose
+// names are wanted (the command's ".mp3" rule), depth first, the entries of each directory in byte order of their names. A symbolic link
 // met inside a walked directory is not followed, to a file or a folder alike: it is left out and
-// listed in skipped, as is a ".mp3" that is no regular file (a FIFO, a device). A path named as
+// listed in skipped, as is a wanted name that is no regular file (a FIFO, a device); the other
+// names are counted in unwanted. A path named as
 // an operand is taken as it is, links followed: the user named it. Raises UsageError for a path
 // that does not exist and, without recursive, for a directory; IoError for a directory that
 // cannot be listed.
-CollectedFiles CollectFiles(const std::vector<std::string>& operands, bool recursive);
+CollectedFiles CollectFiles(const std::vector<std::string>& operands, bool recursive,
+                            const std::function<bool(std::string_view name)>& wanted);
 
 } // namespace quillmark::cli

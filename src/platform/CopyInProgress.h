@@ -1,6 +1,7 @@
 #pragma once
-// The temporary copy that is being written right now, so that a program ended by a signal deletes
-// it instead of leaving a partial copy of gigabytes beside the file it was made for.
+// The temporary new file that is being written right now (a settings file's replacement), so that
+// a program ended by a signal deletes it instead of leaving a partial one beside the file it was
+// made for.
 #include <initializer_list>
 #include <string>
 

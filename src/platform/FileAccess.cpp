@@ -3,13 +3,11 @@
 #include "platform/CopyInProgress.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
-#include "platform/StatIdentity.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -36,115 +34,6 @@ void TransferAll(const char* operation, const std::string& path, std::size_t cou
     }
 }
 
-// The names of a file's extended attributes (access lists among them: the system keeps a file's
-// POSIX ACL as the attribute "system.posix_acl_access"). None where the file system has none.
-std::vector<std::string> AttributeNames(const File& file)
-{
-    std::vector<char> list;
-    for (;;) {
-        const ssize_t size = ::flistxattr(file.descriptor(), nullptr, 0);
-        if (size < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
-            return {};
-        if (size < 0)
-            throw IoError("list attributes", file.path(), errno);
-        list.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::flistxattr(file.descriptor(), list.data(), list.size());
-        if (got >= 0) {
-            list.resize(static_cast<std::size_t>(got));
-            break;
-        }
-        if (errno != ERANGE)  // the list grew in between: ask again
-            throw IoError("list attributes", file.path(), errno);
-    }
-    std::vector<std::string> names;
-    for (std::size_t at = 0; at < list.size();) {
-        const std::string name(list.data() + at);
-        at += name.size() + 1;
-        if (!name.empty())
-            names.push_back(name);
-    }
-    return names;
-}
-
-// The system refuses this process the attribute, the owner or the mode (not the owner, not a
-// member of the group, no right to a security label): the copy cannot carry them.
-bool IsRefusal(int error)
-{
-    return error == EPERM || error == EACCES || error == ENOTSUP || error == EOPNOTSUPP;
-}
-
-// Gives the copy the original's extended attributes and access lists, and takes away those the
-// copy got by itself (a folder's default access list). False where the system refuses one.
-bool CopyAttributes(const File& original, File& copy)
-{
-    const std::vector<std::string> names = AttributeNames(original);
-    std::vector<char> value;
-    for (const std::string& name : names) {
-        ssize_t size = 0;
-        for (;;) {
-            size = ::fgetxattr(original.descriptor(), name.c_str(), nullptr, 0);
-            if (size < 0)
-                break;
-            value.resize(static_cast<std::size_t>(size));
-            size = ::fgetxattr(original.descriptor(), name.c_str(), value.data(), value.size());
-            if (size >= 0 || errno != ERANGE)
-                break;
-        }
-        if (size < 0) {
-            if (errno == ENODATA)  // removed in between: nothing to carry
-                continue;
-            if (IsRefusal(errno))
-                return false;
-            throw IoError("read attributes", original.path(), errno);
-        }
-        if (::fsetxattr(copy.descriptor(), name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) {
-            if (IsRefusal(errno))
-                return false;
-            throw IoError("write attributes", copy.path(), errno);
-        }
-    }
-    for (const std::string& name : AttributeNames(copy)) {
-        if (std::find(names.begin(), names.end(), name) != names.end())
-            continue;
-        if (::fremovexattr(copy.descriptor(), name.c_str()) != 0 && errno != ENODATA) {
-            if (IsRefusal(errno))
-                return false;
-            throw IoError("write attributes", copy.path(), errno);
-        }
-    }
-    return true;
-}
-
-// Makes the filled copy the original's stand-in: attributes and access lists first, then the mode,
-// which sets the access list's mask from the group bits as the original has it. Last, because a
-// write by an ordinary user clears the set-group-id bit. The system drops a set-group-id bit
-// silently where the user is not in the group, so the result is checked, not assumed.
-bool TakeIdentity(const File& original, const FileIdentity& identity, File& copy)
-{
-    if (!CopyAttributes(original, copy))
-        return false;
-    if (::fchmod(copy.descriptor(), identity.mode) != 0) {
-        if (IsRefusal(errno))
-            return false;
-        throw IoError("change mode", copy.path(), errno);
-    }
-    const FileIdentity taken = copy.Identity();
-    return taken.owner == identity.owner && taken.group == identity.group && taken.mode == identity.mode;
-}
-
-// The rename is not done, and the copy is deleted, unless the path still names the file that was
-// copied, unchanged: a file that another program replaced or removed meanwhile must stay as that
-// program left it. (Between this check and the rename a few microseconds remain; the system has
-// no rename that compares first.)
-void RequireUnchanged(const std::string& path, const FileIdentity& copied)
-{
-    const std::optional<FileIdentity> now = QueryFileIdentity(path);
-    if (!now)
-        throw IoError("replace", path, ENOENT, "the file was removed while it was copied");
-    if (!now->UnchangedSince(copied))
-        throw IoError("replace", path, 0, "the file was replaced or changed while it was copied");
-}
-
 } // namespace
 
 File File::OpenRegularFile(const std::string& path, bool forWriting)
@@ -162,6 +51,10 @@ File File::OpenRegularFile(const std::string& path, bool forWriting)
     if (forWriting && (info.st_mode & S_IWUSR) == 0)
         throw IoError("open", path, EACCES, "the file is read-only");
     file.sizeWhenOpened_ = info.st_size;
+    const auto nanoseconds = [](const struct timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
+    file.timesWhenOpened_ = {nanoseconds(info.st_atim), nanoseconds(info.st_mtim)};
     // O_NONBLOCK only kept the open from hanging on a FIFO or a device. It stays set: only regular
     // files get this far, and Linux ignores it for them. Clearing it took two more system calls
     // for every file a job touches.
@@ -211,7 +104,8 @@ File File::CreateFirstFree(const std::function<std::string(int attempt)>& nameFo
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_)
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_),
+      timesWhenOpened_(other.timesWhenOpened_)
 {
 }
 
@@ -223,6 +117,7 @@ File& File::operator=(File&& other) noexcept
         fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
         sizeWhenOpened_ = other.sizeWhenOpened_;
+        timesWhenOpened_ = other.timesWhenOpened_;
     }
     return *this;
 }
@@ -239,14 +134,6 @@ std::int64_t File::Size() const
     if (::fstat(fd_, &info) != 0)
         throw IoError("size", path_, errno);
     return info.st_size;
-}
-
-FileIdentity File::Identity() const
-{
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0)
-        throw IoError("identity", path_, errno);
-    return IdentityFromStat(info);
 }
 
 void File::Seek(std::int64_t position)
@@ -289,74 +176,6 @@ void File::WriteAt(std::int64_t position, const void* buffer, std::size_t count)
     });
 }
 
-void File::CopyTo(File& destination, std::int64_t count)
-{
-    const off_t start = ::lseek(fd_, 0, SEEK_CUR);
-    if (start < 0)
-        throw IoError("seek", path_, errno);
-    const off_t destinationStart = ::lseek(destination.fd_, 0, SEEK_CUR);
-    if (destinationStart < 0)
-        throw IoError("seek", destination.path_, errno);
-    const off_t end = start + static_cast<off_t>(count);
-    if (Size() < end)
-        throw IoError("read", path_, 0, "fewer bytes than requested");
-    // A hole may be skipped only where nothing is in the destination yet to be overwritten.
-    const bool keepHoles = destination.Size() <= destinationStart;
-
-    constexpr off_t kBlock = 1 << 20;
-    bool inKernel = true;
-    std::vector<char> buffer;
-    off_t position = start;
-    while (position < end) {
-        off_t dataEnd = end;
-        if (keepHoles) {
-            // The next data at or after position, and the hole that ends it. A file system that
-            // cannot tell holes answers with all of the file as data.
-            const off_t data = ::lseek(fd_, position, SEEK_DATA);
-            if (data < 0 && errno == ENXIO)
-                break;  // only a hole is left before the end
-            if (data > position) {
-                position = std::min(data, end);
-                continue;
-            }
-            const off_t hole = data < 0 ? -1 : ::lseek(fd_, position, SEEK_HOLE);
-            if (hole > position)
-                dataEnd = std::min(hole, end);
-        }
-        while (position < dataEnd) {
-            const auto block = static_cast<std::size_t>(std::min(dataEnd - position, kBlock));
-            const off_t target = destinationStart + (position - start);
-            if (inKernel) {
-                loff_t from = position, to = target;
-                const ssize_t copied = ::copy_file_range(fd_, &from, destination.fd_, &to, block, 0);
-                if (copied > 0) {
-                    position += copied;
-                    continue;
-                }
-                if (copied == 0)
-                    throw IoError("read", path_, 0, "fewer bytes than requested");
-                if (errno == EINTR)
-                    continue;
-                // File systems and kernels that cannot copy these two files in the kernel say so
-                // before anything was copied; the buffer takes over from where the copy is.
-                if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
-                    throw IoError("copy", destination.path_, errno);
-                inKernel = false;
-            }
-            buffer.resize(block);
-            ReadAt(position, buffer.data(), block);
-            destination.WriteAt(target, buffer.data(), block);
-            position += static_cast<off_t>(block);
-        }
-    }
-    // A hole at the end is no data to write: the size says where the copy ends.
-    const off_t destinationEnd = destinationStart + static_cast<off_t>(count);
-    if (destination.Size() < destinationEnd)
-        destination.Truncate(destinationEnd);
-    Seek(end);
-    destination.Seek(destinationEnd);
-}
-
 void File::Truncate(std::int64_t size)
 {
     if (size < 0)
@@ -371,10 +190,23 @@ void File::Flush()
         throw IoError("flush", path_, errno);
 }
 
-void File::StartFlush()
+void File::FlushData()
 {
-    // Only a head start for Flush, which reports what goes wrong; a file system without it loses nothing.
-    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (::fdatasync(fd_) != 0)
+        throw IoError("flush", path_, errno);
+}
+
+void File::SetTimes(const FileTimestamps& times)
+{
+    const auto timespecOf = [](std::int64_t nanoseconds) {
+        struct timespec time {};
+        time.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+        time.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+        return time;
+    };
+    const struct timespec both[2] = {timespecOf(times.accessed), timespecOf(times.modified)};
+    if (::futimens(fd_, both) != 0)
+        throw IoError("set the times of", path_, errno);
 }
 
 void File::Close()
@@ -386,9 +218,6 @@ void File::Close()
 
 bool ReplaceAtomically(const std::string& path, const ReplacementFile& replacement, const std::function<void(File&)>& fill)
 {
-    const File* original = replacement.standsInFor;
-    const FileIdentity identity = original != nullptr ? original->Identity() : FileIdentity{};
-
     std::optional<File> created;
     {
         EndingSignalsHeld held;
@@ -403,27 +232,12 @@ bool ReplaceAtomically(const std::string& path, const ReplacementFile& replaceme
         ClearCopyInProgress();
     };
     try {
-        if (original != nullptr) {
-            // Owner and group first, as only the system's administrator may give a file away,
-            // and before the bytes, which are not worth copying for a copy that cannot keep them.
-            if (::fchown(copy.descriptor(), identity.owner, identity.group) != 0) {
-                if (!IsRefusal(errno))
-                    throw IoError("change owner", copyPath, errno);
-                dropCopy();
-                return false;
-            }
-        } else if (replacement.owner && ::fchown(copy.descriptor(), replacement.owner->first, replacement.owner->second) != 0) {
+        if (replacement.owner && ::fchown(copy.descriptor(), replacement.owner->first, replacement.owner->second) != 0) {
             // Not owner and not root: the new file is ours, as a file we create would be anyway.
         }
         fill(copy);
-        if (original != nullptr && !TakeIdentity(*original, identity, copy)) {
-            dropCopy();
-            return false;
-        }
         copy.Flush();
         copy.Close();
-        if (original != nullptr)
-            RequireUnchanged(path, identity);
         EndingSignalsHeld held;
         if (::rename(copyPath.c_str(), path.c_str()) != 0)
             throw IoError("rename", copyPath, errno);
@@ -434,6 +248,38 @@ bool ReplaceAtomically(const std::string& path, const ReplacementFile& replaceme
     }
     SyncDirectoryOf(path);
     return true;
+}
+
+FileSystemFlush::~FileSystemFlush()
+{
+    for (const System& system : systems_)
+        ::close(system.handle);
+}
+
+std::size_t FileSystemFlush::Add(File& file)
+{
+    struct stat info {};
+    if (::fstat(file.descriptor(), &info) != 0)
+        throw IoError("flush", file.path(), errno);
+    for (std::size_t at = 0; at < systems_.size(); ++at) {
+        if (systems_[at].device == info.st_dev)
+            return at;
+    }
+    // A handle of its own, as the file's is closed when its work is done.
+    const int handle = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (handle < 0)
+        throw IoError("flush", file.path(), errno);
+    systems_.push_back({static_cast<std::uint64_t>(info.st_dev), handle});
+    return systems_.size() - 1;
+}
+
+std::vector<std::string> FileSystemFlush::Flush()
+{
+    std::vector<std::string> failures;
+    failures.reserve(systems_.size());
+    for (const System& system : systems_)
+        failures.push_back(::syncfs(system.handle) == 0 ? std::string() : std::string(std::strerror(errno)));
+    return failures;
 }
 
 } // namespace quillmark

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/types.h>
 #include <utility>
+#include <vector>
 
 namespace quillmark {
 
@@ -18,6 +19,13 @@ namespace quillmark {
 using uid_t = unsigned long;
 using gid_t = unsigned long;
 #endif
+
+// A file's last access and last modification: Linux nanoseconds since 1970, Windows FILETIME
+// ticks. Only for giving a file back the times it had.
+struct FileTimestamps {
+    std::int64_t accessed = 0;
+    std::int64_t modified = 0;
+};
 
 class File {
 public:
@@ -46,7 +54,6 @@ public:
     ~File();
 
     std::int64_t Size() const;
-    FileIdentity Identity() const;
     // The size that OpenExisting saw, without asking the system again: for work that opens a
     // file only to read or write near its end at once.
     std::int64_t SizeWhenOpened() const noexcept { return sizeWhenOpened_; }
@@ -56,15 +63,16 @@ public:
     // Read and Write at a position, leaving the file's own position where it was.
     void ReadAt(std::int64_t position, void* buffer, std::size_t count);
     void WriteAt(std::int64_t position, const void* buffer, std::size_t count);
-    // Copies count bytes from this file's position to the destination's position, both moved on:
-    // inside the kernel where the file system can, through a buffer where not. Where the
-    // destination ends at its position, the source's holes stay holes (as cp keeps them) rather
-    // than becoming blocks of zeros. Raises as Read and Write do, also for a source that ends
-    // before count bytes.
-    void CopyTo(File& destination, std::int64_t count);
     void Truncate(std::int64_t size);         // cuts the file to size bytes
-    void Flush();                             // waits until the bytes are on the disk
-    void StartFlush();                        // starts writing them out and returns; never raises
+    void Flush();                             // waits until the bytes and all metadata are on the disk
+    // Waits until the bytes and the size are on the disk (Linux: fdatasync; Windows: as Flush).
+    void FlushData();
+    // The file's last access and last modification as they were before it was opened, in the
+    // system's own units (only to be given back to SetTimes), without asking the system again;
+    // and setting them on the open file. SetTimes raises where the system refuses (Linux: a file
+    // of another owner, even where it may be written).
+    const FileTimestamps& TimesWhenOpened() const noexcept { return timesWhenOpened_; }
+    void SetTimes(const FileTimestamps& times);
     void Close();                             // raises when the close reports a failure
 
 #ifdef _WIN32
@@ -85,6 +93,14 @@ private:
     NativeHandle fd_ = kClosed;
     std::string path_;
     std::int64_t sizeWhenOpened_ = 0;
+    FileTimestamps timesWhenOpened_;
+#ifdef _WIN32
+    // Windows moves the file's position with a read or write at an offset too: ReadAt and WriteAt
+    // leave it moved, and the next Read or Write puts it back at position_ first.
+    std::int64_t position_ = 0;
+    bool positionMoved_ = false;
+    void RestorePosition();
+#endif
 };
 
 // How the new file of ReplaceAtomically is made: its free name (as File::CreateFirstFree takes
@@ -94,24 +110,42 @@ struct ReplacementFile {
     int attempts = 1000;
     mode_t permissions = 0600;
     std::optional<std::pair<uid_t, gid_t>> owner;
-    // The file at path, open, when the new file is to stand in for it: the new file then takes
-    // its owner, group, mode, access lists and extended attributes (owner is not used), and it is
-    // put in place only if path still names this file, unchanged since the replacement began.
-    // Windows: it is closed before the rename, as Windows refuses to replace an open file.
-    File* standsInFor = nullptr;
 };
 
 // Puts a new file in path's place without ever leaving a half-written one: creates it beside
 // path under a free name, lets fill write it, flushes it to the disk and renames it over path in
 // one step, then flushes the folder. While it is written, a program ended by a signal deletes it
-// (CopyInProgress.h). True when it was put in place. False, with the new file deleted and path
-// untouched, only where it was to stand in for a file and cannot carry that file's identity (the
-// system will not let this process give it the owner, group, mode or attributes). On any failure
-// the new file is deleted, path is untouched and the IoError (or fill's exception) is raised; that
-// includes a path that no longer names the file copied, or names it changed. On Windows nobody
-// may hold path open but standsInFor (Windows refuses to replace an open file: it is closed before
-// the rename), and a read-only path is refused.
+// (CopyInProgress.h). True when it was put in place. On any failure the new file is deleted, path
+// is untouched and the IoError (or fill's exception) is raised. On Windows nobody may hold path
+// open (Windows refuses to replace an open file), and a read-only path is refused.
 [[nodiscard]] bool ReplaceAtomically(const std::string& path, const ReplacementFile& replacement,
                        const std::function<void(File&)>& fill);
+
+// Files whose writes reach the disk together: one flush of each file system they lie on (Linux:
+// syncfs) instead of one flush of each file, which for many small changes is many times faster.
+// syncfs also flushes whatever other programs wrote to that file system, and waits for it.
+// Windows has no flush of a whole file system: there Add flushes the file itself, at once.
+class FileSystemFlush {
+public:
+    FileSystemFlush() = default;
+    FileSystemFlush(const FileSystemFlush&) = delete;
+    FileSystemFlush& operator=(const FileSystemFlush&) = delete;
+    ~FileSystemFlush();
+
+    // The open file's writes are to reach the disk with Flush. Answers which of the file systems
+    // added it lies on (0, 1 ...). Raises IoError where the file cannot be asked (Windows: where
+    // its flush fails).
+    std::size_t Add(File& file);
+    // Flushes each file system added, in the order of their numbers: for each, the system's reason
+    // where its flush failed, empty where everything written there is on the disk.
+    std::vector<std::string> Flush();
+
+private:
+    struct System {
+        std::uint64_t device;
+        File::NativeHandle handle;  // a handle of its own on a file there, closed with this object
+    };
+    std::vector<System> systems_;
+};
 
 } // namespace quillmark

@@ -33,14 +33,6 @@ LARGE_INTEGER Offset(std::int64_t position)
     return offset;
 }
 
-std::int64_t CurrentPosition(HANDLE handle, const std::string& path)
-{
-    LARGE_INTEGER position;
-    if (!::SetFilePointerEx(handle, Offset(0), &position, FILE_CURRENT))
-        throw win32::LastError("seek", path);
-    return position.QuadPart;
-}
-
 // Calls transfer(bytes done so far, bytes to move) until count bytes have moved. A call that moves
 // nothing means the file ended before all were moved: a short read or write is an error.
 template <typename Transfer>
@@ -58,27 +50,19 @@ void TransferAll(const char* operation, const std::string& path, std::size_t cou
     }
 }
 
-// The rename is not done, and the copy is deleted, unless the path still names the file that was
-// copied, unchanged: a file that another program wrote or cut meanwhile must stay as that program
-// left it. (While the original is open nobody can delete or rename it on Windows, as it is shared
-// for reading and writing only; it is closed just before the rename, and a few microseconds remain.)
-void RequireUnchanged(const std::string& path, const FileIdentity& copied)
+std::int64_t Ticks(const FILETIME& time)
 {
-    const std::optional<FileIdentity> now = QueryFileIdentity(path);
-    if (!now)
-        throw IoError("replace", path, ERROR_FILE_NOT_FOUND, "the file was removed while it was copied");
-    if (!now->UnchangedSince(copied))
-        throw IoError("replace", path, 0, "the file was replaced or changed while it was copied");
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
 
 // The file at the path must be a file, not a folder: CreateFileW would open neither for a folder,
-// but answers "access denied", which says the wrong thing.
-void RequireNoFolder(const std::wstring& systemPath, const std::string& path, DWORD& attributes)
+// but answers "access denied", which says the wrong thing. The same query gives the file's times
+// as they are before the open: Wine's open sets the access time.
+void RequireNoFolder(const std::wstring& systemPath, const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data)
 {
-    attributes = ::GetFileAttributesW(systemPath.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
+    if (!::GetFileAttributesExW(systemPath.c_str(), GetFileExInfoStandard, &data))
         throw win32::LastError("open", path);
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         throw IoError("open", path, 0, "not a regular file");
 }
 
@@ -87,10 +71,10 @@ void RequireNoFolder(const std::wstring& systemPath, const std::string& path, DW
 File File::OpenRegularFile(const std::string& path, bool forWriting)
 {
     const std::wstring systemPath = SystemPath(path);
-    DWORD attributes = 0;
-    RequireNoFolder(systemPath, path, attributes);
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    RequireNoFolder(systemPath, path, data);
     // Windows refuses a read-only file to everybody; Wine lets root open it, so it is asked first.
-    if (forWriting && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    if (forWriting && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
         throw IoError("open", path, ERROR_ACCESS_DENIED, "the file is read-only");
     const HANDLE handle = ::CreateFileW(systemPath.c_str(), forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -101,6 +85,7 @@ File File::OpenRegularFile(const std::string& path, bool forWriting)
     if (::GetFileType(handle) != FILE_TYPE_DISK)
         throw IoError("open", path, 0, "not a regular file");
     file.sizeWhenOpened_ = file.Size();
+    file.timesWhenOpened_ = {Ticks(data.ftLastAccessTime), Ticks(data.ftLastWriteTime)};
     return file;
 }
 
@@ -145,7 +130,8 @@ File File::CreateFirstFree(const std::function<std::string(int attempt)>& nameFo
 }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, kClosed)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_)
+    : fd_(std::exchange(other.fd_, kClosed)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_),
+      timesWhenOpened_(other.timesWhenOpened_), position_(other.position_), positionMoved_(other.positionMoved_)
 {
 }
 
@@ -157,6 +143,9 @@ File& File::operator=(File&& other) noexcept
         fd_ = std::exchange(other.fd_, kClosed);
         path_ = std::move(other.path_);
         sizeWhenOpened_ = other.sizeWhenOpened_;
+        timesWhenOpened_ = other.timesWhenOpened_;
+        position_ = other.position_;
+        positionMoved_ = other.positionMoved_;
     }
     return *this;
 }
@@ -175,77 +164,94 @@ std::int64_t File::Size() const
     return size.QuadPart;
 }
 
-FileIdentity File::Identity() const
-{
-    bool known = false;
-    const FileIdentity identity = win32::IdentityOfHandle(AsHandle(fd_), known);
-    if (!known)
-        throw win32::LastError("identity", path_);
-    return identity;
-}
-
 void File::Seek(std::int64_t position)
 {
     if (position < 0)
         throw IoError("seek", path_, ERROR_NEGATIVE_SEEK, "position before the start of the file");
     if (!::SetFilePointerEx(AsHandle(fd_), Offset(position), nullptr, FILE_BEGIN))
         throw win32::LastError("seek", path_);
+    position_ = position;
+    positionMoved_ = false;
+}
+
+void File::RestorePosition()
+{
+    if (positionMoved_)
+        Seek(position_);
 }
 
 void File::Read(void* buffer, std::size_t count)
 {
+    RestorePosition();
     auto* bytes = static_cast<char*>(buffer);
     TransferAll("read", path_, count, [&](std::size_t done, DWORD chunk, DWORD& moved) {
-        return ::ReadFile(AsHandle(fd_), bytes + done, chunk, &moved, nullptr) != 0;
+        const bool read = ::ReadFile(AsHandle(fd_), bytes + done, chunk, &moved, nullptr) != 0;
+        position_ += moved;
+        return read;
     });
 }
 
 void File::Write(const void* buffer, std::size_t count)
 {
+    RestorePosition();
     const auto* bytes = static_cast<const char*>(buffer);
     TransferAll("write", path_, count, [&](std::size_t done, DWORD chunk, DWORD& moved) {
-        return ::WriteFile(AsHandle(fd_), bytes + done, chunk, &moved, nullptr) != 0;
+        const bool written = ::WriteFile(AsHandle(fd_), bytes + done, chunk, &moved, nullptr) != 0;
+        position_ += moved;
+        return written;
     });
 }
 
-// Windows moves the file's position also for a read or write at an offset, so it is put back.
+// At an offset given with the call itself: one call, where a seek there and back would take
+// three more (each some 0.2 ms under Wine). On a handle opened without FILE_FLAG_OVERLAPPED the
+// call still waits until it is done; it leaves the file's position where it ended, and the next
+// Read or Write puts it back first.
 void File::ReadAt(std::int64_t position, void* buffer, std::size_t count)
 {
-    const std::int64_t kept = CurrentPosition(AsHandle(fd_), path_);
-    Seek(position);
-    Read(buffer, count);
-    Seek(kept);
+    if (position < 0)
+        throw IoError("seek", path_, ERROR_NEGATIVE_SEEK, "position before the start of the file");
+    auto* bytes = static_cast<char*>(buffer);
+    TransferAll("read", path_, count, [&](std::size_t done, DWORD chunk, DWORD& moved) {
+        OVERLAPPED at {};
+        const auto offset = static_cast<std::uint64_t>(position) + done;
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        positionMoved_ = true;
+        // A read at or past the end is a short read, not a failure of its own.
+        if (::ReadFile(AsHandle(fd_), bytes + done, chunk, &moved, &at) != 0)
+            return true;
+        if (::GetLastError() == ERROR_HANDLE_EOF) {
+            moved = 0;
+            return true;
+        }
+        return false;
+    });
 }
 
 void File::WriteAt(std::int64_t position, const void* buffer, std::size_t count)
 {
-    const std::int64_t kept = CurrentPosition(AsHandle(fd_), path_);
-    Seek(position);
-    Write(buffer, count);
-    Seek(kept);
-}
-
-void File::CopyTo(File& destination, std::int64_t count)
-{
-    constexpr std::int64_t kBlock = 1 << 20;
-    std::vector<char> buffer(static_cast<std::size_t>(std::min(count, kBlock)));
-    while (count > 0) {
-        const auto block = static_cast<std::size_t>(std::min(count, kBlock));
-        Read(buffer.data(), block);
-        destination.Write(buffer.data(), block);
-        count -= static_cast<std::int64_t>(block);
-    }
+    if (position < 0)
+        throw IoError("seek", path_, ERROR_NEGATIVE_SEEK, "position before the start of the file");
+    const auto* bytes = static_cast<const char*>(buffer);
+    TransferAll("write", path_, count, [&](std::size_t done, DWORD chunk, DWORD& moved) {
+        OVERLAPPED at {};
+        const auto offset = static_cast<std::uint64_t>(position) + done;
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        positionMoved_ = true;
+        return ::WriteFile(AsHandle(fd_), bytes + done, chunk, &moved, &at) != 0;
+    });
 }
 
 void File::Truncate(std::int64_t size)
 {
     if (size < 0)
         throw IoError("truncate", path_, ERROR_INVALID_PARAMETER, "negative size");
-    const std::int64_t kept = CurrentPosition(AsHandle(fd_), path_);
-    Seek(size);
-    if (!::SetEndOfFile(AsHandle(fd_)))
+    // One call, where SetEndOfFile needs a seek there first; the position is left as it was.
+    FILE_END_OF_FILE_INFO end {};
+    end.EndOfFile.QuadPart = size;
+    if (!::SetFileInformationByHandle(AsHandle(fd_), FileEndOfFileInfo, &end, sizeof end))
         throw win32::LastError("truncate", path_);
-    Seek(kept);
 }
 
 void File::Flush()
@@ -254,9 +260,23 @@ void File::Flush()
         throw win32::LastError("flush", path_);
 }
 
-void File::StartFlush()
+void File::FlushData()
 {
-    // Windows has no call that only starts the write-back; Flush does all of it.
+    // Windows has no flush of the bytes alone.
+    Flush();
+}
+
+void File::SetTimes(const FileTimestamps& times)
+{
+    const auto fileTime = [](std::int64_t ticks) {
+        FILETIME time {};
+        time.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks));
+        time.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32);
+        return time;
+    };
+    const FILETIME accessed = fileTime(times.accessed), modified = fileTime(times.modified);
+    if (!::SetFileTime(AsHandle(fd_), nullptr, &accessed, &modified))
+        throw win32::LastError("set the times of", path_);
 }
 
 void File::Close()
@@ -268,9 +288,6 @@ void File::Close()
 
 bool ReplaceAtomically(const std::string& path, const ReplacementFile& replacement, const std::function<void(File&)>& fill)
 {
-    File* original = replacement.standsInFor;
-    const FileIdentity identity = original != nullptr ? original->Identity() : FileIdentity{};
-
     std::optional<File> created;
     {
         EndingSignalsHeld held;
@@ -297,16 +314,11 @@ bool ReplaceAtomically(const std::string& path, const ReplacementFile& replaceme
         ClearCopyInProgress();
     };
     try {
-        // The new file has no owner or rights to take from the original: it belongs to this user
-        // and takes what its folder passes on. Its attributes are the archive attribute, as the
-        // removal's first step leaves the original's, and read-only where the bits say so.
+        // The new file belongs to this user and takes the rights its folder passes on; its
+        // attributes are read-only where the bits say so, and else normal.
         fill(copy);
         copy.Flush();
         closeCopy();
-        if (original != nullptr) {
-            RequireUnchanged(path, identity);
-            original->Close();  // Windows refuses to replace an open file
-        }
         const std::wstring systemPath = SystemPath(path);
         // Windows refuses to replace a read-only file; Wine lets root do it.
         if (win32::HasReadOnlyAttribute(systemPath))
@@ -320,6 +332,20 @@ bool ReplaceAtomically(const std::string& path, const ReplacementFile& replaceme
         throw;
     }
     return true;
+}
+
+FileSystemFlush::~FileSystemFlush() = default;
+
+std::size_t FileSystemFlush::Add(File& file)
+{
+    // No flush of a whole volume that an ordinary user may ask for: the file's own, at once.
+    file.FlushData();
+    return 0;
+}
+
+std::vector<std::string> FileSystemFlush::Flush()
+{
+    return {std::string()};
 }
 
 } // namespace quillmark

@@ -37,9 +37,14 @@ bool SetArchiveOnly(const std::string& path)
     const auto attributes = GetFileAttributes(path);
     if (!attributes)
         return false;
-    if (!IsReadOnly(*attributes))
+    return SetArchiveOnly(path, *attributes);
+}
+
+bool SetArchiveOnly(const std::string& path, FileAttributes current)
+{
+    if (!IsReadOnly(current))
         return true;
-    return SetFileAttributes(path, *attributes | S_IWUSR);
+    return SetFileAttributes(path, current | S_IWUSR);
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to, int* errorNumber)
@@ -91,17 +96,12 @@ PathKind KindOf(const std::string& path)
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return {PathKind::Unknown, std::strerror(errno)};
+    const FileAttributes attributes = info.st_mode & 07777;
     if (S_ISREG(info.st_mode))
-        return {PathKind::Regular, {}};
+        return {PathKind::Regular, {}, attributes};
     if (S_ISDIR(info.st_mode))
-        return {PathKind::Directory, {}};
-    return {PathKind::Other, {}};
-}
-
-std::size_t LongestFileName(const std::string& folder)
-{
-    const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    return longest > 0 ? static_cast<std::size_t>(longest) : 255;
+        return {PathKind::Directory, {}, attributes};
+    return {PathKind::Other, {}, attributes};
 }
 
 std::optional<FileIdentity> QueryFileIdentity(const std::string& path)
@@ -110,12 +110,6 @@ std::optional<FileIdentity> QueryFileIdentity(const std::string& path)
     if (::stat(path.c_str(), &info) != 0)
         return std::nullopt;
     return IdentityFromStat(info);
-}
-
-bool CanGiveFilesTo(std::uint32_t owner)
-{
-    const uid_t self = ::geteuid();
-    return self == 0 || self == owner;
 }
 
 bool IsDirectory(const std::string& path)

@@ -24,6 +24,9 @@ bool IsReadOnly(FileAttributes attributes);
 // Clears read-only. Linux: sets the owner-write bit and keeps every other bit. Windows: sets the
 // attributes to archive alone, which also clears hidden and system.
 bool SetArchiveOnly(const std::string& path);
+// The same, for a path whose attributes were just read (PathKind::attributes): nothing is asked
+// again, and nothing is set where they are already so.
+bool SetArchiveOnly(const std::string& path, FileAttributes current);
 
 // Fails, and changes nothing, when a file of the new name already exists. errorNumber, when given,
 // receives the errno value of a failure (EEXIST for a name that is taken).
@@ -37,7 +40,7 @@ void SyncDirectoryOf(const std::string& path);
 
 bool FileExists(const std::string& path);  // anything at the path, a dangling link included
 
-// What tells one file from another, and what a file that stands in for another must carry. The
+// What tells one file from another, and what it is made of. The
 // numbers are the system's own and mean nothing beyond comparing them.
 struct FileIdentity {
     std::uint64_t device = 0;
@@ -50,19 +53,10 @@ struct FileIdentity {
     std::int64_t modified = 0;       // nanoseconds since the epoch
 
     bool SameFileAs(const FileIdentity& other) const { return device == other.device && number == other.number; }
-    // The same file, neither written nor cut since it was earlier.
-    bool UnchangedSince(const FileIdentity& earlier) const
-    {
-        return SameFileAs(earlier) && size == earlier.size && modified == earlier.modified;
-    }
 };
 
 // Of the file a path names, links followed; nothing when no file is there.
 std::optional<FileIdentity> QueryFileIdentity(const std::string& path);
-
-// Whether this process can make a new file belong to the owner: its own user, or any user for
-// an administrator.
-bool CanGiveFilesTo(std::uint32_t owner);
 
 // The directory test: true when the path, links followed, names a directory. Asks the file's
 // status only, so a directory the user may not enter is one too, and nothing else changes.
@@ -74,12 +68,9 @@ struct PathKind {
     enum Kind { Unknown, Regular, Directory, Other };
     Kind kind = Unknown;
     std::string failure;  // why the kind is Unknown
+    FileAttributes attributes = 0;  // what it has, where the kind is known
 };
 PathKind KindOf(const std::string& path);
-
-// The longest file name, in bytes, that the folder's file system takes (255 where it does not say).
-std::size_t LongestFileName(const std::string& folder);
-
 
 // The path with symbolic links (on Windows: reparse points) resolved, so that work meant for a link's target happens
 // beside the target. The path itself when it cannot be resolved.

@@ -32,6 +32,14 @@ bool SetArchiveOnly(const std::string& path)
     return SetFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
 }
 
+bool SetArchiveOnly(const std::string& path, FileAttributes current)
+{
+    // A call less a file where it is so already, as most files are (under Wine some 0.2 ms).
+    if (current == FILE_ATTRIBUTE_ARCHIVE)
+        return true;
+    return SetArchiveOnly(path);
+}
+
 namespace {
 
 // The errno value that says what a failed rename's Windows error says, for callers that tell a
@@ -129,17 +137,10 @@ PathKind KindOf(const std::string& path)
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return {PathKind::Unknown, win32::ErrorText(::GetLastError())};
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return {PathKind::Directory, {}};
+        return {PathKind::Directory, {}, attributes};
     if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0)
-        return {PathKind::Other, {}};
-    return {PathKind::Regular, {}};
-}
-
-std::size_t LongestFileName(const std::string&)
-{
-    // NTFS, FAT with long names and exFAT all take 255 UTF-16 characters; the names here are
-    // counted in UTF-8 bytes, which is never fewer, so the rule errs on the safe side.
-    return 255;
+        return {PathKind::Other, {}, attributes};
+    return {PathKind::Regular, {}, attributes};
 }
 
 std::optional<FileIdentity> QueryFileIdentity(const std::string& path)
@@ -156,13 +157,6 @@ std::optional<FileIdentity> QueryFileIdentity(const std::string& path)
     if (!known)
         return std::nullopt;
     return identity;
-}
-
-bool CanGiveFilesTo(std::uint32_t)
-{
-    // Windows files have no owner numbers to give: a new file belongs to whoever makes it and
-    // takes the rights its folder passes on, on every path.
-    return true;
 }
 
 bool IsDirectory(const std::string& path)

@@ -97,7 +97,7 @@ void Walk(const std::string& folder, bool followLink, const FolderWalkCalls& cal
             break;
         case Kind::Link: {
             const std::string path = JoinPath(folder, entry.name);
-            if (calls.wanted(entry.name) || LeadsToFolder(path))
+            if (LeadsToFolder(path) || calls.wanted(entry.name))
                 calls.skipped({path, SkipReason::SymbolicLink});
             break;
         }

@@ -27,7 +27,8 @@ struct SkippedEntry {
 };
 
 struct FolderWalkCalls {
-    // Whether an entry of this name is wanted; the walk asks it of files only, never of folders.
+    // Whether an entry of this name is wanted; the walk asks it of files only, never of folders
+    // (nor of links to folders), and once for each.
     std::function<bool(std::string_view name)> wanted;
     // Each wanted regular file, as the folder's path joined with the names down to it.
     std::function<void(std::string path)> file;

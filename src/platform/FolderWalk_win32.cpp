@@ -71,7 +71,7 @@ void Walk(const std::string& folder, const FolderWalkCalls& calls)
                 calls.file(JoinPath(folder, entry.name));
             break;
         case Kind::Link:
-            if (calls.wanted(entry.name) || entry.folderLink)
+            if (entry.folderLink || calls.wanted(entry.name))
                 calls.skipped({JoinPath(folder, entry.name), SkipReason::SymbolicLink});
             break;
         case Kind::Other:

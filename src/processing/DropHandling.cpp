@@ -23,10 +23,8 @@ void RunJob(ActivePage page, const TagSettings& settings, const DroppedFiles& fi
     }
     if (settings.removeTags)
         StripTags(files, box, failed);
-    else if (settings.writeV11)
-        WriteTagsV11(settings, files, box, failed);
     else
-        WriteTagsV1(settings, files, box, failed);
+        WriteTags(settings, files, box, failed);
 }
 
 } // namespace

@@ -14,4 +14,7 @@ const std::array<const char*, kGenreCount>& GenreNames();
 // and are kept so, since users know the list this way: "42-  Soul" and "99 - Acoustic ".
 std::string GenreListEntry(int genre);
 
+// A genre byte as a person reads it: "17 (Rock)", "255 (none)", and "200 (unknown)" past the list.
+std::string GenreLabel(int genre);
+
 } // namespace quillmark

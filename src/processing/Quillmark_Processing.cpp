@@ -1,6 +1,7 @@
 #include "processing/Quillmark_Processing.h"
 
 #include "codecs/MP3Codecs.h"
+#include "platform/IoError.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "platform/TextRoutines.h"
@@ -19,45 +20,82 @@ std::string CountMessage(const char* format, int count)
     return text;
 }
 
-void WriteTags(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed, bool v11)
+// The walk of the tagging and edit jobs: plan each path, tell the plan, carry it out.
+template <typename PlanFor>
+void RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, const JobOptions& options,
+                const char* nothingCaption, PlanFor planFor)
 {
-    TagRecord record = BuildTagRecord(settings, v11);
+    BatchState batch;
     const std::size_t failedBefore = failed.size();
     int processed = 0;
     for (int i = 0; i < files.Count(); ++i) {
         const std::string path = files.Path(i);
-        // Exactly ".mp3": ".MP3" and ".Mp3" are left alone.
-        if (ExtensionOf(path) != ".mp3")
+        const FilePlan plan = planFor(path, batch);
+        if (options.listener)
+            options.listener->Planned(plan);
+        if (plan.action == FilePlan::Skip)
             continue;
-        if (settings.appendFileName) {
-            const std::string name = NameToCp1251(FileNamePart(path)).cp1251;
-            record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, TitleFromFileName(name));
-            if (v11)
-                record.bytes[TagRecord::kTrack] = static_cast<std::uint8_t>(TrackFromFileName(name) & 0xFF);
+        if (plan.action == FilePlan::Fail) {
+            // The tag test's failure: it ends the window's job, as an I/O error of HasTag does.
+            if (!options.dryRun && !options.goOnPastFailures)
+                throw IoError("open", path, 0, plan.reason);
+            if (!options.dryRun)
+                failed.push_back({path, plan.reason, false});
+            continue;
         }
-        // HasTag, then OverwriteTag or AppendTag: one open instead of two, for the same result.
-        const TagWriteResult written = WriteTag(path, record);
+        if (options.dryRun) {
+            batch.Written(plan, plan.renameTo);
+            ++processed;
+            continue;
+        }
+        TagWriteResult written;
+        try {
+            // It tests for a tag again under its own handle: the file may have changed since the plan.
+            written = WriteTag(path, plan.record, options.times);
+        } catch (const IoError& error) {
+            if (!options.goOnPastFailures)
+                throw;
+            failed.push_back({path, error.reason(), false});
+            continue;
+        }
         if (!written) {
             failed.push_back({path, written.failure, false});
             continue;
         }
-        if (settings.translitFileName) {
+        std::string renamedTo;
+        if (!plan.renameFailure.empty()) {
+            failed.push_back({path, plan.renameFailure, true});
+        } else if (!plan.renameTo.empty()) {
             const RenameResult renamed = RenameTransliterated(path);
             if (renamed.outcome == RenameResult::Failed)
                 failed.push_back({path, renamed.failure, true});
+            else if (renamed.outcome == RenameResult::Renamed)
+                renamedTo = renamed.path;
         }
+        batch.Written(plan, renamedTo);
         ++processed;
     }
 
+    if (options.dryRun)
+        return;
     // Nothing done and something failed: the failures are the whole story.
     if (processed == 0 && failed.size() > failedBefore)
         return;
     if (processed == 0)
-        box.Show("There were no MP3 files to handle!", v11 ? "Nothing to do" : "Info", MessageIcon::Information,
-                 MessageButtons::Ok);
+        box.Show("There were no MP3 files to handle!", nothingCaption, MessageIcon::Information, MessageButtons::Ok);
     else
         box.Show(CountMessage("%d file(s) were processed successfully!", processed), "Info",
                  MessageIcon::Information, MessageButtons::Ok);
+}
+
+void WriteTagsAs(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+                 const JobOptions& options, bool v11)
+{
+    TagRecord record = BuildTagRecord(settings, v11);
+    RunTagging(files, box, failed, options, v11 ? "Nothing to do" : "Info",
+               [&](const std::string& path, const BatchState& batch) {
+                   return PlanTagWrite(path, settings, record, v11, options, batch);
+               });
 }
 
 } // namespace
@@ -82,24 +120,76 @@ TagRecord BuildTagRecord(const TagSettings& settings, bool v11)
     return record;
 }
 
-void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed)
+void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+                 const JobOptions& options)
 {
-    WriteTags(settings, files, box, failed, false);
+    WriteTagsAs(settings, files, box, failed, options, false);
 }
 
-void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed)
+void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+                  const JobOptions& options)
 {
-    WriteTags(settings, files, box, failed, true);
+    WriteTagsAs(settings, files, box, failed, options, true);
 }
 
-void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed)
+void WriteTags(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+               const JobOptions& options)
 {
-    int done = 0;
+    if (settings.writeV11)
+        WriteTagsV11(settings, files, box, failed, options);
+    else
+        WriteTagsV1(settings, files, box, failed, options);
+}
+
+void EditTags(const TagEdit& edit, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+              const JobOptions& options)
+{
+    RunTagging(files, box, failed, options, "Info", [&](const std::string& path, const BatchState& batch) {
+        return PlanTagEdit(path, edit, options, batch);
+    });
+}
+
+void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, const JobOptions& options)
+{
+    BatchState batch;
+    // The cuts reach the disk together at the end: nothing is counted before they are there.
+    TagRemovals removals;
+    // Each path in order: a failure the plan foresaw, or its removal's place among the results.
+    struct Handed {
+        std::string path;
+        std::string planned;
+        std::size_t result = 0;
+    };
+    std::vector<Handed> handed;
+    std::size_t removed = 0;
     for (int i = 0; i < files.Count(); ++i) {
         const std::string path = files.Path(i);
-        const RemovalResult removal = RemoveTag(path);
-        if (removal.outcome == RemovalResult::Failed)
-            failed.push_back({path, removal.failure, false});
+        const FilePlan plan = PlanTagRemoval(path, options.times, batch);
+        if (options.listener)
+            options.listener->Planned(plan);
+        // A dry run remembers the cut it did not make; a run finds it made on the disk.
+        if (options.dryRun) {
+            if (plan.action == FilePlan::Remove)
+                batch.Cut(plan);
+            continue;
+        }
+        // A path the plan finds no way through is not handed to the removal: its attributes stay.
+        if (plan.action == FilePlan::Fail) {
+            handed.push_back({path, plan.reason});
+            continue;
+        }
+        removals.Remove(path, options.times);
+        handed.push_back({path, {}, removed++});
+    }
+    if (options.dryRun)
+        return;
+    const std::vector<RemovalResult> results = removals.Finish();
+    int done = 0;
+    for (const Handed& path : handed) {
+        if (!path.planned.empty())
+            failed.push_back({path.path, path.planned, false});
+        else if (results.at(path.result).outcome == RemovalResult::Failed)
+            failed.push_back({path.path, results.at(path.result).failure, false});
         else
             ++done;  // also a path that had no tag or was not an MP3 file at all
     }
@@ -139,15 +229,29 @@ std::string DetectEncoder(const std::string& path)
     return "Unknown (Fraunhofer IIS?)";
 }
 
-void ListEncoders(const DroppedFiles& files, FileList& list)
+void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& options, FailedFiles* failed)
 {
     for (int i = 0; i < files.Count(); ++i) {
         const std::string path = files.Path(i);
-        if (ExtensionOf(path) != ".mp3")
+        if (!HasMp3Extension(path, options.anyCaseExtension)) {
+            if (options.listener) {
+                FilePlan skipped;
+                skipped.path = path;
+                skipped.action = FilePlan::Skip;
+                skipped.reason = kNotMp3Reason;
+                options.listener->Planned(skipped);
+            }
             continue;
+        }
         // The row comes first, so that a file the probes fail on still shows which one it was.
         const int row = list.AddRow(NameToCp1251(FileNamePart(path)).cp1251);
-        list.SetCodec(row, DetectEncoder(path));
+        try {
+            list.SetCodec(row, DetectEncoder(path));
+        } catch (const IoError& error) {
+            if (!options.goOnPastFailures || failed == nullptr)
+                throw;
+            failed->push_back({path, error.reason(), false});
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The jobs run on one drop of files, and the helpers that read a title and a track from a file name.
 // I/O errors that a job does not catch end it at the file where they arose and reach the caller.
+#include "processing/FilePlan.h"
 #include "processing/JobInterfaces.h"
 #include "tagstore/ID3v1Tag.h"
 
@@ -15,16 +16,30 @@ TagRecord BuildTagRecord(const TagSettings& settings, bool v11);
 
 // Writes a complete new ID3v1 (ID3v1.1) tag into every ".mp3" of the drop, optionally with title
 // and track from the file name and a transliterating rename, then reports the count of files
-// processed. A file whose write failed is added to failed and not counted; one whose rename
-// failed is added as tagged and counted. When files failed and none was processed, no count is
-// shown. The tag test's IoError ends the job at that file.
-void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed);
-void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed);
+// processed. Each path is planned (FilePlan.h) and the plan carried out. A file whose write failed
+// is added to failed and not counted; one whose rename failed is added as tagged and counted. When
+// files failed and none was processed, no count is shown. A file that the tag test fails on (it
+// cannot be opened for writing, it is too short) ends the job there with an IoError, unless
+// options.goOnPastFailures adds it to failed instead. A dry run shows no count.
+void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+                 const JobOptions& options = {});
+void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+                  const JobOptions& options = {});
+
+// The tagging job the settings choose: WriteTagsV11 with "Write ID3v1.1 tag", else WriteTagsV1.
+void WriteTags(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+               const JobOptions& options = {});
+
+// The tagging job's walk with the file's own tag changed as edit says (ApplyEdit) instead of a
+// new one; the same filter, rename, count and failure rules.
+void EditTags(const TagEdit& edit, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+              const JobOptions& options = {});
 
 // Cuts the trailing tag off every dropped path, whatever its extension, then reports the number
-// of paths done: removed, without a tag, or folders. A path whose removal failed is added to
-// failed instead; when every path failed, no count is shown. Never raises for a path.
-void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed);
+// of paths done: removed, without a tag, or folders. A path whose removal failed, or is planned to
+// fail, is added to failed instead; when every path failed, no count is shown. Never raises for a
+// path. A dry run shows no count.
+void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, const JobOptions& options = {});
 
 // The "Error" box's text for failed files: a line "NAME: REASON" for each (a file tagged but not
 // renamed: "NAME: tagged, not renamed: REASON"), at most ten, then "\x85 and N more" (Windows-1251
@@ -36,8 +51,11 @@ std::string FailureMessage(const FailedFiles& failed);
 std::string DetectEncoder(const std::string& path);
 
 // Adds a row with the file name for every ".mp3" of the drop, then its label. A probe's IoError
-// ends the job at that file: its row keeps an empty label and later paths get no row.
-void ListEncoders(const DroppedFiles& files, FileList& list);
+// ends the job at that file: its row keeps an empty label and later paths get no row. With
+// options.goOnPastFailures the file is added to failed (which must be given) and the job goes on.
+// The listener hears of the paths skipped.
+void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& options = {},
+                  FailedFiles* failed = nullptr);
 
 // name is a file-name part in Windows-1251. The text between the first "-" (or the start) and
 // the last four characters, leading blanks removed.

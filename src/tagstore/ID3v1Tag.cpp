@@ -3,109 +3,103 @@
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
-#include "platform/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace quillmark {
 namespace {
 
-constexpr char kTemporaryExtension[] = ".$$$";
-constexpr int kTemporaryNameAttempts = 1000;
-constexpr std::size_t kCopyBlock = 1 << 20;
+constexpr auto kTagSize = static_cast<std::int64_t>(TagRecord::kSize);
 
-// The copy's name beside the file: "a.$$$", then "a.1.$$$" and so on. A file that already has
-// the name is never touched, and a file whose own extension is ".$$$" is never overwritten by its copy.
-// Where that name would be longer than the folder takes (a name of 252 bytes and more), a short
-// one of the same kind stands in for it: "quillmark.$$$", "quillmark.1.$$$" and so on.
-std::string TemporaryName(const std::string& path, std::size_t longestName, int attempt)
+// Whether the file, size bytes long, ends in a tag: its last 128 bytes begin with "TAG".
+bool EndsInTagAt(File& file, std::int64_t size)
 {
-    const std::string extension =
-        attempt == 0 ? std::string(kTemporaryExtension) : "." + std::to_string(attempt) + kTemporaryExtension;
-    std::string candidate = ChangeExtension(path, extension);
-    if (FileNamePart(candidate).size() > longestName) {
-        const std::string folder = DirectoryPart(path);
-        const std::string shortName = "quillmark" + extension;
-        candidate = folder.empty() ? shortName : folder == "/" ? "/" + shortName : folder + "/" + shortName;
-    }
-    return candidate == path ? std::string() : candidate;
-}
-
-// Raises unless the file of this size still ends in a tag: it may have changed since it was
-// tested, and then its last 128 bytes are audio.
-void RequireTrailingTag(File& file, std::int64_t size)
-{
-    char identifier[3];
-    file.ReadAt(size - static_cast<std::int64_t>(TagRecord::kSize), identifier, sizeof identifier);
-    if (std::memcmp(identifier, "TAG", 3) != 0)
-        throw IoError("remove tag", file.path(), 0, "the file no longer ends in a tag");
-}
-
-// Cuts the tag off the file itself. A truncation is atomic: the file has either its old size or
-// its new one, and no byte of the audio is rewritten, so an interruption loses nothing.
-void CutInPlace(File& file)
-{
-    const std::int64_t size = file.Size();
-    RequireTrailingTag(file, size);
-    file.Truncate(size - static_cast<std::int64_t>(TagRecord::kSize));
-    file.Flush();
-    file.Close();
-}
-
-// Cuts the tag off by writing a copy of all but the last 128 bytes and putting it in the file's
-// place, so that the file is untouched unless the whole copy made it to the disk. A copy is a
-// new file, though: it cannot be the other names of a file with hard links, and it belongs to
-// whoever makes it. Where it could not be the same file in all but its modification time
-// (more than one name, another owner, a group, mode or attribute the system will not let this
-// user give it), the tag is cut off in place instead. A copy that cannot be made at all (a full
-// disk, a folder the user may not write) is a failure, raised, and the file stays as it was.
-void CutTrailingTag(const std::string& path)
-{
-    File source = File::OpenExisting(path);
-    const FileIdentity identity = source.Identity();
-    if (identity.links > 1 || !CanGiveFilesTo(identity.owner)) {
-        CutInPlace(source);
-        return;
-    }
-
-    ReplacementFile copy;
-    const std::size_t longestName = LongestFileName(DirectoryPart(path));
-    copy.nameFor = [&path, longestName](int attempt) { return TemporaryName(path, longestName, attempt); };
-    copy.attempts = kTemporaryNameAttempts;
-    // Never wider than the original while it is written; its full mode comes when it is complete.
-    copy.permissions = identity.mode & 0777;
-    copy.standsInFor = &source;
-    const bool replaced = ReplaceAtomically(path, copy, [&source](File& destination) {
-        const std::int64_t size = source.Size();
-        RequireTrailingTag(source, size);
-        std::int64_t remaining = size - static_cast<std::int64_t>(TagRecord::kSize);
-        source.Seek(0);
-        while (remaining > 0) {
-            const std::int64_t block = std::min<std::int64_t>(remaining, kCopyBlock);
-            source.CopyTo(destination, block);
-            // The disk starts on each block while the next one is copied, so that the flush
-            // waits for the last block only, not for the whole file.
-            destination.StartFlush();
-            remaining -= block;
-        }
-    });
-    if (!replaced)
-        CutInPlace(source);
-}
-
-// Whether the file ends in a tag, as HasTag asks it, but a file shorter than a tag has none.
-bool EndsInTag(const std::string& path)
-{
-    File file = File::OpenExisting(path);
-    const std::int64_t size = file.SizeWhenOpened();
-    if (size < static_cast<std::int64_t>(TagRecord::kSize))
+    if (size < kTagSize)
         return false;
     char identifier[3];
-    file.ReadAt(size - static_cast<std::int64_t>(TagRecord::kSize), identifier, sizeof identifier);
-    file.Close();
+    file.ReadAt(size - kTagSize, identifier, sizeof identifier);
     return std::memcmp(identifier, "TAG", 3) == 0;
+}
+
+// The times the file had before it was opened, where they are to be given back.
+FileTimestamps TimesToKeep(const File& file, FileTimes times)
+{
+    return times == FileTimes::Keep ? file.TimesWhenOpened() : FileTimestamps{};
+}
+
+// Gives the file back its times, where they are to be kept: the reason where the system refuses.
+std::string KeepTimes(File& file, FileTimes times, const FileTimestamps& before)
+{
+    if (times != FileTimes::Keep)
+        return {};
+    try {
+        file.SetTimes(before);
+        return {};
+    } catch (const IoError& error) {
+        return error.reason();
+    }
+}
+
+// RemoveTag's work. Where flush is given, the cut file's flush is left to it, and system is set
+// to the file system that the file waits for; the answer is then Removed only once it is flushed.
+RemovalResult RemoveOne(const std::string& path, FileTimes times, FileSystemFlush* flush,
+                        std::optional<std::size_t>& system)
+{
+    const PathKind kind = KindOf(path);
+    switch (kind.kind) {
+    case PathKind::Unknown:
+        return {RemovalResult::Failed, kind.failure};
+    case PathKind::Other:
+        // A device, FIFO or socket: neither its attributes nor its content are ours to change.
+        return {RemovalResult::Failed, "not a regular file"};
+    case PathKind::Directory:
+        SetArchiveOnly(path, kind.attributes);
+        return {RemovalResult::NoTag, {}};
+    case PathKind::Regular:
+        break;
+    }
+    SetArchiveOnly(path, kind.attributes);
+    try {
+        File file = File::OpenExisting(path);
+        const FileTimestamps before = TimesToKeep(file, times);
+        const std::int64_t size = file.SizeWhenOpened();
+        if (!EndsInTagAt(file, size))
+            return {RemovalResult::NoTag, {}};
+        // Others may write the file while it is open. The cut is made only if, under this same
+        // open file, it still has the size it was tested at and still ends in a tag: a file that
+        // grew, or whose tag was written over, would lose 128 bytes of something else.
+        if (file.Size() != size)
+            return {RemovalResult::Failed, "the file changed size after its tag was read; not cut"};
+        // One read for two answers: the tag's identifier, and the one 128 bytes before it, which
+        // a file that ended in two tags still ends in once it has lost one.
+        const std::int64_t from = size >= 2 * kTagSize ? size - 2 * kTagSize : size - kTagSize;
+        char bytes[TagRecord::kSize + 3];
+        const std::size_t count = static_cast<std::size_t>(size - from) - (TagRecord::kSize - 3);
+        file.ReadAt(from, bytes, count);
+        if (std::memcmp(bytes + count - 3, "TAG", 3) != 0)
+            return {RemovalResult::Failed, "the file no longer ends in a tag; not cut"};
+        file.Truncate(size - kTagSize);
+        const bool stillTagged = count > 3 && std::memcmp(bytes, "TAG", 3) == 0;
+        // After the last read, which may set the access time.
+        const std::string timesFailure = KeepTimes(file, times, before);
+        if (flush != nullptr)
+            system = flush->Add(file);
+        else if (times == FileTimes::Keep)
+            file.Flush();  // the times given back too
+        else
+            file.FlushData();
+        file.Close();
+        if (stillTagged)
+            return {RemovalResult::Failed, "still ends in a tag"};
+        if (!timesFailure.empty())
+            return {RemovalResult::Failed, timesFailure};
+        return {RemovalResult::Removed, {}};
+    } catch (const IoError& error) {
+        return {RemovalResult::Failed, error.reason()};
+    }
 }
 
 // The tag test's error for a file too short to hold a tag: the position before its start says
@@ -164,39 +158,44 @@ bool HasTag(const std::string& path)
     return std::memcmp(identifier, "TAG", 3) == 0;
 }
 
-TagWriteResult AppendTag(const std::string& path, const TagRecord& record)
+TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileTimes times)
 {
     try {
         File file = File::OpenExisting(path);
+        const FileTimestamps before = TimesToKeep(file, times);
         AppendRecord(file, file.Size(), record);
+        const std::string timesFailure = KeepTimes(file, times, before);
         file.Close();
-        return {};
+        return {timesFailure};
     } catch (const IoError& error) {
         return {error.reason()};
     }
 }
 
-TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record)
+TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, FileTimes times)
 {
     try {
         File file = File::OpenExisting(path);
-        file.Seek(file.Size() - static_cast<std::int64_t>(TagRecord::kSize));
+        const FileTimestamps before = TimesToKeep(file, times);
+        file.Seek(file.Size() - kTagSize);
         file.Write(record.bytes.data(), record.bytes.size());
+        const std::string timesFailure = KeepTimes(file, times, before);
         file.Close();
-        return {};
+        return {timesFailure};
     } catch (const IoError& error) {
         return {error.reason()};
     }
 }
 
-TagWriteResult WriteTag(const std::string& path, const TagRecord& record)
+TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times)
 {
     // The test, as HasTag makes it: its failures are raised.
     File file = File::OpenExisting(path);
+    const FileTimestamps before = TimesToKeep(file, times);
     const std::int64_t size = file.SizeWhenOpened();
-    if (size < static_cast<std::int64_t>(TagRecord::kSize))
+    if (size < kTagSize)
         throw ShorterThanATag(path, size);
-    const std::int64_t tagStart = size - static_cast<std::int64_t>(TagRecord::kSize);
+    const std::int64_t tagStart = size - kTagSize;
     char identifier[3];
     file.ReadAt(tagStart, identifier, sizeof identifier);
     // The write, as OverwriteTag or AppendTag makes it: its failures are answered.
@@ -205,42 +204,38 @@ TagWriteResult WriteTag(const std::string& path, const TagRecord& record)
             file.WriteAt(tagStart, record.bytes.data(), record.bytes.size());
         else
             AppendRecord(file, size, record);
+        const std::string timesFailure = KeepTimes(file, times, before);
         file.Close();
-        return {};
+        return {timesFailure};
     } catch (const IoError& error) {
         return {error.reason()};
     }
 }
 
-RemovalResult RemoveTag(const std::string& path)
+RemovalResult RemoveTag(const std::string& path, FileTimes times)
 {
-    // A link keeps being a link: the copy is made beside, and put in place of, its target.
-    const std::string target = ResolveLinks(path);
-    const PathKind kind = KindOf(target);
-    switch (kind.kind) {
-    case PathKind::Unknown:
-        return {RemovalResult::Failed, kind.failure};
-    case PathKind::Other:
-        // A device, FIFO or socket: neither its attributes nor its content are ours to change.
-        return {RemovalResult::Failed, "not a regular file"};
-    case PathKind::Directory:
-        SetArchiveOnly(target);
-        return {RemovalResult::NoTag, {}};
-    case PathKind::Regular:
-        break;
+    std::optional<std::size_t> system;
+    return RemoveOne(path, times, nullptr, system);
+}
+
+void TagRemovals::Remove(const std::string& path, FileTimes times)
+{
+    std::optional<std::size_t> system;
+    results_.push_back(RemoveOne(path, times, &flush_, system));
+    if (system)
+        waiting_.emplace_back(results_.size() - 1, *system);
+}
+
+std::vector<RemovalResult> TagRemovals::Finish()
+{
+    const std::vector<std::string> failures = flush_.Flush();
+    for (const auto& [result, system] : waiting_) {
+        // Also a file that failed for another reason: its flush failure is the more serious.
+        if (!failures[system].empty())
+            results_[result] = {RemovalResult::Failed, "not flushed to the disk: " + failures[system]};
     }
-    SetArchiveOnly(target);
-    try {
-        if (!EndsInTag(target))
-            return {RemovalResult::NoTag, {}};
-        CutTrailingTag(target);
-        // A file that ended in two tags has lost one and is still not free of them.
-        if (EndsInTag(target))
-            return {RemovalResult::Failed, "still ends in a tag"};
-        return {RemovalResult::Removed, {}};
-    } catch (const IoError& error) {
-        return {RemovalResult::Failed, error.reason()};
-    }
+    waiting_.clear();
+    return std::move(results_);
 }
 
 } // namespace quillmark

@@ -1,11 +1,15 @@
 #pragma once
 // The 128-byte ID3v1 / ID3v1.1 tag at the very end of an MP3 file, and the four operations on it.
-// Only the tail of a file is touched, except by RemoveTag, which rewrites the file through a copy.
+// Only the tail of a file is touched: a removal cuts the file itself 128 bytes shorter.
+#include "platform/FileAccess.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quillmark {
 
@@ -38,14 +42,22 @@ struct TagWriteResult {
 // What a removal did with one path. Only Removed converts to true, as the old yes-or-no answer did.
 struct RemovalResult {
     enum Outcome {
-        Removed,  // the file ended in a tag and does no longer
+        Removed,  // the file ended in a tag and does no longer, and that is on the disk
         NoTag,    // nothing to do: a file without a tag (also one shorter than a tag), or a folder
-        Failed,   // the path is still as it was, or still ends in a tag; failure says why
+        // The path is still as it was, or still ends in a tag, or its cut is not known to be on
+        // the disk, or (FileTimes::Keep) its times could not be given back; failure says why.
+        Failed,
     };
     Outcome outcome = Failed;
     std::string failure;
     explicit operator bool() const noexcept { return outcome == Removed; }
 };
+
+// What a write or a removal does with the file's last access and modification times: the system
+// sets them as for any write (Update), or the file gets back those it had before (Keep), set on
+// the open file after the change. A file whose times cannot be set back (Linux: another user's
+// file, even one that may be written) fails with the reason, and its change stays made.
+enum class FileTimes { Update, Keep };
 
 // True when the last 128 bytes begin with "TAG". Raises IoError: a file that cannot be opened
 // for writing, a file shorter than 128 bytes ("shorter than a tag").
@@ -53,24 +65,42 @@ bool HasTag(const std::string& path);
 
 // Adds the record after the last byte. Fails on any I/O failure; a record that did not fit on the
 // disk whole is cut off again, so the file keeps its size.
-TagWriteResult AppendTag(const std::string& path, const TagRecord& record);
+TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update);
 
 // Writes the record over the last 128 bytes. Fails on any I/O failure.
-TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record);
+TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update);
 
 // HasTag, then OverwriteTag when it is true and AppendTag when not, with the file opened once.
 // Raises where HasTag raises; a failed write is answered, as it is in the two writes.
-TagWriteResult WriteTag(const std::string& path, const TagRecord& record);
+TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update);
 
-// Clears the file's read-only attribute, then cuts a trailing tag off by writing a copy without
-// its last 128 bytes and moving the copy over the file in one atomic rename. The file itself is
-// untouched unless the whole copy made it to the disk, and the path must still name the file
-// that was copied. The stripped file keeps its owner, group, mode, access lists, extended
-// attributes, holes and every name it has; where a copy could not keep them (hard links, another
-// owner), the tag is cut off in place. Never raises. A path that names no file, a device, FIFO or
-// socket (never chmod-ed nor opened for writing), or a file that cannot be opened for reading and
-// writing fails; so does a file that still ends in a tag afterwards. A folder is only reduced to
-// archive, as a file without a tag is.
-RemovalResult RemoveTag(const std::string& path);
+// Clears the file's read-only attribute, then cuts a trailing tag off the file itself: one open,
+// the tag test, then under the same open file the check that it still has the size it was tested
+// at and still ends in "TAG", the truncation 128 bytes shorter, and a flush that waits until the
+// cut is on the disk. A truncation rewrites no byte of the audio and the file system makes it
+// whole or not at all, so the file keeps everything it is: its every name, owner, group, mode,
+// access lists, extended attributes and holes; it needs no free space and no other file. Never
+// raises. A path that names no file, a device, FIFO or socket (never chmod-ed nor opened for
+// writing), or a file that cannot be opened for reading and writing fails; so does a file that
+// changed between the test and the cut (it is not cut), and one that still ends in a tag
+// afterwards. A folder is only reduced to archive, as a file without a tag is.
+RemovalResult RemoveTag(const std::string& path, FileTimes times = FileTimes::Update);
+
+// RemoveTag on many paths, whose cuts reach the disk together when the last is done: on Linux one
+// flush of each file system touched (syncfs, which also flushes and waits for other programs'
+// writes there) instead of one flush of each file; on Windows each file is flushed as it is cut.
+// No path is Removed before Finish has flushed it: a cut whose flush failed is Failed with the
+// system's reason, as is every other file cut on that file system.
+class TagRemovals {
+public:
+    void Remove(const std::string& path, FileTimes times = FileTimes::Update);
+    // The results of every Remove, in order, once the cuts are on the disk. Call it once.
+    std::vector<RemovalResult> Finish();
+
+private:
+    FileSystemFlush flush_;
+    std::vector<RemovalResult> results_;
+    std::vector<std::pair<std::size_t, std::size_t>> waiting_;  // a result, its file system
+};
 
 } // namespace quillmark

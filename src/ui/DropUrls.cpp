@@ -85,11 +85,20 @@ DroppedUrls DroppedUrlsOf(const QMimeData& data)
 {
     DroppedUrls result;
     const QString host = ThisHostName();
-    // The list as offered, not as QUrl repairs it: a repaired URL could name another file.
+    // The list as offered, not as QUrl repairs it: a repaired URL could name another file. Its
+    // lines are read where they stand, not split into a list of copies: a drop of 100,000 files
+    // brings a list of several megabytes.
     const QByteArray list = data.data(QStringLiteral("text/uri-list"));
-    for (QByteArray line : list.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    result.paths.reserve(static_cast<std::size_t>(list.count('\n')) + 1);
+    for (qsizetype start = 0; start < list.size();) {
+        qsizetype end = list.indexOf('\n', start);
+        if (end < 0)
+            end = list.size();
+        qsizetype length = end - start;
+        if (length > 0 && list[start + length - 1] == '\r')
+            --length;
+        const QByteArray line = QByteArray::fromRawData(list.constData() + start, length);
+        start = end + 1;
         if (line.trimmed().isEmpty() || line.startsWith('#'))
             continue;
         if (std::optional<std::string> path = LocalPathOfUrl(line, host))

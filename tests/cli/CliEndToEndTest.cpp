@@ -80,7 +80,8 @@ TEST_F(CliTest, TagWritesTheGivenValuesIntoEveryMp3AndSaysHowMany)
 
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "2 file(s) were processed successfully!\n");
-    EXPECT_EQ(run.err, "") << "no progress line when standard error is not a terminal";
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + text + ": skipped, its name does not end in \".mp3\"\n")
+        << "no progress line when standard error is not a terminal";
     std::string expected(128, '\0');
     expected.replace(0, 3, "TAG");
     expected.replace(3, 30, Padded(Utf8ToCp1251("Звезда"), 30));
@@ -129,7 +130,7 @@ TEST_F(CliTest, StripCutsTagsAndCountsEveryPath)
     EXPECT_EQ(ReadBytes(bare), kAudio);
 }
 
-TEST_F(CliTest, DetectPrintsPathAndLabelAndStopsAtAFileTooShort)
+TEST_F(CliTest, DetectPrintsPathAndLabelAndGoesOnPastAFileTooShort)
 {
     std::string cbr = PatternBytes(2000);
     cbr.replace(0, 2, "\xFF\xFB");
@@ -144,8 +145,9 @@ TEST_F(CliTest, DetectPrintsPathAndLabelAndStopsAtAFileTooShort)
     const CliRun run = RunCli({"detect", first, capital, second, shortFile, never});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, first + "\tXing, CBR\n" + second + "\tLame, VBR\n");
-    EXPECT_NE(run.err.find(shortFile), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, first + "\tXing, CBR\n" + second + "\tLame, VBR\n" + never + "\tXing, CBR\n");
+    EXPECT_EQ(run.err.rfind("quillmark-cli: detect: " + capital + ": skipped, its name does not end in \".mp3\"\n"
+                            "quillmark-cli: detect: " + shortFile + ": ", 0), 0u) << run.err;
 }
 
 // A path as a JSON string holds it: Windows paths have backslashes.
@@ -178,7 +180,7 @@ TEST_F(CliTest, ShowDecodesTheFieldsAsTextAndAsJson)
                             InJson(bare) + "\", \"tag\": null, \"otherBlocks\": []}\n]\n");
 }
 
-TEST_F(CliTest, AnIoErrorStopsTheJobAndLeavesEarlierFilesDone)
+TEST_F(CliTest, AReadOnlyFileIsToldAndTheJobGoesOnWithTheNext)
 {
     const std::string first = Make("1.mp3", kAudio);
     const std::string locked = Make("2.mp3", kAudio);
@@ -188,11 +190,11 @@ TEST_F(CliTest, AnIoErrorStopsTheJobAndLeavesEarlierFilesDone)
     const CliRun run = RunCli({"tag", "--artist", "A", first, locked, after});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "") << "the job's count is not reported";
-    EXPECT_NE(run.err.find(locked), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "2 file(s) were processed successfully!\n") << "the count is of what was done";
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + locked + ": the file is read-only\n");
     EXPECT_EQ(ReadBytes(first).size(), kAudio.size() + 128);
     EXPECT_EQ(ReadBytes(locked), kAudio);
-    EXPECT_EQ(ReadBytes(after), kAudio);
+    EXPECT_EQ(ReadBytes(after).size(), kAudio.size() + 128);
 }
 
 struct UntouchedCase {
@@ -255,12 +257,14 @@ TEST_F(CliTest, DryRunSaysPerFileWhatWouldChangeAndChangesNothing)
     const CliRun strip = RunCli({"strip", "--dry-run", tagged, bare, locked});
 
     EXPECT_EQ(tag.status, 0) << tag.err;
-    EXPECT_EQ(tag.out, bare + ": would append a tag, title \"Ночь\", track 7, then rename it to \"07 - Noch'.mp3\"\n" +
-                           tagged + ": would overwrite its tag, title \"Song\", track 0\n" +
+    const std::string values = "artist \"\", album \"\", no year, comment \"\", genre 0 (Blues)";
+    EXPECT_EQ(tag.out, bare + ": would append a tag (ID3v1.1): title \"Ночь\", " + values +
+                           ", track 7, then rename it to \"07 - Noch'.mp3\"\n" + tagged +
+                           ": would overwrite its tag (ID3v1.1): title \"Song\", " + values + ", track 0\n" +
                            "2 file(s) would be processed; nothing was changed.\n");
     EXPECT_EQ(strip.status, 0) << strip.err;
     EXPECT_EQ(strip.out, tagged + ": would remove its tag\n" + bare + ": has no tag, unchanged\n" + locked +
-                             ": would clear its read-only attribute, then remove its tag if it has one\n"
+                             ": would clear its read-only attribute, then remove its tag\n"
                              "3 file(s) would be processed; nothing was changed.\n");
     EXPECT_EQ(Snapshot(dir.path()), before);
 }

@@ -78,31 +78,32 @@ TEST(CliStripFailuresTest, NameOf255BytesWithoutExtensionLosesItsTag)
     EXPECT_EQ(ReadBytes(path), kAudio);
 }
 
-TEST(CliDiskFullTest, NeitherRemovalNorAppendThatDoesNotFitIsCalledDone)
+TEST(CliDiskFullTest, RemovalOnAFullDiskIsDoneAndAnAppendThatDoesNotFitIsNot)
 {
     SmallFileSystem disk(256 * 1024);
     if (!disk.available())
         GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
-    const std::string large = PatternBytes(160 * 1024) + OldTag();
-    WriteBytes(disk / "large.mp3", large);
+    const std::string audio = PatternBytes(160 * 1024);
+    WriteBytes(disk / "large.mp3", audio + OldTag());
     const std::string bare = PatternBytes(16 * 1024);
     WriteBytes(disk / "bare.mp3", bare);
 
-    const CliRun strip = RunCli({"strip", disk / "large.mp3"});
     disk.FillUp();
+    const CliRun strip = RunCli({"strip", disk / "large.mp3"});
+    disk.FillUp();  // again: the cut gave a block back
     const CliRun tag = RunCli({"tag", "--artist", "A", disk / "bare.mp3"});
 
-    EXPECT_EQ(strip.status, 1);
-    EXPECT_EQ(strip.out, "") << "nothing was done";
-    EXPECT_EQ(strip.err, "quillmark-cli: strip: " + disk / "large.mp3" + ": " + testing::NoSpaceText() + "\n");
-    EXPECT_TRUE(HoldsBytes(disk / "large.mp3", large));
+    EXPECT_EQ(strip.status, 0);
+    EXPECT_EQ(strip.out, "1 file(s) were processed successfully! ID3 tags are removed.\n");
+    EXPECT_EQ(strip.err, "");
+    EXPECT_TRUE(HoldsBytes(disk / "large.mp3", audio));
     EXPECT_EQ(tag.status, 1);
     EXPECT_EQ(tag.out, "");
     EXPECT_EQ(tag.err, "quillmark-cli: tag: " + disk / "bare.mp3" + ": " + testing::NoSpaceText() + "\n");
     EXPECT_TRUE(HoldsBytes(disk / "bare.mp3", bare));
 }
 
-TEST(CliFolderTest, FolderTheUserCannotWriteFailsTheRemovalAndTheRename)
+TEST(CliFolderTest, FolderTheUserCannotWriteFailsTheRenameButNotTheRemoval)
 {
     if (kWindowsHost)
         GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
@@ -120,10 +121,10 @@ TEST(CliFolderTest, FolderTheUserCannotWriteFailsTheRemovalAndTheRename)
     const CliRun strip = RunCliAsNobody({"strip", tagged});
     const CliRun tag = RunCliAsNobody({"tag", "--translit", cyrillic});
 
-    EXPECT_EQ(strip.status, 1);
-    EXPECT_EQ(strip.out, "");
-    EXPECT_EQ(strip.err, "quillmark-cli: strip: " + tagged + ": Permission denied\n");
-    EXPECT_EQ(ReadBytes(tagged), kAudio + OldTag());
+    EXPECT_EQ(strip.status, 0);
+    EXPECT_EQ(strip.out, "1 file(s) were processed successfully! ID3 tags are removed.\n");
+    EXPECT_EQ(strip.err, "");
+    EXPECT_EQ(ReadBytes(tagged), kAudio);
     EXPECT_EQ(tag.status, 1);
     EXPECT_EQ(tag.out, "1 file(s) were processed successfully!\n") << "tagged, so processed";
     EXPECT_EQ(tag.err, "quillmark-cli: tag: " + cyrillic + ": tagged, not renamed: Permission denied\n");

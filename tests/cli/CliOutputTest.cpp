@@ -80,7 +80,7 @@ TEST_F(CliOutputTest, ControlsInNamesAndTagsAreShownAsEscapes)
 
     const CliRun tag = RunCli({"tag", "--dry-run", "--from-name", "--translit", path});
     // The title loses the leading ESC (trimmed) and U+009B (no Windows-1251 character).
-    EXPECT_EQ(tag.out.rfind(shown + ": would overwrite its tag, title \"[2J\\x0a\\x7f? song\"", 0), 0u) << tag.out;
+    EXPECT_EQ(tag.out.rfind(shown + ": would overwrite its tag (ID3v1): title \"[2J\\x0a\\x7f? song\"", 0), 0u) << tag.out;
 
     const std::vector<std::vector<std::string>> commands = {
         {"show", "--json", path},  {"detect", path},         {"strip", "--dry-run", path},
@@ -348,7 +348,8 @@ TEST_F(CliOutputTest, TranslitNeverHidesAName)
     const CliRun dry = RunCli({"tag", "--dry-run", "--translit", path});
     const CliRun run = RunCli({"tag", "--translit", path});
 
-    EXPECT_EQ(dry.out, path + ": would append a tag, then keep its name: the new name would be hidden\n"
+    EXPECT_EQ(dry.out, path + ": would append a tag (ID3v1): title \"\", artist \"\", album \"\", no year, comment \"\", "
+                              "genre 0 (Blues), then would fail: not renamed: the new name would be hidden\n"
                               "1 file(s) would be processed; nothing was changed.\n");
     EXPECT_EQ(dry.status, 1) << "a rename that would not be done is a failure";
     EXPECT_EQ(run.status, 1) << run.err;

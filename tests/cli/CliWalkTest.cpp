@@ -71,10 +71,12 @@ TEST_P(CliWalkLinkTest, LinksInsideTheTreeAreSkippedAndTold)
     EXPECT_NE(ReadBytes(dir / "tree/a.mp3"), kAudio + OldTag()) << "the one real file was not worked on";
     EXPECT_EQ(run.out, row.summary);
     // In walk order, the newline of the name shown escaped.
-    EXPECT_EQ(run.err, "quillmark-cli: skipped " + (dir / "tree") + "/02 -;\\x0atouch PWNED;#.mp3: symbolic link, not followed\n"
-                       "quillmark-cli: skipped " + (dir / "tree/03.mp3") + ": symbolic link, not followed\n"
-                       "quillmark-cli: skipped " + (dir / "tree/sub/dangling.mp3") + ": symbolic link, not followed\n"
-                       "quillmark-cli: skipped " + (dir / "tree/sub/music") + ": symbolic link, not followed\n");
+    const std::string told = "quillmark-cli: " + row.command.front() + ": ";
+    EXPECT_EQ(run.err, told + (dir / "tree") + "/02 -;\\x0atouch PWNED;#.mp3: skipped, symbolic link, not followed\n" +
+                           told + (dir / "tree/03.mp3") + ": skipped, symbolic link, not followed\n" +
+                           told + (dir / "tree/sub/dangling.mp3") + ": skipped, symbolic link, not followed\n" +
+                           told + (dir / "tree/sub/music") + ": skipped, symbolic link, not followed\n" +
+                           told + "the walk skipped 4 file(s): 4 symbolic link(s), not followed\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CliWalkLinkTest,

@@ -4,6 +4,7 @@
 #include "platform/TextCodec.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 
 namespace quillmark::cli {
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, UsageErrorTest, ::testing::Values(
     UsageCase{"option_before_the_command", {"--title", "x", "tag", "a.mp3"}, "command comes first"},
     UsageCase{"misspelt_option", {"tag", "--titel", "x", "a.mp3"}, "'--titel'"},
     UsageCase{"short_option_unknown", {"tag", "-t", "x", "a.mp3"}, "'-t'"},
-    UsageCase{"option_of_another_command", {"strip", "--json", "a.mp3"}, "--json is not an option of strip"},
+    UsageCase{"option_of_another_command", {"detect", "--json", "a.mp3"}, "--json is not an option of detect"},
     UsageCase{"value_missing_at_the_end", {"tag", "a.mp3", "--title"}, "--title needs a value"},
     UsageCase{"flag_given_a_value", {"tag", "--v11=yes", "a.mp3"}, "--v11 takes no value"},
     UsageCase{"character_outside_windows_1251", {"tag", "--artist", "Straße", "a.mp3"}, "--artist: \"ß\""},
@@ -66,6 +67,14 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, UsageErrorTest, ::testing::Values(
     UsageCase{"title_with_from_name", {"tag", "--from-name", "--title", "x", "a.mp3"}, "--title and --from-name"},
     UsageCase{"settings_with_a_value", {"tag", "--settings", "--artist", "x", "a.mp3"}, "leave out --artist"},
     UsageCase{"settings_with_empty_file", {"tag", "--settings=", "a.mp3"}, "--settings= needs a file name"},
+    UsageCase{"edit_with_nothing_to_change", {"edit", "--dry-run", "a.mp3"}, "edit needs a field to change"},
+    UsageCase{"edit_in_both_forms", {"edit", "--v1", "--v11", "a.mp3"}, "--v1 and --v11"},
+    UsageCase{"edit_track_into_v1", {"edit", "--v1", "--track", "3", "a.mp3"}, "--track and --v1"},
+    UsageCase{"edit_comment_of_29_with_a_track", {"edit", "--track", "3", "--comment", std::string(29, 'c'), "a.mp3"},
+              "--comment: 29 characters, but the field holds 28"},
+    UsageCase{"edit_year_of_two_digits", {"edit", "--year", "89", "a.mp3"}, "--year: '89'"},
+    UsageCase{"edit_takes_no_settings_file", {"edit", "--settings", "a.mp3"}, "--settings is not an option of edit"},
+    UsageCase{"json_without_dry_run", {"tag", "--json", "a.mp3"}, "--json with tag needs --dry-run"},
     UsageCase{"no_files", {"strip", "--dry-run"}, "no files given"},
     UsageCase{"no_names", {"translit"}, "no names given"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -87,6 +96,25 @@ TEST(CommandLineTest, TurnsTagOptionsIntoTheWindowsValues)
     EXPECT_EQ(request.operands, (std::vector<std::string>{"a.mp3", "--from-name"}));
     EXPECT_FALSE(request.tag.appendFileName);
     EXPECT_FALSE(request.fromSettingsFile);
+}
+
+// An empty value clears a field; a field not given is left alone: the two must not meet.
+TEST(CommandLineTest, EditTellsEmptyValuesFromFieldsNotGiven)
+{
+    const Request request = ParseCommandLine(
+        {"edit", "--year", "", "--genre", "", "--track", "", "--artist", "", "--album", "Кино", "--any-case", "a.mp3"});
+    EXPECT_EQ(request.command, Command::Edit);
+    EXPECT_EQ(request.edit.year, std::optional<std::string>(""));
+    EXPECT_EQ(request.edit.genre, std::optional<int>(255));
+    EXPECT_EQ(request.edit.track, std::optional<int>(0));
+    EXPECT_EQ(request.edit.artist, std::optional<std::string>(""));
+    EXPECT_EQ(request.edit.album, std::optional<std::string>(Utf8ToCp1251("Кино")));
+    EXPECT_EQ(request.edit.title, std::nullopt);
+    EXPECT_EQ(request.edit.comment, std::nullopt);
+    EXPECT_EQ(request.edit.form, TagEdit::Form::Keep);
+    EXPECT_TRUE(request.anyCase);
+    EXPECT_EQ(ParseCommandLine({"edit", "--v1", "a.mp3"}).edit.form, TagEdit::Form::V1);
+    EXPECT_EQ(ParseCommandLine({"edit", "--year", "1699", "a.mp3"}).edit.year, std::optional<std::string>("1699"));
 }
 
 TEST(CommandLineTest, YearAndGenreEdges)

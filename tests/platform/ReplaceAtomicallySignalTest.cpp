@@ -66,9 +66,8 @@ TEST_P(EndingSignalTest, SignalDeletesTheCopyInProgressAndEndsTheProgram)
         ::close(halfway[0]);
         DeleteCopyInProgressOn(kEveryEndingSignal);
         try {
-            File original = File::OpenExisting(path);
             (void)ReplaceAtomically(path, CopyBeside(path), [&](File& destination) {
-                original.CopyTo(destination, 1 << 20);
+                destination.Write(content.data(), 1 << 20);
                 const ssize_t told = ::write(halfway[1], "h", 1);
                 (void)told;
                 char wait;

@@ -138,22 +138,22 @@ INSTANTIATE_TEST_SUITE_P(Paths, RemovalOfAStrangePathTest, ::testing::Values(
     StrangePathCase{"dangling_link", "link.mp3", "No such file or directory", testing::kNoSymbolicLinksOnWindows}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RemovalDiskFullTest, CopyThatDoesNotFitIsTheOnlyBoxAndTheTagStays)
+TEST(RemovalDiskFullTest, FileLargerThanTheFreeSpaceLosesItsTag)
 {
     SmallFileSystem disk(256 * 1024);
     if (!disk.available())
         GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
-    const std::string large = PatternBytes(160 * 1024) + OldTag();
-    WriteBytes(disk / "large.mp3", large);
+    const std::string audio = PatternBytes(160 * 1024);
+    WriteBytes(disk / "large.mp3", audio + OldTag());
 
     const auto shown = DropAndSee(Removal(), {disk / "large.mp3"});
 
-    EXPECT_EQ(shown, std::vector<std::string>{"Error: large.mp3: " + testing::NoSpaceText()});
-    EXPECT_TRUE(HoldsBytes(disk / "large.mp3", large));
+    EXPECT_EQ(shown, std::vector<std::string>{"Info: 1 file(s) were processed successfully! ID3 tags are removed."});
+    EXPECT_TRUE(HoldsBytes(disk / "large.mp3", audio));
 }
 
-// The file is the user's own; its folder is root's, so the copy beside it cannot be made.
-TEST(RemovalFolderTest, FolderTheUserCannotWriteIsNamed)
+// The file is the user's own; its folder is root's, and the cut needs nothing of the folder.
+TEST(RemovalFolderTest, FolderTheUserCannotWriteDoesNotStopTheRemoval)
 {
     if (kWindowsHost)
         GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
@@ -161,18 +161,17 @@ TEST(RemovalFolderTest, FolderTheUserCannotWriteIsNamed)
         GTEST_SKIP() << why;
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
-    const std::string original = kAudio + OldTag();
-    WriteBytes(dir / "a.mp3", original);
+    WriteBytes(dir / "a.mp3", kAudio + OldTag());
     ASSERT_EQ(::chown((dir / "a.mp3").c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
 
     const std::string answer = UnprivilegedChild::Run([&] { return Joined(DropAndSee(Removal(), {dir / "a.mp3"})); });
 
-    EXPECT_EQ(answer, "Error: a.mp3: Permission denied");
-    EXPECT_EQ(ReadBytes(dir / "a.mp3"), original);
+    EXPECT_EQ(answer, "Info: 1 file(s) were processed successfully! ID3 tags are removed.");
+    EXPECT_EQ(ReadBytes(dir / "a.mp3"), kAudio);
 }
 
-// Names of 252 to 255 bytes leave no room for ".$$$" after them (no extension), nor for the next
-// free name once "NAME.$$$" is taken ("NAME.1.$$$"): a short temporary name stands in.
+// Names of 252 to 255 bytes, and files beside one named as a copy of them would have been: the
+// cut needs no other name.
 TEST(RemovalLongNameTest, NameTooLongForTheTemporaryNameLosesItsTag)
 {
     TempDir dir;
@@ -277,9 +276,9 @@ std::string ManyShch()
 
 INSTANTIATE_TEST_SUITE_P(Names, TaggedNotRenamedTest, ::testing::Values(
     RenameCase{"latin_name_taken", "Ночь.mp3", "a file of that name exists"},
-    // Windows takes 255 UTF-16 characters, fewer than the 360 of the new name; Wine answers such a
-    // name as a path that is not there.
-    RenameCase{"new_name_too_long", ManyShch(), "File name too long", "No such file or directory"},
+    // Windows takes 255 UTF-16 characters, fewer than the 360 of the new name. The plan foresees
+    // it, so the rename is not tried (Wine would answer such a name as a path that is not there).
+    RenameCase{"new_name_too_long", ManyShch(), "File name too long", "File name too long"},
     RenameCase{"name_needs_no_change", "Track 01.mp3", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -94,30 +94,29 @@ TEST(SettingsFolderTest, FolderThatRefusesNewFilesTakesWritesToTheUsersOwnFileOn
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"Quillmark.ini"});
 }
 
-// The middle file's copy does not fit; the job goes on, and the file that did not fit stays whole.
-TEST(StripTagsDiskFullTest, FileWhoseCopyDoesNotFitStaysWholeAndTheOthersLoseTheirTags)
+// A full disk stops no cut; the middle path names no file, and the job goes on past it.
+TEST(StripTagsDiskFullTest, FilesOnAFullDiskLoseTheirTagsAndAFailureInBetweenIsTold)
 {
     SmallFileSystem disk(256 * 1024);
     if (!disk.available())
         GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
     const std::string small = PatternBytes(30 * 1024);
-    const std::string large = PatternBytes(120 * 1024) + OldTag();
+    const std::string large = PatternBytes(120 * 1024);
     WriteBytes(disk / "1.mp3", small + OldTag());
-    WriteBytes(disk / "2.mp3", large);
-    WriteBytes(disk / "3.mp3", small + OldTag());
+    WriteBytes(disk / "3.mp3", large + OldTag());
+    disk.FillUp();
 
     RecordingMessageBox box;
     FailedFiles failed;
     StripTags(DroppedFileList({disk / "1.mp3", disk / "2.mp3", disk / "3.mp3"}), box, failed);
     EXPECT_TRUE(HoldsBytes(disk / "1.mp3", small));
-    EXPECT_TRUE(HoldsBytes(disk / "2.mp3", large));
-    EXPECT_TRUE(HoldsBytes(disk / "3.mp3", small));
-    EXPECT_EQ(FolderEntries(disk.path()), (std::vector<std::string>{"1.mp3", "2.mp3", "3.mp3"}));
+    EXPECT_TRUE(HoldsBytes(disk / "3.mp3", large));
+    EXPECT_EQ(FolderEntries(disk.path()), (std::vector<std::string>{"1.mp3", "3.mp3", "filler"}));
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully! ID3 tags are removed.");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].path, disk / "2.mp3");
-    EXPECT_EQ(failed[0].reason, testing::NoSpaceText());
+    EXPECT_EQ(failed[0].reason, testing::NoSuchFileText());
 }
 
 // A drop whose path changes under the job: the change happens when the job first asks for it,

@@ -220,18 +220,6 @@ TEST(RemoveTagTest, NameWithoutExtensionGetsTheTemporaryExtensionAppended)
     EXPECT_EQ(ReadBytes(dir / "a.$$$"), "taken");
 }
 
-TEST(RemoveTagTest, NoFreeTemporaryNameLeavesTheFileAsItWas)
-{
-    TempDir dir;
-    const std::string content = PatternBytes(500) + OldTag();
-    WriteBytes(dir / "a.mp3", content);
-    WriteBytes(dir / "a.$$$", "");
-    for (int i = 1; i < 1000; ++i)
-        WriteBytes(dir / ("a." + std::to_string(i) + ".$$$"), "");
-    EXPECT_FALSE(RemoveTag(dir / "a.mp3"));
-    EXPECT_EQ(ReadBytes(dir / "a.mp3"), content);
-}
-
 TEST(RemoveTagTest, LinkStaysALinkAndItsTargetLosesTheTag)
 {
     if (kWindowsHost)

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Strippers, KeepsMetadataTest,
 
 // A new file in a folder with a default access list inherits it; the stripped file must not
 // gain an access list that the original did not have.
-TEST(KeepsMetadataTest, CopyDoesNotTakeTheFoldersDefaultAccessList)
+TEST(KeepsMetadataTest, StrippedFileDoesNotTakeTheFoldersDefaultAccessList)
 {
     TempDir dir;
     if (const std::string why = MetadataUnavailable(dir.path()); !why.empty())
@@ -170,8 +170,8 @@ TEST(KeepsMetadataTest, CopyDoesNotTakeTheFoldersDefaultAccessList)
     EXPECT_EQ(AttributesOf(path), "") << "no attribute at all, an inherited access list included";
 }
 
-// A file the user may write but that a copy could not stand in for: the tag is cut off in place,
-// and owner, group and mode stay whatever they were.
+// A file the user may write but does not own, or of a group the user is not in: owner, group and
+// mode stay whatever they were.
 struct ForeignFile {
     const char* name;
     uid_t owner;
@@ -189,7 +189,7 @@ void PrintTo(const ForeignFile& c, std::ostream* os)
 
 class KeepsOwnerTest : public ::testing::TestWithParam<ForeignFile> {};
 
-TEST_P(KeepsOwnerTest, FileTheUserMayWriteButNotGiveAwayIsCutInPlace)
+TEST_P(KeepsOwnerTest, FileTheUserMayWriteButNotGiveAwayKeepsItsOwner)
 {
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;

@@ -1,6 +1,7 @@
-// The tag store under real faults of the operating system: a disk that fills up during the
-// removal's copy or the append, and a folder that refuses the copy. None of them may lose or
-// corrupt a byte of the audio. (A concurrent reader: TagStoreConcurrentReaderTest.cpp.)
+// The tag store under real faults of the operating system: a full disk and a folder the user may
+// not write, which stop neither a removal (it cuts the file itself and needs no space or new file)
+// nor an overwrite, and a disk that fills up during an append. None of them may lose or corrupt a
+// byte of the audio. (A concurrent reader: TagStoreConcurrentReaderTest.cpp.)
 #include "tagstore/ID3v1Tag.h"
 
 #include "support/RealFaults.h"
@@ -43,32 +44,21 @@ void PrintTo(const DiskFullCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class RemoveTagDiskFullTest : public ::testing::TestWithParam<DiskFullCase> {};
-
-TEST_P(RemoveTagDiskFullTest, OriginalStaysByteForByteAndNoCopyIsLeft)
+TEST(RemoveTagDiskFullTest, FullDiskDoesNotStopTheCut)
 {
-    const DiskFullCase& c = GetParam();
-    SmallFileSystem disk(c.diskBytes);
+    SmallFileSystem disk(256 * 1024);
     if (!disk.available())
         GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
-    const std::string original = PatternBytes(c.audioBytes) + OldTag();
-    WriteBytes(disk / "a.mp3", original);
+    const std::string audio = PatternBytes(160 * 1024);
+    WriteBytes(disk / "a.mp3", audio + OldTag());
     testing::SetMode((disk / "a.mp3"), 0640);
-    if (c.fillFirst)
-        disk.FillUp();
+    disk.FillUp();
 
-    EXPECT_FALSE(RemoveTag(disk / "a.mp3"));
-    EXPECT_TRUE(HoldsBytes(disk / "a.mp3", original));
+    EXPECT_TRUE(RemoveTag(disk / "a.mp3"));
+    EXPECT_TRUE(HoldsBytes(disk / "a.mp3", audio));
     EXPECT_EQ(ModeOf(disk / "a.mp3"), HostMode(0640));
-    const std::vector<std::string> expected =
-        c.fillFirst ? std::vector<std::string>{"a.mp3", "filler"} : std::vector<std::string>{"a.mp3"};
-    EXPECT_EQ(FolderEntries(disk.path()), expected) << "the copy must be deleted";
+    EXPECT_EQ(FolderEntries(disk.path()), (std::vector<std::string>{"a.mp3", "filler"})) << "no other file is made";
 }
-
-INSTANTIATE_TEST_SUITE_P(Disks, RemoveTagDiskFullTest, ::testing::Values(
-    DiskFullCase{"disk_already_full", 256 * 1024, 100 * 1024, true},
-    DiskFullCase{"copy_runs_out_halfway", 256 * 1024, 160 * 1024, false},
-    DiskFullCase{"copy_runs_out_past_its_first_MiB", 3 * 1024 * 1024, 1600 * 1024, false}));
 
 class AppendTagDiskFullTest : public ::testing::TestWithParam<DiskFullCase> {};
 
@@ -107,8 +97,8 @@ TEST(OverwriteTagDiskFullTest, ReplacingATagNeedsNoNewSpace)
 }
 
 // Root may create files in any folder, so the folder's refusal is shown to an ordinary user: the
-// file is the user's own and writable, its folder is not.
-TEST(RemoveTagFolderTest, FolderThatRefusesTheCopyLeavesTheFileAsItWas)
+// file is the user's own and writable, its folder is not. The cut makes no new file there.
+TEST(RemoveTagFolderTest, FolderTheUserMayNotWriteDoesNotStopTheCut)
 {
     if (kWindowsHost)
         GTEST_SKIP() << "the Windows stage's user owns every folder a test makes, and a folder of another user "
@@ -126,10 +116,9 @@ TEST(RemoveTagFolderTest, FolderThatRefusesTheCopyLeavesTheFileAsItWas)
         const bool tagged = AppendTag(dir / "a.mp3", NewRecord()) && OverwriteTag(dir / "a.mp3", NewRecord());
         return std::string(removed ? "removed" : "kept") + (tagged ? " writable" : " unwritable");
     });
-    // The file itself takes writes (so the folder is what refused), and the removal changed nothing.
-    EXPECT_EQ(answer, "kept writable");
+    EXPECT_EQ(answer, "removed writable");
     const TagRecord record = NewRecord();
-    EXPECT_TRUE(HoldsBytes(dir / "a.mp3", original + std::string(record.bytes.begin(), record.bytes.end())));
+    EXPECT_TRUE(HoldsBytes(dir / "a.mp3", PatternBytes(5000) + std::string(record.bytes.begin(), record.bytes.end())));
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"});
 }
 

@@ -1,0 +1,109 @@
+#include "platform/AccessCheck.h"
+
+#include "platform/FileSystem.h"
+#include "platform/IoError.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillmark {
+
+std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::strerror(errno);
+    // The order is the open's: the open itself (a folder cannot be opened for writing), then
+    // what File checks of the open file.
+    if (forWriting && S_ISDIR(info.st_mode))
+        return std::strerror(EISDIR);
+    const uid_t self = ::geteuid();
+    const bool readOnly = forWriting && (info.st_mode & S_IWUSR) == 0;
+    const bool cleared = clearingReadOnly && readOnly && S_ISREG(info.st_mode) && (self == 0 || self == info.st_uid);
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | (forWriting ? W_OK : 0), AT_EACCESS) != 0) {
+        const int error = errno;
+        // The owner is refused only by the bits that the clearing sets: after it, the owner's
+        // bits decide, and reading needs their read bit.
+        if (!(cleared && error == EACCES && (info.st_mode & S_IRUSR) != 0))
+            return std::strerror(error);
+    }
+    if (!S_ISREG(info.st_mode))
+        return "not a regular file";
+    if (readOnly && !cleared)
+        return "the file is read-only";
+    return {};
+}
+
+std::string RenameRefusal(const std::string& path, const std::string& newName)
+{
+    const std::string folder = DirectoryPart(path).empty() ? std::string(".") : DirectoryPart(path);
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (newName.size() > static_cast<std::size_t>(longest > 0 ? longest : 255))
+        return std::strerror(ENAMETOOLONG);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return std::strerror(errno);
+    struct stat folderInfo {};
+    struct stat fileInfo {};
+    if (::stat(folder.c_str(), &folderInfo) != 0 || ::lstat(path.c_str(), &fileInfo) != 0)
+        return std::strerror(errno);
+    const uid_t self = ::geteuid();
+    if ((folderInfo.st_mode & S_ISVTX) != 0 && self != 0 && self != fileInfo.st_uid && self != folderInfo.st_uid)
+        return std::strerror(EPERM);
+    return {};
+}
+
+FileTail ReadTail(const std::string& path, std::size_t count)
+{
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = ::open(path.c_str(), flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)  // not the owner: the time may move, as any read moves it
+        fd = ::open(path.c_str(), flags);
+    if (fd < 0)
+        throw IoError("open", path, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw IoError("open", path, errno);
+    if (!S_ISREG(info.st_mode))
+        throw IoError("open", path, 0, "not a regular file");
+    FileTail tail;
+    tail.size = info.st_size;
+    tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), info.st_size)));
+    std::size_t done = 0;
+    while (done < tail.bytes.size()) {
+        const ssize_t got = ::pread(fd, tail.bytes.data() + done, tail.bytes.size() - done,
+                                    info.st_size - static_cast<std::int64_t>(tail.bytes.size()) +
+                                        static_cast<std::int64_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw IoError("read", path, errno);
+        if (got == 0)
+            throw IoError("read", path, 0, "fewer bytes than requested");
+        done += static_cast<std::size_t>(got);
+    }
+    return tail;
+}
+
+AccessTimeKept::AccessTimeKept(std::string path) : path_(std::move(path)) {}
+
+AccessTimeKept::~AccessTimeKept() = default;
+
+std::string TimesRefusal(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::strerror(errno);
+    const uid_t self = ::geteuid();
+    return self == 0 || self == info.st_uid ? std::string() : std::string(std::strerror(EPERM));
+}
+
+} // namespace quillmark

@@ -1,0 +1,57 @@
+#pragma once
+// What the system would answer to an open or a rename, asked without doing either: a dry run
+// foretells a failure with the system's own reason, and changes nothing, not even by opening a
+// file for writing. The answers hold for the disk as it is when asked.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace quillmark {
+
+// Why File::OpenExisting (forWriting) or File::OpenForReading would refuse the path: the system's
+// reason ("Permission denied", "No such file or directory"), or the open's own ("not a regular
+// file", "the file is read-only"); empty when it would open. Linux asks with the effective user's
+// rights (faccessat with AT_EACCESS), so root may, and another user's file may not, be written.
+// With clearingReadOnly, the answer is that of an open made after SetArchiveOnly(path): the
+// read-only attribute is then no obstacle where this user may clear it (its owner, or root).
+std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly = false);
+
+// Why renaming the file at path to newName in the same folder would be refused, taken names aside:
+// a name longer than the folder's file system takes ("File name too long"), a folder this user may
+// not change ("Permission denied"), a folder with the sticky bit whose file is another's
+// ("Operation not permitted"); empty when nothing stands in the way.
+std::string RenameRefusal(const std::string& path, const std::string& newName);
+
+// The last bytes of a regular file, read as File::OpenForReading reads, but without moving the
+// file's access time where the system allows it (Linux: O_NOATIME, for the file's owner and root;
+// Windows: the time the open moved is set back), so that a look before a change does not alter
+// the times that --preserve-time gives back.
+struct FileTail {
+    std::int64_t size = 0;  // the file's size
+    std::string bytes;      // its last min(count, size) bytes
+};
+// Raises IoError as File::OpenForReading does.
+FileTail ReadTail(const std::string& path, std::size_t count);
+
+// Keeps a file's access time through the looks a plan takes at it: Windows (Wine at least) moves
+// it at every open, also one that asks for attributes only, so the guard notes it when made and
+// sets it back when gone, where it moved. Linux needs nothing: its looks do not move it (ReadTail).
+class AccessTimeKept {
+public:
+    explicit AccessTimeKept(std::string path);
+    ~AccessTimeKept();
+    AccessTimeKept(const AccessTimeKept&) = delete;
+    AccessTimeKept& operator=(const AccessTimeKept&) = delete;
+
+private:
+    std::string path_;
+    std::uint64_t accessed_ = 0;
+    bool known_ = false;
+};
+
+// Why the file's access and modification times could not be set back after a change: Linux lets
+// only its owner (or root) set them ("Operation not permitted"); empty when they could.
+std::string TimesRefusal(const std::string& path);
+
+} // namespace quillmark

@@ -1,0 +1,115 @@
+#include "platform/AccessCheck.h"
+
+#include "platform/FileAccess.h"
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+#include "platform/Win32Support.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace quillmark {
+
+using win32::SystemPath;
+
+std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly)
+{
+    const std::wstring systemPath = SystemPath(path);
+    const DWORD attributes = ::GetFileAttributesW(systemPath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return win32::ErrorText(::GetLastError());
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return "not a regular file";
+    const bool readOnly = forWriting && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly && !clearingReadOnly)
+        return "the file is read-only";
+    // Windows has no access test without an open; an open without a write changes nothing. A
+    // read-only file cannot be opened for writing before its attribute is cleared (which the
+    // removal does by the path), so it is only opened for reading here.
+    const DWORD access = forWriting && !readOnly ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    const HANDLE handle = ::CreateFileW(systemPath.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return win32::ErrorText(::GetLastError());
+    const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
+    ::CloseHandle(handle);
+    return disk ? std::string() : std::string("not a regular file");
+}
+
+std::string RenameRefusal(const std::string&, const std::string& newName)
+{
+    // NTFS, FAT with long names and exFAT take 255 UTF-16 units; the rename's failure is told by
+    // its errno text.
+    constexpr std::size_t kLongestName = 255;
+    if (Utf8ToUtf16(newName).size() > kLongestName)
+        return std::strerror(ENAMETOOLONG);
+    // A folder's read-only attribute does not refuse renames in it; only its access list could,
+    // and the rename itself is the one test of that.
+    return {};
+}
+
+FileTail ReadTail(const std::string& path, std::size_t count)
+{
+    File file = File::OpenForReading(path);
+    FileTail tail;
+    tail.size = file.SizeWhenOpened();
+    tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), tail.size)));
+    if (!tail.bytes.empty())
+        file.ReadAt(tail.size - static_cast<std::int64_t>(tail.bytes.size()), tail.bytes.data(), tail.bytes.size());
+    file.Close();
+    return tail;
+}
+
+namespace {
+
+FILETIME AsFileTime(std::uint64_t value)
+{
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(value & 0xFFFFFFFFu);
+    time.dwHighDateTime = static_cast<DWORD>(value >> 32);
+    return time;
+}
+
+std::uint64_t AsNumber(const FILETIME& time)
+{
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+} // namespace
+
+// GetFileAttributesExW opens nothing.
+AccessTimeKept::AccessTimeKept(std::string path) : path_(std::move(path))
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    known_ = ::GetFileAttributesExW(SystemPath(path_).c_str(), GetFileExInfoStandard, &data) != 0;
+    accessed_ = AsNumber(data.ftLastAccessTime);
+}
+
+AccessTimeKept::~AccessTimeKept()
+{
+    if (!known_)
+        return;
+    const std::wstring systemPath = SystemPath(path_);
+    WIN32_FILE_ATTRIBUTE_DATA now{};
+    if (!::GetFileAttributesExW(systemPath.c_str(), GetFileExInfoStandard, &now) ||
+        AsNumber(now.ftLastAccessTime) == accessed_)
+        return;
+    const HANDLE handle = ::CreateFileW(systemPath.c_str(), FILE_WRITE_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    const FILETIME accessed = AsFileTime(accessed_);
+    ::SetFileTime(handle, nullptr, &accessed, nullptr);
+    ::CloseHandle(handle);
+}
+
+// The open for writing carries the right to set the times.
+std::string TimesRefusal(const std::string&)
+{
+    return {};
+}
+
+} // namespace quillmark

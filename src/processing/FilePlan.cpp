@@ -1,0 +1,347 @@
+#include "processing/FilePlan.h"
+
+#include "platform/AccessCheck.h"
+#include "platform/HostSystem.h"
+#include "platform/IoError.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+#include "processing/Quillmark_Processing.h"
+#include "translit/Translit.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quillmark {
+namespace {
+
+constexpr auto kTagSize = static_cast<std::int64_t>(TagRecord::kSize);
+constexpr std::uint8_t kNoGenre = 255;
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool BeginsWithTag(const TagRecord& record)
+{
+    return std::memcmp(record.bytes.data(), "TAG", 3) == 0;
+}
+
+FilePlan Failed(FilePlan plan, std::string reason)
+{
+    plan.action = FilePlan::Fail;
+    plan.reason = std::move(reason);
+    return plan;
+}
+
+// The last 128 bytes of the file as the batch leaves it before this plan (what an earlier removal
+// cut is gone), and, with before, the 128 bytes in front of them. Nothing for a file without a tag;
+// raises for a file shorter than a tag, as the tag test does (shorterIsUntagged: the removal's
+// view, where such a file merely has no tag). Read without moving the file's access time.
+std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bool shorterIsUntagged,
+                                     std::optional<TagRecord>* before = nullptr)
+{
+    plan.identity = QueryFileIdentity(plan.path);
+    const std::int64_t cut = plan.identity ? batch.BytesCut(*plan.identity) : 0;
+    const FileTail tail = ReadTail(plan.path, static_cast<std::size_t>(cut + 2 * kTagSize));
+    const std::int64_t size = tail.size - cut;
+    if (size < kTagSize) {
+        if (shorterIsUntagged)
+            return std::nullopt;
+        throw IoError("read the tag of", plan.path, 0, "shorter than a tag (" + std::to_string(size) + " bytes)");
+    }
+    // tail.bytes ends at tail.size; the record of the batch's view ends at size.
+    const auto recordAt = [&](std::int64_t end) {
+        TagRecord record;
+        const std::int64_t start = static_cast<std::int64_t>(tail.bytes.size()) - (tail.size - end) - kTagSize;
+        std::memcpy(record.bytes.data(), tail.bytes.data() + start, record.bytes.size());
+        return record;
+    };
+    const TagRecord record = recordAt(size);
+    if (!BeginsWithTag(record))
+        return std::nullopt;
+    if (before != nullptr && size >= 2 * kTagSize) {
+        const TagRecord earlier = recordAt(size - kTagSize);
+        if (BeginsWithTag(earlier))
+            *before = earlier;
+    }
+    return record;
+}
+
+// The test the tag write makes before it writes: the file opens for writing and is long enough.
+// Gives the file's tag as the batch leaves it (an earlier plan's record for a file tagged earlier),
+// or sets the plan to Fail and gives nothing.
+std::optional<std::optional<TagRecord>> TagBeforeWrite(FilePlan& plan, const BatchState& batch)
+{
+    if (batch.RenamedAway(plan.path)) {
+        plan = Failed(std::move(plan), "an earlier file of this run renames it away");
+        return std::nullopt;
+    }
+    if (const std::string refusal = OpenRefusal(plan.path, true); !refusal.empty()) {
+        plan = Failed(std::move(plan), refusal);
+        return std::nullopt;
+    }
+    try {
+        std::optional<TagRecord> tag = TrailingTag(plan, batch, false);
+        if (const TagRecord* earlier = plan.identity ? batch.WrittenRecord(*plan.identity) : nullptr)
+            tag = *earlier;
+        return tag;
+    } catch (const IoError& error) {
+        plan = Failed(std::move(plan), error.reason());
+        return std::nullopt;
+    }
+}
+
+// The transliterating rename after the write: to what, or why the file keeps its name.
+void PlanRename(FilePlan& plan, const BatchState& batch)
+{
+    const std::string hostName = FileNamePart(plan.path);
+    const TransliteratedName name = TransliterateFileName(hostName);
+    if (!name.keptBecause.empty()) {
+        plan.renameFailure = name.keptBecause;
+        return;
+    }
+    if (name.name == hostName)
+        return;
+    const std::string newPath = JoinPath(DirectoryPart(plan.path), name.name);
+    // In the order the system meets them; a name too long for the folder names no file there.
+    if (batch.NameTaken(newPath))
+        plan.renameFailure = "an earlier file of this run takes that name";
+    else if (FileExists(newPath) && !batch.RenamedAway(newPath))
+        plan.renameFailure = "a file of that name exists";
+    else if (const std::string refusal = RenameRefusal(plan.path, name.name); !refusal.empty())
+        plan.renameFailure = refusal;
+    else
+        plan.renameTo = newPath;
+}
+
+// What follows a write: the times given back, where asked (a failure there ends the file's work,
+// so that no rename follows), then the rename.
+void FollowWrite(FilePlan& plan, bool rename, FileTimes times, const BatchState& batch)
+{
+    if (times == FileTimes::Keep)
+        plan.reason = TimesRefusal(plan.path);
+    if (rename && plan.reason.empty())
+        PlanRename(plan, batch);
+}
+
+} // namespace
+
+bool HasMp3Extension(const std::string& path, bool anyCase)
+{
+    const std::string extension = ExtensionOf(path);
+    if (!anyCase)
+        return extension == ".mp3";
+    return extension.size() == 4 && std::equal(extension.begin(), extension.end(), ".mp3",
+                                               [](char a, char b) { return LowerAscii(a) == b; });
+}
+
+bool ReadsAsV11(const TagRecord& record)
+{
+    return record.bytes[TagRecord::kV11Marker] == 0 && record.bytes[TagRecord::kTrack] != 0;
+}
+
+EditedTag ApplyEdit(const std::optional<TagRecord>& existing, const TagEdit& edit, const std::string& name)
+{
+    EditedTag result;
+    if (existing) {
+        result.record = *existing;
+    } else {
+        result.record = TagRecord::Empty();
+        result.record.bytes[TagRecord::kGenre] = kNoGenre;
+    }
+    TagRecord& record = result.record;
+    const bool wasV11 = existing && ReadsAsV11(*existing);
+    switch (edit.form) {
+    case TagEdit::Form::V1: result.v11 = false; break;
+    case TagEdit::Form::V11: result.v11 = true; break;
+    case TagEdit::Form::Keep: result.v11 = wasV11 || (edit.track && *edit.track != 0); break;
+    }
+    if (wasV11 && !result.v11)
+        record.bytes[TagRecord::kTrack] = 0;  // ID3v1 asked for: the track goes, the comment keeps its 28 bytes
+    if (result.v11 && !wasV11) {
+        // The comment's last two bytes become the marker and the track.
+        record.bytes[TagRecord::kV11Marker] = 0;
+        record.bytes[TagRecord::kTrack] = 0;
+    }
+    if (edit.title)
+        record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, *edit.title);
+    if (edit.artist)
+        record.SetText(TagRecord::kArtist, TagRecord::kTextWidth, *edit.artist);
+    if (edit.album)
+        record.SetText(TagRecord::kAlbum, TagRecord::kTextWidth, *edit.album);
+    if (edit.year)
+        record.SetText(TagRecord::kYear, TagRecord::kYearWidth, *edit.year);
+    if (edit.comment) {
+        const std::size_t width = result.v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1;
+        if (edit.comment->size() > width) {
+            result.refusal = "the comment has " + std::to_string(edit.comment->size()) +
+                             " characters, but the file's ID3v1.1 tag holds 28 (--v1 makes it ID3v1)";
+            return result;
+        }
+        record.SetText(TagRecord::kComment, width, *edit.comment);
+    }
+    if (edit.genre)
+        record.bytes[TagRecord::kGenre] = static_cast<std::uint8_t>(*edit.genre & 0xFF);
+    if (edit.titleFromName) {
+        record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, TitleFromFileName(name));
+        if (result.v11)
+            record.bytes[TagRecord::kTrack] = static_cast<std::uint8_t>(TrackFromFileName(name) & 0xFF);
+    }
+    if (edit.track && result.v11)
+        record.bytes[TagRecord::kTrack] = static_cast<std::uint8_t>(*edit.track & 0xFF);
+    return result;
+}
+
+const TagRecord* BatchState::WrittenRecord(const FileIdentity& identity) const
+{
+    const auto found = written_.find(KeyOf(identity));
+    return found == written_.end() ? nullptr : &found->second;
+}
+
+std::int64_t BatchState::BytesCut(const FileIdentity& identity) const
+{
+    const auto found = cut_.find(KeyOf(identity));
+    return found == cut_.end() ? 0 : found->second;
+}
+
+bool BatchState::RenamedAway(const std::string& path) const
+{
+    return renamedAway_.count(NameKey(path)) != 0;
+}
+
+bool BatchState::NameTaken(const std::string& path) const
+{
+    return taken_.count(NameKey(path)) != 0;
+}
+
+void BatchState::Written(const FilePlan& plan, const std::string& renamedTo)
+{
+    if (plan.identity)
+        written_[KeyOf(*plan.identity)] = plan.record;
+    if (!renamedTo.empty()) {
+        renamedAway_.insert(NameKey(plan.path));
+        taken_.insert(NameKey(renamedTo));
+        renamedAway_.erase(NameKey(renamedTo));
+    }
+}
+
+void BatchState::Cut(const FilePlan& plan)
+{
+    if (plan.identity)
+        cut_[KeyOf(*plan.identity)] += kTagSize;
+}
+
+// Windows names differ in their case only as spellings of one name.
+std::string BatchState::NameKey(const std::string& path)
+{
+    if (!kWindowsHost)
+        return path;
+    std::string key = path;
+    std::transform(key.begin(), key.end(), key.begin(), [](char c) { return c == '/' ? '\\' : LowerAscii(c); });
+    return key;
+}
+
+FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagRecord& base, bool v11,
+                      const JobOptions& options, const BatchState& batch)
+{
+    FilePlan plan;
+    plan.path = path;
+    if (!HasMp3Extension(path, options.anyCaseExtension)) {
+        plan.action = FilePlan::Skip;
+        plan.reason = kNotMp3Reason;
+        return plan;
+    }
+    // The job's one record keeps what the file before left in it, as the window's job does.
+    if (settings.appendFileName) {
+        const std::string name = NameToCp1251(FileNamePart(path)).cp1251;
+        base.SetText(TagRecord::kTitle, TagRecord::kTextWidth, TitleFromFileName(name));
+        if (v11)
+            base.bytes[TagRecord::kTrack] = static_cast<std::uint8_t>(TrackFromFileName(name) & 0xFF);
+    }
+    plan.record = base;
+    plan.v11 = v11;
+    const std::optional<AccessTimeKept> kept =
+        options.times == FileTimes::Keep ? std::optional<AccessTimeKept>(std::in_place, path) : std::nullopt;
+    const auto tag = TagBeforeWrite(plan, batch);
+    if (!tag)
+        return plan;
+    plan.action = FilePlan::Write;
+    plan.overwrite = tag->has_value();
+    FollowWrite(plan, settings.translitFileName, options.times, batch);
+    return plan;
+}
+
+FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOptions& options, const BatchState& batch)
+{
+    FilePlan plan;
+    plan.path = path;
+    if (!HasMp3Extension(path, options.anyCaseExtension)) {
+        plan.action = FilePlan::Skip;
+        plan.reason = kNotMp3Reason;
+        return plan;
+    }
+    const std::optional<AccessTimeKept> kept =
+        options.times == FileTimes::Keep ? std::optional<AccessTimeKept>(std::in_place, path) : std::nullopt;
+    const auto tag = TagBeforeWrite(plan, batch);
+    if (!tag)
+        return plan;
+    const EditedTag edited = ApplyEdit(*tag, edit, NameToCp1251(FileNamePart(path)).cp1251);
+    if (!edited.refusal.empty())
+        return Failed(std::move(plan), edited.refusal);
+    plan.action = FilePlan::Write;
+    plan.record = edited.record;
+    plan.v11 = edited.v11;
+    plan.overwrite = tag->has_value();
+    FollowWrite(plan, edit.translitFileName, options.times, batch);
+    return plan;
+}
+
+FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchState& batch)
+{
+    FilePlan plan;
+    plan.path = path;
+    const std::optional<AccessTimeKept> kept =
+        times == FileTimes::Keep ? std::optional<AccessTimeKept>(std::in_place, path) : std::nullopt;
+    // RemoveTag works beside a link's target.
+    const std::string target = ResolveLinks(path);
+    const PathKind kind = KindOf(target);
+    switch (kind.kind) {
+    case PathKind::Unknown:
+        return Failed(std::move(plan), kind.failure);
+    case PathKind::Other:
+        return Failed(std::move(plan), "not a regular file");
+    case PathKind::Directory:
+        plan.action = FilePlan::Unchanged;
+        plan.folder = true;
+        return plan;
+    case PathKind::Regular:
+        break;
+    }
+    const auto attributes = GetFileAttributes(target);
+    plan.clearsReadOnly = attributes && IsReadOnly(*attributes);
+    if (const std::string refusal = OpenRefusal(target, true, true); !refusal.empty())
+        return Failed(std::move(plan), refusal);
+    FilePlan reading = plan;
+    reading.path = target;
+    try {
+        std::optional<TagRecord> secondTag;
+        const std::optional<TagRecord> tag = TrailingTag(reading, batch, true, &secondTag);
+        plan.identity = reading.identity;
+        if (!tag) {
+            plan.action = FilePlan::Unchanged;
+            return plan;
+        }
+        plan.action = FilePlan::Remove;
+        // A file that ends in two tags loses one and still ends in a tag: the removal fails after the cut.
+        if (secondTag)
+            plan.reason = "still ends in a tag";
+        else if (times == FileTimes::Keep)
+            plan.reason = TimesRefusal(target);
+    } catch (const IoError& error) {
+        return Failed(std::move(plan), error.reason());
+    }
+    return plan;
+}
+
+} // namespace quillmark

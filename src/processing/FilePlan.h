@@ -1,0 +1,148 @@
+#pragma once
+// What a job will do with each path, decided before anything is changed: skip it (and why),
+// write a tag (appended or over the old one, with the record) and perhaps rename the file (to
+// what, or why not), remove its tag, leave it as it is, or fail (and why). The jobs carry out
+// these plans, and a dry run prints them, so that what a dry run tells is what the run does on
+// a disk that does not change in between. Only the plan reads the disk; nothing here changes it.
+#include "platform/FileSystem.h"
+#include "processing/JobInterfaces.h"
+#include "tagstore/ID3v1Tag.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace quillmark {
+
+struct FilePlan {
+    enum Action {
+        Skip,       // not worked on: reason says why
+        Write,      // the record is written: over the file's tag (overwrite) or after its last byte
+        Remove,     // the trailing tag is cut off
+        Unchanged,  // nothing to do: a file without a tag, or a folder, in a removal
+        Fail,       // the job cannot do the path: reason says why
+    };
+    std::string path;
+    Action action = Fail;
+    // Skip, Fail: why. Write and Remove: the failure that follows the change (the file ends in two
+    // tags, its times cannot be set back); the change is made all the same, a rename is not.
+    std::string reason;
+
+    // Write
+    TagRecord record;
+    bool v11 = false;          // the record is laid out as ID3v1.1: a 28-byte comment and a track
+    bool overwrite = false;    // the file ends in a tag, which the record replaces
+    std::string renameTo;      // the path after the transliterating rename; empty: no rename
+    std::string renameFailure; // why the file keeps a name that should change; the write still happens
+
+    // Remove and Unchanged
+    bool clearsReadOnly = false;  // the read-only attribute is cleared first (also where nothing else changes)
+    bool folder = false;          // Unchanged: the path is a folder
+    std::optional<FileIdentity> identity;  // of the file the plan read; nothing where it read none
+
+    // Whether the run would end this path with a failure (a tag written but not renamed included).
+    bool WouldFail() const
+    {
+        return action == Fail || !renameFailure.empty() || ((action == Write || action == Remove) && !reason.empty());
+    }
+};
+
+// Told each plan of a job, before the job carries it out.
+class PlanListener {
+public:
+    virtual ~PlanListener() = default;
+    virtual void Planned(const FilePlan& plan) = 0;
+};
+
+// How a job walks its paths. The window takes the defaults, as the design has them.
+struct JobOptions {
+    // A file the job cannot do (it cannot be opened, it is too short, read-only or gone) is added
+    // to the failed files and the job goes on with the next; without it, the tagging job and the
+    // encoder listing end at such a file with the IoError, as the window's jobs do.
+    bool goOnPastFailures = false;
+    // ".MP3", ".Mp3" and every other case of the extension qualify; without it only ".mp3".
+    bool anyCaseExtension = false;
+    // The plans are made and told, as if carried out one after another, and nothing is changed.
+    bool dryRun = false;
+    // Told each plan before it is carried out; nullptr: nobody listens.
+    PlanListener* listener = nullptr;
+    // Keep: every file written or cut gets back its access and modification times.
+    FileTimes times = FileTimes::Update;
+};
+
+// Whether the path's extension is the one the jobs work on: exactly ".mp3", or in any case.
+bool HasMp3Extension(const std::string& path, bool anyCase);
+
+// The skip reason of a path without that extension.
+inline constexpr const char* kNotMp3Reason = "its name does not end in \".mp3\"";
+
+// The fields an edit changes; every field not given keeps its bytes. Texts are Windows-1251.
+struct TagEdit {
+    std::optional<std::string> title, artist, album, comment;
+    std::optional<std::string> year;  // four digits; empty: no year
+    std::optional<int> genre;         // 0 to 255; 255: none
+    std::optional<int> track;         // 0 to 255; a track other than 0 makes the tag ID3v1.1
+    bool titleFromName = false;       // title (and, for ID3v1.1, track) from the file's name
+    enum class Form { Keep, V1, V11 } form = Form::Keep;
+    bool translitFileName = false;
+};
+
+// The tag a file has after an edit. existing is the file's tag, or nothing for a file without
+// one, which gets a new tag with only the edited fields: texts empty, no year, genre 255 (none),
+// track 0. An ID3v1.1 tag stays ID3v1.1 (byte 125 zero, byte 126 not zero) unless the edit asks
+// for ID3v1; a track other than 0 or Form::V11 makes ID3v1.1 of an ID3v1 tag, which cuts its
+// comment to 28 bytes; ID3v1 of an ID3v1.1 tag drops its track.
+struct EditedTag {
+    TagRecord record;
+    bool v11 = false;      // the result is laid out as ID3v1.1
+    std::string refusal;   // why the edit cannot be made (a comment longer than the form holds); empty when it can
+};
+// name is the file-name part in Windows-1251, for titleFromName.
+EditedTag ApplyEdit(const std::optional<TagRecord>& existing, const TagEdit& edit, const std::string& name);
+
+// ID3v1.1 as a reader tells it from the bytes: byte 125 zero and byte 126 (the track) not zero.
+bool ReadsAsV11(const TagRecord& record);
+
+// The paths of one job, planned one after another. Each plan takes into account what the plans
+// before it will have done by then: a file tagged earlier in the batch has a tag, a name taken
+// by an earlier rename is taken ("Ё.mp3" and "Е.mp3" both become "E.mp3"), a path renamed away
+// names no file. A run records the outcome of each plan with Done, a dry run the plan itself.
+class BatchState {
+public:
+    // The record an earlier plan of the batch wrote into the file with this identity, if any.
+    const TagRecord* WrittenRecord(const FileIdentity& identity) const;
+    // How many bytes earlier removals of the batch cut off the file with this identity.
+    std::int64_t BytesCut(const FileIdentity& identity) const;
+    bool RenamedAway(const std::string& path) const;  // an earlier rename took the file away from path
+    bool NameTaken(const std::string& path) const;    // an earlier rename gave a file this path
+
+    // What a plan came to: its record written and the file renamed to renamedTo (empty: it kept its name).
+    void Written(const FilePlan& plan, const std::string& renamedTo);
+    // A plan's tag cut off.
+    void Cut(const FilePlan& plan);
+
+private:
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+    static Key KeyOf(const FileIdentity& identity) { return {identity.device, identity.number}; }
+    static std::string NameKey(const std::string& path);
+    std::map<Key, TagRecord> written_;
+    std::map<Key, std::int64_t> cut_;
+    std::set<std::string> renamedAway_;
+    std::set<std::string> taken_;
+};
+
+// The tagging job's plan for one path: a complete new tag made from base (the job's record, with
+// title and track from the name when settings say so), or, with edit, the file's tag changed.
+FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagRecord& base, bool v11,
+                      const JobOptions& options, const BatchState& batch);
+FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOptions& options, const BatchState& batch);
+
+// The removal job's plan for one path, as RemoveTag will meet it: every path is taken, whatever
+// its name; a folder is left alone; a file needs write access, or its read-only attribute cleared
+// by its owner; it loses its tag in place.
+FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchState& batch);
+
+} // namespace quillmark

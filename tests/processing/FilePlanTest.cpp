@@ -1,0 +1,200 @@
+// The plans a job makes: a dry run must tell, path by path, exactly the plans the run then carries
+// out, also where an earlier file of the same batch changes what a later one meets; and the jobs'
+// options change nothing for the window, which keeps its stop at the first file it cannot open.
+#include "processing/FilePlan.h"
+#include "processing/Quillmark_Processing.h"
+
+#include "platform/HostSystem.h"
+#include "platform/IoError.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+
+#include "support/RecordingMessageBox.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace quillmark {
+namespace {
+
+using testing::OldTag;
+using testing::PatternBytes;
+using testing::ReadBytes;
+using testing::RecordingMessageBox;
+using testing::TempDir;
+using testing::WriteBytes;
+
+const std::string kAudio = PatternBytes(1000);
+
+class RecordingListener final : public PlanListener {
+public:
+    void Planned(const FilePlan& plan) override { plans.push_back(plan); }
+    std::vector<FilePlan> plans;
+};
+
+// What a plan says, in one comparable line.
+std::string Told(const FilePlan& plan)
+{
+    std::string text = FileNamePart(plan.path) + " " + std::to_string(plan.action) + " " + plan.reason;
+    if (plan.action == FilePlan::Write) {
+        text += plan.overwrite ? " overwrite " : " append ";
+        text += std::string(reinterpret_cast<const char*>(plan.record.bytes.data()), plan.record.bytes.size());
+        text += " -> " + FileNamePart(plan.renameTo) + " / " + plan.renameFailure;
+    }
+    return text;
+}
+
+std::vector<std::string> ToldAll(const std::vector<FilePlan>& plans)
+{
+    std::vector<std::string> told;
+    for (const FilePlan& plan : plans)
+        told.push_back(Told(plan));
+    return told;
+}
+
+struct BatchCase {
+    const char* name;
+    std::vector<std::string> files;   // made with kAudio; "=NAME" a file with a tag, "==NAME" with two
+    std::vector<std::string> batch;   // the paths of the job, in order
+    enum Job { Tag, Edit, Strip } job;  // WriteTags (title from the name, rename), EditTags (artist, rename), StripTags
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DryRunTellsTheRunsPlansTest : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(DryRunTellsTheRunsPlansTest, PathByPath)
+{
+    const BatchCase& c = GetParam();
+    TempDir dir;
+    for (const std::string& file : c.files) {
+        if (file.rfind("==", 0) == 0)
+            WriteBytes(dir / file.substr(2), kAudio + OldTag() + OldTag());
+        else if (file[0] == '=')
+            WriteBytes(dir / file.substr(1), kAudio + OldTag());
+        else
+            WriteBytes(dir / file, kAudio);
+    }
+    std::vector<std::string> paths;
+    for (const std::string& name : c.batch)
+        paths.push_back(dir / name);
+    const DroppedFileList files(paths);
+    TagSettings settings;
+    settings.translitFileName = true;
+    settings.appendFileName = true;
+    TagEdit edit;
+    edit.artist = "A";
+    edit.translitFileName = true;
+
+    const auto run = [&](bool dryRun) {
+        RecordingListener listener;
+        JobOptions options;
+        options.goOnPastFailures = true;
+        options.dryRun = dryRun;
+        options.listener = &listener;
+        RecordingMessageBox box;
+        FailedFiles failed;
+        if (c.job == BatchCase::Edit)
+            EditTags(edit, files, box, failed, options);
+        else if (c.job == BatchCase::Strip)
+            StripTags(files, box, failed, options);
+        else
+            WriteTags(settings, files, box, failed, options);
+        return listener.plans;
+    };
+    const auto before = testing::FolderEntries(dir.path());
+    const std::vector<FilePlan> dry = run(true);
+    EXPECT_EQ(testing::FolderEntries(dir.path()), before) << "a dry run renames nothing";
+    const std::vector<FilePlan> real = run(false);
+
+    EXPECT_EQ(ToldAll(dry), ToldAll(real));
+}
+
+INSTANTIATE_TEST_SUITE_P(Batches, DryRunTellsTheRunsPlansTest, ::testing::Values(
+    // Ё and Е both become E: the second keeps its name.
+    BatchCase{"two_names_that_become_one", {"Ё.mp3", "Е.mp3"}, {"Ё.mp3", "Е.mp3"}, BatchCase::Tag},
+    // A file renamed away is gone from its old path when it is named again.
+    BatchCase{"file_renamed_away_then_named_again", {"Ж.mp3"}, {"Ж.mp3", "Ж.mp3"}, BatchCase::Tag},
+    // A name taken on the disk.
+    BatchCase{"name_taken_on_the_disk", {"Ж.mp3", "Zh.mp3"}, {"Ж.mp3", "Zh.mp3"}, BatchCase::Tag},
+    // The same file twice: the second write overwrites the tag that the first appended.
+    BatchCase{"same_file_twice", {"a.mp3"}, {"a.mp3", "a.mp3"}, BatchCase::Tag},
+    BatchCase{"edit_renames_taken_name", {"=Ё.mp3", "=Е.mp3", "x.txt"}, {"Ё.mp3", "x.txt", "Е.mp3"}, BatchCase::Edit},
+    // A file with two tags named twice: the first removal cuts one and fails, the second cuts the other.
+    BatchCase{"strip_of_two_tags_named_twice", {"==a.mp3", "b.mp3"}, {"a.mp3", "b.mp3", "a.mp3"}, BatchCase::Strip}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FilePlanTest, CollidingNamesAreForeseenAndTheRunKeepsTheSecondName)
+{
+    TempDir dir;
+    WriteBytes(dir / "Ё.mp3", kAudio);
+    WriteBytes(dir / "Е.mp3", kAudio);
+    TagSettings settings;
+    settings.translitFileName = true;
+    RecordingListener listener;
+    JobOptions options;
+    options.dryRun = true;
+    options.listener = &listener;
+    RecordingMessageBox box;
+    FailedFiles failed;
+
+    WriteTags(settings, DroppedFileList({dir / "Ё.mp3", dir / "Е.mp3"}), box, failed, options);
+
+    ASSERT_EQ(listener.plans.size(), 2u);
+    EXPECT_EQ(listener.plans[0].renameTo, JoinPath(dir.path(), "E.mp3"));
+    EXPECT_FALSE(listener.plans[0].WouldFail());
+    EXPECT_EQ(listener.plans[1].renameTo, "");
+    EXPECT_EQ(listener.plans[1].renameFailure, "an earlier file of this run takes that name");
+    EXPECT_TRUE(listener.plans[1].WouldFail());
+    EXPECT_TRUE(box.shown.empty()) << "a dry run shows no count";
+    EXPECT_TRUE(failed.empty());
+}
+
+// The window keeps its stop at the first file it cannot open; the command line goes on.
+TEST(FilePlanTest, AFileThatCannotBeOpenedEndsTheWindowsJobButNotTheCommandLines)
+{
+    TempDir dir;
+    WriteBytes(dir / "1.mp3", kAudio);
+    WriteBytes(dir / "2.mp3", PatternBytes(100));
+    WriteBytes(dir / "3.mp3", kAudio);
+    const DroppedFileList files({dir / "1.mp3", dir / "2.mp3", dir / "3.mp3"});
+    RecordingMessageBox windowBox;
+    FailedFiles windowFailed;
+    EXPECT_THROW(WriteTags(TagSettings{}, files, windowBox, windowFailed), IoError);
+    EXPECT_EQ(ReadBytes(dir / "3.mp3"), kAudio);
+
+    RecordingMessageBox box;
+    FailedFiles failed;
+    JobOptions options;
+    options.goOnPastFailures = true;
+    WriteTags(TagSettings{}, files, box, failed, options);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].path, dir / "2.mp3");
+    EXPECT_EQ(failed[0].reason, "shorter than a tag (100 bytes)");
+    EXPECT_EQ(ReadBytes(dir / "3.mp3").size(), kAudio.size() + 128);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully!");
+}
+
+TEST(FilePlanTest, AnyCaseTakesEveryCaseOfTheExtensionAndNothingElse)
+{
+    struct Row {
+        const char* path;
+        bool exact, anyCase;
+    };
+    const Row rows[] = {
+        {"a.mp3", true, true},   {"a.MP3", false, true}, {"a.Mp3", false, true}, {"a.mP3", false, true},
+        {"a.mp4", false, false}, {"a.mp33", false, false}, {"mp3", false, false}, {"a.mp3.txt", false, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(HasMp3Extension(row.path, false), row.exact) << row.path;
+        EXPECT_EQ(HasMp3Extension(row.path, true), row.anyCase) << row.path;
+    }
+}
+
+} // namespace
+} // namespace quillmark

@@ -1,0 +1,147 @@
+// FileTimes::Keep: after each of the four changes the file has the times it had before, as the
+// system's own stat reads them; Update leaves them to the system. A file whose times may not be
+// set (another user's, though writable) fails with the reason and keeps its change.
+#include "platform/HostSystem.h"
+#include "tagstore/ID3v1Tag.h"
+
+#include "support/RealFaults.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#ifdef _WIN32
+#include <sys/utime.h>
+#else
+#include <fcntl.h>
+#endif
+
+namespace quillmark {
+namespace {
+
+using testing::HoldsBytes;
+using testing::OldTag;
+using testing::PatternBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// Last access and last modification as stat reads them: nanoseconds on Linux, seconds on Windows.
+std::pair<long long, long long> TimesOf(const std::string& path)
+{
+#ifdef _WIN32
+    struct _stat64 info {};
+    if (::_wstat64(testing::HostPath(path).c_str(), &info) != 0)
+        return {-1, -1};
+    return {info.st_atime, info.st_mtime};
+#else
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {-1, -1};
+    return {info.st_atim.tv_sec * 1000000000LL + info.st_atim.tv_nsec,
+            info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+#endif
+}
+
+// Two times long past, a year apart and not on a whole second, so that no change made now can
+// give them by chance.
+void SetOldTimes(const std::string& path)
+{
+#ifdef _WIN32
+    struct __utimbuf64 times {1000000000, 1031536000};
+    ASSERT_EQ(::_wutime64(testing::HostPath(path).c_str(), &times), 0);
+#else
+    const struct timespec times[2] = {{1000000000, 123456789}, {1031536000, 987654321}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+#endif
+}
+
+TagRecord Record()
+{
+    TagRecord record = TagRecord::Empty();
+    record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, "Kept times");
+    return record;
+}
+
+std::string RecordBytes()
+{
+    const TagRecord record = Record();
+    return std::string(record.bytes.begin(), record.bytes.end());
+}
+
+struct Change {
+    const char* name;
+    bool tagged;  // the file ends in a tag before the change
+    bool (*make)(const std::string& path, FileTimes times);
+    bool leavesTag;  // the file ends in the new record afterwards; else it is the audio alone
+};
+
+void PrintTo(const Change& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileTimesTest : public ::testing::TestWithParam<Change> {};
+
+TEST_P(FileTimesTest, KeepGivesBackTheTimesAndUpdateLeavesThemToTheSystem)
+{
+    const Change& c = GetParam();
+    for (const FileTimes times : {FileTimes::Keep, FileTimes::Update}) {
+        TempDir dir;
+        const std::string path = dir / "a.mp3";
+        const std::string audio = PatternBytes(4000);
+        WriteBytes(path, c.tagged ? audio + OldTag() : audio);
+        SetOldTimes(path);
+        const auto before = TimesOf(path);
+
+        EXPECT_TRUE(c.make(path, times));
+
+        const auto after = TimesOf(path);  // before the bytes are read, which sets the access time
+        EXPECT_TRUE(HoldsBytes(path, c.leavesTag ? audio + RecordBytes() : audio));
+        if (times == FileTimes::Keep) {
+            EXPECT_EQ(after.first, before.first) << "last access";
+            EXPECT_EQ(after.second, before.second) << "last modification";
+        } else {
+            EXPECT_NE(after.second, before.second) << "a change the system did not date";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FileTimesTest, ::testing::Values(
+    Change{"append", false, [](const std::string& p, FileTimes t) { return bool(AppendTag(p, Record(), t)); }, true},
+    Change{"overwrite", true, [](const std::string& p, FileTimes t) { return bool(OverwriteTag(p, Record(), t)); }, true},
+    Change{"write_appending", false, [](const std::string& p, FileTimes t) { return bool(WriteTag(p, Record(), t)); }, true},
+    Change{"write_overwriting", true, [](const std::string& p, FileTimes t) { return bool(WriteTag(p, Record(), t)); }, true},
+    Change{"remove", true, [](const std::string& p, FileTimes t) { return bool(RemoveTag(p, t)); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Linux lets only a file's owner set its times, also where others may write it.
+TEST(FileTimesRefusedTest, TimesThatCannotBeSetFailTheFileAndTheChangeStays)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << "Windows lets whoever may write a file set its times";
+    if (const std::string why = testing::UnprivilegedChild::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string tagged = dir / "tagged.mp3", bare = dir / "bare.mp3";
+    const std::string audio = PatternBytes(4000);
+    WriteBytes(tagged, audio + OldTag());
+    WriteBytes(bare, audio);
+    for (const std::string& path : {tagged, bare})
+        ::chmod(path.c_str(), 0666);  // root's, writable by everybody
+
+    const std::string answer = testing::UnprivilegedChild::Run([&] {
+        const RemovalResult removed = RemoveTag(tagged, FileTimes::Keep);
+        const TagWriteResult written = WriteTag(bare, Record(), FileTimes::Keep);
+        return std::string(removed.outcome == RemovalResult::Failed ? "failed: " : "not failed: ") + removed.failure +
+               " / " + (written ? "written" : "failed: " + written.failure);
+    });
+
+    EXPECT_EQ(answer, "failed: Operation not permitted / failed: Operation not permitted");
+    EXPECT_TRUE(HoldsBytes(tagged, audio)) << "the cut stays";
+    EXPECT_TRUE(HoldsBytes(bare, audio + RecordBytes())) << "the record stays";
+}
+
+} // namespace
+} // namespace quillmark

@@ -1,0 +1,197 @@
+// The removal's check under its open file, and its flush. Another program changes the file in the
+// moment between the tag test and the cut: this program's own pread stands in front of the C
+// library's, and the first read of a file (the tag test) changes the file right after it has read.
+// Its own fdatasync and syncfs count the flushes and can fail them as a failing disk would.
+// Linux only, left out of the Windows build: ReadFile and FlushFileBuffers cannot be stood in front of so.
+#include "tagstore/ID3v1Tag.h"
+
+#include "support/FileChecks.h"
+#include "support/TempDir.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Done once, right after the next read, then forgotten.
+std::function<void()> afterNextRead;
+int dataFlushes = 0;
+int fileSystemFlushes = 0;
+int flushError = 0;  // the errno a flush fails with; 0: flushes succeed
+
+ssize_t ReadThenInterfere(int fd, void* buffer, std::size_t count, off_t offset)
+{
+    const auto got = static_cast<ssize_t>(::syscall(SYS_pread64, fd, buffer, count, offset));
+    if (afterNextRead) {
+        const std::function<void()> act = std::move(afterNextRead);
+        afterNextRead = nullptr;
+        act();
+    }
+    return got;
+}
+
+} // namespace
+
+extern "C" ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset)
+{
+    return ReadThenInterfere(fd, buffer, count, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, std::size_t count, off_t offset)
+{
+    return ReadThenInterfere(fd, buffer, count, offset);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    ++dataFlushes;
+    if (flushError != 0) {
+        errno = flushError;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
+
+extern "C" int syncfs(int fd)
+{
+    ++fileSystemFlushes;
+    if (flushError != 0) {
+        errno = flushError;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_syncfs, fd));
+}
+
+namespace quillmark {
+namespace {
+
+using testing::HoldsBytes;
+using testing::OldTag;
+using testing::PatternBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// Another program's write, made with calls that do not come back here.
+void WriteAt(const std::string& path, off_t at, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+class RemovalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        afterNextRead = nullptr;
+        dataFlushes = fileSystemFlushes = flushError = 0;
+    }
+    void TearDown() override { SetUp(); }
+};
+
+struct Interference {
+    const char* name;
+    // What the other program does to the file (audio + tag) after the tag test; what it leaves.
+    void (*act)(const std::string& path, std::size_t audio);
+    std::string (*left)(const std::string& audio);
+    RemovalResult::Outcome outcome;
+    const char* says;  // part of the failure
+};
+
+void PrintTo(const Interference& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RemovalRecheckTest : public RemovalTest, public ::testing::WithParamInterface<Interference> {};
+
+TEST_P(RemovalRecheckTest, FileChangedAfterItsTagTestIsNotCut)
+{
+    const Interference& c = GetParam();
+    TempDir dir;
+    const std::string path = dir / "a.mp3";
+    const std::string audio = PatternBytes(5000);
+    WriteBytes(path, audio + OldTag());
+    afterNextRead = [&] { c.act(path, audio.size()); };
+
+    const RemovalResult result = RemoveTag(path);
+
+    EXPECT_FALSE(afterNextRead) << "the removal must have read the tag";
+    EXPECT_EQ(result.outcome, c.outcome) << result.failure;
+    EXPECT_NE(result.failure.find(c.says), std::string::npos) << result.failure;
+    EXPECT_TRUE(HoldsBytes(path, c.left(audio)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, RemovalRecheckTest, ::testing::Values(
+    Interference{"untouched", [](const std::string&, std::size_t) {},
+                 [](const std::string& audio) { return audio; }, RemovalResult::Removed, ""},
+    Interference{"tag_written_over_with_TAx",
+                 [](const std::string& path, std::size_t audio) { WriteAt(path, static_cast<off_t>(audio), "TAx"); },
+                 [](const std::string& audio) { return audio + "TAx" + OldTag().substr(3); }, RemovalResult::Failed,
+                 "no longer ends in a tag"},
+    Interference{"file_grew",
+                 [](const std::string& path, std::size_t audio) {
+                     WriteAt(path, static_cast<off_t>(audio + 128), "more audio");
+                 },
+                 [](const std::string& audio) { return audio + OldTag() + "more audio"; }, RemovalResult::Failed,
+                 "changed size"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RemovalTest, CutIsFlushedBeforeItIsTold)
+{
+    TempDir dir;
+    WriteBytes(dir / "a.mp3", PatternBytes(3000) + OldTag());
+    WriteBytes(dir / "b.mp3", PatternBytes(3000) + OldTag());
+    WriteBytes(dir / "bare.mp3", PatternBytes(3000));
+
+    EXPECT_TRUE(RemoveTag(dir / "a.mp3"));
+    EXPECT_EQ(dataFlushes, 1);
+    EXPECT_EQ(RemoveTag(dir / "bare.mp3").outcome, RemovalResult::NoTag);
+    EXPECT_EQ(dataFlushes, 1) << "a file that was not cut needs no flush";
+
+    flushError = EIO;
+    const RemovalResult failed = RemoveTag(dir / "b.mp3");
+    EXPECT_EQ(failed.outcome, RemovalResult::Failed);
+    EXPECT_EQ(failed.failure, std::strerror(EIO));
+    EXPECT_EQ(fileSystemFlushes, 0) << "one removal flushes its own file, not the whole file system";
+}
+
+// A batch flushes each file system once, after the last cut, and nothing is Removed before that.
+TEST_F(RemovalTest, BatchFlushesTheFileSystemOnceAndAFailedFlushFailsEveryCutThere)
+{
+    for (const int error : {0, EIO}) {
+        SetUp();
+        TempDir dir;
+        WriteBytes(dir / "a.mp3", PatternBytes(3000) + OldTag());
+        WriteBytes(dir / "b.mp3", PatternBytes(3000) + OldTag());
+        WriteBytes(dir / "bare.mp3", PatternBytes(3000));
+        flushError = error;
+
+        TagRemovals removals;
+        for (const char* name : {"a.mp3", "bare.mp3", "b.mp3"})
+            removals.Remove(dir / name);
+        EXPECT_EQ(fileSystemFlushes, 0) << "flushed before the last cut";
+        const std::vector<RemovalResult> results = removals.Finish();
+
+        EXPECT_EQ(fileSystemFlushes, 1);
+        EXPECT_EQ(dataFlushes, 0) << "no file flushed on its own";
+        ASSERT_EQ(results.size(), 3u);
+        const RemovalResult::Outcome cut = error == 0 ? RemovalResult::Removed : RemovalResult::Failed;
+        EXPECT_EQ(results[0].outcome, cut) << error;
+        EXPECT_EQ(results[1].outcome, RemovalResult::NoTag) << error;
+        EXPECT_EQ(results[2].outcome, cut) << error;
+        if (error != 0) {
+            EXPECT_EQ(results[2].failure, std::string("not flushed to the disk: ") + std::strerror(error));
+        }
+        EXPECT_TRUE(HoldsBytes(dir / "a.mp3", PatternBytes(3000)));
+    }
+}
+
+} // namespace
+} // namespace quillmark

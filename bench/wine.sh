@@ -38,7 +38,15 @@ head -c $(( size_kb * 1024 )) /dev/urandom >"$work/audio"
 { printf 'TAG'; head -c 125 /dev/zero; } >"$work/tag"
 for i in $(seq -w 1 "$files"); do cp "$work/audio" "$corpus/$i.mp3"; done
 [ -n "${QUILLMARK_WINE_USER:-}" ] && chown -R "$QUILLMARK_WINE_USER": "$work"
+true
 audio_size=$(stat -c %s "$work/audio")
+# A Windows command line holds some 32,000 characters: beyond a thousand names, cut.exe reads them
+# from a list and quillmark-cli.exe walks the folder (--recursive).
+floor_files="*.mp3"; ours_files="*.mp3"
+if [ "$files" -gt 1000 ]; then
+  (cd "$corpus" && ls) >"$work/names"
+  floor_files="@$work/names"; ours_files="--recursive ."
+fi
 restore="truncate -s $audio_size *.mp3 && for f in *.mp3; do cat $work/tag >>\$f; done && sync"
 
 echo "wine bench: $files files of $audio_size bytes, median of $runs runs (hyperfine)"
@@ -51,11 +59,12 @@ check() {  # every file the audio alone
   local f
   for f in "$corpus"/*.mp3; do cmp -s "$f" "$work/audio" || { echo "wine bench: $1 left $f wrong" >&2; exit 1; }; done
 }
-(cd "$corpus" && eval "$restore" && "$wine_run" "$work/cut.exe" *.mp3) && check "cut.exe"
-(cd "$corpus" && eval "$restore" && "$wine_run" "$build/quillmark-cli.exe" strip *.mp3 >/dev/null) && check quillmark-cli.exe
+(cd "$corpus" && eval "$restore" && eval "\"$wine_run\" \"$work/cut.exe\" $floor_files") && check "cut.exe"
+(cd "$corpus" && eval "$restore" && eval "\"$wine_run\" \"$build/quillmark-cli.exe\" strip $ours_files" >/dev/null) &&
+  check quillmark-cli.exe
 start=$(time_of "$wine_run $work/cut.exe")
-floor=$(time_of "$wine_run $work/cut.exe *.mp3")
-ours=$(time_of "$wine_run $build/quillmark-cli.exe strip *.mp3")
+floor=$(time_of "$wine_run $work/cut.exe $floor_files")
+ours=$(time_of "$wine_run $build/quillmark-cli.exe strip $ours_files")
 printf '%-26s %10s %8s\n' tool seconds "x floor"
 printf '%-26s %10.4f %8s\n' "Wine start-up (no file)" "$start" "-"
 printf '%-26s %10.4f %8.2f\n' "durable cut (cut.exe)" "$floor" 1

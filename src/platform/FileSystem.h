@@ -69,6 +69,9 @@ struct PathKind {
     Kind kind = Unknown;
     std::string failure;  // why the kind is Unknown
     FileAttributes attributes = 0;  // what it has, where the kind is known
+    // Windows: the path is a link (a reparse point), whose attributes are its own, not its
+    // target's (ResolveLinks names the target). Linux answers for the target: never set.
+    bool link = false;
 };
 PathKind KindOf(const std::string& path);
 

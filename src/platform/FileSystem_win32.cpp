@@ -136,11 +136,12 @@ PathKind KindOf(const std::string& path)
     const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return {PathKind::Unknown, win32::ErrorText(::GetLastError())};
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return {PathKind::Directory, {}, attributes};
+        return {PathKind::Directory, {}, attributes, link};
     if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0)
-        return {PathKind::Other, {}, attributes};
-    return {PathKind::Regular, {}, attributes};
+        return {PathKind::Other, {}, attributes, link};
+    return {PathKind::Regular, {}, attributes, link};
 }
 
 std::optional<FileIdentity> QueryFileIdentity(const std::string& path)

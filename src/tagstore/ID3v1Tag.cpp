@@ -45,10 +45,17 @@ std::string KeepTimes(File& file, FileTimes times, const FileTimestamps& before)
 
 // RemoveTag's work. Where flush is given, the cut file's flush is left to it, and system is set
 // to the file system that the file waits for; the answer is then Removed only once it is flushed.
-RemovalResult RemoveOne(const std::string& path, FileTimes times, FileSystemFlush* flush,
+RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSystemFlush* flush,
                         std::optional<std::size_t>& system)
 {
-    const PathKind kind = KindOf(path);
+    PathKind kind = KindOf(linkOrPath);
+    // A link keeps being a link: the attributes cleared are its target's, where the system would
+    // set the link's own (Windows).
+    std::string path = linkOrPath;
+    if (kind.link) {
+        path = ResolveLinks(linkOrPath);
+        kind = KindOf(path);
+    }
     switch (kind.kind) {
     case PathKind::Unknown:
         return {RemovalResult::Failed, kind.failure};

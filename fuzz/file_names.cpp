@@ -3,7 +3,7 @@
 // end of the name without its last four characters, no longer than that and with no blank in
 // front; the conversion agrees with the C library's on every form it accepts, refuses the rest,
 // and reads back what the decimal and hexadecimal forms of any number spell.
-#include "platform/TextRoutines.h"
+#include "text/TextRoutines.h"
 #include "processing/Quillmark_Processing.h"
 
 #include "FuzzSupport.h"

@@ -3,7 +3,7 @@
 // one Windows-1251 byte for each character it decodes (a byte that starts no well-formed sequence
 // counts as one), "?" exactly where the code page has no character, and a lossless flag that says
 // so; a file name comes back as the same host bytes whenever the code page can hold it.
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include "FuzzSupport.h"
 

@@ -5,7 +5,7 @@
 // other key reads as before, only that key's line changes (or one is added), and writing the same
 // value again leaves the file byte for byte.
 #include "platform/IniFile.h"
-#include "platform/TextRoutines.h"
+#include "text/TextRoutines.h"
 #include "processing/Settings.h"
 
 #include "FuzzSupport.h"

@@ -3,7 +3,7 @@
 // at either end; printable ASCII without quotes, in words joined by single blanks, comes back
 // unchanged; the words are the text's own bytes, in order. A file renamed by its transliterated
 // name stays in its folder with its bytes, and no file is lost or added.
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 #include "translit/Translit.h"
 
 #include "FuzzSupport.h"

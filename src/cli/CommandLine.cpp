@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "platform/HostSystem.h"
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 #include "processing/Genres.h"
 #include "processing/ListPositions.h"
 #include "tagstore/ID3v1Tag.h"

@@ -3,7 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Printable.h"
 #include "platform/Console.h"
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <utility>
 

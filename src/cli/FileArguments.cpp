@@ -2,7 +2,7 @@
 
 #include "cli/CommandLine.h"
 #include "platform/FileSystem.h"
-#include "platform/Paths.h"
+#include "text/Paths.h"
 
 namespace quillmark::cli {
 

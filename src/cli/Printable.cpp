@@ -1,6 +1,6 @@
 #include "cli/Printable.h"
 
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 #include "cli/Printable.h"
 #include "platform/FileAccess.h"
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 #include "processing/Genres.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "cli/Commands.h"
 #include "platform/Console.h"
 #include "platform/CopyInProgress.h"
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
-#include "platform/Paths.h"
+#include "text/Paths.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,8 +2,8 @@
 
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
-#include "platform/Paths.h"
-#include "platform/TextCodec.h"
+#include "text/Paths.h"
+#include "text/TextCodec.h"
 #include "platform/Win32Support.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/Console.h"
 
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 #include "platform/Win32Support.h"
 
 #include <streambuf>

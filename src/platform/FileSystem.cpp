@@ -1,6 +1,6 @@
 #include "platform/FileSystem.h"
 
-#include "platform/Paths.h"
+#include "text/Paths.h"
 #include "platform/StatIdentity.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "platform/FolderWalk.h"
 
 #include "platform/IoError.h"
-#include "platform/Paths.h"
+#include "text/Paths.h"
 #include "platform/Win32Support.h"
 
 #include <algorithm>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/IoError.h"
+#include "text/IniText.h"
 
 namespace quillmark {
 
@@ -30,13 +31,8 @@ namespace quillmark {
 // Where that allows, a new file beside it is renamed over it, so that a crash leaves the old text
 // or the new; where the new file could not carry the old one's owner, group, mode, ACL or links
 // (or the folder takes no new file), the small file is rewritten in place and flushed.
-// Reading and writing take time and memory linear in the file's size.
-
-// One key to read, as ReadValues takes them.
-struct IniKey {
-    std::string_view section;
-    std::string_view key;
-};
+// Reading and writing take time and memory linear in the file's size. The text itself is parsed
+// and edited by src/text/IniText.h; this class is its file.
 
 // What one read of the file gave: the value of each key asked for, in their order (nothing for a
 // missing key), and why the file could not be read, where it exists but could not.
@@ -49,7 +45,7 @@ struct IniValues {
 class IniFile {
 public:
     // Longest value a read gives, in bytes: Windows reads into a buffer of 2048 with its zero.
-    static constexpr std::size_t kMaxValueLength = 2047;
+    static constexpr std::size_t kMaxValueLength = kIniMaxValueLength;
 
     // Largest file that is read or written, 1 MiB. Settings values are short; a larger file is
     // no settings file this program wrote, and is left as it is.

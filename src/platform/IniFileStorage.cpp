@@ -4,7 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/IoError.h"
-#include "platform/Paths.h"
+#include "text/Paths.h"
 
 #include <cerrno>
 #include <fcntl.h>

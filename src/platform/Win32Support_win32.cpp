@@ -1,6 +1,6 @@
 #include "platform/Win32Support.h"
 
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <algorithm>
 #include <vector>

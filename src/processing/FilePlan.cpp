@@ -3,8 +3,8 @@
 #include "platform/AccessCheck.h"
 #include "platform/HostSystem.h"
 #include "platform/IoError.h"
-#include "platform/Paths.h"
-#include "platform/TextCodec.h"
+#include "text/Paths.h"
+#include "text/TextCodec.h"
 #include "processing/Quillmark_Processing.h"
 #include "translit/Translit.h"
 

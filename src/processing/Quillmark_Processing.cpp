@@ -2,9 +2,9 @@
 
 #include "codecs/MP3Codecs.h"
 #include "platform/IoError.h"
-#include "platform/Paths.h"
-#include "platform/TextCodec.h"
-#include "platform/TextRoutines.h"
+#include "text/Paths.h"
+#include "text/TextCodec.h"
+#include "text/TextRoutines.h"
 #include "processing/ListPositions.h"
 #include "translit/Translit.h"
 

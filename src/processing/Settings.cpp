@@ -1,9 +1,9 @@
 #include "processing/Settings.h"
 
-#include "platform/Paths.h"
+#include "text/Paths.h"
 #include "processing/ListPositions.h"
 #include "platform/RunningProgram.h"
-#include "platform/TextRoutines.h"
+#include "text/TextRoutines.h"
 
 #include <stdexcept>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "processing/SettingsLocation.h"
 
 #include "platform/FileSystem.h"
-#include "platform/Paths.h"
+#include "text/Paths.h"
 #include "processing/Settings.h"
 
 namespace quillmark {

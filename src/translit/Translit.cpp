@@ -1,9 +1,9 @@
 #include "translit/Translit.h"
 
 #include "platform/FileSystem.h"
-#include "platform/Paths.h"
-#include "platform/TextCodec.h"
-#include "platform/TextRoutines.h"
+#include "text/Paths.h"
+#include "text/TextCodec.h"
+#include "text/TextRoutines.h"
 
 #include <cerrno>
 #include <cstring>

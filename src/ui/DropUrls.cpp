@@ -1,7 +1,7 @@
 #include "ui/DropUrls.h"
 
 #include "platform/FileSystem.h"
-#include "platform/TextRoutines.h"
+#include "text/TextRoutines.h"
 
 #include <QList>
 #include <QMimeData>

@@ -1,6 +1,6 @@
 #include "ui/MainWindow.h"
 
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 #include "ui/DropUrls.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "win32/Controls.h"
 
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 
 
 namespace quillmark::win32ui {

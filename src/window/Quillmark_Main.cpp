@@ -1,7 +1,7 @@
 #include "window/Quillmark_Main.h"
 
-#include "platform/TextCodec.h"
-#include "platform/TextRoutines.h"
+#include "text/TextCodec.h"
+#include "text/TextRoutines.h"
 #include "processing/DropHandling.h"
 #include "processing/ListPositions.h"
 #include "tagstore/ID3v1Tag.h"

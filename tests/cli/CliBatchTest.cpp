@@ -4,7 +4,7 @@
 #include "cli/CliRunner.h"
 
 #include "platform/HostSystem.h"
-#include "platform/Paths.h"
+#include "text/Paths.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 

@@ -3,7 +3,7 @@
 // 63, year 93, comment 97, marker 125, track 126, genre 127), not by the program's own record.
 #include "cli/CliRunner.h"
 
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 #include "support/TempDir.h"
 
 #include <filesystem>

@@ -2,8 +2,8 @@
 #include "cli/CliRunner.h"
 
 #include "platform/HostSystem.h"
-#include "platform/Paths.h"
-#include "platform/TextCodec.h"
+#include "text/Paths.h"
+#include "text/TextCodec.h"
 #include "support/Environment.h"
 #include "support/TempDir.h"
 

@@ -5,7 +5,7 @@
 #include "cli/CliRunner.h"
 
 #include "platform/HostSystem.h"
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 

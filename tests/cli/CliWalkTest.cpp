@@ -2,7 +2,7 @@
 // named on standard error, whatever it leads to; a path the user named is followed.
 #include "cli/CliRunner.h"
 
-#include "platform/Paths.h"
+#include "text/Paths.h"
 #include "support/FileChecks.h"
 #include "support/TempDir.h"
 

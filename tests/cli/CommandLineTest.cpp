@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <gtest/gtest.h>
 #include <optional>

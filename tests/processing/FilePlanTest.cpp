@@ -6,8 +6,8 @@
 
 #include "platform/HostSystem.h"
 #include "platform/IoError.h"
-#include "platform/Paths.h"
-#include "platform/TextCodec.h"
+#include "text/Paths.h"
+#include "text/TextCodec.h"
 
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"

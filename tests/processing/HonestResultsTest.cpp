@@ -7,7 +7,7 @@
 
 #include "RecordingFileList.h"
 #include "platform/HostSystem.h"
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 #include "support/RealFaults.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"

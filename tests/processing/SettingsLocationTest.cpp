@@ -1,7 +1,7 @@
 #include "processing/SettingsLocation.h"
 
 #include "platform/IoError.h"
-#include "platform/Paths.h"
+#include "text/Paths.h"
 #include "processing/Settings.h"
 #include "platform/HostSystem.h"
 #include "support/RealFaults.h"

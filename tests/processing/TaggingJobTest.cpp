@@ -1,7 +1,7 @@
 #include "processing/Quillmark_Processing.h"
 
 #include "platform/IoError.h"
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"

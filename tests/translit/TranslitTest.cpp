@@ -2,8 +2,8 @@
 
 #include "platform/FileSystem.h"
 #include "platform/HostSystem.h"
-#include "platform/Paths.h"
-#include "platform/TextCodec.h"
+#include "text/Paths.h"
+#include "text/TextCodec.h"
 
 #include "support/TempDir.h"
 

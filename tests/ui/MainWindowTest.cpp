@@ -5,7 +5,7 @@
 #include "ui/DropUrls.h"
 #include "ui/MainWindow.h"
 
-#include "platform/TextCodec.h"
+#include "text/TextCodec.h"
 #include "support/TempDir.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/TextRoutines.h"
+#include "text/TextRoutines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Paths.h"
+#include "text/Paths.h"
 
 #include <algorithm>
 

@@ -188,7 +188,7 @@ void CheckTagValues(const GivenValues& given, Request& request)
         tag.album = FieldText("--album", *given.album, TagRecord::kTextWidth);
     if (given.comment)
         tag.comment = FieldText("--comment", *given.comment,
-                                given.v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1);
+                                TagRecord::CommentWidth(given.v11));
     // An empty value clears a field, as it does for edit: no year, genre 255 (none), track 0.
     if (given.year)
         tag.yearIndex = given.year->empty() ? 0 : YearIndexOf(*given.year);
@@ -232,8 +232,7 @@ void CheckEditValues(const GivenValues& given, Request& request)
     // The widest comment a tag can hold; a file whose tag stays ID3v1.1 takes 28 (its plan says so).
     if (given.comment)
         edit.comment = FieldText("--comment", *given.comment,
-                                 given.v11 || (edit.track && *edit.track != 0) ? TagRecord::kCommentWidthV11
-                                                                               : TagRecord::kCommentWidthV1);
+                                 TagRecord::CommentWidth(given.v11 || (edit.track && *edit.track != 0)));
 }
 
 } // namespace

@@ -122,19 +122,19 @@ std::string Quote(const std::string& cp1251)
     return quoted + "\"";
 }
 
-// The record as the dry run tells it, in the order of the tag's fields.
+// The record as the dry run tells it, in the order of the tag's fields. v11 is the plan's form:
+// an ID3v1.1 record with the track 0 reads as ID3v1, but is told as the ID3v1.1 it was asked as.
 std::string RecordAsText(const TagRecord& record, bool v11)
 {
-    const std::string year = record.Text(TagRecord::kYear, TagRecord::kYearWidth);
-    std::string text = "title " + Quote(record.Text(TagRecord::kTitle, TagRecord::kTextWidth));
-    text += ", artist " + Quote(record.Text(TagRecord::kArtist, TagRecord::kTextWidth));
-    text += ", album " + Quote(record.Text(TagRecord::kAlbum, TagRecord::kTextWidth));
-    text += year.empty() ? std::string(", no year") : ", year " + ForTerminal(year);
-    text += ", comment " +
-            Quote(record.Text(TagRecord::kComment, v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1));
-    text += ", genre " + GenreLabel(record.bytes[TagRecord::kGenre]);
+    const ID3v1Fields fields = FieldsOf(record);
+    std::string text = "title " + Quote(fields.title);
+    text += ", artist " + Quote(fields.artist);
+    text += ", album " + Quote(fields.album);
+    text += fields.year.empty() ? std::string(", no year") : ", year " + ForTerminal(fields.year);
+    text += ", comment " + Quote(fields.comment);
+    text += ", genre " + GenreLabel(fields.genre);
     if (v11)
-        text += ", track " + std::to_string(record.bytes[TagRecord::kTrack]);
+        text += ", track " + std::to_string(fields.track);
     return text;
 }
 
@@ -143,20 +143,20 @@ std::string JsonText(const std::string& cp1251)
     return JsonString(Cp1251ToUtf8(cp1251));
 }
 
-// The record in the form show --json gives a tag, so that a script can compare the two.
+// The record in the form show --json gives a tag, so that a script can compare the two; v11 as
+// RecordAsText takes it.
 std::string RecordAsJson(const TagRecord& record, bool v11)
 {
-    const int genre = record.bytes[TagRecord::kGenre];
+    const ID3v1Fields fields = FieldsOf(record);
     std::string json = std::string("{\"version\": \"") + (v11 ? "1.1" : "1") + "\"";
-    json += ", \"title\": " + JsonText(record.Text(TagRecord::kTitle, TagRecord::kTextWidth));
-    json += ", \"artist\": " + JsonText(record.Text(TagRecord::kArtist, TagRecord::kTextWidth));
-    json += ", \"album\": " + JsonText(record.Text(TagRecord::kAlbum, TagRecord::kTextWidth));
-    json += ", \"year\": " + JsonText(record.Text(TagRecord::kYear, TagRecord::kYearWidth));
-    json += ", \"comment\": " +
-            JsonText(record.Text(TagRecord::kComment, v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1));
-    json += ", \"track\": " + (v11 ? std::to_string(record.bytes[TagRecord::kTrack]) : std::string("null"));
-    json += ", \"genre\": " + std::to_string(genre) + ", \"genreName\": ";
-    json += genre < kGenreCount ? JsonString(GenreNames()[static_cast<std::size_t>(genre)]) : "null";
+    json += ", \"title\": " + JsonText(fields.title);
+    json += ", \"artist\": " + JsonText(fields.artist);
+    json += ", \"album\": " + JsonText(fields.album);
+    json += ", \"year\": " + JsonText(fields.year);
+    json += ", \"comment\": " + JsonText(fields.comment);
+    json += ", \"track\": " + (v11 ? std::to_string(fields.track) : std::string("null"));
+    json += ", \"genre\": " + std::to_string(fields.genre) + ", \"genreName\": ";
+    json += fields.genre < kGenreCount ? JsonString(GenreNames()[fields.genre]) : "null";
     return json + "}";
 }
 

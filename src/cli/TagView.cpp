@@ -18,28 +18,6 @@ constexpr char kLyricsBegin[] = "LYRICSBEGIN";
 constexpr std::int64_t kLyricsFooterSize = 6 + 9;  // the size in six digits, "LYRICS200"
 constexpr std::int64_t kLyricsBeginSize = 11;
 
-struct Fields {
-    std::string title, artist, album, year, comment;
-    std::optional<int> track;
-    int genre = 0;
-};
-
-Fields FieldsOf(const TagRecord& record)
-{
-    const bool v11 = IsV11(record);
-    Fields fields;
-    fields.title = Cp1251ToUtf8(record.Text(TagRecord::kTitle, TagRecord::kTextWidth));
-    fields.artist = Cp1251ToUtf8(record.Text(TagRecord::kArtist, TagRecord::kTextWidth));
-    fields.album = Cp1251ToUtf8(record.Text(TagRecord::kAlbum, TagRecord::kTextWidth));
-    fields.year = Cp1251ToUtf8(record.Text(TagRecord::kYear, TagRecord::kYearWidth));
-    fields.comment = Cp1251ToUtf8(
-        record.Text(TagRecord::kComment, v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1));
-    if (v11)
-        fields.track = record.bytes[TagRecord::kTrack];
-    fields.genre = record.bytes[TagRecord::kGenre];
-    return fields;
-}
-
 // "  Label:   value", the values in one column; a field padded with blanks, or an empty one,
 // leaves none at the end of the line.
 std::string Line(const std::string& label, const std::string& value)
@@ -124,13 +102,12 @@ FileEnd ReadFileEnd(const std::string& path)
     const std::int64_t size = file.Size();
     std::int64_t end = size;  // where the part not yet looked at ends
     if (size >= kTagSize) {
-        TagRecord record;
+        std::string tail(TagRecord::kSize, '\0');
         file.Seek(size - kTagSize);
-        file.Read(record.bytes.data(), record.bytes.size());
-        if (std::memcmp(record.bytes.data(), "TAG", 3) == 0) {
-            result.tag = record;
+        file.Read(tail.data(), tail.size());
+        result.tag = TagAt(tail, 0);
+        if (result.tag)
             end -= kTagSize;
-        }
     }
     // Each block found moves the end to its beginning, so blocks in a row are found one by one;
     // a few are what real files carry, and the limit keeps a crafted file from making it many.
@@ -147,26 +124,6 @@ FileEnd ReadFileEnd(const std::string& path)
     return result;
 }
 
-std::optional<TagRecord> ReadTrailingTag(const std::string& path)
-{
-    File file = File::OpenForReading(path);
-    const std::int64_t size = file.Size();
-    if (size < kTagSize)
-        return std::nullopt;
-    TagRecord record;
-    file.Seek(size - kTagSize);
-    file.Read(record.bytes.data(), record.bytes.size());
-    file.Close();
-    if (std::memcmp(record.bytes.data(), "TAG", 3) != 0)
-        return std::nullopt;
-    return record;
-}
-
-bool IsV11(const TagRecord& record)
-{
-    return record.bytes[TagRecord::kV11Marker] == 0 && record.bytes[TagRecord::kTrack] != 0;
-}
-
 std::string GenreNameOf(int genre)
 {
     if (genre >= 0 && genre < kGenreCount)
@@ -181,16 +138,16 @@ std::string TagAsText(const std::string& path, const FileEnd& end)
     if (!end.tag) {
         text += ": no ID3v1 tag\n";
     } else {
-        const Fields fields = FieldsOf(*end.tag);
+        const ID3v1Fields fields = FieldsOf(*end.tag);
         text += "\n";
-        text += Line("Tag", fields.track ? "ID3v1.1" : "ID3v1");
-        text += Line("Title", Displayable(fields.title));
-        text += Line("Artist", Displayable(fields.artist));
-        text += Line("Album", Displayable(fields.album));
-        text += Line("Year", Displayable(fields.year));
-        text += Line("Comment", Displayable(fields.comment));
-        if (fields.track)
-            text += Line("Track", std::to_string(*fields.track));
+        text += Line("Tag", fields.v11 ? "ID3v1.1" : "ID3v1");
+        text += Line("Title", Displayable(Cp1251ToUtf8(fields.title)));
+        text += Line("Artist", Displayable(Cp1251ToUtf8(fields.artist)));
+        text += Line("Album", Displayable(Cp1251ToUtf8(fields.album)));
+        text += Line("Year", Displayable(Cp1251ToUtf8(fields.year)));
+        text += Line("Comment", Displayable(Cp1251ToUtf8(fields.comment)));
+        if (fields.v11)
+            text += Line("Track", std::to_string(fields.track));
         text += Line("Genre", std::to_string(fields.genre) + " (" + GenreNameOf(fields.genre) + ")");
     }
     for (std::size_t i = 0; i < end.others.size(); ++i) {
@@ -208,14 +165,14 @@ std::string TagAsJson(const std::string& path, const FileEnd& end)
     if (!end.tag) {
         json += "null";
     } else {
-        const Fields fields = FieldsOf(*end.tag);
-        json += "{\"version\": \"" + std::string(fields.track ? "1.1" : "1") + "\"";
-        json += ", \"title\": " + JsonString(fields.title);
-        json += ", \"artist\": " + JsonString(fields.artist);
-        json += ", \"album\": " + JsonString(fields.album);
-        json += ", \"year\": " + JsonString(fields.year);
-        json += ", \"comment\": " + JsonString(fields.comment);
-        json += ", \"track\": " + (fields.track ? std::to_string(*fields.track) : std::string("null"));
+        const ID3v1Fields fields = FieldsOf(*end.tag);
+        json += "{\"version\": \"" + std::string(fields.v11 ? "1.1" : "1") + "\"";
+        json += ", \"title\": " + JsonString(Cp1251ToUtf8(fields.title));
+        json += ", \"artist\": " + JsonString(Cp1251ToUtf8(fields.artist));
+        json += ", \"album\": " + JsonString(Cp1251ToUtf8(fields.album));
+        json += ", \"year\": " + JsonString(Cp1251ToUtf8(fields.year));
+        json += ", \"comment\": " + JsonString(Cp1251ToUtf8(fields.comment));
+        json += ", \"track\": " + (fields.v11 ? std::to_string(fields.track) : std::string("null"));
         json += ", \"genre\": " + std::to_string(fields.genre);
         json += ", \"genreName\": " + JsonString(GenreNameOf(fields.genre)) + "}";
     }

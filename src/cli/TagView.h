@@ -21,7 +21,7 @@ struct OtherBlock {
 };
 
 struct FileEnd {
-    std::optional<TagRecord> tag;     // the last 128 bytes when they begin with "TAG"
+    std::optional<TagRecord> tag;     // the last 128 bytes when they begin with "TAG" (TagAt)
     std::vector<OtherBlock> others;   // in the order they stand in the file
 };
 
@@ -29,13 +29,6 @@ struct FileEnd {
 // read but not write is shown too; raises IoError for one that cannot be read (missing, not a
 // regular file). A file shorter than 128 bytes has no ID3v1 tag.
 FileEnd ReadFileEnd(const std::string& path);
-
-// The last 128 bytes when they begin with "TAG"; nothing for a file without a tag, also for one
-// shorter than 128 bytes. Reads as ReadFileEnd does.
-std::optional<TagRecord> ReadTrailingTag(const std::string& path);
-
-// ID3v1.1: byte 125 zero and a track in byte 126. A track of 0 cannot be told from ID3v1.
-bool IsV11(const TagRecord& record);
 
 // A genre byte as a name: the list's name, "none" for 255 (the byte of a file that has no genre),
 // "unknown" for a number past the list.

@@ -22,11 +22,6 @@ char LowerAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool BeginsWithTag(const TagRecord& record)
-{
-    return std::memcmp(record.bytes.data(), "TAG", 3) == 0;
-}
-
 FilePlan Failed(FilePlan plan, std::string reason)
 {
     plan.action = FilePlan::Fail;
@@ -51,18 +46,15 @@ std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bo
         throw IoError("read the tag of", plan.path, 0, "shorter than a tag (" + std::to_string(size) + " bytes)");
     }
     // tail.bytes ends at tail.size; the record of the batch's view ends at size.
-    const auto recordAt = [&](std::int64_t end) {
-        TagRecord record;
+    const auto tagEndingAt = [&](std::int64_t end) {
         const std::int64_t start = static_cast<std::int64_t>(tail.bytes.size()) - (tail.size - end) - kTagSize;
-        std::memcpy(record.bytes.data(), tail.bytes.data() + start, record.bytes.size());
-        return record;
+        return TagAt(tail.bytes, static_cast<std::size_t>(start));
     };
-    const TagRecord record = recordAt(size);
-    if (!BeginsWithTag(record))
+    const std::optional<TagRecord> record = tagEndingAt(size);
+    if (!record)
         return std::nullopt;
     if (before != nullptr && size >= 2 * kTagSize) {
-        const TagRecord earlier = recordAt(size - kTagSize);
-        if (BeginsWithTag(earlier))
+        if (const std::optional<TagRecord> earlier = tagEndingAt(size - kTagSize))
             *before = earlier;
     }
     return record;
@@ -136,11 +128,6 @@ bool HasMp3Extension(const std::string& path, bool anyCase)
                                                [](char a, char b) { return LowerAscii(a) == b; });
 }
 
-bool ReadsAsV11(const TagRecord& record)
-{
-    return record.bytes[TagRecord::kV11Marker] == 0 && record.bytes[TagRecord::kTrack] != 0;
-}
-
 EditedTag ApplyEdit(const std::optional<TagRecord>& existing, const TagEdit& edit, const std::string& name)
 {
     EditedTag result;
@@ -151,19 +138,17 @@ EditedTag ApplyEdit(const std::optional<TagRecord>& existing, const TagEdit& edi
         result.record.bytes[TagRecord::kGenre] = kNoGenre;
     }
     TagRecord& record = result.record;
-    const bool wasV11 = existing && ReadsAsV11(*existing);
+    // The fields the edit does not name keep the bytes they have, those behind a text's zero too.
+    const bool wasV11 = existing && existing->IsV11();
     switch (edit.form) {
     case TagEdit::Form::V1: result.v11 = false; break;
     case TagEdit::Form::V11: result.v11 = true; break;
     case TagEdit::Form::Keep: result.v11 = wasV11 || (edit.track && *edit.track != 0); break;
     }
-    if (wasV11 && !result.v11)
-        record.bytes[TagRecord::kTrack] = 0;  // ID3v1 asked for: the track goes, the comment keeps its 28 bytes
-    if (result.v11 && !wasV11) {
-        // The comment's last two bytes become the marker and the track.
-        record.bytes[TagRecord::kV11Marker] = 0;
-        record.bytes[TagRecord::kTrack] = 0;
-    }
+    // ID3v1 asked for: the track goes, the comment keeps its 28 bytes. ID3v1.1 asked for: the
+    // comment's last two bytes become the marker and the track, set below where one is given.
+    if (result.v11 != wasV11)
+        record.SetForm(result.v11);
     if (edit.title)
         record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, *edit.title);
     if (edit.artist)
@@ -173,7 +158,7 @@ EditedTag ApplyEdit(const std::optional<TagRecord>& existing, const TagEdit& edi
     if (edit.year)
         record.SetText(TagRecord::kYear, TagRecord::kYearWidth, *edit.year);
     if (edit.comment) {
-        const std::size_t width = result.v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1;
+        const std::size_t width = TagRecord::CommentWidth(result.v11);
         if (edit.comment->size() > width) {
             result.refusal = "the comment has " + std::to_string(edit.comment->size()) +
                              " characters, but the file's ID3v1.1 tag holds 28 (--v1 makes it ID3v1)";

@@ -103,9 +103,6 @@ struct EditedTag {
 // name is the file-name part in Windows-1251, for titleFromName.
 EditedTag ApplyEdit(const std::optional<TagRecord>& existing, const TagEdit& edit, const std::string& name);
 
-// ID3v1.1 as a reader tells it from the bytes: byte 125 zero and byte 126 (the track) not zero.
-bool ReadsAsV11(const TagRecord& record);
-
 // The paths of one job, planned one after another. Each plan takes into account what the plans
 // before it will have done by then: a file tagged earlier in the batch has a tag, a name taken
 // by an earlier rename is taken ("Ё.mp3" and "Е.mp3" both become "E.mp3"), a path renamed away

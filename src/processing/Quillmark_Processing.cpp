@@ -102,22 +102,21 @@ void WriteTagsAs(const TagSettings& settings, const DroppedFiles& files, Message
 
 TagRecord BuildTagRecord(const TagSettings& settings, bool v11)
 {
-    TagRecord record = TagRecord::Empty();
-    record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, settings.title);
-    record.SetText(TagRecord::kArtist, TagRecord::kTextWidth, settings.artist);
-    record.SetText(TagRecord::kAlbum, TagRecord::kTextWidth, settings.album);
+    ID3v1Fields fields;
+    fields.title = settings.title;
+    fields.artist = settings.artist;
+    fields.album = settings.album;
     if (settings.yearIndex != 0) {
         // The year list reaches 2004; a stored index past it still writes four digits at most.
         char year[16];
         std::snprintf(year, sizeof year, "%d", YearAtPosition(settings.yearIndex));
-        record.SetText(TagRecord::kYear, TagRecord::kYearWidth, year);
+        fields.year = year;
     }
-    record.SetText(TagRecord::kComment, v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1,
-                   settings.comment);
-    if (v11)
-        record.bytes[TagRecord::kTrack] = static_cast<std::uint8_t>(settings.trackIndex & 0xFF);
-    record.bytes[TagRecord::kGenre] = static_cast<std::uint8_t>(settings.genreIndex & 0xFF);
-    return record;
+    fields.comment = settings.comment;
+    fields.v11 = v11;
+    fields.track = v11 ? static_cast<std::uint8_t>(settings.trackIndex & 0xFF) : 0;
+    fields.genre = static_cast<std::uint8_t>(settings.genreIndex & 0xFF);
+    return RecordOf(fields);
 }
 
 void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,

@@ -13,6 +13,7 @@ namespace quillmark {
 namespace {
 
 constexpr auto kTagSize = static_cast<std::int64_t>(TagRecord::kSize);
+constexpr std::string_view kIdentifier = "TAG";
 
 // Whether the file, size bytes long, ends in a tag: its last 128 bytes begin with "TAG".
 bool EndsInTagAt(File& file, std::int64_t size)
@@ -21,7 +22,7 @@ bool EndsInTagAt(File& file, std::int64_t size)
         return false;
     char identifier[3];
     file.ReadAt(size - kTagSize, identifier, sizeof identifier);
-    return std::memcmp(identifier, "TAG", 3) == 0;
+    return BeginsWithTag({identifier, sizeof identifier});
 }
 
 // The times the file had before it was opened, where they are to be given back.
@@ -86,10 +87,10 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
         char bytes[TagRecord::kSize + 3];
         const std::size_t count = static_cast<std::size_t>(size - from) - (TagRecord::kSize - 3);
         file.ReadAt(from, bytes, count);
-        if (std::memcmp(bytes + count - 3, "TAG", 3) != 0)
+        if (!BeginsWithTag({bytes + count - 3, 3}))
             return {RemovalResult::Failed, "the file no longer ends in a tag; not cut"};
         file.Truncate(size - kTagSize);
-        const bool stillTagged = count > 3 && std::memcmp(bytes, "TAG", 3) == 0;
+        const bool stillTagged = count > 3 && BeginsWithTag({bytes, 3});
         // After the last read, which may set the access time.
         const std::string timesFailure = KeepTimes(file, times, before);
         if (flush != nullptr)
@@ -136,8 +137,79 @@ void AppendRecord(File& file, std::int64_t size, const TagRecord& record)
 TagRecord TagRecord::Empty()
 {
     TagRecord record;
-    std::memcpy(record.bytes.data(), "TAG", 3);
+    std::memcpy(record.bytes.data(), kIdentifier.data(), kIdentifier.size());
     return record;
+}
+
+bool TagRecord::IsV11() const
+{
+    return bytes[kV11Marker] == 0 && bytes[kTrack] != 0;
+}
+
+void TagRecord::SetForm(bool v11, std::uint8_t track)
+{
+    if (v11) {
+        bytes[kV11Marker] = 0;
+        bytes[kTrack] = track;
+    } else if (IsV11()) {
+        bytes[kTrack] = 0;  // the track goes; the comment keeps its 28 bytes
+    }
+}
+
+bool BeginsWithTag(std::string_view bytes)
+{
+    return bytes.starts_with(kIdentifier);
+}
+
+std::optional<TagRecord> TagAt(std::string_view bytes, std::size_t offset)
+{
+    if (offset > bytes.size() || bytes.size() - offset < TagRecord::kSize)
+        return std::nullopt;
+    if (!BeginsWithTag(bytes.substr(offset)))
+        return std::nullopt;
+    TagRecord record;
+    std::memcpy(record.bytes.data(), bytes.data() + offset, record.bytes.size());
+    return record;
+}
+
+ID3v1Fields FieldsOf(const TagRecord& record)
+{
+    ID3v1Fields fields;
+    fields.v11 = record.IsV11();
+    fields.title = record.Text(TagRecord::kTitle, TagRecord::kTextWidth);
+    fields.artist = record.Text(TagRecord::kArtist, TagRecord::kTextWidth);
+    fields.album = record.Text(TagRecord::kAlbum, TagRecord::kTextWidth);
+    fields.year = record.Text(TagRecord::kYear, TagRecord::kYearWidth);
+    fields.comment = record.Text(TagRecord::kComment, TagRecord::CommentWidth(fields.v11));
+    fields.track = fields.v11 ? record.bytes[TagRecord::kTrack] : 0;
+    fields.genre = record.bytes[TagRecord::kGenre];
+    return fields;
+}
+
+TagRecord RecordOf(const ID3v1Fields& fields)
+{
+    TagRecord record = TagRecord::Empty();
+    record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, fields.title);
+    record.SetText(TagRecord::kArtist, TagRecord::kTextWidth, fields.artist);
+    record.SetText(TagRecord::kAlbum, TagRecord::kTextWidth, fields.album);
+    record.SetText(TagRecord::kYear, TagRecord::kYearWidth, fields.year);
+    record.SetText(TagRecord::kComment, TagRecord::CommentWidth(fields.v11), fields.comment);
+    if (fields.v11)
+        record.SetForm(true, fields.track);
+    record.bytes[TagRecord::kGenre] = fields.genre;
+    return record;
+}
+
+std::optional<TagRecord> ReadTrailingTag(const std::string& path)
+{
+    File file = File::OpenForReading(path);
+    const std::int64_t size = file.Size();
+    if (size < kTagSize)
+        return std::nullopt;
+    std::string tail(TagRecord::kSize, '\0');
+    file.ReadAt(size - kTagSize, tail.data(), tail.size());
+    file.Close();
+    return TagAt(tail, 0);
 }
 
 void TagRecord::SetText(std::size_t offset, std::size_t width, std::string_view text)
@@ -162,7 +234,7 @@ bool HasTag(const std::string& path)
     char identifier[3];
     file.Read(identifier, sizeof identifier);
     file.Close();
-    return std::memcmp(identifier, "TAG", 3) == 0;
+    return BeginsWithTag({identifier, sizeof identifier});
 }
 
 TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileTimes times)
@@ -207,7 +279,7 @@ TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTi
     file.ReadAt(tagStart, identifier, sizeof identifier);
     // The write, as OverwriteTag or AppendTag makes it: its failures are answered.
     try {
-        if (std::memcmp(identifier, "TAG", 3) == 0)
+        if (BeginsWithTag({identifier, sizeof identifier}))
             file.WriteAt(tagStart, record.bytes.data(), record.bytes.size());
         else
             AppendRecord(file, size, record);

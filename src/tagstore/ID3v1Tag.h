@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,10 +28,51 @@ struct TagRecord {
     // Zero-filled with "TAG" at offset 0.
     static TagRecord Empty();
 
+    // The comment's width in the form: 28 bytes in ID3v1.1, whose last two bytes of the comment
+    // field are the zero marker and the track, 30 in ID3v1.
+    static constexpr std::size_t CommentWidth(bool v11) { return v11 ? kCommentWidthV11 : kCommentWidthV1; }
+
+    // ID3v1.1: byte 125 zero and a track in byte 126. A track of 0 cannot be told from ID3v1.
+    bool IsV11() const;
+
     // Zeroes the field, then copies the text into it, cut to width.
     void SetText(std::size_t offset, std::size_t width, std::string_view text);
     std::string Text(std::size_t offset, std::size_t width) const;  // up to the first zero byte
+
+    // Makes the record ID3v1.1 (the marker byte zero, the comment cut to 28 bytes) with the track,
+    // or, with v11 false, ID3v1 whose comment keeps the bytes it has (its track byte zeroed where
+    // it was ID3v1.1). Other bytes stay.
+    void SetForm(bool v11, std::uint8_t track = 0);
 };
+
+// The record's fields as texts and numbers. Texts are Windows-1251 bytes up to the field's first
+// zero byte; the comment is as wide as the form (TagRecord::CommentWidth).
+struct ID3v1Fields {
+    std::string title, artist, album, year, comment;
+    bool v11 = false;        // ID3v1.1, as TagRecord::IsV11 reads it
+    std::uint8_t track = 0;  // ID3v1.1's track; 0 in ID3v1
+    std::uint8_t genre = 0;
+
+    bool operator==(const ID3v1Fields&) const = default;
+};
+
+ID3v1Fields FieldsOf(const TagRecord& record);
+
+// The record of the fields: "TAG", each text cut to its width and zero-padded, the comment in the
+// form's width, and in ID3v1.1 the zero marker and the track.
+TagRecord RecordOf(const ID3v1Fields& fields);
+
+// The file's last 128 bytes when they begin with "TAG"; nothing for a file without a tag, also for
+// one shorter than 128 bytes. Opens the file for reading only, so a file the user may read but not
+// write is read too; raises IoError for one that cannot be read (missing, not a regular file).
+std::optional<TagRecord> ReadTrailingTag(const std::string& path);
+
+// Whether the bytes begin with "TAG", a tag's identifier: the one test of it.
+bool BeginsWithTag(std::string_view bytes);
+
+// The 128 bytes at offset in bytes as a record, when they begin with "TAG"; nothing otherwise, and
+// nothing when fewer than 128 bytes stand there.
+std::optional<TagRecord> TagAt(std::string_view bytes, std::size_t offset);
 
 // What a tag write did: the record is in the file, or the system's reason why not
 // ("No space left on device"). True when written.
@@ -59,8 +101,8 @@ struct RemovalResult {
 // file, even one that may be written) fails with the reason, and its change stays made.
 enum class FileTimes { Update, Keep };
 
-// True when the last 128 bytes begin with "TAG". Raises IoError: a file that cannot be opened
-// for writing, a file shorter than 128 bytes ("shorter than a tag").
+// True when the last 128 bytes begin with "TAG" (BeginsWithTag). Raises IoError: a file that
+// cannot be opened for writing, a file shorter than 128 bytes ("shorter than a tag").
 bool HasTag(const std::string& path);
 
 // Adds the record after the last byte. Fails on any I/O failure; a record that did not fit on the

@@ -30,7 +30,7 @@ constexpr int kTextLimit = static_cast<int>(TagRecord::kTextWidth);
 
 int CommentLimit(bool v11)
 {
-    return static_cast<int>(v11 ? TagRecord::kCommentWidthV11 : TagRecord::kCommentWidthV1);
+    return static_cast<int>(TagRecord::CommentWidth(v11));
 }
 
 // A counter shows from this many characters before its field's limit on.

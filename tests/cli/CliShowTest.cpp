@@ -11,6 +11,7 @@
 namespace quillmark {
 namespace {
 
+using testing::BytesEndInTag;
 using testing::CliRun;
 using testing::PatternBytes;
 using testing::RunCli;
@@ -121,7 +122,7 @@ TEST(CliShowTest, OtherTagBlocksAtTheEndAreNamedWhereTheyStand)
         SCOPED_TRACE(row.fault);
         const std::string song = dir / "song.mp3";
         WriteBytes(song, row.bytes);
-        const bool tagged = row.bytes.size() >= 128 && row.bytes.compare(row.bytes.size() - 128, 3, "TAG") == 0;
+        const bool tagged = BytesEndInTag(row.bytes);
         const std::string fields = tagged ? "\n  Tag:     ID3v1\n  Title:   Padded\n  Artist:\n  Album:\n  Year:\n"
                                             "  Comment:\n  Genre:   255 (none)\n"
                                           : ": no ID3v1 tag\n";

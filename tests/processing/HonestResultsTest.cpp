@@ -19,6 +19,7 @@
 namespace quillmark {
 namespace {
 
+using testing::EndsInTag;
 using testing::HoldsBytes;
 using testing::ModeOf;
 using testing::OldTag;
@@ -77,12 +78,6 @@ std::string Joined(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         text += (text.empty() ? "" : " | ") + line;
     return text;
-}
-
-bool EndsInTag(const std::string& path)
-{
-    const std::string bytes = ReadBytes(path);
-    return bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0;
 }
 
 // --- Removal -----------------------------------------------------------------------------------

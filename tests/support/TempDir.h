@@ -14,6 +14,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -150,6 +151,19 @@ inline std::string PatternBytes(std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 7 + 3) % 251);
     return bytes;
+}
+
+// Whether the bytes end in a tag: their last 128 begin with "TAG". Read from the bytes alone, not
+// through the tag store, so that a fault in its own test shows.
+inline bool BytesEndInTag(std::string_view bytes)
+{
+    return bytes.size() >= 128 && bytes.substr(bytes.size() - 128, 3) == "TAG";
+}
+
+// Whether the file's bytes end in a tag, as BytesEndInTag reads them.
+inline bool EndsInTag(const std::string& path)
+{
+    return BytesEndInTag(ReadBytes(path));
 }
 
 // 128 bytes that begin with "TAG", distinct from any record a test builds.

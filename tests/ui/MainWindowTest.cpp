@@ -34,6 +34,7 @@
 #include <memory>
 
 using namespace quillmark;
+using quillmark::testing::EndsInTag;
 using quillmark::testing::ReadBytes;
 using quillmark::testing::TempDir;
 using quillmark::testing::WriteBytes;
@@ -145,12 +146,6 @@ void WithNextBox(std::function<void(QMessageBox&)> answer)
 QPoint CentreOf(MainWindow& window, QWidget* widget)
 {
     return widget->mapTo(&window, widget->rect().center());
-}
-
-bool HasTag(const std::string& path)
-{
-    const std::string bytes = ReadBytes(path);
-    return bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0;
 }
 
 const QString kStartText =
@@ -623,7 +618,7 @@ private slots:
         } else {
             QCOMPARE(f.shown.size(), std::size_t{1});
             QCOMPARE(f.shown[0].text, std::string("1 file(s) were processed successfully!"));
-            QVERIFY(HasTag(song));
+            QVERIFY(EndsInTag(song));
             QCOMPARE(ReadBytes(song).substr(1000 + 3, 4), std::string("Song"));
         }
         QCOMPARE(w.edComment->text(), commentBefore);
@@ -656,7 +651,7 @@ private slots:
         const DragOutcome outcome = DragOnto(w, CentreOf(w, w.edComment), drag);
         QCOMPARE(outcome.entered, taken);
         QCOMPARE(outcome.answer, taken ? Qt::CopyAction : Qt::IgnoreAction);
-        QCOMPARE(HasTag(song), taken);
+        QCOMPARE(EndsInTag(song), taken);
     }
 
     void textDragIsNotTakenByAnEdit()
@@ -685,7 +680,7 @@ private slots:
                      Drag{{cut, FileUrl(song), "https://example.org/x.mp3"}, Qt::CopyAction, Qt::CopyAction, {}});
         QCOMPARE(outcome.answer, Qt::CopyAction);
         QCOMPARE(ReadBytes(notes), std::string(1000, 'n'));
-        QVERIFY(HasTag(song));
+        QVERIFY(EndsInTag(song));
         QCOMPARE(f.shown.size(), std::size_t{2});
         QCOMPARE(f.shown[0].text, std::string("1 file(s) were processed successfully!"));
         QCOMPARE(f.shown[1].caption, std::string("Error"));

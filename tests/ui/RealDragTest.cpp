@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 using namespace quillmark;
+using quillmark::testing::EndsInTag;
 using quillmark::testing::ReadBytes;
 using quillmark::testing::TempDir;
 using quillmark::testing::WriteBytes;
@@ -68,12 +69,6 @@ struct Window {
     std::vector<std::string> shown;
     std::unique_ptr<MainWindow> window;
 };
-
-bool HasTag(const std::string& path)
-{
-    const std::string bytes = ReadBytes(path);
-    return bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0;
-}
 
 } // namespace
 
@@ -133,7 +128,7 @@ private slots:
         } else {
             QTRY_COMPARE(w.shown.size(), std::size_t{1});
             QCOMPARE(w.shown[0], std::string("1 file(s) were processed successfully!"));
-            QVERIFY(HasTag(song));
+            QVERIFY(EndsInTag(song));
             QCOMPARE(ReadBytes(song).substr(2000 + 3, 4), std::string("Song"));
         }
         QCOMPARE(window.edComment->text(), QString());

@@ -11,6 +11,7 @@
 namespace quillmark {
 namespace {
 
+using testing::EndsInTag;
 using testing::ReadBytes;
 using testing::RecordingView;
 using testing::TempDir;
@@ -534,12 +535,6 @@ TEST_F(WindowModelTest, StatusBarShowsTheLongPartOfAHint)
 // ---------------------------------------------------------------------------------------------
 // Drops
 
-bool HasTag(const std::string& path)
-{
-    const std::string bytes = ReadBytes(path);
-    return bytes.size() >= 128 && bytes.compare(bytes.size() - 128, 3, "TAG") == 0;
-}
-
 TEST_F(WindowModelTest, DropTagsWithTheValuesOfTheControls)
 {
     open();
@@ -632,7 +627,7 @@ TEST_F(WindowModelTest, RefusedItemsAreNamedInOneErrorBoxAfterTheJob)
     EXPECT_EQ(view.shown[1].text,
               "These dropped items are not files on this computer and were left alone:\r"
               "file:///x/notes.txt%00.mp3\rhttps://example.org/b.mp3");
-    EXPECT_TRUE(HasTag(song));
+    EXPECT_TRUE(EndsInTag(song));
 
     model->DropFiles({song});
     EXPECT_EQ(view.shown.size(), 3u) << "a drop's refused items are reported once";

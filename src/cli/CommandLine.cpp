@@ -2,6 +2,7 @@
 
 #include "platform/HostSystem.h"
 #include "text/TextCodec.h"
+#include "text/TextRoutines.h"
 #include "processing/Genres.h"
 #include "processing/ListPositions.h"
 #include "tagstore/ID3v1Tag.h"
@@ -75,17 +76,6 @@ std::optional<int> ByteNumber(std::string_view text)
     if (value > 255)
         return std::nullopt;
     return value;
-}
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 // The optional file of --settings is only taken from the next word when that names an INI file;

@@ -5,6 +5,7 @@
 #include "platform/IoError.h"
 #include "text/Paths.h"
 #include "text/TextCodec.h"
+#include "text/TextRoutines.h"
 #include "processing/Quillmark_Processing.h"
 #include "translit/Translit.h"
 
@@ -16,11 +17,6 @@ namespace {
 
 constexpr auto kTagSize = static_cast<std::int64_t>(TagRecord::kSize);
 constexpr std::uint8_t kNoGenre = 255;
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 FilePlan Failed(FilePlan plan, std::string reason)
 {
@@ -124,8 +120,7 @@ bool HasMp3Extension(const std::string& path, bool anyCase)
     const std::string extension = ExtensionOf(path);
     if (!anyCase)
         return extension == ".mp3";
-    return extension.size() == 4 && std::equal(extension.begin(), extension.end(), ".mp3",
-                                               [](char a, char b) { return LowerAscii(a) == b; });
+    return EqualsIgnoringAsciiCase(extension, ".mp3");
 }
 
 EditedTag ApplyEdit(const std::optional<TagRecord>& existing, const TagEdit& edit, const std::string& name)
@@ -222,8 +217,8 @@ std::string BatchState::NameKey(const std::string& path)
 {
     if (!kWindowsHost)
         return path;
-    std::string key = path;
-    std::transform(key.begin(), key.end(), key.begin(), [](char c) { return c == '/' ? '\\' : LowerAscii(c); });
+    std::string key = LowerCaseAscii(path);
+    std::replace(key.begin(), key.end(), '/', '\\');
     return key;
 }
 

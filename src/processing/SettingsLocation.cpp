@@ -10,20 +10,13 @@ namespace {
 constexpr char kSettingsFolder[] = "quillmark";
 constexpr char kSettingsName[] = "quillmark.ini";
 
-std::string Joined(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 std::optional<std::string> ConfigFolder(const UserFolders& user)
 {
     // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored, as an empty one is.
     if (user.configHome && user.configHome->starts_with('/'))
         return user.configHome;
     if (user.home)
-        return Joined(*user.home, ".config");
+        return JoinPath(*user.home, ".config");
     return std::nullopt;
 }
 
@@ -32,13 +25,13 @@ std::optional<std::string> ConfigFolder(const UserFolders& user)
 std::string SettingsPathOfCopy(const std::string& windowExecutable, const UserFolders& user)
 {
     const std::string portable = SettingsPathFor(windowExecutable);
-    const std::string marker = Joined(DirectoryPart(windowExecutable), kInstalledMarker);
+    const std::string marker = JoinPath(DirectoryPart(windowExecutable), kInstalledMarker);
     if (!FileExists(marker) || FileExists(portable))
         return portable;
     const std::optional<std::string> config = ConfigFolder(user);
     if (!config)
         return portable;
-    return Joined(Joined(*config, kSettingsFolder), kSettingsName);
+    return JoinPath(JoinPath(*config, kSettingsFolder), kSettingsName);
 }
 
 std::string SettingsPathOfThisWindow()

@@ -1,6 +1,7 @@
 #include "text/IniText.h"
 
 #include "text/TextCodec.h"
+#include "text/TextRoutines.h"
 
 #include <stdexcept>
 #include <utility>
@@ -21,22 +22,6 @@ std::string_view TrimBlanks(std::string_view text)
     while (!text.empty() && IsBlank(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // One line of the file as offsets into its text: [begin, contentEnd) is the line without its
@@ -165,12 +150,12 @@ std::string WithValue(const std::string& text, std::string_view section, std::st
         if (line.kind == Line::Kind::Section) {
             if (inSection)
                 break;  // only the first section of the name counts
-            if (SameName(line.name, section)) {
+            if (EqualsIgnoringAsciiCase(line.name, section)) {
                 inSection = true;
                 after = line;
             }
         } else if (inSection && line.kind == Line::Kind::Key) {
-            if (SameName(line.name, key)) {
+            if (EqualsIgnoringAsciiCase(line.name, key)) {
                 found = line;
                 break;
             }
@@ -284,13 +269,13 @@ std::optional<std::vector<std::optional<std::string>>> ReadIniValues(std::string
                 if (states[i] == State::Inside) {
                     states[i] = State::Done;
                     --open;
-                } else if (states[i] == State::Before && SameName(line.name, TrimBlanks(keys[i].section))) {
+                } else if (states[i] == State::Before && EqualsIgnoringAsciiCase(line.name, TrimBlanks(keys[i].section))) {
                     states[i] = State::Inside;
                 }
             }
         } else if (line.kind == Line::Kind::Key) {
             for (std::size_t i = 0; i < keys.size(); ++i) {
-                if (states[i] == State::Inside && SameName(line.name, TrimBlanks(keys[i].key))) {
+                if (states[i] == State::Inside && EqualsIgnoringAsciiCase(line.name, TrimBlanks(keys[i].key))) {
                     values[i] = StripQuotes(FromFileText(decoded->encoding, line.value));
                     states[i] = State::Done;
                     --open;

@@ -1,5 +1,5 @@
 #pragma once
-// Small routines on Windows-1251 byte strings: trimming, ASCII upper case, integer parsing.
+// Small routines on Windows-1251 byte strings: trimming, ASCII case, integer parsing.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +14,13 @@ std::string TrimRight(std::string_view text);
 
 // Upper-cases the ASCII letters a to z; every other byte stays as it is.
 std::string UpperCaseAscii(std::string_view text);
+
+// Lower-cases the ASCII letters A to Z; every other byte stays as it is.
+std::string LowerCaseAscii(std::string_view text);
+
+// Whether the texts are the same but for the case of the ASCII letters; every other byte (the
+// Windows-1251 letters above 127 too) must match as it is. INI names and file endings compare so.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // The value of a hexadecimal digit of either case, or -1 for any other byte.
 int HexDigitValue(char c);

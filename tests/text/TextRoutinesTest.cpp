@@ -62,7 +62,38 @@ TEST(TrimTest, RemovesEveryByteUpToBlankAtBothEnds)
 TEST(UpperCaseAsciiTest, TouchesOnlyLatinLetters)
 {
     EXPECT_EQ(UpperCaseAscii("Schuka-\xE0z'"), "SCHUKA-\xE0Z'");
+    EXPECT_EQ(LowerCaseAscii("SCHUKA-\xC0Z@["), "schuka-\xC0z@[");
 }
+
+struct CaseCase {
+    const char* fault;
+    const char* a;
+    const char* b;
+    bool equal;
+};
+
+void PrintTo(const CaseCase& c, std::ostream* os)
+{
+    *os << c.fault;
+}
+
+class EqualsIgnoringAsciiCaseTest : public ::testing::TestWithParam<CaseCase> {};
+
+TEST_P(EqualsIgnoringAsciiCaseTest, FoldsOnlyTheAsciiLetters)
+{
+    const CaseCase& c = GetParam();
+    EXPECT_EQ(EqualsIgnoringAsciiCase(c.a, c.b), c.equal);
+    EXPECT_EQ(EqualsIgnoringAsciiCase(c.b, c.a), c.equal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, EqualsIgnoringAsciiCaseTest, ::testing::Values(
+    CaseCase{"case_of_a_letter_counted", "ID3v1", "id3V1", true},
+    CaseCase{"first_and_last_letters_not_folded", "AZ", "az", true},
+    CaseCase{"a_prefix_taken_as_equal", "Genre", "Genre2", false},
+    CaseCase{"different_letter_taken_as_equal", "Title", "Tit1e", false},
+    CaseCase{"brackets_folded_as_letters", "[@", "{`", false},
+    CaseCase{"cyrillic_case_folded", "\xC0", "\xE0", false}),
+    [](const auto& info) { return std::string(info.param.fault); });
 
 } // namespace
 } // namespace quillmark

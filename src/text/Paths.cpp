@@ -1,3 +1,7 @@
+// The parts of a path by Linux's rules: "/" alone separates, and "/" is the only root. Paths_win32.cpp
+// holds Windows' rules (two separators, drives, shares, "\\?\" forms), which split the same text
+// elsewhere, so each function here has its Windows form there; the extension is shared
+// (PathExtensions.cpp).
 #include "text/Paths.h"
 
 namespace quillmark {
@@ -16,13 +20,6 @@ std::string FileNamePart(std::string_view path)
     return std::string(path.substr(FileNameStart(path)));
 }
 
-std::string ExtensionOf(std::string_view path)
-{
-    const std::string_view name = path.substr(FileNameStart(path));
-    const auto dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
-}
-
 std::string DirectoryPart(std::string_view path)
 {
     const auto slash = path.rfind('/');
@@ -31,16 +28,6 @@ std::string DirectoryPart(std::string_view path)
     if (slash == 0)
         return "/";
     return std::string(path.substr(0, slash));
-}
-
-std::string ChangeExtension(std::string_view path, std::string_view newExtension)
-{
-    const std::size_t nameStart = FileNameStart(path);
-    const auto dot = path.substr(nameStart).rfind('.');
-    const std::size_t stemEnd = dot == std::string_view::npos ? path.size() : nameStart + dot;
-    std::string result(path.substr(0, stemEnd));
-    result += newExtension;
-    return result;
 }
 
 std::string JoinPath(std::string_view directory, std::string_view name)

@@ -1,3 +1,7 @@
+// The parts of a path by Windows' rules: "\" and "/" separate, ":" ends a drive, and a root is one
+// of "C:\", "\", "C:", "\\server\share\" and their "\\?\" forms. Paths.cpp holds Linux's rules,
+// under which the same text splits elsewhere ("a\b" is one name there), so each function here
+// has its Linux form there.
 #include "text/Paths.h"
 
 #include <algorithm>
@@ -62,13 +66,6 @@ std::string FileNamePart(std::string_view path)
     return std::string(path.substr(std::min(start, path.size())));
 }
 
-std::string ExtensionOf(std::string_view path)
-{
-    const std::string name = FileNamePart(path);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
 std::string DirectoryPart(std::string_view path)
 {
     const std::size_t root = RootLength(path);
@@ -76,16 +73,6 @@ std::string DirectoryPart(std::string_view path)
     if (last == std::string_view::npos || last < root)
         return std::string(path.substr(0, root));
     return std::string(path.substr(0, std::max(last, root)));
-}
-
-std::string ChangeExtension(std::string_view path, std::string_view newExtension)
-{
-    const std::size_t nameStart = path.size() - FileNamePart(path).size();
-    const auto dot = path.substr(nameStart).rfind('.');
-    const std::size_t stemEnd = dot == std::string_view::npos ? path.size() : nameStart + dot;
-    std::string result(path.substr(0, stemEnd));
-    result += newExtension;
-    return result;
 }
 
 std::string JoinPath(std::string_view directory, std::string_view name)

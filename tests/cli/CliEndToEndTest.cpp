@@ -392,7 +392,12 @@ TEST(CliInfoTest, HelpAndVersionGoToStandardOutput)
     EXPECT_NE(help.out.find("Examples:\n"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find(example), std::string::npos) << help.out;
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "quillmark-cli " QUILLMARK_EXPECTED_VERSION "\n");
+    // As GNU tools tell it: the version, then the copyright and the licence.
+    EXPECT_EQ(version.out, "quillmark-cli " QUILLMARK_EXPECTED_VERSION "\n"
+                           "Copyright (c) 2026 Velmora Software\n"
+                           "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                           "This is free software: you are free to change and redistribute it.\n"
+                           "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_EQ(nothing.status, 2);
     EXPECT_NE(nothing.err.find("--help"), std::string::npos);
 }

@@ -164,7 +164,7 @@ TEST_F(CliOutputTest, ShowReadsFilesTheUserMayNotWrite)
     const std::string others = dir / "others.mp3";
     WriteBytes(others, kAudio + HostileTag());
     ASSERT_EQ(::chmod(others.c_str(), 0644), 0);
-    const CliRun asNobody = RunCli({"--reuid=65534", "--regid=65534", "--clear-groups", QUILLMARK_CLI_PATH, "show",
+    const CliRun asNobody = RunCli({"--reuid=65534", "--regid=65534", "--clear-groups", testing::CliForAnyUser(), "show",
                                     "--json", others},
                                    "/usr/bin/setpriv");
     EXPECT_EQ(asNobody.status, 0) << asNobody.err;

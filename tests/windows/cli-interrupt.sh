@@ -6,8 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 windows_cli=$(realpath "$1")
-build=$(dirname "$windows_cli")
-work=$(mktemp -d "$build/cli-interrupt-XXXXXX")
+work=$(mktemp -d -t quillmark-cli-interrupt-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 # Large enough that the copy takes seconds; sparse, so that it takes no room until copied.
 truncate -s 400M "$work/big.mp3"
@@ -15,7 +14,7 @@ printf 'TAG%0125d' 0 >>"$work/big.mp3"
 size=$(stat -c %s "$work/big.mp3")
 [ "$(id -u)" -ne 0 ] || [ -z "${QUILLMARK_WINE_USER:-}" ] || chown -R "$QUILLMARK_WINE_USER": "$work"
 
-QUILLMARK_WINDOWS_BUILD_DIR=$build "$here/../../scripts/wine-run.sh" "$windows_cli" strip "$work/big.mp3" \
+"$here/../../scripts/wine-run.sh" "$windows_cli" strip "$work/big.mp3" \
   >"$work/out" 2>"$work/err" </dev/null &
 launcher=$!
 copy_seen=0

@@ -15,6 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/stage.sh"
 build=${QUILLMARK_WINDOWS_BUILD_DIR:-$root/build-windows}
 linux_build=${1:-${QUILLMARK_BUILD_DIR:-$root/build}}
+[ -d "$linux_build" ] && linux_build=$(cd "$linux_build" && pwd)
 jobs=${QUILLMARK_JOBS:-$(nproc)}
 started=$(date +%s)
 
@@ -24,6 +25,10 @@ export QUILLMARK_WINDOWS_BUILD_DIR=$build
 version=$(project_version "$build")
 run() { "$root/scripts/wine-run.sh" "$@"; }
 
+# Earlier forms of this stage kept two prefixes and the small disks in the build folder.
+for stale in "$build/wineprefix" "$build/wine-window" "$build/small-disks"; do
+  if [ -e "$stale" ] && ! grep -qF " $stale" /proc/self/mounts; then rm -rf "$stale"; fi
+done
 work=$(mktemp -d /tmp/quillmark-windows-XXXXXX)
 chmod 0755 "$work"
 export WINEPREFIX=$work/wineprefix
@@ -38,9 +43,15 @@ export QUILLMARK_WINE_PROGRAMS=$programs
 disks=$work/small-disks
 log=$work/ctest.log
 mounted=()
+# Wine keeps its server's folder (wine-XXXXXX) in the temporary folder after the server ends: the
+# ones this run made go at the end.
+wine_folders() { compgen -G "${TMPDIR:-/tmp}/wine-*" | LC_ALL=C sort || true; }
+wine_folders_before=$(wine_folders)
 cleanup() {
   run wineserver -k 2>/dev/null || true
   run wineserver -w 2>/dev/null || true
+  local folder
+  for folder in $(LC_ALL=C comm -13 <(echo "$wine_folders_before") <(wine_folders)); do rm -rf "$folder"; done
   for disk in "${mounted[@]}"; do umount "$disk" 2>/dev/null || true; done
   rm -rf "$work"
 }

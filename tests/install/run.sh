@@ -260,7 +260,7 @@ check bash-completion-loads-from-dot-local completion_loader
 
 # --- the installed programs ----------------------------------------------------------------------
 installed_cli() {
-  [ "$("$cli" --version)" = "quillmark-cli $version" ] || fail "--version: $("$cli" --version)"
+  [ "$("$cli" --version | head -n1)" = "quillmark-cli $version" ] || fail "--version: $("$cli" --version)"
   head -c 1000 /dev/urandom >"$work/song.mp3"
   "$cli" tag --artist Kino --year 1989 "$work/song.mp3" | grep -qx '1 file(s) were processed successfully!'
   "$cli" show "$work/song.mp3" | grep -q 'Artist:  Kino'

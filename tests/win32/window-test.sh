@@ -7,7 +7,8 @@
 # settings write). Everything that user touches is copied under the temporary folder first (the
 # build may sit in a folder it cannot enter): the programs, this script and the drag source. The
 # Wine prefix is $WINEPREFIX when set (the Windows stage's one prefix), else BUILD_DIR/wine-window;
-# its wineserver is stopped at the start, so that Wine starts on this display, and at the end.
+# its wineserver is stopped at the start, so that Wine starts on this display, and at the end
+# (and started again, kept up for the suites that follow, when the prefix is the stage's).
 # QUILLMARK_DRAG_SOURCE names the Linux build's drag source (tests/quillmark_drag_source) for a
 # real drag from a Linux program. QUILLMARK_SCREENSHOTS=DIR saves a screenshot of each page there
 # (the README's come from here: QUILLMARK_SCREENSHOTS=$PWD/docs).
@@ -30,6 +31,8 @@ if [ "$(id -u)" -eq 0 ]; then
   cp "$exe" "$work/programs/quillmark.exe"
   cp "$probe_exe" "$work/programs/quillmark-probe.exe"
   cp "$0" "$work/programs/window-test.sh"
+  fixtures=$(cd "$(dirname "$0")/../codecs/fixtures" && pwd)
+  cp "$fixtures/lame-cbr.mp3" "$fixtures/lame-vbr.mp3" "$work/programs/"
   drag_source=
   if [ -n "${QUILLMARK_DRAG_SOURCE:-}" ]; then
     drag_source=$work/programs/quillmark_drag_source
@@ -47,7 +50,7 @@ if [ "$(id -u)" -eq 0 ]; then
   status=0
   setpriv --reuid="$user" --regid="$group" --clear-groups --reset-env \
     env QUILLMARK_WINDOW_TEST_WORK="$work" HOME="$work/user/home" PATH="$PATH" TMPDIR="${TMPDIR:-/tmp}" XDG_RUNTIME_DIR="$work/user/runtime" \
-    QUILLMARK_WINDOW_TEST_PREFIX="$prefix" QUILLMARK_VERSION_TEXT="$(cat "$build/quillmark-version.txt")" \
+    QUILLMARK_WINDOW_TEST_PREFIX="$prefix" QUILLMARK_WINDOW_TEST_SHARED_PREFIX="${WINEPREFIX:+1}" QUILLMARK_VERSION_TEXT="$(cat "$build/quillmark-version.txt")" \
     QUILLMARK_SCREENSHOTS="$shots" QUILLMARK_TRACE="${QUILLMARK_TRACE:-}" QUILLMARK_DRAG_SOURCE="$drag_source" \
     bash -c 'cd "$QUILLMARK_WINDOW_TEST_WORK" && exec bash programs/window-test.sh "$@"' _ \
     "$work/programs/quillmark.exe" "$work/programs/quillmark-probe.exe" || status=$?
@@ -83,6 +86,12 @@ app=
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null
   wineserver -k 2>/dev/null || true
+  # The stage's prefix: its server is kept up again for the suites after this test, as the stage
+  # keeps it (a start then takes a tenth of a second instead of seconds).
+  if [ -n "${QUILLMARK_WINDOW_TEST_SHARED_PREFIX:-}" ]; then
+    wineserver -w 2>/dev/null || true
+    DISPLAY= wineserver -p 2>/dev/null || true
+  fi
   kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -286,8 +295,8 @@ EOF
   show_page 1
   check "the Coders tab shows its page" "1 0 1 0" "$(probe page)"
   mkdir -p "$work/coders"
-  cp "$root/tests/codecs/fixtures/lame-cbr.mp3" "$work/coders/Лето.mp3"
-  cp "$root/tests/codecs/fixtures/lame-vbr.mp3" "$work/coders/a.mp3"
+  cp "$top/programs/lame-cbr.mp3" "$work/coders/Лето.mp3"
+  cp "$top/programs/lame-vbr.mp3" "$work/coders/a.mp3"
   # Two files, not in the order of their names: the rows keep the drop's order.
   probe drop "$(windows_path "$work/coders/Лето.mp3")" "$(windows_path "$work/coders/a.mp3")" >/dev/null
   sleep 1

@@ -73,7 +73,7 @@ fi
 
 # The prefix is made by the first Wine program and its services start with it; warmed once, later
 # starts take a tenth of a second instead of seconds. wineserver -p keeps it up between tests.
-run wineserver -p
+run wineserver -p </dev/null >/dev/null 2>&1
 run cmd /c exit </dev/null >/dev/null 2>&1
 # The Windows window's tests drag a file from the Linux build's drag source when it is there.
 [ -x "$linux_build/tests/quillmark_drag_source" ] && export QUILLMARK_DRAG_SOURCE=$linux_build/tests/quillmark_drag_source

@@ -90,7 +90,8 @@ cleanup() {
   # keeps it (a start then takes a tenth of a second instead of seconds).
   if [ -n "${QUILLMARK_WINDOW_TEST_SHARED_PREFIX:-}" ]; then
     wineserver -w 2>/dev/null || true
-    DISPLAY= wineserver -p 2>/dev/null || true
+    # Its output is not this test's: CTest would wait for the server's end to close it.
+    DISPLAY= wineserver -p </dev/null >/dev/null 2>&1 || true
   fi
   kill "$xvfb" 2>/dev/null || true
 }

@@ -90,8 +90,10 @@ cleanup() {
   # keeps it (a start then takes a tenth of a second instead of seconds).
   if [ -n "${QUILLMARK_WINDOW_TEST_SHARED_PREFIX:-}" ]; then
     wineserver -w 2>/dev/null || true
-    # Its output is not this test's: CTest would wait for the server's end to close it.
+    # Wine's services start with the first program and keep its output open: started here on
+    # /dev/null, not by the next test, whose output CTest would then wait for until the end.
     DISPLAY= wineserver -p </dev/null >/dev/null 2>&1 || true
+    DISPLAY= wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   fi
   kill "$xvfb" 2>/dev/null || true
 }

@@ -40,6 +40,9 @@ programs=$work/programs
 mkdir -p "$programs"
 find "$build" -name '*.exe' -not -path "$build/googletest/*" -not -path '*/CMakeFiles/*' -exec cp {} "$programs/" \;
 export QUILLMARK_WINE_PROGRAMS=$programs
+# The suites' real MP3 files, from the sources, copied likewise.
+cp -r "$root/tests/codecs/fixtures" "$work/codec-fixtures"
+export QUILLMARK_CODEC_FIXTURES="Z:${work//\//\\}\\codec-fixtures"
 disks=$work/small-disks
 log=$work/ctest.log
 mounted=()

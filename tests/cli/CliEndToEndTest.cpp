@@ -288,7 +288,7 @@ TEST_F(CliTest, SettingsReadsTheWindowsFileBesideTheProgram)
     // A copy of the program in a folder of its own, with the window's settings file beside it.
     const std::string program = dir / "bin/quillmark-cli";
     std::filesystem::create_directories(dir / "bin");
-    std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
+    std::filesystem::copy_file(testing::CliForAnyUser(), program);
     testing::SetMode(program, 0755);
     WriteBytes(dir / "bin/quillmark.ini", "[ID3v1]\r\nArtist=" + Utf8ToCp1251("Кино") +
                                               "\r\nYear=304\r\nGenre=0x11\r\nTrackNumber=5\r\n"
@@ -341,7 +341,7 @@ TEST_F(CliTest, SettingsOfAnInstalledCopyComeFromTheUsersConfigurationFolder)
         const std::string program = copy / (kWindowsHost ? "bin/quillmark-cli.exe" : "bin/quillmark-cli");
         std::filesystem::create_directories(copy / "bin");
         std::filesystem::create_directories(copy / "share/quillmark");
-        std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
+        std::filesystem::copy_file(testing::CliForAnyUser(), program);
         ::chmod(program.c_str(), 0755);
         WriteBytes(copy / "share/quillmark/installed", "");
         const auto settings = [](const char* album) {

@@ -222,7 +222,7 @@ TEST(CliSettingsTest, WindowsOwnSettingsFileThatIsAFolderIsAUsageError)
     TempDir dir;
     const std::string program = dir / "bin/quillmark-cli";
     std::filesystem::create_directories(dir / "bin/quillmark.ini");
-    std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
+    std::filesystem::copy_file(testing::CliForAnyUser(), program);
     ::chmod(program.c_str(), 0755);
     const std::string song = dir / "song.mp3";
     WriteBytes(song, kAudio + OldTag());

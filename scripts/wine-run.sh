@@ -38,8 +38,9 @@ if [ "$runner" != "$(id -un)" ]; then
   export HOME=$WINEPREFIX/home USER=$runner
   mkdir -p "$HOME"
   [ -O "$WINEPREFIX" ] && chown "$uid:$gid" "$WINEPREFIX" "$HOME"
-  # Wine starts in the current folder: one that the user can enter.
-  setpriv --reuid="$uid" --regid="$gid" --clear-groups -- test -x . 2>/dev/null || cd "$HOME"
+  # Wine starts in the current folder, and a path without a drive is on its drive: a folder that
+  # the user can reach (by its whole path; the folder itself may be open when one above is not).
+  setpriv --reuid="$uid" --regid="$gid" --clear-groups -- test -x "$PWD" 2>/dev/null || cd "$HOME"
   exec setpriv --reuid="$uid" --regid="$gid" --clear-groups -- "$program" "$@"
 fi
 exec "$program" "$@"

@@ -3,8 +3,12 @@
 // that is that integer not being 0; a key the file never names reads as its default. Writing one
 // key then reading it gives the value back, from the open file as from a new read of it, every
 // other key reads as before, only that key's line changes (or one is added), and writing the same
-// value again leaves the file byte for byte.
+// value again leaves the file byte for byte. A file after a UTF-8 or UTF-16 LE byte-order mark
+// holds its values encoded, so the properties that look for a value's bytes in the file's text
+// are left out for it; a file in a form that is not guessed at (another mark, a zero byte) reads
+// every key as its default and refuses every write, changing no byte.
 #include "platform/IniFile.h"
+#include "platform/IoError.h"
 #include "text/TextRoutines.h"
 #include "processing/Settings.h"
 
@@ -66,19 +70,26 @@ std::array<std::string, 11> ReadAll(const SettingsFile& file)
     return values;
 }
 
+bool HasByteOrderMark(const std::string& text)
+{
+    return text.starts_with("\xEF\xBB\xBF") || text.starts_with("\xFF\xFE");
+}
+
 void CheckReads(const std::string& path, const std::string& text)
 {
     const SettingsFile file(path);
     const IniFile ini(path);
     const std::string lowerText = LowerAscii(text);
+    const bool plain = !HasByteOrderMark(text);
     for (const SettingInfo& info : SettingsTable()) {
         const auto raw = ini.ReadValue(info.section, info.key);
-        if (lowerText.find(LowerAscii(info.key)) == std::string::npos)
+        if (plain && lowerText.find(LowerAscii(info.key)) == std::string::npos)
             Require(!raw, "a key the file never names is missing");
         if (raw) {
             Require(raw->size() <= IniFile::kMaxValueLength, "a value is at most 2047 bytes");
             Require(raw->find('\n') == std::string::npos, "a value lies on one line");
-            Require(lowerText.find(LowerAscii(*raw)) != std::string::npos, "a value is text of the file");
+            if (plain)
+                Require(lowerText.find(LowerAscii(*raw)) != std::string::npos, "a value is text of the file");
         }
         switch (info.kind) {
         case SettingKind::String:
@@ -127,6 +138,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ClearScratch();
     const std::string path = ScratchFolder() + "/Quillmark.ini";
     WriteWholeFile(path, text);
+
+    if (SettingsFile(path).readError()) {
+        SettingsFile refused(path);
+        for (const SettingInfo& info : SettingsTable()) {
+            switch (info.kind) {
+            case SettingKind::String: Require(refused.ReadString(info.setting).empty(), "a refused file reads as defaults"); break;
+            case SettingKind::Integer: Require(refused.ReadInteger(info.setting) == info.defaultValue, "a refused file reads as defaults"); break;
+            case SettingKind::Boolean: Require(refused.ReadBool(info.setting) == (info.defaultValue != 0), "a refused file reads as defaults"); break;
+            }
+        }
+        bool raised = false;
+        try {
+            switch (target.kind) {
+            case SettingKind::String: refused.WriteString(target.setting, string); break;
+            case SettingKind::Integer: refused.WriteInteger(target.setting, number); break;
+            case SettingKind::Boolean: refused.WriteBool(target.setting, (number & 1) != 0); break;
+            }
+        } catch (const IoError&) {
+            raised = true;
+        }
+        Require(raised, "a write to a refused file raises");
+        Require(ReadWholeFile(path) == text, "a refused file keeps every byte");
+        return 0;
+    }
     CheckReads(path, text);
 
     SettingsFile file(path);
@@ -148,7 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     after[index] = before[index];
     Require(after == before, "writing one key leaves every other key as it read");
-    CheckOneLineChanged(text, written);
+    if (!HasByteOrderMark(text))
+        CheckOneLineChanged(text, written);
     CheckReads(path, written);
 
     switch (target.kind) {

@@ -385,7 +385,11 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
             console.out << HelpText();
             return kDone;
         case Command::Version:
-            console.out << "quillmark-cli " << QUILLMARK_VERSION << '\n';
+            console.out << "quillmark-cli " << QUILLMARK_VERSION << '\n'
+                        << "Copyright (c) 2026 Velmora Software\n"
+                           "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                           "This is free software: you are free to change and redistribute it.\n"
+                           "There is NO WARRANTY, to the extent permitted by law.\n";
             return kDone;
         case Command::Translit:
             PrintTransliterated(request.operands, console);

@@ -2,6 +2,8 @@
 // The main window's controls: every one once, with its name, kind, container, place, size,
 // starting caption or text, starting state and hint. Front ends build their controls from this
 // table, and the window model names controls by it when it talks to a front end.
+#include "Version.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -95,7 +97,8 @@ struct ListColumn {
 inline constexpr std::array<ListColumn, 2> kFileListColumns{{{"File name", 200}, {"Codec", 180}}};
 
 // Windows-1251 texts of the window that the model shows.
-inline constexpr char kWindowCaption[] = "ID3 Quillmark v0.3.17.1 by Velmora Software";
+// The version in the caption is the project's own (Version.h, made by CMake).
+inline constexpr char kWindowCaption[] = "ID3 Quillmark v" QUILLMARK_VERSION_TEXT " by Velmora Software";
 inline constexpr char kApplicationTitle[] = "ID3 Quillmark - Velmora Software";
 inline constexpr char kStatusStartText[] = "[Using \"ID3v1\", \"Translit\" and \"MP3Codecs\" libraries by Velmora Software]";
 inline constexpr int kClientWidth = 475;

@@ -294,7 +294,7 @@ TEST_F(CliTest, SettingsReadsTheWindowsFileBesideTheProgram)
     // A copy of the program in a folder of its own, with the window's settings file beside it.
     const std::string program = dir / "bin/quillmark-cli";
     std::filesystem::create_directories(dir / "bin");
-    std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
+    std::filesystem::copy_file(testing::CliForAnyUser(), program);
     testing::SetMode(program, 0755);
     WriteBytes(dir / "bin/quillmark.ini", "[ID3v1]\r\nArtist=" + Utf8ToCp1251("Кино") +
                                               "\r\nYear=304\r\nGenre=0x11\r\nTrackNumber=5\r\n"
@@ -347,7 +347,7 @@ TEST_F(CliTest, SettingsOfAnInstalledCopyComeFromTheUsersConfigurationFolder)
         const std::string program = copy / (kWindowsHost ? "bin/quillmark-cli.exe" : "bin/quillmark-cli");
         std::filesystem::create_directories(copy / "bin");
         std::filesystem::create_directories(copy / "share/quillmark");
-        std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
+        std::filesystem::copy_file(testing::CliForAnyUser(), program);
         ::chmod(program.c_str(), 0755);
         WriteBytes(copy / "share/quillmark/installed", "");
         const auto settings = [](const char* album) {
@@ -398,7 +398,12 @@ TEST(CliInfoTest, HelpAndVersionGoToStandardOutput)
     EXPECT_NE(help.out.find("Examples:\n"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find(example), std::string::npos) << help.out;
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "quillmark-cli " QUILLMARK_EXPECTED_VERSION "\n");
+    // As GNU tools tell it: the version, then the copyright and the licence.
+    EXPECT_EQ(version.out, "quillmark-cli " QUILLMARK_EXPECTED_VERSION "\n"
+                           "Copyright (c) 2026 Velmora Software\n"
+                           "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                           "This is free software: you are free to change and redistribute it.\n"
+                           "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_EQ(nothing.status, 2);
     EXPECT_NE(nothing.err.find("--help"), std::string::npos);
 }

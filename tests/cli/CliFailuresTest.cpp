@@ -36,7 +36,7 @@ CliRun RunCliAsNobody(const std::vector<std::string>& args)
 {
     std::vector<std::string> words{"--reuid=" + std::to_string(UnprivilegedChild::kUser),
                                    "--regid=" + std::to_string(UnprivilegedChild::kGroup), "--clear-groups",
-                                   QUILLMARK_CLI_PATH};
+                                   testing::CliForAnyUser()};
     words.insert(words.end(), args.begin(), args.end());
     return RunCli(words, "/usr/bin/setpriv");
 }
@@ -224,7 +224,7 @@ TEST(CliSettingsTest, WindowsOwnSettingsFileThatIsAFolderIsAUsageError)
     TempDir dir;
     const std::string program = dir / "bin/quillmark-cli";
     std::filesystem::create_directories(dir / "bin/quillmark.ini");
-    std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
+    std::filesystem::copy_file(testing::CliForAnyUser(), program);
     ::chmod(program.c_str(), 0755);
     const std::string song = dir / "song.mp3";
     WriteBytes(song, kAudio + OldTag());

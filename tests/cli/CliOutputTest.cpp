@@ -216,7 +216,7 @@ TEST_F(CliOutputTest, ShowReadsFilesTheUserMayNotWrite)
     const std::string others = dir / "others.mp3";
     WriteBytes(others, kAudio + HostileTag());
     ASSERT_EQ(::chmod(others.c_str(), 0644), 0);
-    const CliRun asNobody = RunCli({"--reuid=65534", "--regid=65534", "--clear-groups", QUILLMARK_CLI_PATH, "show",
+    const CliRun asNobody = RunCli({"--reuid=65534", "--regid=65534", "--clear-groups", testing::CliForAnyUser(), "show",
                                     "--json", others},
                                    "/usr/bin/setpriv");
     EXPECT_EQ(asNobody.status, 0) << asNobody.err;
@@ -250,7 +250,7 @@ TEST_F(CliOutputTest, LostOutputFailsTheCommandButAClosedPipeStaysQuiet)
     };
     for (const auto& command : commands) {
         SCOPED_TRACE(command.front() + " " + command.back());
-        const CliRun run = RunCli(command, QUILLMARK_CLI_PATH, &full);
+        const CliRun run = RunCli(command, testing::DefaultCli(), &full);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "quillmark-cli: write error: " + testing::NoSpaceText() + "\n");
     }
@@ -259,10 +259,10 @@ TEST_F(CliOutputTest, LostOutputFailsTheCommandButAClosedPipeStaysQuiet)
         // Started without a standard output (`>&-`): what it printed is lost; a usage error that
         // printed nothing there has lost nothing.
         const OutputTarget none{"", false, false, true};
-        const CliRun version = RunCli({"--version"}, QUILLMARK_CLI_PATH, &none);
+        const CliRun version = RunCli({"--version"}, testing::DefaultCli(), &none);
         EXPECT_EQ(version.status, 1);
         EXPECT_EQ(version.err, "quillmark-cli: write error: " + testing::SystemText(EBADF, 6) + "\n");
-        const CliRun usage = RunCli({"show"}, QUILLMARK_CLI_PATH, &none);
+        const CliRun usage = RunCli({"show"}, testing::DefaultCli(), &none);
         EXPECT_EQ(usage.status, 2);
         EXPECT_EQ(usage.err, "quillmark-cli: no files given\nTry 'quillmark-cli --help' for more information.\n");
     }
@@ -274,7 +274,7 @@ TEST_F(CliOutputTest, LostOutputFailsTheCommandButAClosedPipeStaysQuiet)
         SCOPED_TRACE(ignorePipeSignal ? "SIGPIPE ignored" : "SIGPIPE at its default");
         const OutputTarget closed{"", true, ignorePipeSignal};
         for (const auto& command : {std::vector<std::string>{"--help"}, {"show", "--json", song}}) {
-            const CliRun run = RunCli(command, QUILLMARK_CLI_PATH, &closed);
+            const CliRun run = RunCli(command, testing::DefaultCli(), &closed);
             EXPECT_EQ(run.status, kWindowsHost || ignorePipeSignal ? 0 : -1) << command.back();
             EXPECT_EQ(run.err, "") << command.back();
         }

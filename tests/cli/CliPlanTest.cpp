@@ -35,7 +35,7 @@ CliRun RunCliAs(bool nobody, const std::vector<std::string>& args)
         return RunCli(args);
     std::vector<std::string> words{"--reuid=" + std::to_string(UnprivilegedChild::kUser),
                                    "--regid=" + std::to_string(UnprivilegedChild::kGroup), "--clear-groups",
-                                   QUILLMARK_CLI_PATH};
+                                   testing::CliForAnyUser()};
     words.insert(words.end(), args.begin(), args.end());
     return RunCli(words, "/usr/bin/setpriv");
 }

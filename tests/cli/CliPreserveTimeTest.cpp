@@ -104,7 +104,7 @@ TEST(CliPreserveTimeTest, AnotherUsersFileFailsWithItsChangeMadeAndTheDryRunSays
     WriteBytes(shared, kAudio);
     ::chmod(shared.c_str(), 0666);  // root's, but anybody may write it
     const auto asNobody = [](std::vector<std::string> args) {
-        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", QUILLMARK_CLI_PATH});
+        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", testing::CliForAnyUser()});
         return RunCli(args, "/usr/bin/setpriv");
     };
 

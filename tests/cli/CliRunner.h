@@ -1,14 +1,18 @@
 #pragma once
 // Runs the built quillmark-cli as a separate process and collects what it printed and its status.
+#include "support/TempDir.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -31,6 +35,20 @@ inline std::string SlurpAndRemove(const std::string& path)
     return text;
 }
 
+// The built program, copied once into a temporary folder that every user may enter: the
+// unprivileged user of a step cannot run it from a build folder inside a private (0700) folder.
+inline const std::string& CliForAnyUser()
+{
+    static TempDir folder;
+    static const std::string program = [] {
+        ::chmod(folder.path().c_str(), 0755);
+        const std::string copy = folder / "quillmark-cli";
+        std::filesystem::copy_file(QUILLMARK_CLI_PATH, copy);
+        return copy;
+    }();
+    return program;
+}
+
 // Where the program's standard output goes when it is not collected: a path opened for writing
 // ("/dev/full"), or a pipe whose reading end is closed before the program starts (the reader of
 // `| head` gone). ignorePipeSignal: the program starts with SIGPIPE ignored, as a child of a
@@ -43,20 +61,28 @@ struct OutputTarget {
     bool closed = false;
 };
 
+// The program the tests run unless they name another; the Windows form picks a copy beside the test.
+inline std::string DefaultCli()
+{
+    return QUILLMARK_CLI_PATH;
+}
+
 // Standard input is /dev/null and both outputs go to files, so neither is a terminal; with a
 // target, standard output goes there instead and out stays empty.
-inline CliRun RunCli(const std::vector<std::string>& args, const std::string& program = QUILLMARK_CLI_PATH,
+inline CliRun RunCli(const std::vector<std::string>& args, const std::string& program = DefaultCli(),
                      const OutputTarget* target = nullptr)
 {
-    char outPath[] = "/tmp/quillmark-cli-out-XXXXXX";
-    char errPath[] = "/tmp/quillmark-cli-err-XXXXXX";
-    int outFd = ::mkstemp(outPath);
-    const int errFd = ::mkstemp(errPath);
+    // In the temporary folder the environment names ($TMPDIR), as every test's files are.
+    const std::string top = std::filesystem::temp_directory_path().string();
+    std::string outPath = top + "/quillmark-cli-out-XXXXXX";
+    std::string errPath = top + "/quillmark-cli-err-XXXXXX";
+    int outFd = ::mkstemp(outPath.data());
+    const int errFd = ::mkstemp(errPath.data());
     if (outFd < 0 || errFd < 0)
         throw std::runtime_error("mkstemp failed");
     if (target != nullptr) {
         ::close(outFd);
-        ::unlink(outPath);
+        ::unlink(outPath.c_str());
         if (target->closed) {
             outFd = ::open("/dev/null", O_WRONLY);  // a stand-in, closed in the child
         } else if (target->closedPipe) {

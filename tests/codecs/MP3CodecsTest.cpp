@@ -4,6 +4,7 @@
 
 #include "support/TempDir.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -209,8 +210,12 @@ void PrintTo(const RealFile& f, std::ostream* os)
     *os << f.name;
 }
 
+// QUILLMARK_CODEC_FIXTURES names a copy of the folder (the Windows stage's user may not enter the
+// checkout).
 std::string FixturePath(const std::string& name)
 {
+    if (const char* copy = std::getenv("QUILLMARK_CODEC_FIXTURES"))
+        return (std::filesystem::path(copy) / name).string();
     return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
 }
 

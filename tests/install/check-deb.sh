@@ -31,7 +31,7 @@ done
 installed_packages() {
   dpkg-query -W -f='${binary:Package} ${db:Status-Status}\n' | awk '$2 == "installed" { print $1 }' | LC_ALL=C sort
 }
-work=$(mktemp -d /tmp/quillmark-deb-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillmark-deb-XXXXXX")
 chmod 755 "$work"
 installed_packages >"$work/before"
 added=()
@@ -64,10 +64,12 @@ commands=$(HOME=$work bash --norc --noprofile -c '
   _quillmark_cli; printf "%s " "${COMPREPLY[@]}"')
 [ "$commands" = "tag strip detect show translit --help --version " ] || fail "quillmark-cli <TAB><TAB> offers: $commands"
 
+[ -s /usr/share/doc/quillmark/copyright ] || fail "no /usr/share/doc/quillmark/copyright"
+
 # Both programs from /usr/bin, as an ordinary user.
 /usr/bin/quillmark-cli --help | head -n1 | grep -q '^Usage: quillmark-cli' || fail "quillmark-cli --help"
-mkdir -p "$work/home" && chown 65534:65534 "$work/home" && chmod 700 "$work/home"
-setpriv --reuid=65534 --regid=65534 --clear-groups -- env -i PATH=/usr/bin:/bin HOME="$work/home" \
+mkdir -p "$work/home" "$work/runtime" && chown 65534:65534 "$work/home" "$work/runtime" && chmod 700 "$work/home" "$work/runtime"
+setpriv --reuid=65534 --regid=65534 --clear-groups -- env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
   QT_QPA_PLATFORM=offscreen /usr/bin/quillmark >"$work/window.log" 2>&1 &
 window=$!
 settings=$work/home/.config/quillmark/quillmark.ini

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into temporary prefixes and checks what a desktop and a distribution see:
-# the installed tree, the desktop entry and the metainfo through their validators, the icons, the
-# man pages, the bash completion, the installed programs themselves (the window on Qt's offscreen
+# the installed tree (programs stripped, as "cmake --install --strip" leaves them), the licence,
+# the desktop entry and the metainfo through their validators, the menu entry's Exec line from a
+# prefix off PATH, the icons, the man pages, the bash completion, the installed programs themselves (the window on Qt's offscreen
 # platform and on a virtual X server), where an installed copy keeps its settings, and the DEB and
 # TGZ packages of scripts/package.sh. The .deb is installed and removed again by check-deb.sh,
 # only in CI (.ci/run sets QUILLMARK_CI) or with QUILLMARK_TEST_DEB=1.
@@ -13,11 +14,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$(cd "${1:?usage: run.sh BUILD_DIR}" && pwd)
 id=example.velmora.Quillmark
-caption="ID3 Quillmark v0.3.17.1 by Velmora Software"
+# The version CMake wrote into the build folder: the one set in the top CMakeLists.txt.
+version=$(cat "$build/quillmark-version.txt")
+caption="ID3 Quillmark v$version by Velmora Software"
 error_caption="ID3 Quillmark - Velmora Software"
-version=0.3.17.1
 
-work=$(mktemp -d /tmp/quillmark-install-XXXXXX)
+work=$(mktemp -d -t quillmark-install-XXXXXX)
 chmod 755 "$work"  # the unprivileged user of the window checks must get in
 # Every process a check starts in the background is noted here, so that none outlives the run,
 # whatever check failed where.
@@ -57,6 +59,10 @@ user_folder() {  # a folder the ordinary user owns
   [ "$(id -u)" -eq 0 ] && chown 65534:65534 "$1"
   chmod 700 "$1"
 }
+# The ordinary user's runtime folder for the windows started with "env -i": without one, Qt makes
+# its own in the temporary folder and leaves it there.
+runtime=$work/runtime
+user_folder "$runtime"
 
 prefix=$work/prefix
 home=$work/home
@@ -66,17 +72,52 @@ cli=$prefix/bin/quillmark-cli
 tree_of() { (cd "$1" && find . -mindepth 1 \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort); }
 expected_tree() { sed "s/@ID@/$id/" "$here/expected-tree.txt" | LC_ALL=C sort; }
 
+# Programs without their debugging information, as users get them (file(1) says "stripped").
+stripped() {
+  local program
+  for program in "$@"; do
+    file -b "$program" | grep -q ', stripped$' || fail "$program is not stripped: $(file -b "$program")"
+  done
+}
 install_prefix() {
-  cmake --install "$build" --prefix "$prefix" >/dev/null
+  cmake --install "$build" --strip --prefix "$prefix" >/dev/null
   diff <(expected_tree) <(tree_of "$prefix")
+  stripped "$prefix/bin/quillmark" "$prefix/bin/quillmark-cli"
 }
 install_local() {
   mkdir -p "$home"
-  HOME=$home cmake --install "$build" --prefix "$home/.local" >/dev/null
+  HOME=$home cmake --install "$build" --strip --prefix "$home/.local" >/dev/null
   diff <(expected_tree) <(tree_of "$home/.local")
+  stripped "$home/.local/bin/quillmark" "$home/.local/bin/quillmark-cli"
 }
 check install-into-a-prefix install_prefix
 check install-into-dot-local install_local
+
+# --- the licence ---------------------------------------------------------------------------------
+# The MIT licence text of LICENSE, as Debian's copyright file carries it (indented, "." for blank).
+licence_text() { sed -n '/^Permission is hereby granted/,$p' "$root/LICENSE"; }
+copyright_licence() { sed -n '/^License: MIT$/,$p' "$1" | sed -n '/^ /,$p' | sed -e 's/^ //' -e 's/^\.$//'; }
+licence_files() {  # licence_files DOC_FOLDER
+  cmp "$1/LICENSE" "$root/LICENSE" || fail "$1/LICENSE is not the project's LICENSE"
+  head -n1 "$1/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "$1/copyright is not in Debian's machine-readable form"
+  grep -qx 'Copyright: 2026 Velmora Software' "$1/copyright" || fail "copyright names no holder"
+  [ "$(grep -cx 'License: MIT' "$1/copyright")" = 2 ] || fail "copyright: the files' licence and its text are not MIT"
+  diff <(licence_text) <(copyright_licence "$1/copyright") || fail "copyright's licence text is not LICENSE's"
+}
+licence() {
+  grep -q '^MIT License$' "$root/LICENSE" && grep -qx 'Copyright (c) 2026 Velmora Software' "$root/LICENSE" ||
+    fail "LICENSE is not the MIT licence of Velmora Software"
+  licence_files "$prefix/share/doc/quillmark"
+  grep -q "<project_license>MIT</project_license>" "$prefix/share/metainfo/$id.metainfo.xml" || fail "the metainfo names no licence"
+  "$cli" --version >"$work/version.out"
+  printf '%s\n' "quillmark-cli $version" "Copyright (c) 2026 Velmora Software" \
+    "License MIT: <https://opensource.org/licenses/MIT>." \
+    "This is free software: you are free to change and redistribute it." \
+    "There is NO WARRANTY, to the extent permitted by law." | diff - "$work/version.out" ||
+    fail "--version does not tell the licence as GNU tools do"
+}
+check licence-in-every-place licence
 
 # --- the desktop entry, the metainfo, the icons --------------------------------------------------
 desktop=$prefix/share/applications/$id.desktop
@@ -85,7 +126,8 @@ metainfo=$prefix/share/metainfo/$id.metainfo.xml
 desktop_entry() {
   desktop-file-validate "$desktop" | tee "$work/dfv"
   [ ! -s "$work/dfv" ] || fail "desktop-file-validate has notes"
-  grep -qx 'Exec=quillmark' "$desktop" || fail "Exec is not plain quillmark"
+  # The prefix is off PATH: the entry names the installed program itself.
+  grep -qx "Exec=$prefix/bin/quillmark" "$desktop" || fail "Exec is not $prefix/bin/quillmark: $(grep '^Exec=' "$desktop")"
   grep -qx 'Icon=' "$desktop" && fail "no icon"
   grep -qx "Icon=$id" "$desktop" || fail "Icon is not $id"
   grep -qx 'GenericName=ID3 Tagger' "$desktop" || fail "GenericName"
@@ -97,7 +139,11 @@ metainfo_file() {
   appstreamcli validate --no-net "$metainfo"
   grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo id is not $id"
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "launchable"
-  grep -q "<release version=\"$version\"" "$metainfo" || fail "no release $version"
+  grep -qx '  <metadata_license>CC0-1.0</metadata_license>' "$metainfo" || fail "the metadata licence is not CC0-1.0"
+  # The releases are dated history, newest first: the newest is this version.
+  local newest
+  newest=$(grep -o -m1 '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)
+  [ "$newest" = "$version" ] || fail "the newest release in the metainfo is $newest, not the project's $version"
   grep -q '<screenshots>' "$metainfo" && fail "screenshots need a public https address"
   true
 }
@@ -236,7 +282,7 @@ check bash-completion-loads-from-dot-local completion_loader
 
 # --- the installed programs ----------------------------------------------------------------------
 installed_cli() {
-  [ "$("$cli" --version)" = "quillmark-cli $version" ] || fail "--version: $("$cli" --version)"
+  [ "$("$cli" --version | head -n1)" = "quillmark-cli $version" ] || fail "--version: $("$cli" --version)"
   head -c 1000 /dev/urandom >"$work/song.mp3"
   "$cli" tag --artist Kino --year 1989 "$work/song.mp3" | grep -qx '1 file(s) were processed successfully!'
   "$cli" show "$work/song.mp3" | grep -q 'Artist:  Kino'
@@ -247,7 +293,7 @@ check installed-cli-runs installed_cli
 # the settings file it writes at its first start is there, checks it is still running, ends it.
 run_window_until_file() {
   local file=$1 program=$2; shift 2
-  "${as_user[@]}" env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen "$@" "$program" >"$work/window.out" 2>&1 &
+  "${as_user[@]}" env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$@" "$program" >"$work/window.out" 2>&1 &
   local pid=$! i
   echo "$pid" >>"$started"
   for i in $(seq 100); do
@@ -289,7 +335,32 @@ portable_window_settings() {
   cmp "$work/first-start.ini" "$work/portable/quillmark.ini" || fail "the portable copy wrote other bytes"
   [ ! -e "$work/user3/.config" ] || fail "a portable copy touched ~/.config"
 }
+# The menu entry of an install into a prefix off PATH, its path holding a blank, starts the
+# installed window: its Exec line is run as a desktop runs it, by a shell whose PATH lacks the prefix.
+menu_entry_off_path() {
+  local apps="$work/my apps" entry exec_line
+  cmake --install "$build" --strip --prefix "$apps" >/dev/null
+  entry=$apps/share/applications/$id.desktop
+  desktop-file-validate "$entry" | tee "$work/dfv2"
+  [ ! -s "$work/dfv2" ] || fail "desktop-file-validate has notes"
+  exec_line=$(sed -n 's/^Exec=//p' "$entry")
+  [ "$exec_line" = "\"$apps/bin/quillmark\"" ] || fail "Exec is [$exec_line], not the quoted path"
+  user_folder "$work/menuuser"
+  "${as_user[@]}" env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen HOME="$work/menuuser" \
+    sh -c "exec $exec_line" >"$work/menu.out" 2>&1 &
+  local pid=$! i
+  echo "$pid" >>"$started"
+  for i in $(seq 100); do
+    [ -e "$work/menuuser/.config/quillmark/quillmark.ini" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null || { cat "$work/menu.out"; fail "the menu entry's program did not start"; }
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  [ -e "$work/menuuser/.config/quillmark/quillmark.ini" ] || fail "the started window kept no settings"
+}
 check installed-window-keeps-settings-in-the-users-folder installed_window_settings
+check menu-entry-off-path-starts-the-installed-window menu_entry_off_path
 check portable-window-keeps-settings-beside-itself portable_window_settings
 
 # --- the window on a virtual X server: its caption, and the error box of a read-only folder ------
@@ -302,7 +373,7 @@ display=
 [ -s "$work/display" ] && display=:$(head -n1 "$work/display")
 window_on_x() {  # window_on_x HOME XDG_CONFIG_HOME: starts the installed window on the server
   [ -n "$display" ] || fail "Xvfb did not start"
-  "${as_user[@]}" env -i PATH=/usr/bin:/bin DISPLAY="$display" QT_QPA_PLATFORM=xcb HOME="$1" ${2:+XDG_CONFIG_HOME=$2} \
+  "${as_user[@]}" env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" DISPLAY="$display" QT_QPA_PLATFORM=xcb HOME="$1" ${2:+XDG_CONFIG_HOME=$2} \
     "$prefix/bin/quillmark" >"$work/window-x.out" 2>&1 &
   window_pid=$!
   echo "$window_pid" >>"$started"
@@ -372,11 +443,21 @@ deb_fields() {
   dpkg-deb -f "$deb" Description | grep -q '&[a-z]*;' && fail "the description holds XML entities"
   diff <(expected_tree | sed 's|^|usr/|') \
        <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | LC_ALL=C sort)
+  # What the .deb installs: stripped programs, the licence, a menu entry that PATH finds.
+  mkdir -p "$work/deb" && dpkg-deb -x "$deb" "$work/deb"
+  stripped "$work/deb/usr/bin/quillmark" "$work/deb/usr/bin/quillmark-cli"
+  licence_files "$work/deb/usr/share/doc/quillmark"
+  grep -qx 'Exec=quillmark' "$work/deb/usr/share/applications/$id.desktop" || fail "the .deb's Exec is not plain quillmark"
 }
 tgz_layout() {
   local top=quillmark-$version-Linux
   mkdir -p "$work/tgz" && tar -xzf "$dist/$top.tar.gz" -C "$work/tgz"
   diff <(expected_tree) <(tree_of "$work/tgz/$top")
+  stripped "$work/tgz/$top/bin/quillmark" "$work/tgz/$top/bin/quillmark-cli"
+  licence_files "$work/tgz/$top/share/doc/quillmark"
+  # It unpacks anywhere: its entry keeps the plain name, and its README says how to start it.
+  grep -qx 'Exec=quillmark' "$work/tgz/$top/share/applications/$id.desktop" || fail "the tarball's Exec is not plain quillmark"
+  grep -q 'bin/quillmark' "$work/tgz/$top/share/doc/quillmark/README" || fail "the tarball's README does not say how to start it"
   # An installed layout: its programs keep their settings in the user's folder.
   mkdir -p "$work/tgzuser/.config/quillmark"
   printf '[ID3v1]\r\nArtist=Unpacked\r\n' >"$work/tgzuser/.config/quillmark/quillmark.ini"

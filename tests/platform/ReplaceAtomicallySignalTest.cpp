@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,22 @@ void PrintTo(const EndingCase& c, std::ostream* os)
 }
 
 class EndingSignalTest : public ::testing::TestWithParam<EndingCase> {};
+
+// Waits up to ten seconds for the child to end and gives its status; a child still running then
+// (a handler that never ends the program) is killed, so that the test fails instead of hanging.
+std::optional<int> WaitWithDeadline(pid_t child)
+{
+    for (int tenths = 0; tenths < 100; ++tenths) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return status;
+        ::usleep(100 * 1000);
+    }
+    ::kill(child, SIGKILL);
+    int ignored = 0;
+    ::waitpid(child, &ignored, 0);
+    return std::nullopt;
+}
 
 // A child process writes a copy and waits in the middle of it, on a pipe that this test never
 // writes, until the signal comes: the signal always finds a copy in progress.
@@ -84,11 +101,12 @@ TEST_P(EndingSignalTest, SignalDeletesTheCopyInProgressAndEndsTheProgram)
     EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"a.mp3", "a.mp3.0.copy"})) << "a copy is in progress";
 
     ASSERT_EQ(::kill(child, c.number), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::optional<int> ended = WaitWithDeadline(child);
     ::close(halfway[0]);
     ::close(never[0]);
     ::close(never[1]);
+    ASSERT_TRUE(ended.has_value()) << "the program did not end within ten seconds of the signal";
+    const int status = *ended;
 
     ASSERT_TRUE(WIFSIGNALED(status)) << "the program must end as the signal ends it, status " << status;
     EXPECT_EQ(WTERMSIG(status), c.number);

@@ -5,6 +5,7 @@
 #include "RecordingFileList.h"
 #include "support/TempDir.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -49,6 +50,10 @@ std::string Crafted(bool frameHeader, bool xing, bool lameAt156, bool lameNearEn
 
 std::string FixturePath(const std::string& name)
 {
+    // QUILLMARK_CODEC_FIXTURES names a copy of the folder (the Windows stage's user may not enter
+    // the checkout).
+    if (const char* copy = std::getenv("QUILLMARK_CODEC_FIXTURES"))
+        return (std::filesystem::path(copy) / name).string();
     return (std::filesystem::path(__FILE__).parent_path().parent_path() / "codecs" / "fixtures" / name).string();
 }
 

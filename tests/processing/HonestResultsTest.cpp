@@ -59,11 +59,9 @@ TagSettings TaggingWithRename()
 // Every box of one drop as "CAPTION: TEXT", in the order shown.
 std::vector<std::string> DropAndSee(const TagSettings& settings, const std::vector<std::string>& paths)
 {
-    const auto start = std::filesystem::current_path();
     RecordingMessageBox box;
     RecordingFileList list;
     HandleDroppedFiles(ActivePage::Setup, settings, DroppedFileList(paths), box, list);
-    std::filesystem::current_path(start);
     std::vector<std::string> shown;
     for (const auto& message : box.shown) {
         EXPECT_EQ(message.icon, message.caption == "Error" ? MessageIcon::Error : MessageIcon::Information);

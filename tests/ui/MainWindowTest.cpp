@@ -109,17 +109,23 @@ DragOutcome DragOnto(MainWindow& window, QPoint windowPoint, const Drag& drag)
     if (target == nullptr)
         return outcome;
     const QPoint local = target->mapFromGlobal(global);
-    QDragEnterEvent enter(local, drag.actions, &data, Qt::LeftButton, Qt::NoModifier);
-    enter.setDropAction(drag.proposed);
+    // Qt has no setter for the proposed action: like a platform, it takes it from the keys held
+    // (Shift moves, Ctrl+Shift links, Ctrl copies), so the drag holds the keys of the one it names.
+    const Qt::KeyboardModifiers keys = drag.proposed == Qt::MoveAction   ? Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                       : drag.proposed == Qt::LinkAction ? Qt::ControlModifier | Qt::ShiftModifier
+                                                                         : Qt::KeyboardModifiers(Qt::ControlModifier);
+    QDragEnterEvent enter(local, drag.actions, &data, Qt::LeftButton, keys);
+    if (enter.proposedAction() != drag.proposed) {
+        QTest::qFail("the drag does not propose the action it names", __FILE__, __LINE__);
+        return outcome;
+    }
     QApplication::sendEvent(target, &enter);
     outcome.entered = enter.isAccepted();
     if (!outcome.entered)
         return outcome;
-    QDragMoveEvent move(local, drag.actions, &data, Qt::LeftButton, Qt::NoModifier);
-    move.setDropAction(drag.proposed);
+    QDragMoveEvent move(local, drag.actions, &data, Qt::LeftButton, keys);
     QApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(local), drag.actions, &data, Qt::LeftButton, Qt::NoModifier);
-    drop.setDropAction(drag.proposed);
+    QDropEvent drop(QPointF(local), drag.actions, &data, Qt::LeftButton, keys);
     QApplication::sendEvent(target, &drop);
     outcome.answer = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
     QCoreApplication::processEvents();  // the job runs once the drop itself is done
@@ -168,7 +174,7 @@ private slots:
         QCOMPARE(w.cbYear->currentText(), QStringLiteral("       "));
         QCOMPARE(w.cbTrackNum->currentText(), QStringLiteral("   "));
         QVERIFY(w.cbAppendFName->isChecked() && !w.edTitle->isEnabled() && !w.lbTitle->isEnabled());
-        QCOMPARE(w.windowTitle(), QStringLiteral("ID3 Quillmark v0.3.17.1 by Velmora Software"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("ID3 Quillmark v" QUILLMARK_VERSION_TEXT " by Velmora Software"));
         QCOMPARE(w.windowIconText(), QStringLiteral("ID3 Quillmark - Velmora Software"));
         QCOMPARE(w.PageControl->currentWidget(), w.tsSetup);
         QCOMPARE(w.StatusBar->currentMessage(), kStartText);

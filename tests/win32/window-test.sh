@@ -4,30 +4,43 @@
 # moves and clicks through X, and drops as real WM_DROPFILES messages.
 #   window-test.sh BUILD_DIR QUILLMARK_EXE PROBE_EXE
 # Runs as an unprivileged user (as root, a folder without write access would not refuse the
-# settings write), with a Wine prefix of its own in BUILD_DIR/wine-window, whose wineserver it
-# stops at the end. QUILLMARK_DRAG_SOURCE names the Linux build's drag source
-# (tests/quillmark_drag_source) for a real drag from a Linux program. QUILLMARK_SCREENSHOTS=DIR saves a screenshot of each page there (the README's
-# come from here: QUILLMARK_SCREENSHOTS=$PWD/docs).
+# settings write). Everything that user touches is copied under the temporary folder first (the
+# build may sit in a folder it cannot enter): the programs, this script and the drag source. The
+# Wine prefix is $WINEPREFIX when set (the Windows stage's one prefix), else BUILD_DIR/wine-window;
+# its wineserver is stopped at the start, so that Wine starts on this display, and at the end
+# (and started again, kept up for the suites that follow, when the prefix is the stage's).
+# QUILLMARK_DRAG_SOURCE names the Linux build's drag source (tests/quillmark_drag_source) for a
+# real drag from a Linux program. QUILLMARK_SCREENSHOTS=DIR saves a screenshot of each page there
+# (the README's come from here: QUILLMARK_SCREENSHOTS=$PWD/docs).
 set -euo pipefail
-build=$(cd "$1" && pwd)
-exe=$2
-probe_exe=$3
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-prefix=$build/wine-window
 user=nobody
 
 if [ "$(id -u)" -eq 0 ]; then
+  build=$(cd "$1" && pwd)
+  exe=$2
+  probe_exe=$3
+  prefix=${WINEPREFIX:-$build/wine-window}
   # Root prepares what the unprivileged user may not: its folders, the prefix it owns, and a
   # folder that it cannot write (for the refused settings write).
-  work=$(mktemp -d /tmp/quillmark-window-test.XXXXXX)
+  work=$(mktemp -d "${TMPDIR:-/tmp}/quillmark-window-test.XXXXXX")
   trap 'rm -rf "$work"' EXIT
   group=$(id -gn "$user")
-  mkdir -p "$work/user/home" "$work/locked" "$prefix"
+  mkdir -p "$work/user/home" "$work/user/runtime" "$work/locked" "$work/programs" "$prefix"
   cp "$exe" "$work/locked/quillmark.exe"
   chmod 0555 "$work/locked"
+  cp "$exe" "$work/programs/quillmark.exe"
+  cp "$probe_exe" "$work/programs/quillmark-probe.exe"
+  cp "$0" "$work/programs/window-test.sh"
+  fixtures=$(cd "$(dirname "$0")/../codecs/fixtures" && pwd)
+  cp "$fixtures/lame-cbr.mp3" "$fixtures/lame-vbr.mp3" "$work/programs/"
+  drag_source=
+  if [ -n "${QUILLMARK_DRAG_SOURCE:-}" ]; then
+    drag_source=$work/programs/quillmark_drag_source
+    cp "$QUILLMARK_DRAG_SOURCE" "$drag_source"
+  fi
   chown -R "$user:$group" "$work/user" "$prefix"
-  chmod 0755 "$work"
+  chmod 0700 "$work/user/runtime"
+  chmod 0755 "$work" "$work/programs"
   shots=
   if [ -n "${QUILLMARK_SCREENSHOTS:-}" ]; then
     shots=$work/user/screenshots
@@ -36,14 +49,19 @@ if [ "$(id -u)" -eq 0 ]; then
   fi
   status=0
   setpriv --reuid="$user" --regid="$group" --clear-groups --reset-env \
-    env QUILLMARK_WINDOW_TEST_WORK="$work" HOME="$work/user/home" PATH="$PATH" \
-    QUILLMARK_SCREENSHOTS="$shots" QUILLMARK_TRACE="${QUILLMARK_TRACE:-}" \
-    QUILLMARK_DRAG_SOURCE="${QUILLMARK_DRAG_SOURCE:-}" \
-    bash "$0" "$@" || status=$?
+    env QUILLMARK_WINDOW_TEST_WORK="$work" HOME="$work/user/home" PATH="$PATH" TMPDIR="${TMPDIR:-/tmp}" XDG_RUNTIME_DIR="$work/user/runtime" \
+    QUILLMARK_WINDOW_TEST_PREFIX="$prefix" QUILLMARK_WINDOW_TEST_SHARED_PREFIX="${WINEPREFIX:+1}" QUILLMARK_VERSION_TEXT="$(cat "$build/quillmark-version.txt")" \
+    QUILLMARK_SCREENSHOTS="$shots" QUILLMARK_TRACE="${QUILLMARK_TRACE:-}" QUILLMARK_DRAG_SOURCE="$drag_source" \
+    bash -c 'cd "$QUILLMARK_WINDOW_TEST_WORK" && exec bash programs/window-test.sh "$@"' _ \
+    "$work/programs/quillmark.exe" "$work/programs/quillmark-probe.exe" || status=$?
   [ -z "$shots" ] || cp "$shots"/*.png "$QUILLMARK_SCREENSHOTS"/ 2>/dev/null || true
   exit $status
 fi
 
+exe=$1
+probe_exe=$2
+prefix=${QUILLMARK_WINDOW_TEST_PREFIX:?run this as root, or give QUILLMARK_WINDOW_TEST_PREFIX}
+version_text=${QUILLMARK_VERSION_TEXT:?run this as root, or give QUILLMARK_VERSION_TEXT}
 [ -n "${QUILLMARK_TRACE:-}" ] && set -x
 top=${QUILLMARK_WINDOW_TEST_WORK:?run this as root, or give QUILLMARK_WINDOW_TEST_WORK}
 locked=$top/locked  # holds quillmark.exe; this user cannot write there
@@ -68,11 +86,23 @@ app=
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null
   wineserver -k 2>/dev/null || true
+  # The stage's prefix: its server is kept up again for the suites after this test, as the stage
+  # keeps it (a start then takes a tenth of a second instead of seconds).
+  if [ -n "${QUILLMARK_WINDOW_TEST_SHARED_PREFIX:-}" ]; then
+    wineserver -w 2>/dev/null || true
+    # Wine's services start with the first program and keep its output open: started here on
+    # /dev/null, not by the next test, whose output CTest would then wait for until the end.
+    DISPLAY= wineserver -p </dev/null >/dev/null 2>&1 || true
+    DISPLAY= wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  fi
   kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
 
 trap 'echo "window-test: stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
+# A server that other programs started on no display would keep Wine's desktop off this one.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 if [ ! -f "$prefix/system.reg" ]; then
   # Making the prefix: wineboot may answer non-zero while its services still start; what counts
   # is the prefix it leaves.
@@ -140,12 +170,12 @@ hex_tail() { tail -c 128 "$1" | od -An -v -tx1 | tr -d ' \n'; }
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
 set_dpi 96
 
-caption="ID3 Quillmark v0.3.17.1 by Velmora Software"
+caption="ID3 Quillmark v$version_text by Velmora Software"
 
 # --- The version information, from src/win32/Version.h, as Explorer's properties show it.
 version=$(probe version "$(windows_path "$work/run/quillmark.exe")")
-check "file version" "0.3.17.1" "$(field fixed "$version")"
-check "product" "ID3 Quillmark 0.3.17.1" "$(field ProductName "$version") $(field ProductVersion "$version")"
+check "file version" "$version_text" "$(field fixed "$version")"
+check "product" "ID3 Quillmark $version_text" "$(field ProductName "$version") $(field ProductVersion "$version")"
 check "company" "Velmora Software" "$(field CompanyName "$version")"
 
 # --- The window opens with its caption, size, border and controls at their pixels.
@@ -284,8 +314,8 @@ EOF
   show_page 1
   check "the Coders tab shows its page" "1 0 1 0" "$(probe page)"
   mkdir -p "$work/coders"
-  cp "$root/tests/codecs/fixtures/lame-cbr.mp3" "$work/coders/Лето.mp3"
-  cp "$root/tests/codecs/fixtures/lame-vbr.mp3" "$work/coders/a.mp3"
+  cp "$top/programs/lame-cbr.mp3" "$work/coders/Лето.mp3"
+  cp "$top/programs/lame-vbr.mp3" "$work/coders/a.mp3"
   # Two files, not in the order of their names: the rows keep the drop's order.
   probe drop "$(windows_path "$work/coders/Лето.mp3")" "$(windows_path "$work/coders/a.mp3")" >/dev/null
   sleep 1

@@ -65,10 +65,12 @@ protected:
         EXPECT_EQ(view.shown[0].buttons, MessageButtons::YesNo);
     }
 
-    // Makes every later settings write fail for real, root included: the folder is gone.
-    void loseTheSettingsFolder() { std::filesystem::rename(dir.path(), dir.path() + ".gone"); }
+    // Makes every later settings write fail for real, root included: the folder is gone, moved
+    // into a temporary folder of its own that removes it at the end.
+    void loseTheSettingsFolder() { std::filesystem::rename(dir.path(), gone / "settings"); }
 
     std::filesystem::path start_ = std::filesystem::current_path();
+    TempDir gone;
     TempDir dir;
     RecordingView view;
     std::unique_ptr<TfmMain> model;

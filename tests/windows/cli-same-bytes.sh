@@ -8,8 +8,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 linux_cli=$(realpath "$1")
 windows_cli=$(realpath "$2")
-build=$(cd "$(dirname "$windows_cli")" && pwd)
-work=$(mktemp -d "$build/cli-same-bytes-XXXXXX")
+work=$(mktemp -d -t quillmark-cli-same-bytes-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/linux" "$work/windows"
 name="01 - Группа крови.mp3"
@@ -22,7 +21,7 @@ step() {
   local what=$1; shift
   local linux_status=0 windows_status=0
   (cd "$work/linux" && "$linux_cli" "$@" >"$work/linux.out" 2>"$work/linux.err") || linux_status=$?
-  (cd "$work/windows" && QUILLMARK_WINDOWS_BUILD_DIR=$build "$here/../../scripts/wine-run.sh" "$windows_cli" "$@" \
+  (cd "$work/windows" && "$here/../../scripts/wine-run.sh" "$windows_cli" "$@" \
      >"$work/windows.out" 2>"$work/windows.err" </dev/null) || windows_status=$?
   local problems=()
   [ "$linux_status" = 0 ] || problems+=("the Linux program ended with $linux_status")

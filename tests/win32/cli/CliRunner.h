@@ -4,6 +4,7 @@
 // runtime splits them) and collects what it printed and its exit status.
 #include "support/TempDir.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +47,29 @@ inline std::wstring Quoted(const std::wstring& argument)
     return result;
 }
 
+// The quillmark-cli.exe beside this test program when there is one (the Windows stage runs copies
+// of both from a folder that its unprivileged user may enter), else the one of the build.
+inline std::string DefaultCli()
+{
+    wchar_t self[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        const std::filesystem::path beside = std::filesystem::path(self).parent_path() / L"quillmark-cli.exe";
+        std::error_code error;
+        if (std::filesystem::is_regular_file(beside, error)) {
+            const std::u8string text = beside.u8string();
+            return std::string(text.begin(), text.end());
+        }
+    }
+    return QUILLMARK_CLI_PATH;
+}
+
+// The whole stage runs as one unprivileged user: the program it may run is the default one.
+inline std::string CliForAnyUser()
+{
+    return DefaultCli();
+}
+
 // Where the program's standard output goes when it is not collected: a file opened for writing
 // (one on a full disk), or a pipe whose reading end is closed before the program starts.
 // ignorePipeSignal and closed (no standard output at all) are Linux's: Windows has no SIGPIPE,
@@ -57,7 +81,7 @@ struct OutputTarget {
     bool closed = false;
 };
 
-inline CliRun RunCli(const std::vector<std::string>& args, const std::string& program = QUILLMARK_CLI_PATH,
+inline CliRun RunCli(const std::vector<std::string>& args, const std::string& program = DefaultCli(),
                      const OutputTarget* target = nullptr)
 {
     TempDir outputs;

@@ -4,6 +4,7 @@
 #include "cli/CliRunner.h"
 
 #include "platform/TextCodec.h"
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -14,6 +15,7 @@ namespace {
 
 using testing::CliRun;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RunCli;
 using testing::TempDir;
@@ -65,11 +67,6 @@ struct EditCase {
     std::vector<std::string> options;
     std::string tagAfter;
 };
-
-void PrintTo(const EditCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class EditTest : public ::testing::TestWithParam<EditCase> {};
 

@@ -1,20 +1,18 @@
 #include "platform/TextRoutines.h"
+#include "support/NamedRows.h"
 
 #include <gtest/gtest.h>
 
 namespace quillmark {
 namespace {
 
+using testing::PrintTo;
+
 struct IntegerCase {
     const char* name;
     const char* text;
     std::optional<std::int32_t> expected;
 };
-
-void PrintTo(const IntegerCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ParseIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
 

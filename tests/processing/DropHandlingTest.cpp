@@ -2,6 +2,7 @@
 
 #include "RecordingFileList.h"
 #include "platform/HostSystem.h"
+#include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
@@ -18,6 +19,7 @@ using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RecordingFileList;
 using testing::RecordingMessageBox;
@@ -68,11 +70,6 @@ struct JobCase {
     std::string message;
 };
 
-void PrintTo(const JobCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class DropDecisionTest : public DropHandlingTest, public ::testing::WithParamInterface<JobCase> {};
 
 std::string TagTail(char byte126)
@@ -114,11 +111,6 @@ struct PageCase {
     const char* name;
     ActivePage page;
 };
-
-void PrintTo(const PageCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class DirectoryRefusalTest : public DropHandlingTest, public ::testing::WithParamInterface<PageCase> {};
 

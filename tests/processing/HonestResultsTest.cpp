@@ -8,6 +8,7 @@
 #include "RecordingFileList.h"
 #include "platform/HostSystem.h"
 #include "platform/TextCodec.h"
+#include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
@@ -23,6 +24,7 @@ using testing::HoldsBytes;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RecordingFileList;
 using testing::RecordingMessageBox;
@@ -91,11 +93,6 @@ struct StrangePathCase {
     std::string reason;
     const char* windowsHasNone;  // why Windows has no such path to drop
 };
-
-void PrintTo(const StrangePathCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class RemovalOfAStrangePathTest : public ::testing::TestWithParam<StrangePathCase> {};
 
@@ -236,11 +233,6 @@ struct RenameCase {
     std::string reason;    // empty: the rename is no failure
     std::string windowsReason = reason;
 };
-
-void PrintTo(const RenameCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class TaggedNotRenamedTest : public ::testing::TestWithParam<RenameCase> {};
 

@@ -7,6 +7,7 @@
 #include "processing/Settings.h"
 
 #include "RecordingFileList.h"
+#include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
@@ -26,6 +27,7 @@ using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::RecordingFileList;
 using testing::RecordingMessageBox;
 using testing::SmallFileSystem;
@@ -153,11 +155,6 @@ struct VanishingCase {
     Job job;
     Change change;
 };
-
-void PrintTo(const VanishingCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class VanishingFileTest : public ::testing::TestWithParam<VanishingCase> {
 protected:

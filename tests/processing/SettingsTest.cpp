@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
 #include "platform/Paths.h"
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <functional>
@@ -14,6 +15,7 @@
 namespace quillmark {
 namespace {
 
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -315,11 +317,6 @@ struct PathCase {
     const char* executable;
     const char* settings;
 };
-
-void PrintTo(const PathCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class SettingsPathTest : public ::testing::TestWithParam<PathCase> {};
 

@@ -26,10 +26,10 @@ using testing::RecordingMessageBox;
 using testing::TempDir;
 using testing::UnprivilegedChild;
 using testing::WriteBytes;
+using testing::kErrorText;
 
 const std::string kDirectoryText =
     "You've dropped a directory. Please select all files\r in it and then drop them onto a Quillmark window.";
-const std::string kErrorText = "An error occured while processing the files.\r\"Read-only\" atribute must be disabled.";
 
 // The current directory is put back after each test, should the directory test ever change it.
 class DropHandlingTest : public ::testing::Test {

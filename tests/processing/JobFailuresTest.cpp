@@ -338,7 +338,7 @@ TEST(TaggingStoppedTest, DropErrorBoxComesFirstThenTheFilesThatFailedBeforeIt)
     EXPECT_EQ(ReadBytes(dir / "after.mp3"), kAudio);
 }
 
-// --- A path that changes under the job ---------------------------------------------------
+// --- A path that changes under the job ---------------------------------------------------------
 
 // A drop whose path changes under the job: the change happens when the job first asks for it,
 // which is after the drop and after the directory test of the first path.

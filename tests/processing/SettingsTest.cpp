@@ -237,67 +237,6 @@ TEST_F(SettingsFileTest, RefusedWriteRaisesAndChangesNothing)
     EXPECT_EQ(settings.ReadString(Setting::Title), "old");
 }
 
-// --- Under real faults: a disk that fills up during a write, a folder that refuses the new file --
-
-const std::string kSettings =
-    "[ID3v1]\r\nTitle=old title\r\nYear=304\r\n[ComponentState]\r\nRemoveTags=0\r\n";
-
-TEST(SettingsDiskFullTest, RefusedWriteKeepsTheOldSettingsAndLeavesNoNewFile)
-{
-    SmallFileSystem disk(64 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
-    const std::string path = disk / "Quillmark.ini";
-    WriteBytes(path, kSettings);
-    disk.FillUp();
-    SettingsFile settings(path);
-
-    EXPECT_THROW(settings.WriteString(Setting::Title, "new title"), IoError);
-    EXPECT_THROW(settings.WriteInteger(Setting::Year, 305), IoError);
-    EXPECT_THROW(settings.WriteBool(Setting::RemoveTags, true), IoError);
-    EXPECT_TRUE(HoldsBytes(path, kSettings));
-    EXPECT_EQ(settings.ReadString(Setting::Title), "old title");
-    EXPECT_EQ(FolderEntries(disk.path()), (std::vector<std::string>{"Quillmark.ini", "filler"}));
-}
-
-// Root may create files in any folder; an ordinary user whose own settings file lies in a folder
-// of root's may write the file but make no new one there: the file is written in place and stays
-// theirs, and where there is no file yet the write is refused with nothing made.
-TEST(SettingsFolderTest, FolderThatRefusesNewFilesTakesWritesToTheUsersOwnFileOnly)
-{
-    if (kWindowsHost)
-        GTEST_SKIP() << "the Windows stage's user owns every folder a test makes, and a folder of another user "
-                        "needs an access list, which Wine does not keep";
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
-    TempDir dir;
-    testing::SetMode(dir.path(), 0755);
-    const std::string path = dir / "Quillmark.ini";
-    WriteBytes(path, kSettings);
-    ASSERT_EQ(::chown(path.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
-
-    const auto writeTitle = [](const std::string& at) {
-        return UnprivilegedChild::Run([at] {
-            SettingsFile settings(at);
-            std::string outcome = settings.ReadString(Setting::Title);
-            try {
-                settings.WriteString(Setting::Title, "new title");
-                outcome += ", written";
-            } catch (const IoError&) {
-                outcome += ", refused";
-            }
-            return outcome;
-        });
-    };
-    EXPECT_EQ(writeTitle(path), "old title, written");
-    EXPECT_EQ(SettingsFile(path).ReadString(Setting::Title), "new title");
-    struct stat info {};
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, UnprivilegedChild::kUser);
-    EXPECT_EQ(writeTitle(dir / "missing.ini"), ", refused");
-    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"Quillmark.ini"});
-}
-
 // One read when the file is opened, however many keys are asked for: a change on the disk after
 // it is not seen, the writes made through it are, as a read of the file would give them.
 TEST_F(SettingsFileTest, ReadsTheFileOnceWhenOpened)
@@ -420,6 +359,68 @@ TEST(ExecutablePathTest, IsTheRunningProgramNotTheCurrentDirectory)
         EXPECT_EQ(FileNamePart(executable), "test_processing");
         EXPECT_EQ(SettingsFile::BesideExecutable().path(), executable + ".ini");
     }
+}
+
+// --- Under real faults -------------------------------------------------------------------------
+// A disk that fills up during a write, and a folder that refuses the settings' new file.
+
+const std::string kSettings =
+    "[ID3v1]\r\nTitle=old title\r\nYear=304\r\n[ComponentState]\r\nRemoveTags=0\r\n";
+
+TEST(SettingsDiskFullTest, RefusedWriteKeepsTheOldSettingsAndLeavesNoNewFile)
+{
+    SmallFileSystem disk(64 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    const std::string path = disk / "Quillmark.ini";
+    WriteBytes(path, kSettings);
+    disk.FillUp();
+    SettingsFile settings(path);
+
+    EXPECT_THROW(settings.WriteString(Setting::Title, "new title"), IoError);
+    EXPECT_THROW(settings.WriteInteger(Setting::Year, 305), IoError);
+    EXPECT_THROW(settings.WriteBool(Setting::RemoveTags, true), IoError);
+    EXPECT_TRUE(HoldsBytes(path, kSettings));
+    EXPECT_EQ(settings.ReadString(Setting::Title), "old title");
+    EXPECT_EQ(FolderEntries(disk.path()), (std::vector<std::string>{"Quillmark.ini", "filler"}));
+}
+
+// Root may create files in any folder; an ordinary user whose own settings file lies in a folder
+// of root's may write the file but make no new one there: the file is written in place and stays
+// theirs, and where there is no file yet the write is refused with nothing made.
+TEST(SettingsFolderTest, FolderThatRefusesNewFilesTakesWritesToTheUsersOwnFileOnly)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << "the Windows stage's user owns every folder a test makes, and a folder of another user "
+                        "needs an access list, which Wine does not keep";
+    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    testing::SetMode(dir.path(), 0755);
+    const std::string path = dir / "Quillmark.ini";
+    WriteBytes(path, kSettings);
+    ASSERT_EQ(::chown(path.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
+
+    const auto writeTitle = [](const std::string& at) {
+        return UnprivilegedChild::Run([at] {
+            SettingsFile settings(at);
+            std::string outcome = settings.ReadString(Setting::Title);
+            try {
+                settings.WriteString(Setting::Title, "new title");
+                outcome += ", written";
+            } catch (const IoError&) {
+                outcome += ", refused";
+            }
+            return outcome;
+        });
+    };
+    EXPECT_EQ(writeTitle(path), "old title, written");
+    EXPECT_EQ(SettingsFile(path).ReadString(Setting::Title), "new title");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, UnprivilegedChild::kUser);
+    EXPECT_EQ(writeTitle(dir / "missing.ini"), ", refused");
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"Quillmark.ini"});
 }
 
 } // namespace

@@ -45,19 +45,21 @@ _quillmark_cli()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="tag strip detect show translit"
+    local commands="tag edit strip detect show translit"
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
         return
     fi
 
     local command=${words[1]} options
+    local fields="--title --artist --album --year --comment --genre --track --from-name --translit"
+    local changes="--dry-run --json --preserve-time --recursive --any-case"
     case $command in
-        tag) options="--v11 --title --artist --album --year --comment --genre --track --from-name
-                      --translit --settings --dry-run --recursive" ;;
-        strip) options="--dry-run --recursive" ;;
-        detect) options="--recursive" ;;
-        show) options="--json --recursive" ;;
+        tag) options="--v11 $fields --settings $changes" ;;
+        edit) options="--v1 --v11 $fields $changes" ;;
+        strip) options="$changes" ;;
+        detect) options="--recursive --any-case" ;;
+        show) options="--json --recursive --any-case" ;;
         translit) options="" ;;
         *) return ;;
     esac
@@ -97,7 +99,7 @@ _quillmark_cli()
     fi
 
     case $command in
-        tag | detect) _filedir mp3 ;;
+        tag | edit | detect) _filedir mp3 ;;
         *) _filedir ;;
     esac
 } &&

@@ -2,8 +2,8 @@
 # The Windows stage of the test command: builds the core, quillmark-cli.exe and the test programs
 # for 32-bit Windows (scripts/build-windows.sh, which installs the Windows packages) and runs the
 # same GoogleTest suites under Wine, then the end-to-end comparison of quillmark-cli.exe with the
-# Linux quillmark-cli (tests/windows/cli-same-bytes.sh; needs the Linux build in $1) and output
-# that cannot be delivered (tests/windows/cli-lost-output.sh).
+# Linux quillmark-cli (tests/windows-cli/cli-same-bytes.sh; needs the Linux build in $1) and output
+# that cannot be delivered (tests/windows-cli/cli-lost-output.sh).
 #   scripts/test-windows.sh [LINUX-BUILD-DIR]
 # As root the suites run as the user "nobody", since root opens read-only files under Wine. What
 # that user needs lives outside the checkout, which may be a folder nobody else can enter: one
@@ -81,8 +81,8 @@ run cmd /c exit </dev/null >/dev/null 2>&1
 # The Windows window's tests drag a file from the Linux build's drag source when it is there.
 [ -x "$linux_build/tests/quillmark_drag_source" ] && export QUILLMARK_DRAG_SOURCE=$linux_build/tests/quillmark_drag_source
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" | tee "$log"
-bash "$root/tests/windows/cli-same-bytes.sh" "$linux_build/quillmark-cli" "$programs/quillmark-cli.exe"
-bash "$root/tests/windows/cli-lost-output.sh" "$programs/quillmark-cli.exe"
+bash "$root/tests/windows-cli/cli-same-bytes.sh" "$linux_build/quillmark-cli" "$programs/quillmark-cli.exe"
+bash "$root/tests/windows-cli/cli-lost-output.sh" "$programs/quillmark-cli.exe"
 # The zip for Windows users, and what it holds.
 bash "$root/scripts/package-windows.sh" >/dev/null
 bash "$root/tests/win32/package-test.sh" "$root/dist/quillmark-$version-win32.zip" "$version" i686-w64-mingw32-objdump

@@ -4,6 +4,7 @@
 #include "cli/CliRunner.h"
 
 #include "platform/HostSystem.h"
+#include "support/NamedRows.h"
 #include "text/Paths.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
@@ -17,6 +18,7 @@ namespace {
 using testing::CliRun;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RunCli;
 using testing::TempDir;
@@ -31,11 +33,6 @@ struct GoOnCase {
     std::string reason;                // in the failure's line; empty: any reason
     std::string lastDone;              // what shows that the file after the bad one was done: "tagged", "out"
 };
-
-void PrintTo(const GoOnCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class GoesOnPastAFailureTest : public ::testing::TestWithParam<GoOnCase> {};
 

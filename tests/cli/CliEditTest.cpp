@@ -3,6 +3,7 @@
 // 63, year 93, comment 97, marker 125, track 126, genre 127), not by the program's own record.
 #include "cli/CliRunner.h"
 
+#include "support/NamedRows.h"
 #include "text/TextCodec.h"
 #include "support/TempDir.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 using testing::CliRun;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RunCli;
 using testing::TempDir;
@@ -65,11 +67,6 @@ struct EditCase {
     std::vector<std::string> options;
     std::string tagAfter;
 };
-
-void PrintTo(const EditCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class EditTest : public ::testing::TestWithParam<EditCase> {};
 

@@ -5,6 +5,7 @@
 #include "text/Paths.h"
 #include "text/TextCodec.h"
 #include "support/Environment.h"
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -25,6 +26,7 @@ using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RunCli;
 using testing::TempDir;
@@ -202,11 +204,6 @@ struct UntouchedCase {
     std::vector<std::string> args;  // "{tagged}", "{bare}", "{dir}" stand for files of the fixture
     std::string expected;           // in the message: the option or path at fault
 };
-
-void PrintTo(const UntouchedCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class UsageTouchesNothingTest : public CliTest, public ::testing::WithParamInterface<UntouchedCase> {};
 

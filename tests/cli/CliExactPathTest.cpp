@@ -5,6 +5,7 @@
 
 #include "platform/HostSystem.h"
 #include "support/FileChecks.h"
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ namespace {
 using testing::CliRun;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::RunCli;
 using testing::TempDir;
 
@@ -43,16 +45,11 @@ void MakeFolder(const std::string& path)
 }
 
 struct ExactCase {
-    const char* fault;
+    const char* name;
     std::vector<std::string> folders;  // made in this order, under the test's folder
     std::vector<std::string> files;    // tagged mp3 files there
     std::vector<std::string> operands; // after "strip" ("--recursive" added for a folder)
 };
-
-void PrintTo(const ExactCase& row, std::ostream* os)
-{
-    *os << row.fault;
-}
 
 // Removes what a row made through the exact forms, files first, then folders deepest first, before
 // the temporary folder goes: the standard library's own walk would turn "dir." into "dir".
@@ -110,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, CliExactPathTest, ::testing::Values(
     ExactCase{"folder_past_260_characters_has_no_files", {kLongName}, {kLongName + "/x.mp3"}, {kLongName}},
     ExactCase{"dot_dot_folded_past_a_trailing_dot", {"top", "top/dir.", "top/dir"}, {"top/dir/x.mp3"},
               {"top/dir./../dir/x.mp3"}}),
-    [](const auto& info) { return std::string(info.param.fault); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The test's current folder for a while; the program started meanwhile inherits it.
 class CurrentFolder {

@@ -5,6 +5,7 @@
 #include "cli/CliRunner.h"
 
 #include "platform/HostSystem.h"
+#include "support/NamedRows.h"
 #include "text/TextCodec.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
@@ -21,6 +22,7 @@ namespace {
 using testing::CliRun;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RunCli;
 using testing::TempDir;
@@ -84,11 +86,6 @@ struct ForeseenCase {
     std::function<std::vector<std::string>(const Folder&)> make;  // the command line; files made in the folder
     std::vector<std::pair<std::string, std::string>> failing;     // file name, reason
 };
-
-void PrintTo(const ForeseenCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class DryRunForeseesTheRunTest : public ::testing::TestWithParam<ForeseenCase> {};
 

@@ -3,6 +3,7 @@
 #include "cli/CliRunner.h"
 
 #include "support/FileChecks.h"
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace {
 using testing::CliRun;
 using testing::HoldsBytes;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RunCli;
 using testing::TempDir;
@@ -37,14 +39,9 @@ std::string Utf8(std::u8string_view text)
 }
 
 struct SettingsEncodingCase {
-    const char* fault;
+    const char* name;
     std::string file;
 };
-
-void PrintTo(const SettingsEncodingCase& row, std::ostream* os)
-{
-    *os << row.fault;
-}
 
 class CliSettingsEncodingTest : public ::testing::TestWithParam<SettingsEncodingCase> {};
 
@@ -74,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, CliSettingsEncodingTest, ::testing::Values(
     SettingsEncodingCase{"utf8_mark_loses_the_first_section",
                          Utf8(u8"\uFEFF[ID3v1]\nArtist=\u041A\u0438\u043D\u043E\nYear=290\nGenre=17\n"
                               u8"[ComponentState]\nAppendFileName=0\n")}),
-    [](const auto& info) { return std::string(info.param.fault); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 class CliSettingsRefusedTest : public ::testing::TestWithParam<SettingsEncodingCase> {};
 
@@ -97,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, CliSettingsRefusedTest, ::testing::Values(
     SettingsEncodingCase{"utf16_be_tags_with_empty_fields", Utf16LeFile(u"[ID3v1]\r\nArtist=A\r\n", true)},
     SettingsEncodingCase{"utf32_tags_with_empty_fields", std::string("\xFF\xFE\0\0[\0\0\0", 8)},
     SettingsEncodingCase{"zero_byte_guessed_at", std::string("[ID3v1]\r\nArtist=A\0\r\n", 20)}),
-    [](const auto& info) { return std::string(info.param.fault); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quillmark

@@ -4,6 +4,7 @@
 
 #include "text/Paths.h"
 #include "support/FileChecks.h"
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -16,6 +17,7 @@ using testing::CliRun;
 using testing::HoldsBytes;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RunCli;
 using testing::TempDir;
@@ -24,15 +26,10 @@ using testing::WriteBytes;
 const std::string kAudio = PatternBytes(1000);
 
 struct LinkCase {
-    const char* fault;
+    const char* name;
     std::vector<std::string> command;  // the tree is appended
     std::string summary;
 };
-
-void PrintTo(const LinkCase& row, std::ostream* os)
-{
-    *os << row.fault;
-}
 
 class CliWalkLinkTest : public ::testing::TestWithParam<LinkCase> {};
 
@@ -85,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, CliWalkLinkTest,
                  "1 file(s) were processed successfully!\n"},
         LinkCase{"strip_cuts_the_link_targets_tail", {"strip", "--recursive"},
                  "1 file(s) were processed successfully! ID3 tags are removed.\n"}),
-    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.fault); });
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 TEST(CliWalkTest, LinksNamedByTheUserAreFollowed)
 {

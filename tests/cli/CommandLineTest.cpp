@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 
+#include "support/NamedRows.h"
 #include "text/TextCodec.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 
 namespace quillmark::cli {
 namespace {
+
+using testing::PrintTo;
 
 std::string Repeat(const std::string& text, int times)
 {
@@ -23,11 +26,6 @@ struct UsageCase {
     std::vector<std::string> words;
     std::string expected;  // a part of the message: the option or word at fault
 };
-
-void PrintTo(const UsageCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
 

@@ -2,6 +2,7 @@
 
 #include "platform/IoError.h"
 
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -16,6 +17,7 @@ using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -41,11 +43,6 @@ struct ProbeCase {
     std::string bytes;
     Outcome outcome;
 };
-
-void PrintTo(const ProbeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ProbeEdgeTest : public ::testing::TestWithParam<ProbeCase> {};
 
@@ -204,11 +201,6 @@ struct RealFile {
     const char* name;
     bool lameCbr, lameVbr, xingCbr, xingHeader;
 };
-
-void PrintTo(const RealFile& f, std::ostream* os)
-{
-    *os << f.name;
-}
 
 // QUILLMARK_CODEC_FIXTURES names a copy of the folder (the Windows stage's user may not enter the
 // checkout).

@@ -229,11 +229,13 @@ help_options() {
     LC_ALL=C sort -u
 }
 completion_words() {
-  [ "$(complete_line '')" = "$(printf '%s\n' --help --version detect show strip tag translit | LC_ALL=C sort)" ] ||
+  [ "$(complete_line '')" = "$(printf '%s\n' --help --version detect edit show strip tag translit | LC_ALL=C sort)" ] ||
     fail "commands: $(complete_line '')"
   local command expected
-  for command in tag strip detect show translit; do
-    expected=$({ help_options "$command" | grep -vx -- '--version'; echo --; } | LC_ALL=C sort)
+  for command in tag edit strip detect show translit; do
+    # edit takes tag's fields and --from-name and --translit besides its own, as its help says.
+    expected=$({ help_options "$command"; [ "$command" != edit ] || help_options tag | grep -vx -- '--settings'
+                 echo --; } | grep -vx -- '--version' | LC_ALL=C sort -u)
     diff <(echo "$expected") <(complete_line "$command" --) || fail "options of $command"
   done
   [ "$(complete_line tag --genre cla)" = "$(printf '%s\n' "'Classic Rock'" Classical | LC_ALL=C sort)" ] ||
@@ -243,6 +245,8 @@ completion_words() {
   mkdir -p "$work/files/sub" && touch "$work/files/a.mp3" "$work/files/b.txt" "$work/files/c.ini"
   [ "$(complete_line tag "$work/files/")" = "$(printf '%s\n' "$work/files/a.mp3" "$work/files/sub" | LC_ALL=C sort)" ] ||
     fail "files of tag: $(complete_line tag "$work/files/")"
+  [ "$(complete_line edit "$work/files/")" = "$(complete_line tag "$work/files/")" ] ||
+    fail "files of edit: $(complete_line edit "$work/files/")"
   [ "$(complete_line tag --settings = "$work/files/")" = "$(printf '%s\n' "$work/files/c.ini" "$work/files/sub" | LC_ALL=C sort)" ] ||
     fail "files of --settings=: $(complete_line tag --settings = "$work/files/")"
   [ "$(complete_line strip -- "$work/files/b")" = "$work/files/b.txt" ] || fail "files after --"

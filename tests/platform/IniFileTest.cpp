@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/HostSystem.h"
 #include "platform/IoError.h"
+#include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 using testing::HostMode;
 using testing::ModeOf;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::UnprivilegedChild;
@@ -101,11 +103,6 @@ struct ReadCase {
     std::optional<std::string> expected;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class IniReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(IniReadTest, FindsTheValueWindowsFinds)
@@ -152,11 +149,6 @@ struct NumberCase {
     bool boolean;          // read with the fallback true
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class IniNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(IniNumberTest, ReadsIntegersAndBooleansAsWindowsDoes)
@@ -197,11 +189,6 @@ struct WriteCase {
     std::string value;
     std::string after;
 };
-
-void PrintTo(const WriteCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class IniWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
@@ -280,11 +267,6 @@ struct BadNameCase {
     std::string section;
     std::string key;
 };
-
-void PrintTo(const BadNameCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class IniBadNameTest : public ::testing::TestWithParam<BadNameCase> {};
 
@@ -558,15 +540,10 @@ std::string Utf8(std::u8string_view text)
 }
 
 struct EncodingCase {
-    const char* fault;
+    const char* name;
     std::string file;
     std::optional<std::string> artist;  // Windows-1251, as Windows reads the key
 };
-
-void PrintTo(const EncodingCase& row, std::ostream* os)
-{
-    *os << row.fault;
-}
 
 class IniEncodingReadTest : public ::testing::TestWithParam<EncodingCase> {};
 
@@ -589,18 +566,13 @@ INSTANTIATE_TEST_SUITE_P(Encodings, IniEncodingReadTest, ::testing::Values(
     EncodingCase{"utf8_mark_hides_the_first_section", Utf8(u8"\uFEFF[ID3v1]\nArtist=\u041A\u0438\u043D\u043E\n"), "\xCA\xE8\xED\xEE"},
     EncodingCase{"no_mark_read_as_utf8", "[ID3v1]\r\nArtist=\xD0\x9A\r\n", "\xD0\x9A"},
     EncodingCase{"mark_inside_a_value_taken_for_one", "[ID3v1]\r\nArtist=\xEF\xBB\xBFx\r\n", "\xEF\xBB\xBFx"}),
-    [](const auto& info) { return std::string(info.param.fault); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct EncodingWriteCase {
-    const char* fault;
+    const char* name;
     std::string before;
     std::string after;  // once Artist is "Кино" and Album "Ё"
 };
-
-void PrintTo(const EncodingWriteCase& row, std::ostream* os)
-{
-    *os << row.fault;
-}
 
 class IniEncodingWriteTest : public ::testing::TestWithParam<EncodingWriteCase> {};
 
@@ -627,7 +599,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, IniEncodingWriteTest, ::testing::Values(
                       Utf8(u8"\uFEFF[ID3v1]\r\nArtist=old\r\n"),
                       Utf8(u8"\uFEFF[ID3v1]\r\nArtist=\u041A\u0438\u043D\u043E\r\nAlbum=\u0401\r\n")},
     EncodingWriteCase{"no_mark_written_as_utf8", "[ID3v1]\r\n", "[ID3v1]\r\nArtist=\xCA\xE8\xED\xEE\r\nAlbum=\xA8\r\n"}),
-    [](const auto& info) { return std::string(info.param.fault); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 class IniEncodingRefusedTest : public ::testing::TestWithParam<EncodingCase> {};
 
@@ -656,7 +628,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, IniEncodingRefusedTest, ::testing::Values(
     EncodingCase{"utf16_odd_byte_count", Utf16LeFile(u"[ID3v1]\r\nArtist=a") + "b", std::nullopt},
     EncodingCase{"utf16_lone_surrogate", Utf16LeFile(u"[ID3v1]\r\nArtist=") + std::string("\x00\xD8", 2), std::nullopt},
     EncodingCase{"utf16_zero_character", Utf16LeFile(std::u16string(u"[ID3v1]\r\nArtist=a\0", 18)), std::nullopt}),
-    [](const auto& info) { return std::string(info.param.fault); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quillmark

@@ -1,9 +1,10 @@
 // A signal that ends this program while the new file of a replacement is being written: the copy
-// goes, the file stays as it was. Linux only: Windows has no signals (its console control events
-// are tested by tests/windows/cli-interrupt.sh) and no fork to make the child in.
+// goes, the file stays as it was. Linux only: Windows has no signals and no fork to make the child
+// in.
 #include "platform/CopyInProgress.h"
 #include "platform/FileAccess.h"
 
+#include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
@@ -22,6 +23,7 @@ namespace {
 using testing::FolderEntries;
 using testing::HoldsBytes;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -37,11 +39,6 @@ struct EndingCase {
     const char* name;
     int number;
 };
-
-void PrintTo(const EndingCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class EndingSignalTest : public ::testing::TestWithParam<EndingCase> {};
 

@@ -2,6 +2,7 @@
 
 #include "RecordingFileList.h"
 #include "platform/HostSystem.h"
+#include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
@@ -18,16 +19,17 @@ using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RecordingFileList;
 using testing::RecordingMessageBox;
 using testing::TempDir;
 using testing::UnprivilegedChild;
 using testing::WriteBytes;
+using testing::kErrorText;
 
 const std::string kDirectoryText =
     "You've dropped a directory. Please select all files\r in it and then drop them onto a Quillmark window.";
-const std::string kErrorText = "An error occured while processing the files.\r\"Read-only\" atribute must be disabled.";
 
 // The current directory is put back after each test, should the directory test ever change it.
 class DropHandlingTest : public ::testing::Test {
@@ -67,11 +69,6 @@ struct JobCase {
     std::string expectedTail;  // the file's bytes after the audio; empty when the tag was removed
     std::string message;
 };
-
-void PrintTo(const JobCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class DropDecisionTest : public DropHandlingTest, public ::testing::WithParamInterface<JobCase> {};
 
@@ -114,11 +111,6 @@ struct PageCase {
     const char* name;
     ActivePage page;
 };
-
-void PrintTo(const PageCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class DirectoryRefusalTest : public DropHandlingTest, public ::testing::WithParamInterface<PageCase> {};
 

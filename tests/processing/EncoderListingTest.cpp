@@ -3,6 +3,7 @@
 #include "platform/IoError.h"
 
 #include "RecordingFileList.h"
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -18,6 +19,7 @@ using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RecordingFileList;
 using testing::TempDir;
@@ -63,11 +65,6 @@ struct LabelCase {
     std::string label;
 };
 
-void PrintTo(const LabelCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class DetectEncoderTest : public ::testing::TestWithParam<LabelCase> {};
 
 TEST_P(DetectEncoderTest, FirstProbeThatAnswersYesDecides)
@@ -95,11 +92,6 @@ struct RealCase {
     const char* file;
     std::string label;
 };
-
-void PrintTo(const RealCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class RealFileLabelTest : public ::testing::TestWithParam<RealCase> {};
 
@@ -168,11 +160,6 @@ struct FailureCase {
     const char* name;
     void (*make)(const std::string& path);
 };
-
-void PrintTo(const FailureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ListEncodersFailureTest : public ::testing::TestWithParam<FailureCase> {};
 

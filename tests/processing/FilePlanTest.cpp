@@ -9,6 +9,7 @@
 #include "text/Paths.h"
 #include "text/TextCodec.h"
 
+#include "support/NamedRows.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RecordingMessageBox;
 using testing::TempDir;
@@ -59,11 +61,6 @@ struct BatchCase {
     std::vector<std::string> batch;   // the paths of the job, in order
     enum Job { Tag, Edit, Strip } job;  // WriteTags (title from the name, rename), EditTags (artist, rename), StripTags
 };
-
-void PrintTo(const BatchCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class DryRunTellsTheRunsPlansTest : public ::testing::TestWithParam<BatchCase> {};
 

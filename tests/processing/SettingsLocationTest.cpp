@@ -4,6 +4,7 @@
 #include "text/Paths.h"
 #include "processing/Settings.h"
 #include "platform/HostSystem.h"
+#include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
@@ -14,6 +15,7 @@
 namespace quillmark {
 namespace {
 
+using testing::PrintTo;
 using testing::TempDir;
 using testing::UnprivilegedChild;
 using testing::WriteBytes;

@@ -1,7 +1,11 @@
 #include "processing/Settings.h"
 
 #include "platform/FileSystem.h"
+#include "platform/HostSystem.h"
 #include "platform/IoError.h"
+#include "support/NamedRows.h"
+#include "support/RealFaults.h"
+#include "support/SettingsChecks.h"
 #include "text/Paths.h"
 #include "support/TempDir.h"
 
@@ -14,8 +18,14 @@
 namespace quillmark {
 namespace {
 
+using testing::FolderEntries;
+using testing::HoldsBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
+using testing::SameSettings;
+using testing::SmallFileSystem;
 using testing::TempDir;
+using testing::UnprivilegedChild;
 using testing::WriteBytes;
 
 class SettingsFileTest : public ::testing::Test {
@@ -71,15 +81,18 @@ TEST_F(SettingsFileTest, WritesTheSameBytesOnEverySystem)
     EXPECT_EQ(ReadBytes(path), kEverySettingWritten);
 
     // And the other way: that file, as the other build wrote it, reads back every value.
-    const TagSettings read = ReadTagSettings(SettingsFile(path));
-    EXPECT_EQ(read.title, "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8");
-    EXPECT_EQ(read.comment, "\xDD\xF2\xEE \xF2\xE5\xF1\xF2");
-    EXPECT_EQ(read.genreIndex, 17);
-    EXPECT_EQ(read.yearIndex, 304);
-    EXPECT_EQ(read.trackIndex, 7);
-    EXPECT_TRUE(read.writeV11);
-    EXPECT_FALSE(read.appendFileName);
-    EXPECT_TRUE(read.translitFileName);
+    EXPECT_TRUE(SameSettings(ReadTagSettings(SettingsFile(path)),
+                             {.title = "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8",
+                              .artist = "\xCA\xE8\xED\xEE",
+                              .album = "",
+                              .comment = "\xDD\xF2\xEE \xF2\xE5\xF1\xF2",
+                              .yearIndex = 304,
+                              .genreIndex = 17,
+                              .trackIndex = 7,
+                              .writeV11 = true,
+                              .appendFileName = false,
+                              .translitFileName = true,
+                              .removeTags = false}));
 }
 
 // Written by Windows' private-profile functions: CR LF, no blanks, Windows-1251 text.
@@ -99,34 +112,34 @@ TEST_F(SettingsFileTest, ReadsAFileWrittenOnWindows)
                "AppendFileName=0\r\n"
                "TranslitFileName=1\r\n"
                "RemoveTags=1\r\n");
-    const TagSettings read = ReadTagSettings(SettingsFile(path));
-    EXPECT_EQ(read.title, "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8");
-    EXPECT_EQ(read.artist, "\xCA\xE8\xED\xEE");
-    EXPECT_EQ(read.album, "\xC7\xE2\xE5\xE7\xE4\xE0");
-    EXPECT_EQ(read.comment, "");
-    EXPECT_EQ(read.genreIndex, 17);
-    EXPECT_EQ(read.yearIndex, 304);
-    EXPECT_EQ(read.trackIndex, 1);
-    EXPECT_TRUE(read.writeV11);
-    EXPECT_FALSE(read.appendFileName);
-    EXPECT_TRUE(read.translitFileName);
-    EXPECT_TRUE(read.removeTags);
+    EXPECT_TRUE(SameSettings(ReadTagSettings(SettingsFile(path)),
+                             {.title = "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8",
+                              .artist = "\xCA\xE8\xED\xEE",
+                              .album = "\xC7\xE2\xE5\xE7\xE4\xE0",
+                              .comment = "",
+                              .yearIndex = 304,
+                              .genreIndex = 17,
+                              .trackIndex = 1,
+                              .writeV11 = true,
+                              .appendFileName = false,
+                              .translitFileName = true,
+                              .removeTags = true}));
 }
 
 TEST_F(SettingsFileTest, MissingFileGivesTheDefaults)
 {
-    const TagSettings read = ReadTagSettings(settings);
-    EXPECT_EQ(read.title, "");
-    EXPECT_EQ(read.artist, "");
-    EXPECT_EQ(read.album, "");
-    EXPECT_EQ(read.comment, "");
-    EXPECT_EQ(read.genreIndex, 0);
-    EXPECT_EQ(read.yearIndex, 0);
-    EXPECT_EQ(read.trackIndex, 0);
-    EXPECT_FALSE(read.writeV11);
-    EXPECT_TRUE(read.appendFileName);
-    EXPECT_FALSE(read.translitFileName);
-    EXPECT_FALSE(read.removeTags);
+    // Every value written out: the defaults are the window's, not whatever TagSettings{} holds.
+    EXPECT_TRUE(SameSettings(ReadTagSettings(settings), {.title = "",
+                                                         .artist = "",
+                                                         .album = "",
+                                                         .comment = "",
+                                                         .yearIndex = 0,
+                                                         .genreIndex = 0,
+                                                         .trackIndex = 0,
+                                                         .writeV11 = false,
+                                                         .appendFileName = true,
+                                                         .translitFileName = false,
+                                                         .removeTags = false}));
 }
 
 TEST_F(SettingsFileTest, ValuesThatAreNoNumbersGiveTheDefaults)
@@ -185,18 +198,17 @@ TEST_F(SettingsFileTest, EveryKeyWritesAndReadsBack)
               "[ID3v1]\r\nTitle=\xCA\xE8\xED\xEE\r\nArtist=a\r\nAlbum=b\r\nComment=c\r\n"
               "Genre=147\r\nYear=305\r\nTrackNumber=255\r\n"
               "[ComponentState]\r\nWriteID3v11=1\r\nAppendFileName=0\r\nTranslitFileName=1\r\nRemoveTags=1\r\n");
-    const TagSettings read = ReadTagSettings(SettingsFile(path));
-    EXPECT_EQ(read.title, "\xCA\xE8\xED\xEE");
-    EXPECT_EQ(read.artist, "a");
-    EXPECT_EQ(read.album, "b");
-    EXPECT_EQ(read.comment, "c");
-    EXPECT_EQ(read.genreIndex, 147);
-    EXPECT_EQ(read.yearIndex, 305);
-    EXPECT_EQ(read.trackIndex, 255);
-    EXPECT_TRUE(read.writeV11);
-    EXPECT_FALSE(read.appendFileName);
-    EXPECT_TRUE(read.translitFileName);
-    EXPECT_TRUE(read.removeTags);
+    EXPECT_TRUE(SameSettings(ReadTagSettings(SettingsFile(path)), {.title = "\xCA\xE8\xED\xEE",
+                                                                   .artist = "a",
+                                                                   .album = "b",
+                                                                   .comment = "c",
+                                                                   .yearIndex = 305,
+                                                                   .genreIndex = 147,
+                                                                   .trackIndex = 255,
+                                                                   .writeV11 = true,
+                                                                   .appendFileName = false,
+                                                                   .translitFileName = true,
+                                                                   .removeTags = true}));
 
     settings.WriteBool(Setting::AppendFileName, true);
     EXPECT_TRUE(settings.ReadBool(Setting::AppendFileName));
@@ -316,11 +328,6 @@ struct PathCase {
     const char* settings;
 };
 
-void PrintTo(const PathCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class SettingsPathTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(SettingsPathTest, ReplacesOrAppendsTheExtension)
@@ -352,6 +359,68 @@ TEST(ExecutablePathTest, IsTheRunningProgramNotTheCurrentDirectory)
         EXPECT_EQ(FileNamePart(executable), "test_processing");
         EXPECT_EQ(SettingsFile::BesideExecutable().path(), executable + ".ini");
     }
+}
+
+// --- Under real faults -------------------------------------------------------------------------
+// A disk that fills up during a write, and a folder that refuses the settings' new file.
+
+const std::string kSettings =
+    "[ID3v1]\r\nTitle=old title\r\nYear=304\r\n[ComponentState]\r\nRemoveTags=0\r\n";
+
+TEST(SettingsDiskFullTest, RefusedWriteKeepsTheOldSettingsAndLeavesNoNewFile)
+{
+    SmallFileSystem disk(64 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    const std::string path = disk / "Quillmark.ini";
+    WriteBytes(path, kSettings);
+    disk.FillUp();
+    SettingsFile settings(path);
+
+    EXPECT_THROW(settings.WriteString(Setting::Title, "new title"), IoError);
+    EXPECT_THROW(settings.WriteInteger(Setting::Year, 305), IoError);
+    EXPECT_THROW(settings.WriteBool(Setting::RemoveTags, true), IoError);
+    EXPECT_TRUE(HoldsBytes(path, kSettings));
+    EXPECT_EQ(settings.ReadString(Setting::Title), "old title");
+    EXPECT_EQ(FolderEntries(disk.path()), (std::vector<std::string>{"Quillmark.ini", "filler"}));
+}
+
+// Root may create files in any folder; an ordinary user whose own settings file lies in a folder
+// of root's may write the file but make no new one there: the file is written in place and stays
+// theirs, and where there is no file yet the write is refused with nothing made.
+TEST(SettingsFolderTest, FolderThatRefusesNewFilesTakesWritesToTheUsersOwnFileOnly)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << "the Windows stage's user owns every folder a test makes, and a folder of another user "
+                        "needs an access list, which Wine does not keep";
+    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    testing::SetMode(dir.path(), 0755);
+    const std::string path = dir / "Quillmark.ini";
+    WriteBytes(path, kSettings);
+    ASSERT_EQ(::chown(path.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
+
+    const auto writeTitle = [](const std::string& at) {
+        return UnprivilegedChild::Run([at] {
+            SettingsFile settings(at);
+            std::string outcome = settings.ReadString(Setting::Title);
+            try {
+                settings.WriteString(Setting::Title, "new title");
+                outcome += ", written";
+            } catch (const IoError&) {
+                outcome += ", refused";
+            }
+            return outcome;
+        });
+    };
+    EXPECT_EQ(writeTitle(path), "old title, written");
+    EXPECT_EQ(SettingsFile(path).ReadString(Setting::Title), "new title");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, UnprivilegedChild::kUser);
+    EXPECT_EQ(writeTitle(dir / "missing.ini"), ", refused");
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"Quillmark.ini"});
 }
 
 } // namespace

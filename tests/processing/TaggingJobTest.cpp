@@ -3,6 +3,7 @@
 #include "platform/IoError.h"
 #include "text/TextCodec.h"
 
+#include "support/NamedRows.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RecordingMessageBox;
 using testing::TempDir;
@@ -265,11 +267,6 @@ struct TitleCase {
     std::string title;
 };
 
-void PrintTo(const TitleCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class TitleFromFileNameTest : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(TitleFromFileNameTest, TakesTheTextAfterTheFirstDash)
@@ -295,11 +292,6 @@ struct TrackCase {
     std::string fileName;
     int track;
 };
-
-void PrintTo(const TrackCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class TrackFromFileNameTest : public ::testing::TestWithParam<TrackCase> {};
 

@@ -1,15 +1,10 @@
 #pragma once
-// Sets or unsets an environment variable of this process (tests/win32/support/Environment.h is
-// the Windows form of this header).
-#include <cstdlib>
-#include <optional>
-#include <string>
-
-namespace quillmark::testing {
-
-inline void SetVariable(const char* name, const std::optional<std::string>& value)
-{
-    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
-}
-
-} // namespace quillmark::testing
+// Sets or unsets an environment variable of this process: SetVariable(name, value), and
+// SetVariable(name, std::nullopt) to remove it.
+//
+// One form per system, chosen by QUILLMARK_WIN32_TEST_FORMS (tests/CMakeLists.txt).
+#ifdef QUILLMARK_WIN32_TEST_FORMS
+#include "support/Environment_win32.h"
+#else
+#include "support/Environment_posix.h"
+#endif

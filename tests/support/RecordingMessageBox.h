@@ -7,6 +7,11 @@
 
 namespace quillmark::testing {
 
+// The text of the "Error" box that ends a drop at a file it could not open or do, byte for byte
+// (its misspellings included).
+inline const std::string kErrorText =
+    "An error occured while processing the files.\r\"Read-only\" atribute must be disabled.";
+
 struct ShownMessage {
     std::string text;
     std::string caption;

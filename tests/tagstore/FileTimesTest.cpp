@@ -4,6 +4,7 @@
 #include "platform/HostSystem.h"
 #include "tagstore/ID3v1Tag.h"
 
+#include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
@@ -23,6 +24,7 @@ namespace {
 using testing::HoldsBytes;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -75,11 +77,6 @@ struct Change {
     bool (*make)(const std::string& path, FileTimes times);
     bool leavesTag;  // the file ends in the new record afterwards; else it is the audio alone
 };
-
-void PrintTo(const Change& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class FileTimesTest : public ::testing::TestWithParam<Change> {};
 

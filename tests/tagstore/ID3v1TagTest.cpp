@@ -2,6 +2,7 @@
 
 #include "platform/IoError.h"
 
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -17,6 +18,7 @@ using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -52,11 +54,6 @@ struct HasTagCase {
     std::string content;
     bool expected;
 };
-
-void PrintTo(const HasTagCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class HasTagTest : public ::testing::TestWithParam<HasTagCase> {};
 
@@ -133,11 +130,6 @@ struct RemoveCase {
     RemovalResult::Outcome outcome;
     std::string after;
 };
-
-void PrintTo(const RemoveCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class RemoveTagTest : public ::testing::TestWithParam<RemoveCase> {};
 

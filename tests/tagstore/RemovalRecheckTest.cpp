@@ -6,6 +6,7 @@
 #include "tagstore/ID3v1Tag.h"
 
 #include "support/FileChecks.h"
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <cerrno>
@@ -73,6 +74,7 @@ namespace {
 using testing::HoldsBytes;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -103,11 +105,6 @@ struct Interference {
     RemovalResult::Outcome outcome;
     const char* says;  // part of the failure
 };
-
-void PrintTo(const Interference& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class RemovalRecheckTest : public RemovalTest, public ::testing::WithParamInterface<Interference> {};
 

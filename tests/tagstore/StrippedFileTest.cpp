@@ -4,6 +4,7 @@
 // strip runs as the ordinary user whose music it is.
 #include "tagstore/ID3v1Tag.h"
 
+#include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
@@ -23,6 +24,7 @@ using testing::FolderEntries;
 using testing::HoldsBytes;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::UnprivilegedChild;
@@ -101,11 +103,6 @@ struct Stripper {
     bool asRoot;
 };
 
-void PrintTo(const Stripper& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class KeepsMetadataTest : public ::testing::TestWithParam<Stripper> {};
 
 // The user's own file, in the user's own folder, with everything a file can carry: an access list
@@ -181,11 +178,6 @@ struct ForeignFile {
     gid_t folderGroup;
     mode_t folderMode;
 };
-
-void PrintTo(const ForeignFile& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class KeepsOwnerTest : public ::testing::TestWithParam<ForeignFile> {};
 

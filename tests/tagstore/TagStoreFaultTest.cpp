@@ -4,6 +4,7 @@
 // byte of the audio. (A concurrent reader: TagStoreConcurrentReaderTest.cpp.)
 #include "tagstore/ID3v1Tag.h"
 
+#include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
@@ -20,6 +21,7 @@ using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::SmallFileSystem;
 using testing::TempDir;
 using testing::UnprivilegedChild;
@@ -38,11 +40,6 @@ struct DiskFullCase {
     std::size_t audioBytes;
     bool fillFirst;  // fill the disk before the operation, so that it fails at its first block
 };
-
-void PrintTo(const DiskFullCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 TEST(RemoveTagDiskFullTest, FullDiskDoesNotStopTheCut)
 {

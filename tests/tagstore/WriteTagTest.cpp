@@ -3,6 +3,7 @@
 #include "tagstore/ID3v1Tag.h"
 
 #include "platform/IoError.h"
+#include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
@@ -16,6 +17,7 @@ namespace {
 using testing::HoldsBytes;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::SmallFileSystem;
 using testing::TempDir;
@@ -55,11 +57,6 @@ struct FileCase {
     std::string bytes;
     mode_t mode;
 };
-
-void PrintTo(const FileCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class WriteTagTest : public ::testing::TestWithParam<FileCase> {};
 

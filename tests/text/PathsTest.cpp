@@ -1,6 +1,7 @@
 #include "text/Paths.h"
 
 #include "platform/HostSystem.h"
+#include "support/NamedRows.h"
 
 #include <gtest/gtest.h>
 #include <iterator>
@@ -9,6 +10,8 @@
 namespace quillmark {
 namespace {
 
+using testing::PrintTo;
+
 struct PathCase {
     const char* name;
     const char* path;
@@ -16,11 +19,6 @@ struct PathCase {
     const char* extension;
     const char* directory;
 };
-
-void PrintTo(const PathCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class PathPartsTest : public ::testing::TestWithParam<PathCase> {};
 

@@ -1,9 +1,12 @@
+#include "support/NamedRows.h"
 #include "text/TextCodec.h"
 
 #include <gtest/gtest.h>
 
 namespace quillmark {
 namespace {
+
+using testing::PrintTo;
 
 TEST(TextCodecTest, CyrillicRoundTripsThroughUtf8)
 {
@@ -49,11 +52,6 @@ struct Utf8Case {
     std::string bytes;
     bool valid;
 };
-
-void PrintTo(const Utf8Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class Utf8ValidityTest : public ::testing::TestWithParam<Utf8Case> {};
 
@@ -116,11 +114,6 @@ struct Utf16Case {
     bool fits;
     std::string cp1251;  // as the core gets it
 };
-
-void PrintTo(const Utf16Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class Utf16TextTest : public ::testing::TestWithParam<Utf16Case> {};
 

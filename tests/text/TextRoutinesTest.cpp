@@ -1,3 +1,4 @@
+#include "support/NamedRows.h"
 #include "text/TextRoutines.h"
 
 #include <gtest/gtest.h>
@@ -5,16 +6,13 @@
 namespace quillmark {
 namespace {
 
+using testing::PrintTo;
+
 struct IntegerCase {
     const char* name;
     const char* text;
     std::optional<std::int32_t> expected;
 };
-
-void PrintTo(const IntegerCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class ParseIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
 

@@ -6,6 +6,7 @@
 // Linux only, left out of the Windows build: Windows' MoveFileExW cannot be stood in front of so.
 #include "translit/Translit.h"
 
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -66,6 +67,7 @@ namespace {
 
 using testing::HostMode;
 using testing::ModeOf;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -75,11 +77,6 @@ struct RaceCase {
     Injection injection;
     bool otherFileAppears;
 };
-
-void PrintTo(const RaceCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class RenameRaceTest : public ::testing::TestWithParam<RaceCase> {
 protected:

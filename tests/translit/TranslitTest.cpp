@@ -5,6 +5,7 @@
 #include "text/Paths.h"
 #include "text/TextCodec.h"
 
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -18,6 +19,7 @@ namespace {
 
 using testing::HostMode;
 using testing::ModeOf;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -33,11 +35,6 @@ struct TextCase {
     const char* input;     // UTF-8
     const char* expected;  // Latin
 };
-
-void PrintTo(const TextCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class TranslitTextTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -101,11 +98,6 @@ struct SplitCase {
     const char* text;
     std::vector<std::string> words;
 };
-
-void PrintTo(const SplitCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class SplitWordsTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -187,11 +179,6 @@ struct KeepCase {
     const char* reason;  // what the result says; empty where the name would not change anyway
     bool windowsHasSuchNames = true;  // Windows drops blanks and dots at the end of a name
 };
-
-void PrintTo(const KeepCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class RenameKeepsNameTest : public ::testing::TestWithParam<KeepCase> {};
 

@@ -8,6 +8,7 @@
 // kernel delivers it before the program runs one more instruction, so the write can never finish
 // first.
 #include "support/FileChecks.h"
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <csignal>
@@ -26,6 +27,7 @@ namespace {
 
 using testing::FolderEntries;
 using testing::HoldsBytes;
+using testing::PrintTo;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -101,11 +103,6 @@ struct SignalCase {
     const char* name;
     int number;
 };
-
-void PrintTo(const SignalCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class WindowSignalTest : public ::testing::TestWithParam<SignalCase> {};
 

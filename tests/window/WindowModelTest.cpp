@@ -3,6 +3,7 @@
 #include "window/Quillmark_Main.h"
 
 #include "RecordingView.h"
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -12,6 +13,7 @@ namespace quillmark {
 namespace {
 
 using testing::EndsInTag;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RecordingView;
 using testing::TempDir;

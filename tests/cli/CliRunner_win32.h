@@ -1,7 +1,7 @@
 #pragma once
-// Windows builds of the test suites take this header in place of tests/cli/CliRunner.h: runs the
-// built quillmark-cli.exe as a separate process (CreateProcessW, the arguments quoted as the C
-// runtime splits them) and collects what it printed and its exit status.
+// Windows form of cli/CliRunner.h: runs the built quillmark-cli.exe as a separate process
+// (CreateProcessW, the arguments quoted as the C runtime splits them) and collects what it
+// printed and its exit status.
 #include "support/TempDir.h"
 
 #include <filesystem>

@@ -1,5 +1,5 @@
 #pragma once
-// Windows form of tests/support/Environment.h: the C library of Windows has no setenv; _putenv_s
+// Windows form of support/Environment.h: the C library of Windows has no setenv; _putenv_s
 // with an empty value removes the variable.
 #include <cstdlib>
 #include <optional>

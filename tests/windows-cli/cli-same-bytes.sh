@@ -3,7 +3,7 @@
 # Cyrillic name: tag with a Cyrillic --title, show --json, strip, tag again with --from-name and
 # --translit. After every step both copies must hold the same bytes under the same name, and both
 # programs must have printed the same and ended with the same status.
-#   tests/windows/cli-same-bytes.sh LINUX-CLI WINDOWS-CLI-EXE
+#   tests/windows-cli/cli-same-bytes.sh LINUX-CLI WINDOWS-CLI-EXE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 linux_cli=$(realpath "$1")

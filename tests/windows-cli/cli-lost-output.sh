@@ -4,7 +4,7 @@
 # on standard error and status 1; standard output a pipe whose reader has gone (`| head` after
 # its lines) stays quiet, with status 0. The pipe is a FIFO opened twice and its reading end
 # closed before the program starts, so that every write finds no reader.
-#   tests/windows/cli-lost-output.sh WINDOWS-CLI-EXE
+#   tests/windows-cli/cli-lost-output.sh WINDOWS-CLI-EXE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 windows_cli=$(realpath "$1")

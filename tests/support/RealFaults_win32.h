@@ -1,6 +1,6 @@
 #pragma once
-// Windows builds of the test suites (run under Wine) take this header in place of
-// tests/support/RealFaults.h: the same helpers, made the way the Windows test stage allows.
+// Windows form of support/RealFaults.h (the suites run under Wine): the same helpers, made the way
+// the Windows test stage allows.
 // - A small disk cannot be mounted from inside a Windows program. scripts/test-windows.sh mounts a
 //   tmpfs of each size the tests ask for as root, before it runs the suites as an unprivileged
 //   user, in QUILLMARK_SMALL_DISKS/<bytes> (Wine sees it under Z:). Tests that fill one take turns

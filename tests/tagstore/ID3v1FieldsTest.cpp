@@ -2,6 +2,7 @@
 
 #include "platform/IoError.h"
 
+#include "support/NamedRows.h"
 #include "support/TempDir.h"
 
 #include <cstring>
@@ -14,6 +15,7 @@ namespace {
 
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -45,15 +47,10 @@ const std::string kComment30 = std::string(28, 'c') + "yz";
 // A record whose bytes are the fields' exact form: read, it gives the fields; made from the fields,
 // it gives these bytes again.
 struct FieldsCase {
-    const char* fault;
+    const char* name; // the fault the row catches
     std::string bytes;
     ID3v1Fields fields;
 };
-
-void PrintTo(const FieldsCase& c, std::ostream* os)
-{
-    *os << c.fault;
-}
 
 class ID3v1FieldsTest : public ::testing::TestWithParam<FieldsCase> {};
 
@@ -78,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, ID3v1FieldsTest, ::testing::Values(
                {"", "", "", "", "Short", true, 255, 0}},
     FieldsCase{"marker_not_zero_taken_for_v11", Bytes({{97, kComment30}}), {"", "", "", "", kComment30, false, 0, 0}},
     FieldsCase{"track_zero_taken_for_v11", Bytes({{97, kComment28}}), {"", "", "", "", kComment28, false, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.fault); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordOfTest, CutsEachTextToItsWidthAndTheCommentToTheForm)
 {
@@ -105,15 +102,10 @@ TEST(SetFormTest, ChangesOnlyTheMarkerAndTheTrack)
 }
 
 struct TrailingCase {
-    const char* fault;
+    const char* name; // the fault the row catches
     std::string bytes;
     bool tagged;
 };
-
-void PrintTo(const TrailingCase& c, std::ostream* os)
-{
-    *os << c.fault;
-}
 
 class ReadTrailingTagTest : public ::testing::TestWithParam<TrailingCase> {};
 
@@ -140,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadTrailingTagTest, ::testing::Values(
     TrailingCase{"first_letter_not_compared", PatternBytes(1000) + "xAG" + std::string(125, 'x'), false},
     TrailingCase{"shorter_file_taken_for_a_tag", "TAG" + std::string(100, 'x'), false},
     TrailingCase{"tag_too_early_taken", "TAG" + PatternBytes(1000), false}),
-    [](const auto& info) { return std::string(info.param.fault); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadTrailingTagTest, MissingFileRaises)
 {

@@ -64,16 +64,11 @@ TEST(UpperCaseAsciiTest, TouchesOnlyLatinLetters)
 }
 
 struct CaseCase {
-    const char* fault;
+    const char* name; // the fault the row catches
     const char* a;
     const char* b;
     bool equal;
 };
-
-void PrintTo(const CaseCase& c, std::ostream* os)
-{
-    *os << c.fault;
-}
 
 class EqualsIgnoringAsciiCaseTest : public ::testing::TestWithParam<CaseCase> {};
 
@@ -91,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, EqualsIgnoringAsciiCaseTest, ::testing::Values(
     CaseCase{"different_letter_taken_as_equal", "Title", "Tit1e", false},
     CaseCase{"brackets_folded_as_letters", "[@", "{`", false},
     CaseCase{"cyrillic_case_folded", "\xC0", "\xE0", false}),
-    [](const auto& info) { return std::string(info.param.fault); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quillmark

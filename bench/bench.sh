@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times quillmark-cli tag and strip on a corpus of MP3 files against floors written in C and the
 # Debian tools people would pick instead, after checking that every tool's result is right.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The correctness check run before any timing: every file must be the audio unchanged, followed
  * by the expected tail.
  *   check AUDIO --exact RECORD FILE...   the audio, then exactly the 128 bytes of RECORD

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The least a durable removal must do, as the floor that quillmark-cli strip is timed against:
  * for each file, open it, read the 3 bytes where a tag would begin, cut the 128 bytes off when
  * they begin with "TAG", flush the cut to the disk (fdatasync), close.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* cut.c for Windows, as the floor that quillmark-cli.exe strip is timed against under Wine: for
  * each file, open it, read the 3 bytes where a tag would begin, cut the 128 bytes off when they
  * begin with "TAG" (SetFileInformationByHandle), flush it (FlushFileBuffers), close.

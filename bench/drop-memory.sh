@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The memory the window's parse of a drop of N files (default 100,000) adds at its peak, measured
 # in one process on a uri-list of N existing empty files under a folder whose path is 84
 # characters long, as a file manager offers it. Needs the Linux build (build/ or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's parse of a dropped uri-list (DroppedUrlsOf) on a list of COUNT existing files in
 // FOLDER (0.mp3, 1.mp3 ...): the resident memory it adds to the process at its peak.
 //   drop-urls FOLDER COUNT          built and run by bench/drop-memory.sh

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The least a tagger must do, as the floor that quillmark-cli tag is timed against: for each file,
  * open it, read the 3 bytes where a tag would begin, write the 128 bytes of the record over the
  * old tag or after the last byte, close.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times one load of the settings file, and the memory it takes, through quillmark-cli: `tag
 # --settings FILE --dry-run` reads every key of the file once and touches nothing. The files are
 # the largest that are read (1 MiB): blank lines only, short keys only, and keys in a section the

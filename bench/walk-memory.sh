@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The largest resident memory of quillmark-cli over a batch of N files (default 100,000) found by
 # its own walk (--recursive) under a folder whose path is 88 characters long: tag, then strip,
 # each as one process. The files are small (one tagless byte pattern each), so what is measured

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times quillmark-cli.exe strip under Wine against cut_win32.c, the same durable cut as cut.c
 # written for Windows, cross-built and run under Wine in the same run. Both pay Wine's start-up
 # once a run (with one wineserver kept running); the table also gives Wine's start-up alone

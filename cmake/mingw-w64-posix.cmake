@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the two Windows toolchain files share; each sets CMAKE_SYSTEM_PROCESSOR (i686 or x86_64)
 # and then includes this file.
 # The compilers are named with their thread model: the plain names may point at the win32-thread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the fuzz targets share: Require(), which aborts so that libFuzzer keeps the input that broke
 // a property, and a scratch folder for file work, on a memory file system where there is one.

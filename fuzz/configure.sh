@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds the fuzz targets in the folder given (clang++, libFuzzer, ASan and UBSan).
 # Only the core libraries, the window model and the targets are built there: no tests, no Qt
 # window, and Qt is not even looked for, so the window model building here shows it needs no toolkit.

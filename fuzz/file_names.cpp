@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The helpers that read a title and a track from a file name, and the string-to-integer
 // conversion under them, on arbitrary bytes. The track lies between -9 and 99; the title is the
 // end of the name without its last four characters, no longer than that and with no blank in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The UTF-8 / Windows-1251 codec on arbitrary bytes. Windows-1251 to UTF-8 and back is the
 // identity and always gives valid UTF-8; bytes read as UTF-8 never crash the decoder, which gives
 // one Windows-1251 byte for each character it decodes (a byte that starts no well-formed sequence

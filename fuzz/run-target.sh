@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one fuzz target for a number of seconds on its committed corpus.
 #   run-target.sh BINARY CORPUS WORK SECONDS [libFuzzer options...]
 # New inputs go to WORK/new, never into the committed corpus; an input that breaks a property is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file on arbitrary bytes. Every key reads as its default or as a value of its kind:
 // a string of at most 2047 bytes on one line, an integer that the file's text spells, a boolean
 // that is that integer not being 0; a key the file never names reads as its default. Writing one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tag store on a file of arbitrary size, content, name and permission bits, tagged as the
 // tagging job does it (WriteTag) and untagged again: after tagging, the last 128 bytes are the record and
 // every byte before them is unchanged; removing that tag gives back the file as it was; nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Word splitting and transliteration on arbitrary Windows-1251 bytes, and the rename that uses
 // them. No "/" or zero byte appears in a result that was not in the text; the result has no blank
 // at either end; printable ASCII without quotes, in words joined by single blanks, comes back

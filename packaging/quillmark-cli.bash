@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for quillmark-cli: its commands, each command's options, the genre names of
 # --genre (quoted where the shell would split or read them), settings files and the files to work on.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds the core, quillmark-cli and the test programs as 32-bit Windows programs into
 # build-windows/ (or $QUILLMARK_WINDOWS_BUILD_DIR), statically linked, with Debian's mingw-w64.
 # Installs the Windows packages first (scripts/setup.sh --windows). Extra arguments go to cmake;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the fuzz targets for longer than the test command does, all at once, one process each.
 #   scripts/fuzz-long.sh [SECONDS] [TARGET...]     (300 seconds and every target by default)
 # Targets: tag_store settings_reader translit file_names name_codec. The inputs found so far are

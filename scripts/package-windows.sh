@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Windows programs (scripts/build-windows.sh) and packs them for users:
 # dist/quillmark-<version>-win32.zip with quillmark.exe, quillmark-cli.exe, README.txt and
 # LICENSE.txt. Both programs are statically linked 32-bit programs: nothing else is needed on

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package and the tar.gz of Quillmark from the install rules, into dist/
 # (or $QUILLMARK_DIST_DIR). The release build lives in build-package/ (or $QUILLMARK_PACKAGE_BUILD_DIR).
 #   dist/quillmark_<version>-1_<arch>.deb    install with: apt install ./dist/quillmark_*.deb

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Quillmark and opens its window. Without a display (neither DISPLAY nor WAYLAND_DISPLAY)
 # it starts the window on a virtual X display, saves a screenshot, says where, and ends.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every Debian package that building, running and testing Quillmark needs.
 #   scripts/setup.sh             the Linux build, its window and its tests
 #   scripts/setup.sh --windows   also the 32-bit Windows cross build and Wine to test it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Soak test, outside the test command: a few thousand files through cycles of tagging (with the
 # title and track from the name and a transliterating rename), retagging as ID3v1.1, renaming
 # back to new Cyrillic names and tag removal, all through the built quillmark-cli. After every

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the stages of the test command share (sourced by scripts/test.sh and scripts/test-windows.sh).
 
 # "N passed[, M skipped]" for the ctest run whose output is in the file: a test that may not mount

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows stage of the test command: builds the core, quillmark-cli.exe and the test programs
 # for 32-bit Windows (scripts/build-windows.sh, which installs the Windows packages) and runs the
 # same GoogleTest suites under Wine, then the end-to-end comparison of quillmark-cli.exe with the

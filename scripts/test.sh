@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Quillmark and runs every test, in five stages:
 #   1. the normal build in build/ (or $QUILLMARK_BUILD_DIR), every CTest suite;
 #   2. the same suites built with AddressSanitizer and UndefinedBehaviorSanitizer, in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Converts the program's SVG logos (src/ui/pictures) into the icons that the Windows window
 # carries in its resources (src/win32/pictures), and records which SVGs they were made from.
 # The results are checked in, so that the Windows build needs nothing but the cross compiler;

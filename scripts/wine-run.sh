@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a Windows program of the build under Wine (or, as "wine-run.sh wineserver ...", its
 # wineserver): CTest's emulator for the Windows build, and the way scripts/test-windows.sh runs
 # quillmark-cli.exe.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The words of a quillmark-cli command line turned into one checked request. Every word that does
 // not fit raises UsageError before any file is looked at; texts arrive as UTF-8, leave as Windows-1251.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // quillmark-cli's commands over the window's jobs: tag runs WriteTags (WriteTagsV1 / WriteTagsV11),
 // edit EditTags, strip StripTags, detect ListEncoders; a dry run prints the plans the job makes

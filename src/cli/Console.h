@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the jobs see of a terminal: the message box prints its text, the list of files moves a
 // progress line on standard error as the job walks it, and the encoder list prints a line a file.

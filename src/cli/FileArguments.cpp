@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/FileArguments.h"
 
 #include "cli/CommandLine.h"

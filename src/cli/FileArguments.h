@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The files a command works on, from the paths on its command line. Nothing is opened or changed:
 // a path is only looked at, and a directory only listed.

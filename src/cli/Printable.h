@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Outside text (file names, tag fields, the words of the command line) made safe to print: a
 // downloaded file's tag or name must not reach the terminal as control characters that clear the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/TagView.h"
 
 #include "cli/Printable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The end of a file read back for show, and its two printed forms: lines for people and JSON for
 // programs. Field texts are Windows-1251 in the file and UTF-8 in what is printed.

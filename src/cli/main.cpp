@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmark-cli: the command-line companion of the window, over the same jobs.
 #include "cli/Commands.h"
 #include "platform/Console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmark-cli on Windows: the arguments come from the wide command line, in UTF-16, and are made
 // UTF-8 as everywhere else in the program; the narrow ones would be in the ANSI code page, which
 // cannot hold Cyrillic on most systems.

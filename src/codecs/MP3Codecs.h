@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Four yes-or-no probes for fixed byte signatures at fixed places of an MP3 file; no frame is
 // parsed, the first frame is taken to begin at offset 0. Each opens the file for reading and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the system would answer to an open or a rename, asked without doing either: a dry run
 // foretells a failure with the system's own reason, and changes nothing, not even by opening a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/AccessCheck.h"
 
 #include "platform/FileAccess.h"

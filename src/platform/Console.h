@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's standard output and error as streams of UTF-8 text. Linux: standard output through
 // a buffer of its own over descriptor 1, which keeps the first failure of a write; standard error is

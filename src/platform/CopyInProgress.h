@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The temporary new file that is being written right now (a settings file's replacement), so that
 // a program ended by a signal deletes it instead of leaving a partial one beside the file it was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Byte-wise access to one existing or new regular file, closed when the object goes away.
 // Every failure raises IoError: a failed open, a position before the start, a short read or write.

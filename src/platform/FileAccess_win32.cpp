@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/FileAccess.h"
 
 #include "platform/FileSystem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // File-system calls on whole files: attributes, a rename that never replaces, delete, the directory test.
 // None of them raises; each answers whether it succeeded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The walk of a folder tree, touching only the tree: a symbolic link met inside it (on Windows: a
 // reparse point, a junction or a link) is never followed, whether it leads to a file or a folder,

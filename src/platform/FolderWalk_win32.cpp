@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/FolderWalk.h"
 
 #include "platform/IoError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A private-profile (Windows INI) file read and written the way Windows' own functions do, so that
 // a file written there loads here unchanged and back. Values are bytes as they stand (Windows-1251).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The disk side of IniFile: reading a settings file whole, and rewriting it. Private to the
 // platform layer; one source for each system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/IniFileStorage.h"
 
 #include "platform/FileAccess.h"

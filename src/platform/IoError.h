@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one error type of file work: which operation failed, on which path, and why (the OS's text).
 #include <stdexcept>

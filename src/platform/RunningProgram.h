@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the running program's own file is, as the kernel reports it (not the current directory).
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/RunningProgram.h"
 
 #include "platform/IoError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Inside the platform layer only: a FileIdentity from what stat or fstat answered.
 #include "platform/FileSystem.h"

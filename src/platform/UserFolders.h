@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The user's own folders, as this process's environment tells them, and the making of a private
 // folder there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Shared by the Win32 sources of the platform layer only (the *_win32.cpp files): windows.h stays
 // behind them, its macros never reach the core. Paths and texts are UTF-8 inside, UTF-16 here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/Win32Support.h"
 
 #include "text/TextCodec.h"

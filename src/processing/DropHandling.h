@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What one drop of files starts: the page showing and two option boxes choose exactly one job,
 // a directory as first path is refused, and an error that escapes the job gets one error box.

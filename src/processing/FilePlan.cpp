@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "processing/FilePlan.h"
 
 #include "platform/AccessCheck.h"

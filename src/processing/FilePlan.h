@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a job will do with each path, decided before anything is changed: skip it (and why),
 // write a tag (appended or over the old one, with the record) and perhaps rename the file (to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "processing/Genres.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 148 genres of ID3v1 as the genre list shows them; a genre's number is its position.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a job needs of its front end: the values set in the window, the paths of the drop and a
 // message box. The window implements them; tests and other front ends pass their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "processing/ListPositions.h"
 
 #include "processing/Genres.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window's three lists (year, genre, track): their entries' numbers and how a stored position
 // is read onto them, so that the window, the jobs, the settings and the command line agree.

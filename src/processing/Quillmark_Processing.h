@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The jobs run on one drop of files, and the helpers that read a title and a track from a file name.
 // I/O errors that a job does not catch end it at the file where they arose and reach the caller.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The settings kept across runs: the one table of sections, keys, types and defaults, and the INI
 // file beside the executable through which the window, and any other front end, reads and writes them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a copy of the program keeps its settings file. A portable copy (a build folder, an unpacked
 // zip) keeps it beside its window's executable; an installed copy, whose programs' folder may not

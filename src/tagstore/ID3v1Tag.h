@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 128-byte ID3v1 / ID3v1.1 tag at the very end of an MP3 file, and the four operations on it.
 // Only the tail of a file is touched: a removal cuts the file itself 128 bytes shorter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/IniText.h"
 
 #include "text/TextCodec.h"

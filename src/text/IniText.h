@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The text of a private-profile (Windows INI) file, parsed and edited the way Windows' own
 // functions do it; IniFile (src/platform) reads and writes the file around it. Pure text work.

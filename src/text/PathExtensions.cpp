@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extension of a path, on either system: it is the file-name part's end, and the systems
 // differ only in where that part starts (Paths.cpp, Paths_win32.cpp).
 #include "text/Paths.h"

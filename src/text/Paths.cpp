@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of a path by Linux's rules: "/" alone separates, and "/" is the only root. Paths_win32.cpp
 // holds Windows' rules (two separators, drives, shares, "\\?\" forms), which split the same text
 // elsewhere, so each function here has its Windows form there; the extension is shared

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The parts of a host path. Pure string work; the disk is not asked.
 // On Linux "/" separates folders. On Windows "\" and "/" both do, a ":" ends a drive ("C:a.mp3"),

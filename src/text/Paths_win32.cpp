@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of a path by Windows' rules: "\" and "/" separate, ":" ends a drive, and a root is one
 // of "C:\", "\", "C:", "\\server\share\" and their "\\?\" forms. Paths.cpp holds Linux's rules,
 // under which the same text splits elsewhere ("a\b" is one name there), so each function here

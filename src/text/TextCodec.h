@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The boundary between the core's text (Windows-1251 bytes, one byte a character) and the
 // host's text (UTF-8 file names and strings). Every conversion between the two goes through here.

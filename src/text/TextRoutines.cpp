@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/TextRoutines.h"
 
 namespace quillmark {

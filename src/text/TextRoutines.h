@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small routines on Windows-1251 byte strings: trimming, ASCII case, integer parsing.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Windows-1251 Cyrillic to Latin, word by word, and the renaming of a file to the Latin form of
 // its name. Text is Windows-1251 bytes; no other code page is known here.

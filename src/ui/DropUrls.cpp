@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/DropUrls.h"
 
 #include "platform/FileSystem.h"

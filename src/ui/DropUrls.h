@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The paths of a file drop, from the URL list that the file manager offers (text/uri-list).
 // Only a URL that decodes to exactly one existing local path is taken; every other item is

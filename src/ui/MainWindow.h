@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Qt window: the controls of window/Controls.h at their places, their events forwarded to the
 // window model TfmMain, and WindowView implemented over them. All behaviour is in the model; this

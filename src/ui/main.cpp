@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/CopyInProgress.h"
 #include "processing/SettingsLocation.h"
 #include "ui/MainWindow.h"

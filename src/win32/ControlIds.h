@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The control identifier (GetDlgCtrlID) of each child window of quillmark.exe: a fixed number per
 // control of the window's table (window/Controls.h), so that tools and tests outside the process

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Win32 building blocks of the window: the DPI scale, the fonts, and one function per kind of
 // control of the window (label, edit, drop-down list, check box, flat button, group box, list

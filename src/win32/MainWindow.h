@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window as native Win32 controls, built from the window's control table: every control
 // at its pixels (scaled once, at start, by the system's DPI / 96), inside its page or group box as

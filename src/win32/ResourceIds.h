@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef QUILLMARK_WIN32_RESOURCE_IDS_H
 #define QUILLMARK_WIN32_RESOURCE_IDS_H
 /* Resource identifiers shared by the resource script and the window. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Win32 headers of the front end, in one place. windows.h makes macros of names that the core
 // uses for its own (MessageBox, DeleteFile ...): they are undone here, and the front end calls the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmark.exe: creates the main window, which loads the settings file beside the program, and
 // runs its message loop until the window is closed.
 #include "processing/SettingsLocation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/Controls.h"
 
 #include "platform/HostSystem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window's controls: every one once, with its name, kind, container, place, size,
 // starting caption or text, starting state and hint. Front ends build their controls from this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/Quillmark_Main.h"
 
 #include "text/TextCodec.h"

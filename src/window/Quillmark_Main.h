@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window's behaviour, whatever toolkit shows it: loading the settings, every change and
 // click handler with its settings write, the counters, the ID3v1.1 arrangement, removal greying,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the window model needs of a front end: the controls of Controls.h, named by Control, with
 // their texts, visibility, enabled and checked states and list positions, the status bar text,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmark-cli goes on past a file it cannot do, names it with the reason and counts only what was
 // done; files it skips are named, and a walk ends with a count of what it left out. --any-case
 // takes every case of ".mp3". Run on real files through the built program.

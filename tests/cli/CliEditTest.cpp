@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmark-cli edit changes only the fields it is given and keeps every other byte of the tag.
 // The expected tags are built here byte by byte from the ID3v1 layout (title 3, artist 33, album
 // 63, year 93, comment 97, marker 125, track 126, genre 127), not by the program's own record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmark-cli run as a user runs it, on real files in a temporary folder.
 #include "cli/CliRunner.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file a walk lists is the file the job opens, and a path names the file it spells: names
 // Windows' old path rules change (a trailing dot, a device name such as con.mp3) and paths past
 // its 260 characters. On Linux these are ordinary names and paths, and must stay so.

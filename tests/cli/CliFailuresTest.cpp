@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmark-cli tells the truth: a line on standard error for each file it could not do, a count of
 // only what was done, exit status 1 when anything failed, and 2 for a settings file it cannot read.
 // The faults are real: a full tmpfs, a folder another user may not write, a FIFO, /dev/null, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmark-cli under a file size limit (ulimit -f): SIGXFSZ must not end the program.
 #include "cli/CliRunner.h"
 #include "support/FileChecks.h"

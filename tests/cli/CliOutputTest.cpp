@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What quillmark-cli prints of names and tags it did not make: never a control character that a
 // terminal would act on, JSON a script can find the files by, and show for files it may only read.
 #include "cli/CliRunner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A dry run tells what the run then does: each file the run fails at, the dry run says "would fail"
 // with the same reason, and both end with the same status; what it would write it shows, value by
 // value. The faults are real: another user's file and folder (setpriv to nobody), a read-only file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --preserve-time: a file that tag, edit or strip changed keeps its access and modification times,
 // read back here with stat to the nanosecond; a file whose times its user may not set has failed,
 // its change made, and the dry run says so first. On Windows the times are read and set to the

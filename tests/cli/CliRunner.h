@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the built quillmark-cli as a separate process and collects what it printed and its exit
 // status: RunCli(arguments[, program[, where standard output goes]]), DefaultCli() and

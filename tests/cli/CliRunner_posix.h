@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Linux form of cli/CliRunner.h: posix_spawn, both outputs into files of the temporary folder.
 #include "support/TempDir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Windows form of cli/CliRunner.h: runs the built quillmark-cli.exe as a separate process
 // (CreateProcessW, the arguments quoted as the C runtime splits them) and collects what it

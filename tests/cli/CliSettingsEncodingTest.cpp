@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tag --settings on a settings file in Windows' other encodings: read as Windows reads it, or
 // refused where its form is not one Windows reads, never a run that blanks every tag.
 #include "cli/CliRunner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What show tells of a file's end: every genre byte by a name, no line ending in a blank, and the
 // blocks of other tag formats that stand around the ID3v1 tag, in text and in JSON alike.
 #include "cli/CliRunner.h"

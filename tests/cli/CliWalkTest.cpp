@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --recursive touches only the tree it walks: a symbolic link met inside it is left alone and
 // named on standard error, whatever it leads to; a path the user named is followed.
 #include "cli/CliRunner.h"

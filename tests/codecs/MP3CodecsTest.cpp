@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "codecs/MP3Codecs.h"
 
 #include "platform/IoError.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian package with apt, checks it the way a user meets it (menu entry, icon, man
 # page, completion, both programs from /usr/bin, the window's settings in the user's ~/.config),
 # and removes it again together with every package its installation brought in, so that the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs a build into temporary prefixes and checks what a desktop and a distribution see:
 # the installed tree (programs stripped, as "cmake --install --strip" leaves them), the licence,
 # the desktop entry and the metainfo through their validators, the menu entry's Exec line from a

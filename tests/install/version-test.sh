@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The version is set once, in project() of the top CMakeLists.txt, and everything that shows it
 # takes it from there: a copy of the sources with only that line changed is configured and its
 # command-line tool built, and every place shows the new version (the programs' Version.h, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The positioned reads and writes that the tag store's fast paths are made of.
 #include "platform/FileAccess.h"
 #include "platform/IoError.h"

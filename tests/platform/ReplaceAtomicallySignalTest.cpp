@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A signal that ends this program while the new file of a replacement is being written: the copy
 // goes, the file stays as it was. Linux only: Windows has no signals and no fork to make the child
 // in.

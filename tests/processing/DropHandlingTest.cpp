@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "processing/DropHandling.h"
 
 #include "RecordingFileList.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plans a job makes: a dry run must tell, path by path, exactly the plans the run then carries
 // out, also where an earlier file of the same batch changes what a later one meets; and the jobs'
 // options change nothing for the window, which keeps its stop at the first file it cannot open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The jobs' failures. A drop tells the truth: files the job could not do are left out of its
 // count and named, with the system's reason, in one "Error" box after the job's own box, or
 // instead of it when nothing was done; a path that changes under the job is neither made anew nor

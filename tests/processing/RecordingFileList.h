@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A file list stand-in that keeps its rows, so that tests can see which rows a job added and
 // which of them got their "Codec" column.

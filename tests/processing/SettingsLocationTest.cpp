@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "processing/SettingsLocation.h"
 
 #include "platform/IoError.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "processing/Settings.h"
 
 #include "platform/FileSystem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "processing/Quillmark_Processing.h"
 
 #include "support/RecordingMessageBox.h"

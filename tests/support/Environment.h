@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Sets or unsets an environment variable of this process: SetVariable(name, value), and
 // SetVariable(name, std::nullopt) to remove it.

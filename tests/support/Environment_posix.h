@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Linux form of support/Environment.h.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Windows form of support/Environment.h: the C library of Windows has no setenv; _putenv_s
 // with an empty value removes the variable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Checks on what a file holds, for GoogleTest suites (Linux and Windows builds alike).
 #include "support/TempDir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How GoogleTest shows a row of a parameterised suite ("where GetParam() = ..."): by its name, the
 // fault the row catches, instead of its bytes. A test file takes it for its rows with

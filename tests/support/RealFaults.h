@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Ways for a test to make the operating system fail for real: a small memory file system that
 // fills up, and a child process that runs as an unprivileged user, where root may not simply

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Linux form of support/RealFaults.h: a tmpfs mounted in a mount namespace of this process, and a
 // forked child that gives up root for "nobody".

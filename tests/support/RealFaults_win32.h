@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Windows form of support/RealFaults.h (the suites run under Wine): the same helpers, made the way
 // the Windows test stage allows.

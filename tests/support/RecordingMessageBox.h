@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A message box stand-in that records every box shown and answers with a preset button.
 #include "processing/JobInterfaces.h"

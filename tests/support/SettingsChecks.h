@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Two TagSettings compared field by field: EXPECT_TRUE(SameSettings(read, expected)) fails with
 // every field that differs, named, with both values.

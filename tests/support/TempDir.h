@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A scoped temporary folder for tests, with helpers to make and read small files in it.
 // Paths are UTF-8 strings, as in the program. The standard library is given their UTF-8 form: a

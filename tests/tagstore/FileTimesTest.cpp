@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FileTimes::Keep: after each of the four changes the file has the times it had before, as the
 // system's own stat reads them; Update leaves them to the system. A file whose times may not be
 // set (another user's, though writable) fails with the reason and keeps its change.

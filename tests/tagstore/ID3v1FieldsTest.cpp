@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tagstore/ID3v1Tag.h"
 
 #include "platform/IoError.h"

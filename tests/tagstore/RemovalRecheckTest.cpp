@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The removal's check under its open file, and its flush. Another program changes the file in the
 // moment between the tag test and the cut: this program's own pread stands in front of the C
 // library's, and the first read of a file (the tag test) changes the file right after it has read.

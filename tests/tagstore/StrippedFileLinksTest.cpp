@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stripped file keeps its names: a file with hard links is cut in place, so that every name sees
 // the stripped file, on both systems (Windows counts the links as Linux does).
 #include "platform/FileSystem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stripped file is still the file it was: the same owner, group, mode, access lists and
 // extended attributes, the same holes (the same names: StrippedFileLinksTest). Access lists and attributes
 // are set and read with the system's own tools (setfacl, getfacl, setfattr, getfattr), and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tag store while another process reads the file: one reader keeps it open, one opens it
 // afresh again and again, while the file is tagged and untagged. Neither may ever see the audio
 // changed, nor a size other than the audio's with or without one tag. Linux only: the reader is a forked child that polls pipes.

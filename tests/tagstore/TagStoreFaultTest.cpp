@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tag store under real faults of the operating system: a full disk and a folder the user may
 // not write, which stop neither a removal (it cuts the file itself and needs no space or new file)
 // nor an overwrite, and a disk that fills up during an append. None of them may lose or corrupt a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WriteTag is the tagging job's "HasTag, then OverwriteTag or AppendTag" in one open; each file
 // here gets both and must come out the same, raising in the same cases.
 #include "tagstore/ID3v1Tag.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/Paths.h"
 
 #include "platform/HostSystem.h"

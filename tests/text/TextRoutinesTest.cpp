@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/NamedRows.h"
 #include "text/TextRoutines.h"
 

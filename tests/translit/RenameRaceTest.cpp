@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file of the new name that appears just before the rename, made by another program in the
 // moment between any check and the rename itself. The rename must fail and both files keep their
 // names, bytes and attributes. This program's own renameat2 and link stand in front of the C

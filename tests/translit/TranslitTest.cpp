@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "translit/Translit.h"
 
 #include "platform/FileSystem.h"

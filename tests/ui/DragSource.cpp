@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small drag source, as a file manager is one: a window at the top left of the screen that,
 // when the mouse is pressed on it and moved, drags the files named on its command line, offering
 // copy and move and proposing move. After each drag it prints what the target answered

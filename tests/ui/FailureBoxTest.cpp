@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's "Error" box for files a drop could not do, with files dropped the way a file manager
 // drops them: the drag events go to the window's native window, and Qt routes them from the child
 // under the pointer to the widget that takes drops.

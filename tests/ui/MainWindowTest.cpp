@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt window: what only it can show (geometry, fonts, lists, focus, what it tells the window
 // manager) and the routing of real events. Input goes where Qt sends it: drags to the widget
 // under the point (QApplication::widgetAt), mouse moves through QTest::mouseMove, keys and

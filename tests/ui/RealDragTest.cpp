@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on a real X server (Xvfb), with the pointer moved by xdotool: a drag from another
 // program, as from a file manager, dropped onto an edit, a check box and the list view; hints
 // under the real pointer; and what the window tells the window manager about its size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window ended by a signal in the middle of a settings write: the new copy of the settings
 // file goes, the file stays as it was, and the window ends as that signal ends a program.
 //

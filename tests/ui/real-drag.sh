@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the real-drag test on a virtual X server of its own (xvfb-run -a picks a free display, so
 # several runs on one machine do not meet). Exits 77, which CTest counts as skipped, where there
 # is no Xvfb or xdotool.

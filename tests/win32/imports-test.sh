@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows programs run on Windows 7 and need nothing beside them: every DLL they import is one
 # of Windows 7's own, and every function they import from it is one that Windows 7 has.
 #   imports-test.sh OBJDUMP WINDOWS7_LIST PROGRAM...

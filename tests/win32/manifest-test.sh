@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # quillmark.exe carries its manifest: common controls version 6, system DPI awareness (without
 # which Windows would stretch the window, blurred, at 150 %), and the version of src/win32/Version.h.
 #   manifest-test.sh QUILLMARK_EXE VERSION

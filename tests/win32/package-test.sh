@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows zip holds what a user needs and nothing else, and what it holds works:
 #   package-test.sh ZIP VERSION OBJDUMP
 # quillmark.exe and quillmark-cli.exe, stripped, README.txt and LICENSE.txt (the project's

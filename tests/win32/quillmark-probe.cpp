@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small Win32 console program that the window tests run beside quillmark.exe under Wine. It
 // looks at the window from outside, as another program on the desktop would, and makes the one
 // input that X cannot: a real WM_DROPFILES, built as the shell builds it (a DROPFILES block in the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # quillmark.exe under Wine on a virtual X display of its own, looked at from outside by
 # quillmark-probe.exe (a Win32 program beside it) and by xdotool, and fed real input: pointer
 # moves and clicks through X, and drops as real WM_DROPFILES messages.

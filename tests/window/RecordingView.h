@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A window view that keeps every control's state as the model set it, records the boxes shown
 // and answers them, and lets a test act as the user: change a control, then report the change.

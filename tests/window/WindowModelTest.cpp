@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window model through a recording view: the user's changes are made on the view and then
 // reported (UserChanged), as a front end does; the settings file is a real file in a temporary folder.
 #include "window/Quillmark_Main.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Output that quillmark-cli.exe could not deliver, under Wine as a Linux shell hands it over:
 # standard output on /dev/full (the disk is full) fails the command, with one "write error" line
 # on standard error and status 1; standard output a pipe whose reader has gone (`| head` after

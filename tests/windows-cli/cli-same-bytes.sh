@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # quillmark-cli.exe under Wine against the Linux quillmark-cli, step by step on a real MP3 with a
 # Cyrillic name: tag with a Cyrillic --title, show --json, strip, tag again with --from-name and
 # --translit. After every step both copies must hold the same bytes under the same name, and both

@@ -155,6 +155,15 @@ int TrackOf(std::string_view text)
     return *track;
 }
 
+// --from-name gives title and track from each file's name, for tag and edit alike.
+void CheckFromName(const GivenValues& given)
+{
+    if (given.fromName && given.title)
+        throw UsageError("--title and --from-name: the title comes from each file's name");
+    if (given.fromName && given.track)
+        throw UsageError("--track and --from-name: the track comes from each file's name");
+}
+
 void CheckTagValues(const GivenValues& given, Request& request)
 {
     if (request.fromSettingsFile && !given.valueOptions.empty())
@@ -162,10 +171,7 @@ void CheckTagValues(const GivenValues& given, Request& request)
                          given.valueOptions.front());
     if (given.track && !given.v11)
         throw UsageError("--track needs --v11: an ID3v1 tag has no track number");
-    if (given.fromName && given.title)
-        throw UsageError("--title and --from-name: the title comes from each file's name");
-    if (given.fromName && given.track)
-        throw UsageError("--track and --from-name: the track comes from each file's name");
+    CheckFromName(given);
 
     TagSettings& tag = request.tag;
     tag.writeV11 = given.v11;
@@ -193,10 +199,7 @@ void CheckEditValues(const GivenValues& given, Request& request)
 {
     if (given.v1 && given.v11)
         throw UsageError("--v1 and --v11: a tag has one form");
-    if (given.fromName && given.title)
-        throw UsageError("--title and --from-name: the title comes from each file's name");
-    if (given.fromName && given.track)
-        throw UsageError("--track and --from-name: the track comes from each file's name");
+    CheckFromName(given);
     if (given.valueOptions.empty())
         throw UsageError("edit needs a field to change (--title, --artist, --album, --year, --comment, --genre, "
                          "--track, --from-name), --v1, --v11 or --translit");

@@ -62,16 +62,6 @@ File File::OpenRegularFile(const std::string& path, bool forWriting)
     return file;
 }
 
-File File::OpenExisting(const std::string& path)
-{
-    return OpenRegularFile(path, true);
-}
-
-File File::OpenForReading(const std::string& path)
-{
-    return OpenRegularFile(path, false);
-}
-
 File File::CreateNew(const std::string& path, mode_t permissions)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, permissions & 0777);

@@ -33,11 +33,11 @@ public:
     // Opens an existing regular file for reading and writing, also where only reading follows.
     // A file with the read-only attribute (owner-write bit cleared) is refused, for root too.
     // Others may go on reading and writing it while it is open, but not delete or rename it.
-    static File OpenExisting(const std::string& path);
+    static File OpenExisting(const std::string& path) { return OpenRegularFile(path, true); }
 
     // Opens an existing regular file for reading only: for work that never writes, so that a file
     // the user may read but not write (read-only, or someone else's) can be read all the same.
-    static File OpenForReading(const std::string& path);
+    static File OpenForReading(const std::string& path) { return OpenRegularFile(path, false); }
 
     // Creates a file that must not exist yet (an existing file is never touched), for reading
     // and writing, with exactly the permission bits given (Windows: read-only without owner-write).

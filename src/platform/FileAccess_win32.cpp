@@ -90,16 +90,6 @@ File File::OpenRegularFile(const std::string& path, bool forWriting)
     return file;
 }
 
-File File::OpenExisting(const std::string& path)
-{
-    return OpenRegularFile(path, true);
-}
-
-File File::OpenForReading(const std::string& path)
-{
-    return OpenRegularFile(path, false);
-}
-
 File File::CreateNew(const std::string& path, mode_t permissions)
 {
     const DWORD attributes = (permissions & 0200) != 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/IoError.h"
 
-#include <cstring>
-
 namespace quillmark {
 namespace {
 
@@ -10,7 +8,7 @@ std::string ReasonText(int errorNumber, const std::string& reason)
 {
     if (!reason.empty())
         return reason;
-    return errorNumber != 0 ? std::strerror(errorNumber) : "unknown error";
+    return errorNumber != 0 ? SystemErrorText(errorNumber) : "unknown error";
 }
 
 } // namespace

@@ -24,4 +24,8 @@ private:
     std::string reason_;
 };
 
+// The system's text for an error number as IoError takes it (strerror on Linux, the system message
+// of a Windows error code on Windows): the one part of the error that differs by system.
+std::string SystemErrorText(int errorNumber);
+
 } // namespace quillmark

@@ -223,16 +223,24 @@ std::string BatchState::NameKey(const std::string& path)
     return key;
 }
 
+std::optional<FilePlan> SkipUnlessMp3(const std::string& path, const JobOptions& options)
+{
+    if (HasMp3Extension(path, options.anyCaseExtension))
+        return std::nullopt;
+    FilePlan plan;
+    plan.path = path;
+    plan.action = FilePlan::Skip;
+    plan.reason = kNotMp3Reason;
+    return plan;
+}
+
 FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagRecord& base, bool v11,
                       const JobOptions& options, const BatchState& batch)
 {
+    if (std::optional<FilePlan> skip = SkipUnlessMp3(path, options))
+        return *skip;
     FilePlan plan;
     plan.path = path;
-    if (!HasMp3Extension(path, options.anyCaseExtension)) {
-        plan.action = FilePlan::Skip;
-        plan.reason = kNotMp3Reason;
-        return plan;
-    }
     // The job's one record keeps what the file before left in it, as the window's job does.
     if (settings.appendFileName) {
         const std::string name = NameToCp1251(FileNamePart(path)).cp1251;
@@ -255,13 +263,10 @@ FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagR
 
 FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOptions& options, const BatchState& batch)
 {
+    if (std::optional<FilePlan> skip = SkipUnlessMp3(path, options))
+        return *skip;
     FilePlan plan;
     plan.path = path;
-    if (!HasMp3Extension(path, options.anyCaseExtension)) {
-        plan.action = FilePlan::Skip;
-        plan.reason = kNotMp3Reason;
-        return plan;
-    }
     const std::optional<AccessTimeKept> kept =
         options.times == FileTimes::Keep ? std::optional<AccessTimeKept>(std::in_place, path) : std::nullopt;
     const auto tag = TagBeforeWrite(plan, batch);

@@ -80,6 +80,9 @@ bool HasMp3Extension(const std::string& path, bool anyCase);
 // The skip reason of a path without that extension.
 inline constexpr const char* kNotMp3Reason = "its name does not end in \".mp3\"";
 
+// The Skip plan of a path without that extension; nothing for a path with it.
+std::optional<FilePlan> SkipUnlessMp3(const std::string& path, const JobOptions& options);
+
 // The fields an edit changes; every field not given keeps its bytes. Texts are Windows-1251.
 struct TagEdit {
     std::optional<std::string> title, artist, album, comment;

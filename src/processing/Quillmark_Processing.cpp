@@ -233,14 +233,9 @@ void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& o
 {
     for (int i = 0; i < files.Count(); ++i) {
         const std::string path = files.Path(i);
-        if (!HasMp3Extension(path, options.anyCaseExtension)) {
-            if (options.listener) {
-                FilePlan skipped;
-                skipped.path = path;
-                skipped.action = FilePlan::Skip;
-                skipped.reason = kNotMp3Reason;
-                options.listener->Planned(skipped);
-            }
+        if (const std::optional<FilePlan> skip = SkipUnlessMp3(path, options)) {
+            if (options.listener)
+                options.listener->Planned(*skip);
             continue;
         }
         // The row comes first, so that a file the probes fail on still shows which one it was.

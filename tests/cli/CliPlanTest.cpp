@@ -103,8 +103,9 @@ TEST_P(DryRunForeseesTheRunTest, SameFailuresSameReasonsSameStatus)
     ::chmod(dir.path().c_str(), 0755);
     const Folder folder{dir / "music"};
     testing::MakeFolder(folder.path, 0755);
-    if (c.nobodysFolder)
+    if (c.nobodysFolder) {
         ASSERT_EQ(::chown(folder.path.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
+    }
     std::vector<std::string> args = c.make(folder);
     std::vector<std::string> dryArgs = args;
     dryArgs.insert(dryArgs.begin() + 1, "--dry-run");

@@ -3,25 +3,11 @@
 #include "platform/Win32Support.h"
 
 namespace quillmark {
-namespace {
-
-std::string ReasonText(int errorNumber, const std::string& reason)
-{
-    if (!reason.empty())
-        return reason;
-    return errorNumber != 0 ? win32::ErrorText(static_cast<DWORD>(errorNumber)) : "unknown error";
-}
-
-} // namespace
 
 // On Windows errorNumber is the Windows error code (GetLastError), and the reason its system text.
-IoError::IoError(std::string operation, std::string path, int errorNumber, std::string reason)
-    : std::runtime_error(operation + " '" + path + "': " + ReasonText(errorNumber, reason)),
-      operation_(std::move(operation)),
-      path_(std::move(path)),
-      errorNumber_(errorNumber),
-      reason_(ReasonText(errorNumber, reason))
+std::string SystemErrorText(int errorNumber)
 {
+    return win32::ErrorText(static_cast<DWORD>(errorNumber));
 }
 
 namespace win32 {

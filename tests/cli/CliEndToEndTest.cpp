@@ -434,10 +434,11 @@ std::string Section(const std::string& text, const std::string& heading)
 
 TEST(CliInfoTest, HelpSaysWhatEachExitStatusMeansAsTheReadmeDoes)
 {
-    std::ifstream file(testing::HostPath(QUILLMARK_README_PATH), std::ios::binary);
-    if (!file && kWindowsHost)
-        GTEST_SKIP() << "the README is not where Wine can open it";
-    ASSERT_TRUE(file) << QUILLMARK_README_PATH;
+    // QUILLMARK_README names a copy (the Windows stage's user may not enter the checkout).
+    const char* copy = std::getenv("QUILLMARK_README");
+    const std::string readmePath = copy ? std::string(copy) : testing::HostPath(QUILLMARK_README_PATH);
+    std::ifstream file(readmePath, std::ios::binary);
+    ASSERT_TRUE(file) << readmePath;
     const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const CliRun help = RunCli({"--help"});
 

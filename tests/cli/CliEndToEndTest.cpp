@@ -436,7 +436,8 @@ TEST(CliInfoTest, HelpSaysWhatEachExitStatusMeansAsTheReadmeDoes)
 {
     // QUILLMARK_README names a copy (the Windows stage's user may not enter the checkout).
     const char* copy = std::getenv("QUILLMARK_README");
-    const std::string readmePath = copy ? std::string(copy) : testing::HostPath(QUILLMARK_README_PATH);
+    const std::filesystem::path readmePath =
+        copy ? std::filesystem::path(copy) : std::filesystem::path(testing::HostPath(QUILLMARK_README_PATH));
     std::ifstream file(readmePath, std::ios::binary);
     ASSERT_TRUE(file) << readmePath;
     const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -361,7 +361,7 @@ TEST_F(WindowModelTest, ID3v11TrimsTrailingBlanksAndControlBytes)
 
 struct BoxCase {
     Control box;
-    const char* key;
+    const char* name;  // the settings key the box writes, which names the row
 };
 
 class BoxWrites : public WindowModelTest, public ::testing::WithParamInterface<BoxCase> {};
@@ -371,16 +371,17 @@ TEST_P(BoxWrites, WriteTheirStateAtOnce)
     open();
     const bool before = view[GetParam().box].checked;
     click(GetParam().box);
-    EXPECT_TRUE(iniHas(std::string(GetParam().key) + "=" + (before ? "0" : "1")));
+    EXPECT_TRUE(iniHas(std::string(GetParam().name) + "=" + (before ? "0" : "1")));
     click(GetParam().box);
-    EXPECT_TRUE(iniHas(std::string(GetParam().key) + "=" + (before ? "1" : "0")));
+    EXPECT_TRUE(iniHas(std::string(GetParam().name) + "=" + (before ? "1" : "0")));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowModel, BoxWrites,
                          ::testing::Values(BoxCase{Control::cbID3v11, "WriteID3v11"},
                                            BoxCase{Control::cbAppendFName, "AppendFileName"},
                                            BoxCase{Control::cbTranslitFileName, "TranslitFileName"},
-                                           BoxCase{Control::cbRemoveTags, "RemoveTags"}));
+                                           BoxCase{Control::cbRemoveTags, "RemoveTags"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowModelTest, AppendFileNameGreysTheTitle)
 {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/FolderWalk.h"
+#include "platform/FolderListing.h"
 
 #include "platform/IoError.h"
-#include "text/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,28 +15,22 @@
 namespace quillmark {
 namespace {
 
-enum class Kind : unsigned char { Regular, Folder, Link, Other };
-
-struct Entry {
-    std::string name;
-    Kind kind;
-};
-
-Kind KindOfMode(mode_t mode)
+EntryKind KindOfMode(mode_t mode)
 {
     if (S_ISLNK(mode))
-        return Kind::Link;
+        return EntryKind::Link;
     if (S_ISDIR(mode))
-        return Kind::Folder;
-    return S_ISREG(mode) ? Kind::Regular : Kind::Other;
+        return EntryKind::Folder;
+    return S_ISREG(mode) ? EntryKind::Regular : EntryKind::Other;
 }
 
 // The folder's entries, "." and ".." left out, in byte order of their names. The folder is opened
-// without following a link at its last step: one that was swapped in for a listed folder since
-// is not listed. The kind is the entry's own (lstat's), not that of what a link leads to.
-std::vector<Entry> ListFolder(const std::string& folder, bool followLink)
+// without following a link at its last step (but for the top folder, which the user named): one
+// that was swapped in for a listed folder since is not listed. The kind is the entry's own
+// (lstat's); a link is looked through only to tell whether it leads to a folder.
+std::vector<FolderEntry> ListFolder(const std::string& folder, bool top)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
     if (fd < 0)
         throw IoError("list", folder, errno);
     DIR* listing = ::fdopendir(fd);
@@ -45,7 +39,7 @@ std::vector<Entry> ListFolder(const std::string& folder, bool followLink)
         ::close(fd);
         throw IoError("list", folder, error);
     }
-    std::vector<Entry> entries;
+    std::vector<FolderEntry> entries;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(listing);
@@ -54,11 +48,11 @@ std::vector<Entry> ListFolder(const std::string& folder, bool followLink)
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..")
             continue;
-        Kind kind = Kind::Other;
+        EntryKind kind = EntryKind::Other;
         switch (entry->d_type) {
-        case DT_REG: kind = Kind::Regular; break;
-        case DT_DIR: kind = Kind::Folder; break;
-        case DT_LNK: kind = Kind::Link; break;
+        case DT_REG: kind = EntryKind::Regular; break;
+        case DT_DIR: kind = EntryKind::Folder; break;
+        case DT_LNK: kind = EntryKind::Link; break;
         case DT_UNKNOWN: {
             // File systems that do not tell the kind in the listing (some network and FUSE ones).
             struct stat info {};
@@ -69,52 +63,26 @@ std::vector<Entry> ListFolder(const std::string& folder, bool followLink)
         }
         default: break;
         }
+        if (kind == EntryKind::Link) {
+            struct stat target {};
+            if (::fstatat(fd, entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode))
+                kind = EntryKind::FolderLink;
+        }
         entries.push_back({std::string(name), kind});
     }
     const int error = errno;
     ::closedir(listing);
     if (error != 0)
         throw IoError("list", folder, error);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return entries;
-}
-
-bool LeadsToFolder(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-void Walk(const std::string& folder, bool followLink, const FolderWalkCalls& calls)
-{
-    for (const Entry& entry : ListFolder(folder, followLink)) {
-        switch (entry.kind) {
-        case Kind::Folder:
-            Walk(JoinPath(folder, entry.name), false, calls);
-            break;
-        case Kind::Regular:
-            if (calls.wanted(entry.name))
-                calls.file(JoinPath(folder, entry.name));
-            break;
-        case Kind::Link: {
-            const std::string path = JoinPath(folder, entry.name);
-            if (LeadsToFolder(path) || calls.wanted(entry.name))
-                calls.skipped({path, SkipReason::SymbolicLink});
-            break;
-        }
-        case Kind::Other:
-            if (calls.wanted(entry.name))
-                calls.skipped({JoinPath(folder, entry.name), SkipReason::NotRegularFile});
-            break;
-        }
-    }
 }
 
 } // namespace
 
 void WalkFolder(const std::string& folder, const FolderWalkCalls& calls)
 {
-    Walk(folder, true, calls);
+    WalkListedFolders(folder, ListFolder, calls);
 }
 
 } // namespace quillmark

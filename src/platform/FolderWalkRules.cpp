@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#include "platform/FolderListing.h"
+
+#include "text/Paths.h"
+
+namespace quillmark {
+namespace {
+
+void Walk(const std::string& folder, bool top, const ListFolderFunction& list, const FolderWalkCalls& calls)
+{
+    for (const FolderEntry& entry : list(folder, top)) {
+        switch (entry.kind) {
+        case EntryKind::Folder:
+            Walk(JoinPath(folder, entry.name), false, list, calls);
+            break;
+        case EntryKind::Regular:
+            if (calls.wanted(entry.name))
+                calls.file(JoinPath(folder, entry.name));
+            break;
+        // A link to a folder is told whatever its name; one to a file only where the file would be
+        // wanted, so that a walk does not name every link it passes.
+        case EntryKind::FolderLink:
+        case EntryKind::Link:
+            if (entry.kind == EntryKind::FolderLink || calls.wanted(entry.name))
+                calls.skipped({JoinPath(folder, entry.name), SkipReason::SymbolicLink});
+            break;
+        case EntryKind::Other:
+            if (calls.wanted(entry.name))
+                calls.skipped({JoinPath(folder, entry.name), SkipReason::NotRegularFile});
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void WalkListedFolders(const std::string& folder, const ListFolderFunction& list, const FolderWalkCalls& calls)
+{
+    Walk(folder, true, list, calls);
+}
+
+const char* SkipReasonText(SkipReason reason)
+{
+    switch (reason) {
+    case SkipReason::SymbolicLink:
+        return "symbolic link, not followed";
+    case SkipReason::NotRegularFile:
+        return "not a regular file";
+    }
+    return "skipped";
+}
+
+} // namespace quillmark

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/IoError.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace quillmark {
@@ -8,6 +9,11 @@ namespace quillmark {
 std::string SystemErrorText(int errorNumber)
 {
     return std::strerror(errorNumber);
+}
+
+bool IoError::AlreadyExists() const noexcept
+{
+    return errorNumber_ == EEXIST;
 }
 
 } // namespace quillmark

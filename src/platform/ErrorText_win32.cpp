@@ -10,6 +10,11 @@ std::string SystemErrorText(int errorNumber)
     return win32::ErrorText(static_cast<DWORD>(errorNumber));
 }
 
+bool IoError::AlreadyExists() const noexcept
+{
+    return errorNumber_ == ERROR_FILE_EXISTS || errorNumber_ == ERROR_ALREADY_EXISTS;
+}
+
 namespace win32 {
 
 std::string ErrorText(DWORD code)

@@ -74,26 +74,6 @@ File File::CreateNew(const std::string& path, mode_t permissions)
     return file;
 }
 
-File File::CreateFirstFree(const std::function<std::string(int attempt)>& nameFor, int attempts,
-                           mode_t permissions)
-{
-    std::string first;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        const std::string candidate = nameFor(attempt);
-        if (candidate.empty())
-            continue;
-        if (first.empty())
-            first = candidate;
-        try {
-            return CreateNew(candidate, permissions);
-        } catch (const IoError& error) {
-            if (error.errorNumber() != EEXIST)
-                throw;
-        }
-    }
-    throw IoError("create", first, EEXIST, "no free temporary name");
-}
-
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_),
       timesWhenOpened_(other.timesWhenOpened_)

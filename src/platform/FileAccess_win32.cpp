@@ -22,11 +22,6 @@ HANDLE AsHandle(File::NativeHandle handle)
     return static_cast<HANDLE>(handle);
 }
 
-bool AlreadyExists(int error)
-{
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-}
-
 LARGE_INTEGER Offset(std::int64_t position)
 {
     LARGE_INTEGER offset;
@@ -98,26 +93,6 @@ File File::CreateNew(const std::string& path, mode_t permissions)
     if (handle == INVALID_HANDLE_VALUE)
         throw win32::LastError("create", path);
     return File(handle, path);
-}
-
-File File::CreateFirstFree(const std::function<std::string(int attempt)>& nameFor, int attempts,
-                           mode_t permissions)
-{
-    std::string first;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        const std::string candidate = nameFor(attempt);
-        if (candidate.empty())
-            continue;
-        if (first.empty())
-            first = candidate;
-        try {
-            return CreateNew(candidate, permissions);
-        } catch (const IoError& error) {
-            if (!AlreadyExists(error.errorNumber()))
-                throw;
-        }
-    }
-    throw IoError("create", first, ERROR_FILE_EXISTS, "no free temporary name");
 }
 
 File::File(File&& other) noexcept

@@ -24,11 +24,12 @@ struct FolderEntry {
     EntryKind kind;    // the entry's own kind, never that of what a link leads to
 };
 
-// Lists a folder's entries, "." and ".." left out, in byte order of their names. top: the folder is
+// Lists a folder's entries, "." and ".." left out, in any order. top: the folder is
 // the one the user named, which is followed when it is a link.
 using ListFolderFunction = std::function<std::vector<FolderEntry>(const std::string& folder, bool top)>;
 
-// Walks the tree under folder by the rules of WalkFolder, each folder listed by list.
+// Walks the tree under folder by the rules of WalkFolder, each folder listed by list and its
+// entries taken in byte order of their names.
 void WalkListedFolders(const std::string& folder, const ListFolderFunction& list, const FolderWalkCalls& calls);
 
 } // namespace quillmark

@@ -4,7 +4,6 @@
 
 #include "platform/IoError.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,7 +23,7 @@ EntryKind KindOfMode(mode_t mode)
     return S_ISREG(mode) ? EntryKind::Regular : EntryKind::Other;
 }
 
-// The folder's entries, "." and ".." left out, in byte order of their names. The folder is opened
+// The folder's entries, "." and ".." left out. The folder is opened
 // without following a link at its last step (but for the top folder, which the user named): one
 // that was swapped in for a listed folder since is not listed. The kind is the entry's own
 // (lstat's); a link is looked through only to tell whether it leads to a folder.
@@ -74,7 +73,6 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, bool top)
     ::closedir(listing);
     if (error != 0)
         throw IoError("list", folder, error);
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return entries;
 }
 

@@ -3,12 +3,16 @@
 
 #include "text/Paths.h"
 
+#include <algorithm>
+
 namespace quillmark {
 namespace {
 
 void Walk(const std::string& folder, bool top, const ListFolderFunction& list, const FolderWalkCalls& calls)
 {
-    for (const FolderEntry& entry : list(folder, top)) {
+    std::vector<FolderEntry> entries = list(folder, top);
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    for (const FolderEntry& entry : entries) {
         switch (entry.kind) {
         case EntryKind::Folder:
             Walk(JoinPath(folder, entry.name), false, list, calls);

@@ -5,13 +5,12 @@
 #include "platform/IoError.h"
 #include "platform/Win32Support.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace quillmark {
 namespace {
 
-// The folder's entries, "." and ".." left out, in byte order of their UTF-8 names, listed through
+// The folder's entries, "." and ".." left out, listed through
 // the folder's exact path: a name with a trailing dot or blank, or a device name (con.mp3), comes
 // back as it is on the disk. A reparse point is a link here, whatever it leads to. The top folder
 // needs nothing of its own: listing through a reparse point the user named follows it, and the
@@ -50,7 +49,6 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, bool /*top*/)
     ::FindClose(search);
     if (error != ERROR_NO_MORE_FILES)
         throw IoError("list", folder, static_cast<int>(error), win32::ErrorText(error));
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return entries;
 }
 

@@ -16,6 +16,8 @@ public:
     const std::string& path() const noexcept { return path_; }
     int errorNumber() const noexcept { return errorNumber_; }
     const std::string& reason() const noexcept { return reason_; }
+    // Whether the system said that the file to be made exists already.
+    bool AlreadyExists() const noexcept;
 
 private:
     std::string operation_;

@@ -281,38 +281,34 @@ private:
 void ShowTags(const Request& request, const CommandFiles& files, Console& console, ProgressLine& progress,
               FailedFiles& failed)
 {
-    const auto read = [&](const std::string& path, FileEnd& end) {
-        try {
-            end = ReadFileEnd(path);
-            return true;
-        } catch (const IoError& error) {
-            failed.push_back({path, error.reason(), false});
-            return false;
-        }
-    };
-    if (!request.json) {
+    // Each file's end, read and handed to print; a file that cannot be read is a failed one.
+    const auto eachFile = [&](const auto& print) {
         for (int i = 0; i < files.Count(); ++i) {
             const std::string path = files.Path(i);
             FileEnd end;
-            const bool known = read(path, end);
+            bool known = true;
+            try {
+                end = ReadFileEnd(path);
+            } catch (const IoError& error) {
+                failed.push_back({path, error.reason(), false});
+                known = false;
+            }
             progress.Clear();
             if (known)
-                console.out << TagAsText(path, end);
+                print(path, end);
         }
+    };
+    if (!request.json) {
+        eachFile([&](const std::string& path, const FileEnd& end) { console.out << TagAsText(path, end); });
         return;
     }
     // The array is closed also when an error ends the listing, so that what was printed parses.
     console.out << "[";
     int shown = 0;
     try {
-        for (int i = 0; i < files.Count(); ++i) {
-            const std::string path = files.Path(i);
-            FileEnd end;
-            const bool known = read(path, end);
-            progress.Clear();
-            if (known)
-                console.out << (shown++ == 0 ? "\n  " : ",\n  ") << TagAsJson(path, end);
-        }
+        eachFile([&](const std::string& path, const FileEnd& end) {
+            console.out << (shown++ == 0 ? "\n  " : ",\n  ") << TagAsJson(path, end);
+        });
     } catch (...) {
         console.out << "\n]\n";
         throw;

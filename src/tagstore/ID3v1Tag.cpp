@@ -118,6 +118,15 @@ IoError ShorterThanATag(const std::string& path, std::int64_t size)
     return IoError("read the tag of", path, EINVAL, "shorter than a tag (" + std::to_string(size) + " bytes)");
 }
 
+// HasTag's test on the file opened: a file shorter than a tag raises ShorterThanATag.
+bool HasTagOpened(File& file, const std::string& path)
+{
+    const std::int64_t size = file.SizeWhenOpened();
+    if (size < kTagSize)
+        throw ShorterThanATag(path, size);
+    return EndsInTagAt(file, size);
+}
+
 // Writes the record after the last byte, size. A full disk can take part of the record; that part
 // is cut off again, or it would stay behind in the audio.
 void AppendRecord(File& file, std::int64_t size, const TagRecord& record)
@@ -228,14 +237,9 @@ std::string TagRecord::Text(std::size_t offset, std::size_t width) const
 bool HasTag(const std::string& path)
 {
     File file = File::OpenExisting(path);
-    const std::int64_t size = file.Size();
-    if (size < static_cast<std::int64_t>(TagRecord::kSize))
-        throw ShorterThanATag(path, size);
-    file.Seek(size - static_cast<std::int64_t>(TagRecord::kSize));
-    char identifier[3];
-    file.Read(identifier, sizeof identifier);
+    const bool tagged = HasTagOpened(file, path);
     file.Close();
-    return BeginsWithTag({identifier, sizeof identifier});
+    return tagged;
 }
 
 TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileTimes times)
@@ -273,15 +277,11 @@ TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTi
     File file = File::OpenExisting(path);
     const FileTimestamps before = TimesToKeep(file, times);
     const std::int64_t size = file.SizeWhenOpened();
-    if (size < kTagSize)
-        throw ShorterThanATag(path, size);
-    const std::int64_t tagStart = size - kTagSize;
-    char identifier[3];
-    file.ReadAt(tagStart, identifier, sizeof identifier);
+    const bool tagged = HasTagOpened(file, path);
     // The write, as OverwriteTag or AppendTag makes it: its failures are answered.
     try {
-        if (BeginsWithTag({identifier, sizeof identifier}))
-            file.WriteAt(tagStart, record.bytes.data(), record.bytes.size());
+        if (tagged)
+            file.WriteAt(size - kTagSize, record.bytes.data(), record.bytes.size());
         else
             AppendRecord(file, size, record);
         const std::string timesFailure = KeepTimes(file, times, before);

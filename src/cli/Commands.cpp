@@ -139,28 +139,6 @@ std::string RecordAsText(const TagRecord& record, bool v11)
     return text;
 }
 
-std::string JsonText(const std::string& cp1251)
-{
-    return JsonString(Cp1251ToUtf8(cp1251));
-}
-
-// The record in the form show --json gives a tag, so that a script can compare the two; v11 as
-// RecordAsText takes it.
-std::string RecordAsJson(const TagRecord& record, bool v11)
-{
-    const ID3v1Fields fields = FieldsOf(record);
-    std::string json = std::string("{\"version\": \"") + (v11 ? "1.1" : "1") + "\"";
-    json += ", \"title\": " + JsonText(fields.title);
-    json += ", \"artist\": " + JsonText(fields.artist);
-    json += ", \"album\": " + JsonText(fields.album);
-    json += ", \"year\": " + JsonText(fields.year);
-    json += ", \"comment\": " + JsonText(fields.comment);
-    json += ", \"track\": " + (v11 ? std::to_string(fields.track) : std::string("null"));
-    json += ", \"genre\": " + std::to_string(fields.genre) + ", \"genreName\": ";
-    json += fields.genre < kGenreCount ? JsonString(GenreNames()[fields.genre]) : "null";
-    return json + "}";
-}
-
 std::string JsonOrNull(const std::string& text, bool given)
 {
     return given ? JsonString(text) : "null";

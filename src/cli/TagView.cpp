@@ -125,11 +125,18 @@ FileEnd ReadFileEnd(const std::string& path)
     return result;
 }
 
-std::string GenreNameOf(int genre)
+std::string RecordAsJson(const TagRecord& record, bool v11)
 {
-    if (genre >= 0 && genre < kGenreCount)
-        return GenreNames()[static_cast<std::size_t>(genre)];
-    return genre == 255 ? "none" : "unknown";
+    const ID3v1Fields fields = FieldsOf(record);
+    std::string json = "{\"version\": \"" + std::string(v11 ? "1.1" : "1") + "\"";
+    json += ", \"title\": " + JsonString(Cp1251ToUtf8(fields.title));
+    json += ", \"artist\": " + JsonString(Cp1251ToUtf8(fields.artist));
+    json += ", \"album\": " + JsonString(Cp1251ToUtf8(fields.album));
+    json += ", \"year\": " + JsonString(Cp1251ToUtf8(fields.year));
+    json += ", \"comment\": " + JsonString(Cp1251ToUtf8(fields.comment));
+    json += ", \"track\": " + (v11 ? std::to_string(fields.track) : std::string("null"));
+    json += ", \"genre\": " + std::to_string(fields.genre);
+    return json + ", \"genreName\": " + JsonString(GenreName(fields.genre)) + "}";
 }
 
 std::string TagAsText(const std::string& path, const FileEnd& end)
@@ -149,7 +156,7 @@ std::string TagAsText(const std::string& path, const FileEnd& end)
         text += Line("Comment", Displayable(Cp1251ToUtf8(fields.comment)));
         if (fields.v11)
             text += Line("Track", std::to_string(fields.track));
-        text += Line("Genre", std::to_string(fields.genre) + " (" + GenreNameOf(fields.genre) + ")");
+        text += Line("Genre", GenreLabel(fields.genre));
     }
     for (std::size_t i = 0; i < end.others.size(); ++i) {
         const OtherBlock& block = end.others[i];
@@ -163,20 +170,7 @@ std::string TagAsText(const std::string& path, const FileEnd& end)
 std::string TagAsJson(const std::string& path, const FileEnd& end)
 {
     std::string json = "{\"file\": " + JsonFileName(path) + ", \"tag\": ";
-    if (!end.tag) {
-        json += "null";
-    } else {
-        const ID3v1Fields fields = FieldsOf(*end.tag);
-        json += "{\"version\": \"" + std::string(fields.v11 ? "1.1" : "1") + "\"";
-        json += ", \"title\": " + JsonString(Cp1251ToUtf8(fields.title));
-        json += ", \"artist\": " + JsonString(Cp1251ToUtf8(fields.artist));
-        json += ", \"album\": " + JsonString(Cp1251ToUtf8(fields.album));
-        json += ", \"year\": " + JsonString(Cp1251ToUtf8(fields.year));
-        json += ", \"comment\": " + JsonString(Cp1251ToUtf8(fields.comment));
-        json += ", \"track\": " + (fields.v11 ? std::to_string(fields.track) : std::string("null"));
-        json += ", \"genre\": " + std::to_string(fields.genre);
-        json += ", \"genreName\": " + JsonString(GenreNameOf(fields.genre)) + "}";
-    }
+    json += end.tag ? RecordAsJson(*end.tag, end.tag->IsV11()) : "null";
     json += ", \"otherBlocks\": [";
     for (std::size_t i = 0; i < end.others.size(); ++i) {
         const OtherBlock& block = end.others[i];

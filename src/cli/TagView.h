@@ -31,13 +31,15 @@ struct FileEnd {
 // regular file). A file shorter than 128 bytes has no ID3v1 tag.
 FileEnd ReadFileEnd(const std::string& path);
 
-// A genre byte as a name: the list's name, "none" for 255 (the byte of a file that has no genre),
-// "unknown" for a number past the list.
-std::string GenreNameOf(int genre);
 
 // "PATH" and then a line for each field, or "PATH: no ID3v1 tag"; then a line for each other block.
 // Path and fields as Displayable; no line ends in a blank.
 std::string TagAsText(const std::string& path, const FileEnd& end);
+
+// The record as the JSON object of a tag: {"version": "1.1", "title": ..., "genreName": ...}, texts
+// in UTF-8. v11 is the form the record is told in: show reads it from the record (IsV11); a dry
+// run tells the form it was asked for, since an ID3v1.1 record of track 0 reads as ID3v1.
+std::string RecordAsJson(const TagRecord& record, bool v11);
 
 // One JSON object: {"file": PATH, "tag": null, "otherBlocks": [...]} or with the fields of the tag;
 // the path as JsonFileName gives it, so that a script finds the file by it.

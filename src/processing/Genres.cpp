@@ -42,12 +42,16 @@ std::string GenreListEntry(int genre)
     return std::string(number) + " - " + GenreNames().at(static_cast<std::size_t>(genre));
 }
 
+std::string GenreName(int genre)
+{
+    if (genre >= 0 && genre < kGenreCount)
+        return GenreNames()[static_cast<std::size_t>(genre)];
+    return genre == 255 ? "none" : "unknown";
+}
+
 std::string GenreLabel(int genre)
 {
-    const std::string number = std::to_string(genre);
-    if (genre >= 0 && genre < kGenreCount)
-        return number + " (" + GenreNames()[static_cast<std::size_t>(genre)] + ")";
-    return number + (genre == 255 ? " (none)" : " (unknown)");
+    return std::to_string(genre) + " (" + GenreName(genre) + ")";
 }
 
 } // namespace quillmark

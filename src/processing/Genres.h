@@ -15,6 +15,10 @@ const std::array<const char*, kGenreCount>& GenreNames();
 // and are kept so, since users know the list this way: "42-  Soul" and "99 - Acoustic ".
 std::string GenreListEntry(int genre);
 
+// A genre byte's name: the list's name, "none" for 255 (the byte of a file that has no genre),
+// "unknown" for a number past the list.
+std::string GenreName(int genre);
+
 // A genre byte as a person reads it: "17 (Rock)", "255 (none)", and "200 (unknown)" past the list.
 std::string GenreLabel(int genre);
 

@@ -197,8 +197,11 @@ TEST(CliPlanTest, DryRunShowsTheTagItWouldWriteAsTextAndAsShowReadsIt)
     const CliRun text = RunCli({"tag", "--settings=" + dir / "q.ini", "--dry-run", song});
     const CliRun json = RunCli({"tag", "--settings=" + dir / "q.ini", "--dry-run", "--json", song});
     const CliRun v1 = RunCli({"tag", "--dry-run", "--genre", "", "--comment", std::string(30, 'c'), bare});
+    const CliRun v1Json = RunCli({"tag", "--dry-run", "--json", "--genre", "", "--comment", std::string(30, 'c'), bare});
     ASSERT_EQ(RunCli({"tag", "--settings=" + dir / "q.ini", song}).status, 0);
+    ASSERT_EQ(RunCli({"tag", "--genre", "", "--comment", std::string(30, 'c'), bare}).status, 0);
     const CliRun shown = RunCli({"show", "--json", song});
+    const CliRun v1Shown = RunCli({"show", "--json", bare});
 
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out, song + ": would append a tag (ID3v1.1): title \"Звезда\", artist \"Кино\", album \"Album \\\"1\\\"\", "
@@ -214,6 +217,8 @@ TEST(CliPlanTest, DryRunShowsTheTagItWouldWriteAsTextAndAsShowReadsIt)
                                                                        : out.substr(begin, end - begin + 1);
     };
     EXPECT_EQ(tagObject(json.out), tagObject(shown.out)) << json.out << shown.out;
+    // Genre 255 and a 30-byte comment: the names and widths that differ by genre and form.
+    EXPECT_EQ(tagObject(v1Json.out), tagObject(v1Shown.out)) << v1Json.out << v1Shown.out;
     EXPECT_NE(json.out.find("\"action\": \"append\", \"fails\": false"), std::string::npos) << json.out;
     EXPECT_EQ(json.out.rfind("[\n  {", 0), 0u);
     EXPECT_EQ(json.out.substr(json.out.size() - 3), "\n]\n");

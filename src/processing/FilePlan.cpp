@@ -40,7 +40,7 @@ std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bo
     if (size < kTagSize) {
         if (shorterIsUntagged)
             return std::nullopt;
-        throw IoError("read the tag of", plan.path, 0, "shorter than a tag (" + std::to_string(size) + " bytes)");
+        throw ShorterThanATag(plan.path, size);
     }
     // tail.bytes ends at tail.size; the record of the batch's view ends at size.
     const auto tagEndingAt = [&](std::int64_t end) {

@@ -11,6 +11,13 @@
 #include <optional>
 
 namespace quillmark {
+
+// The position before its start would say too little of what is wrong with the file.
+IoError ShorterThanATag(const std::string& path, std::int64_t size)
+{
+    return IoError("read the tag of", path, EINVAL, "shorter than a tag (" + std::to_string(size) + " bytes)");
+}
+
 namespace {
 
 constexpr auto kTagSize = static_cast<std::int64_t>(TagRecord::kSize);
@@ -109,13 +116,6 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
     } catch (const IoError& error) {
         return {RemovalResult::Failed, error.reason()};
     }
-}
-
-// The tag test's error for a file too short to hold a tag: the position before its start says
-// too little of what is wrong with the file.
-IoError ShorterThanATag(const std::string& path, std::int64_t size)
-{
-    return IoError("read the tag of", path, EINVAL, "shorter than a tag (" + std::to_string(size) + " bytes)");
 }
 
 // HasTag's test on the file opened: a file shorter than a tag raises ShorterThanATag.

@@ -3,6 +3,7 @@
 // The 128-byte ID3v1 / ID3v1.1 tag at the very end of an MP3 file, and the four operations on it.
 // Only the tail of a file is touched: a removal cuts the file itself 128 bytes shorter.
 #include "platform/FileAccess.h"
+#include "platform/IoError.h"
 
 #include <array>
 #include <cstddef>
@@ -101,6 +102,9 @@ struct RemovalResult {
 // the open file after the change. A file whose times cannot be set back (Linux: another user's
 // file, even one that may be written) fails with the reason, and its change stays made.
 enum class FileTimes { Update, Keep };
+
+// The tag test's error for a file too short to hold a tag: "shorter than a tag (N bytes)".
+IoError ShorterThanATag(const std::string& path, std::int64_t size);
 
 // True when the last 128 bytes begin with "TAG" (BeginsWithTag). Raises IoError: a file that
 // cannot be opened for writing, a file shorter than 128 bytes ("shorter than a tag").

@@ -59,8 +59,8 @@ void RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
             failed.push_back({path, error.reason(), false});
             continue;
         }
-        if (!written) {
-            failed.push_back({path, written.failure, false});
+        if (!written || !written.timesFailure.empty()) {
+            failed.push_back({path, written ? written.timesFailure : written.failure, false});
             continue;
         }
         std::string renamedTo;
@@ -190,6 +190,8 @@ void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, 
             failed.push_back({path.path, path.planned, false});
         else if (results.at(path.result).outcome == RemovalResult::Failed)
             failed.push_back({path.path, results.at(path.result).failure, false});
+        else if (!results.at(path.result).timesFailure.empty())
+            failed.push_back({path.path, results.at(path.result).timesFailure, false});
         else
             ++done;  // also a path that had no tag or was not an MP3 file at all
     }

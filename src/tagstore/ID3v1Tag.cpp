@@ -110,9 +110,7 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
         file.Close();
         if (stillTagged)
             return {RemovalResult::Failed, "still ends in a tag"};
-        if (!timesFailure.empty())
-            return {RemovalResult::Failed, timesFailure};
-        return {RemovalResult::Removed, {}};
+        return {RemovalResult::Removed, {}, timesFailure};
     } catch (const IoError& error) {
         return {RemovalResult::Failed, error.reason()};
     }
@@ -250,7 +248,7 @@ TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileT
         AppendRecord(file, file.Size(), record);
         const std::string timesFailure = KeepTimes(file, times, before);
         file.Close();
-        return {timesFailure};
+        return {{}, timesFailure};
     } catch (const IoError& error) {
         return {error.reason()};
     }
@@ -265,7 +263,7 @@ TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, Fi
         file.Write(record.bytes.data(), record.bytes.size());
         const std::string timesFailure = KeepTimes(file, times, before);
         file.Close();
-        return {timesFailure};
+        return {{}, timesFailure};
     } catch (const IoError& error) {
         return {error.reason()};
     }
@@ -286,7 +284,7 @@ TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTi
             AppendRecord(file, size, record);
         const std::string timesFailure = KeepTimes(file, times, before);
         file.Close();
-        return {timesFailure};
+        return {{}, timesFailure};
     } catch (const IoError& error) {
         return {error.reason()};
     }

@@ -77,9 +77,10 @@ bool BeginsWithTag(std::string_view bytes);
 std::optional<TagRecord> TagAt(std::string_view bytes, std::size_t offset);
 
 // What a tag write did: the record is in the file, or the system's reason why not
-// ("No space left on device"). True when written.
+// ("No space left on device"). True when written, also where its times were not given back.
 struct TagWriteResult {
-    std::string failure;  // empty when the record was written
+    std::string failure;       // empty when the record was written
+    std::string timesFailure;  // written, but (FileTimes::Keep) the times could not be given back: why
     explicit operator bool() const noexcept { return failure.empty(); }
 };
 
@@ -89,11 +90,13 @@ struct RemovalResult {
         Removed,  // the file ended in a tag and does no longer, and that is on the disk
         NoTag,    // nothing to do: a file without a tag (also one shorter than a tag), or a folder
         // The path is still as it was, or still ends in a tag, or its cut is not known to be on
-        // the disk, or (FileTimes::Keep) its times could not be given back; failure says why.
+        // the disk; failure says why.
         Failed,
     };
     Outcome outcome = Failed;
     std::string failure;
+    // Removed, but (FileTimes::Keep) the times could not be given back: why.
+    std::string timesFailure;
     explicit operator bool() const noexcept { return outcome == Removed; }
 };
 

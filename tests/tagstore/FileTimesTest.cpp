@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, FileTimesTest, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Linux lets only a file's owner set its times, also where others may write it.
-TEST(FileTimesRefusedTest, TimesThatCannotBeSetFailTheFileAndTheChangeStays)
+TEST(FileTimesRefusedTest, TimesThatCannotBeSetAreToldAndTheChangeStays)
 {
     if (kWindowsHost)
         GTEST_SKIP() << "Windows lets whoever may write a file set its times";
@@ -132,11 +132,12 @@ TEST(FileTimesRefusedTest, TimesThatCannotBeSetFailTheFileAndTheChangeStays)
     const std::string answer = testing::UnprivilegedChild::Run([&] {
         const RemovalResult removed = RemoveTag(tagged, FileTimes::Keep);
         const TagWriteResult written = WriteTag(bare, Record(), FileTimes::Keep);
-        return std::string(removed.outcome == RemovalResult::Failed ? "failed: " : "not failed: ") + removed.failure +
-               " / " + (written ? "written" : "failed: " + written.failure);
+        return std::string(removed.outcome == RemovalResult::Removed ? "removed, times: " : "not removed: ") +
+               removed.failure + removed.timesFailure + " / " +
+               (written ? "written, times: " + written.timesFailure : "failed: " + written.failure);
     });
 
-    EXPECT_EQ(answer, "failed: Operation not permitted / failed: Operation not permitted");
+    EXPECT_EQ(answer, "removed, times: Operation not permitted / written, times: Operation not permitted");
     EXPECT_TRUE(HoldsBytes(tagged, audio)) << "the cut stays";
     EXPECT_TRUE(HoldsBytes(bare, audio + RecordBytes())) << "the record stays";
 }

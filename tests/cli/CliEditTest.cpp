@@ -104,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Cli, EditTest, ::testing::Values(
              Byte(Put(V11Tag(), 93, 4, "2024"), 127, 13)},
     EditCase{"v1_drops_the_track_and_keeps_the_comment", "a.mp3", V11Tag(), {"--v1"}, Byte(V11Tag(), 126, 0)},
     EditCase{"track_makes_a_v1_tag_v11", "a.mp3", V1Tag(), {"--track", "4"}, Byte(Byte(V1Tag(), 125, 0), 126, 4)},
+    // Track 0 is no track: the ID3v1 tag stays ID3v1, its comment's last two bytes the comment's.
+    EditCase{"empty_track_keeps_a_v1_tags_30_byte_comment", "a.mp3", V1Tag(), {"--track", ""}, V1Tag()},
+    EditCase{"track_0_keeps_a_v1_tags_30_byte_comment", "a.mp3", V1Tag(), {"--track", "0"}, V1Tag()},
     EditCase{"v11_without_track_cuts_the_comment_to_28", "a.mp3", V1Tag(), {"--v11"},
              Byte(Byte(V1Tag(), 125, 0), 126, 0)},
     EditCase{"from_name_sets_title_and_track_of_a_v11_tag", "05 - Song.mp3", V11Tag(), {"--from-name"},
@@ -129,6 +132,38 @@ TEST(CliEditTest, TagThenEditKeepsTheTitleAndTheDryRunShowsTheResult)
 
     ASSERT_EQ(RunCli({"edit", "--artist", "Late", path}).status, 0);
     EXPECT_EQ(ReadBytes(path), kAudio + Put(Put(NewTag(), 3, 30, "Abc"), 33, 30, "Late"));
+}
+
+// A file without a tag gets one appended, a tagged one has its tag overwritten: the dry run says
+// which, in its text and in its JSON "action", and the run then does just that.
+TEST(CliEditTest, DryRunSaysAppendForAFileWithoutATagAndOverwriteForATaggedOne)
+{
+    TempDir dir;
+    const std::string bare = dir / "bare.mp3";
+    const std::string tagged = dir / "tagged.mp3";
+    WriteBytes(bare, kAudio);
+    WriteBytes(tagged, kAudio + V1Tag());
+
+    const CliRun dry = RunCli({"edit", "--dry-run", "--title", "T", bare, tagged});
+    const CliRun json = RunCli({"edit", "--dry-run", "--json", "--title", "T", bare, tagged});
+    EXPECT_EQ(ReadBytes(bare), kAudio) << "a dry run changes nothing";
+    const CliRun run = RunCli({"edit", "--title", "T", bare, tagged});
+
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, bare + ": would append a tag (ID3v1): title \"T\", artist \"\", album \"\", no year, "
+                              "comment \"\", genre 255 (none)\n" +
+                           tagged + ": would overwrite its tag (ID3v1): title \"T\", artist \"Old artist\", "
+                                    "album \"Old album\", year 1999, comment \"" + std::string(30, 'd') +
+                           "\", genre 17 (Rock)\n2 file(s) would be processed; nothing was changed.\n");
+    EXPECT_EQ(json.status, 0) << json.err;
+    const std::size_t append = json.out.find("\"action\": \"append\", \"fails\": false");
+    const std::size_t overwrite = json.out.find("\"action\": \"overwrite\", \"fails\": false");
+    EXPECT_NE(append, std::string::npos) << json.out;
+    EXPECT_NE(overwrite, std::string::npos) << json.out;
+    EXPECT_LT(append, json.out.find(tagged)) << "the bare file is the one appended to: " << json.out;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(bare), kAudio + Put(NewTag(), 3, 30, "T")) << "appended, as foreseen";
+    EXPECT_EQ(ReadBytes(tagged), kAudio + Put(V1Tag(), 3, 30, "T")) << "overwritten in place, as foreseen";
 }
 
 TEST(CliEditTest, RenamesAsTagDoesAndWalksAFolder)

@@ -81,6 +81,48 @@ TEST(CliShowTest, EveryGenreByteHasANameInTextAndJson)
     }
 }
 
+// The track is a number only where the tag holds one: byte 125 zero and byte 126 not. An ID3v1
+// tag's last comment bytes are no track, and a zero in both is no track either.
+TEST(CliShowTest, TrackIsNullInAnId3v1TagAndItsNumberInAnId3v11Tag)
+{
+    TempDir dir;
+    const auto withEnd = [](const std::string& commentEnd) {
+        std::string tag = Id3v1("Song", 17);
+        tag.replace(97, 28, std::string(28, 'c'));
+        tag.replace(125, 2, commentEnd);
+        return tag;
+    };
+    struct Row {
+        const char* fault;
+        std::string commentEnd;  // bytes 125 and 126
+        std::string version;
+        std::string comment;
+        std::string track;
+    };
+    const Row rows[] = {
+        {"an ID3v1 tag's comment end read as a track", "dd", "1", std::string(28, 'c') + "dd", "null"},
+        {"a zero marker and a zero track read as track 0", std::string(2, '\0'), "1", std::string(28, 'c'), "null"},
+        {"an ID3v1.1 track told as null", std::string("\0\x07", 2), "1.1", std::string(28, 'c'), "7"},
+        {"track 255 read as a signed byte", std::string("\0\xff", 2), "1.1", std::string(28, 'c'), "255"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        const std::string song = dir / "song.mp3";
+        WriteBytes(song, kAudio + withEnd(row.commentEnd));
+        const CliRun json = RunCli({"show", "--json", song});
+        EXPECT_EQ(json.status, 0) << json.err;
+        EXPECT_NE(json.out.find("{\"version\": \"" + row.version + "\", \"title\": \"Song\""), std::string::npos)
+            << json.out;
+        EXPECT_NE(json.out.find(", \"comment\": \"" + row.comment + "\", \"track\": " + row.track + ", \"genre\": 17,"),
+                  std::string::npos) << json.out;
+        const CliRun text = RunCli({"show", song});
+        if (row.track == "null")
+            EXPECT_EQ(text.out.find("\n  Track:"), std::string::npos) << text.out;
+        else
+            EXPECT_NE(text.out.find("\n  Track:   " + row.track + "\n"), std::string::npos) << text.out;
+    }
+}
+
 // Another tagger's blocks stay where they are when the ID3v1 tag is written or cut; show names
 // them, so that a user sees why a player shows other texts than these.
 TEST(CliShowTest, OtherTagBlocksAtTheEndAreNamedWhereTheyStand)

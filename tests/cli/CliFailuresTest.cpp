@@ -183,6 +183,48 @@ TEST(CliDryRunTest, StripSaysWhichPathsWouldFailAndExitsWith1)
     EXPECT_EQ(ReadBytes(dir / "ok.mp3"), kAudio + OldTag());
 }
 
+// A tag cut off a file that ends in two leaves one: the cut is made and the path fails. A file of
+// exactly two tags (256 bytes) is the smallest such; the dry run foresees both, exits with 1 as the
+// run does, and counts only the file the run counts.
+TEST(CliDryRunTest, StripOfAFileEndingInTwoTagsFailsInTheDryRunAndTheRun)
+{
+    TempDir dir;
+    const std::string tag = "TAG" + std::string(125, '\0');
+    const std::string twoTags = dir / "two.mp3";
+    const std::string audioAndTwo = dir / "tail.mp3";
+    const std::string ok = dir / "ok.mp3";
+    WriteBytes(twoTags, tag + tag);
+    WriteBytes(audioAndTwo, kAudio + tag + tag);
+    WriteBytes(ok, kAudio + tag);
+
+    const CliRun dry = RunCli({"strip", "--dry-run", twoTags, audioAndTwo, ok});
+    const CliRun json = RunCli({"strip", "--dry-run", "--json", twoTags, audioAndTwo, ok});
+    EXPECT_EQ(ReadBytes(twoTags), tag + tag) << "a dry run changes nothing";
+    const CliRun run = RunCli({"strip", twoTags, audioAndTwo, ok});
+
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(dry.out, twoTags + ": would remove its tag, then would fail: still ends in a tag\n" + audioAndTwo +
+                           ": would remove its tag, then would fail: still ends in a tag\n" + ok +
+                           ": would remove its tag\n1 file(s) would be processed; nothing was changed.\n");
+    EXPECT_EQ(json.status, 1);
+    // The file names as JSON gives them differ by system; the values that decide are counted.
+    const auto count = [&json](const std::string& part) {
+        int n = 0;
+        for (std::size_t at = json.out.find(part); at != std::string::npos; at = json.out.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\"action\": \"remove\", \"fails\": true, \"reason\": \"still ends in a tag\""), 2) << json.out;
+    EXPECT_EQ(count("\"action\": \"remove\", \"fails\": false, \"reason\": null"), 1) << json.out;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "1 file(s) were processed successfully! ID3 tags are removed.\n") << "the dry run's count";
+    EXPECT_EQ(run.err, "quillmark-cli: strip: " + twoTags + ": still ends in a tag\nquillmark-cli: strip: " +
+                           audioAndTwo + ": still ends in a tag\n");
+    EXPECT_EQ(ReadBytes(twoTags), tag);
+    EXPECT_EQ(ReadBytes(audioAndTwo), kAudio + tag);
+    EXPECT_EQ(ReadBytes(ok), kAudio);
+}
+
 // A settings file that cannot be read would give every value its default and overwrite each
 // file's tag with an empty one; it is a usage error before any file is touched.
 TEST(CliSettingsTest, UnreadableSettingsFileIsAUsageErrorThatNamesIt)

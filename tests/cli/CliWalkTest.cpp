@@ -6,10 +6,15 @@
 #include "text/Paths.h"
 #include "support/FileChecks.h"
 #include "support/NamedRows.h"
+#include "support/RealFaults.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
 
 namespace quillmark {
 namespace {
@@ -84,6 +89,51 @@ INSTANTIATE_TEST_SUITE_P(Commands, CliWalkLinkTest,
         LinkCase{"strip_cuts_the_link_targets_tail", {"strip", "--recursive"},
                  "1 file(s) were processed successfully! ID3 tags are removed.\n"}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// A FIFO or a device in the tree is skipped as it is met and counted in the walk's last line, also
+// when it is all the walk skipped; that line counts every kind once.
+TEST(CliWalkTest, NotRegularFilesInTheTreeAreCountedInTheLastLine)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << "Windows keeps no FIFO or device in a folder";
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "tree");
+    WriteBytes(dir / "tree/a.mp3", kAudio + OldTag());
+    ASSERT_TRUE(testing::MakeFifo(dir / "tree/pipe.mp3"));
+    const std::string told = "quillmark-cli: strip: ";
+    const std::string pipeLine = told + (dir / "tree/pipe.mp3") + ": skipped, not a regular file\n";
+
+    const CliRun fifoOnly = RunCli({"strip", "--recursive", "--dry-run", dir / "tree"});
+    const CliRun fifoOnlyRun = RunCli({"strip", "--recursive", dir / "tree"});
+
+    EXPECT_EQ(fifoOnly.status, 0) << fifoOnly.err;
+    EXPECT_EQ(fifoOnly.err, pipeLine + told + "the walk skipped 1 file(s): 1 not regular file(s)\n");
+    EXPECT_EQ(fifoOnlyRun.status, 0) << fifoOnlyRun.err;
+    EXPECT_EQ(fifoOnlyRun.err, fifoOnly.err);
+    EXPECT_EQ(fifoOnlyRun.out, "1 file(s) were processed successfully! ID3 tags are removed.\n");
+
+    // A character device as root may make one (the null device's numbers); a FIFO stands in otherwise.
+#ifdef _WIN32
+    const bool device = false;
+#else
+    const bool device = ::mknod((dir / "tree/dev.mp3").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+#endif
+    if (!device)
+        ASSERT_TRUE(testing::MakeFifo(dir / "tree/dev.mp3"));
+    WriteBytes(dir / "tree/notes.txt", "x");
+    fs::create_symlink("a.mp3", dir / "tree/link.mp3");
+
+    const CliRun mixed = RunCli({"tag", "--recursive", "--artist", "A", dir / "tree"});
+
+    EXPECT_EQ(mixed.status, 0) << mixed.err;
+    EXPECT_EQ(mixed.err, "quillmark-cli: tag: " + (dir / "tree/dev.mp3") + ": skipped, not a regular file\n" +
+                             "quillmark-cli: tag: " + (dir / "tree/link.mp3") + ": skipped, symbolic link, not followed\n" +
+                             "quillmark-cli: tag: " + (dir / "tree/pipe.mp3") + ": skipped, not a regular file\n" +
+                             "quillmark-cli: tag: the walk skipped 4 file(s): 1 not ending in \".mp3\", "
+                             "1 symbolic link(s), not followed, 2 not regular file(s)\n")
+        << (device ? "with a device" : "mknod failed; two FIFOs");
+}
 
 TEST(CliWalkTest, LinksNamedByTheUserAreFollowed)
 {

@@ -200,6 +200,44 @@ TEST_F(CliOutputTest, JsonEscapesEveryCharacterThatAParserWouldMisread)
 }
 
 // Someone else's music, or a read-only file: show only reads, so it needs only read access.
+// Both outputs on one pipe, as "2>&1 | less" gives them: standard output, buffered as it is on a
+// pipe, reaches the pipe before the failure lines, so that they follow the listing they end.
+TEST_F(CliOutputTest, ListingReachesOnePipeBeforeTheFailures)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << "the Windows stage has no shell to join the outputs in one pipe, nor a FIFO";
+    const std::string song = dir / "a.mp3";
+    const std::string fifo = dir / "f.mp3";
+    const std::string tooShort = dir / "s.mp3";
+    WriteBytes(song, "\xFF\xFB" + kAudio + "TAG" + std::string(125, '\0'));
+    ASSERT_TRUE(testing::MakeFifo(fifo));
+    WriteBytes(tooShort, "x");
+    const std::string shown =
+        song + "\n  Tag:     ID3v1\n  Title:\n  Artist:\n  Album:\n  Year:\n  Comment:\n  Genre:   0 (Blues)\n";
+    struct Row {
+        const char* fault;
+        std::vector<std::string> command;
+        std::string joined;
+    };
+    const Row rows[] = {
+        {"show's listing left in the buffer", {"show", song, fifo, song},
+         shown + shown + "quillmark-cli: show: " + fifo + ": not a regular file\n"},
+        {"show's JSON left in the buffer", {"show", "--json", fifo},
+         "[\n]\nquillmark-cli: show: " + fifo + ": not a regular file\n"},
+        {"detect's rows left in the buffer", {"detect", song, tooShort, song},
+         song + "\tXing, CBR\n" + song + "\tXing, CBR\nquillmark-cli: detect: " + tooShort +
+             ": shorter than a tag (1 bytes)\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        std::vector<std::string> args{"-c", "\"$@\" 2>&1 | cat", "sh", testing::DefaultCli()};
+        args.insert(args.end(), row.command.begin(), row.command.end());
+        const CliRun joined = RunCli(args, "/bin/sh");
+        EXPECT_EQ(joined.out, row.joined);
+        EXPECT_EQ(joined.err, "");
+    }
+}
+
 TEST_F(CliOutputTest, ShowReadsFilesTheUserMayNotWrite)
 {
     const std::string readOnly = dir / "read-only.mp3";

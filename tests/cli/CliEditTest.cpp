@@ -36,6 +36,14 @@ std::string Byte(std::string tag, std::size_t offset, int value)
     return tag;
 }
 
+std::string Letters(const std::string& letter, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += letter;
+    return text;
+}
+
 // An ID3v1.1 tag with every field set: track 7, genre 17.
 std::string V11Tag()
 {
@@ -109,6 +117,11 @@ INSTANTIATE_TEST_SUITE_P(Cli, EditTest, ::testing::Values(
     EditCase{"track_0_keeps_a_v1_tags_30_byte_comment", "a.mp3", V1Tag(), {"--track", "0"}, V1Tag()},
     EditCase{"v11_without_track_cuts_the_comment_to_28", "a.mp3", V1Tag(), {"--v11"},
              Byte(Byte(V1Tag(), 125, 0), 126, 0)},
+    // Texts as wide as their fields: 30 letters of two UTF-8 bytes each are 30 bytes of the tag.
+    EditCase{"title_of_30_cyrillic_letters_fills_its_field_only", "a.mp3", V11Tag(), {"--title", Letters("Ж", 30)},
+             Put(V11Tag(), 3, 30, Utf8ToCp1251(Letters("Ж", 30)))},
+    EditCase{"comment_of_28_keeps_the_v11_marker_and_track", "a.mp3", V11Tag(), {"--comment", std::string(28, 'e')},
+             Put(V11Tag(), 97, 28, std::string(28, 'e'))},
     EditCase{"from_name_sets_title_and_track_of_a_v11_tag", "05 - Song.mp3", V11Tag(), {"--from-name"},
              Byte(Put(V11Tag(), 3, 30, "Song"), 126, 5)},
     EditCase{"from_name_on_a_v1_tag_sets_the_title_only", "05 - Song.mp3", V1Tag(), {"--from-name"},
@@ -164,6 +177,26 @@ TEST(CliEditTest, DryRunSaysAppendForAFileWithoutATagAndOverwriteForATaggedOne)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadBytes(bare), kAudio + Put(NewTag(), 3, 30, "T")) << "appended, as foreseen";
     EXPECT_EQ(ReadBytes(tagged), kAudio + Put(V1Tag(), 3, 30, "T")) << "overwritten in place, as foreseen";
+}
+
+// A comment one byte wider than an ID3v1.1 tag's 28: that file fails and keeps every byte, its
+// marker and track too; an ID3v1 tag's 30 bytes take it, its byte 126 zero.
+TEST(CliEditTest, CommentOfTwentyNineFailsOnAV11TagAndFitsAV1Tag)
+{
+    TempDir dir;
+    const std::string v11 = dir / "v11.mp3";
+    const std::string v1 = dir / "v1.mp3";
+    WriteBytes(v11, kAudio + V11Tag());
+    WriteBytes(v1, kAudio + V1Tag());
+
+    const CliRun run = RunCli({"edit", "--comment", std::string(29, 'e'), v11, v1});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "1 file(s) were processed successfully!\n");
+    EXPECT_EQ(run.err, "quillmark-cli: edit: " + v11 + ": the comment has 29 characters, but the file's ID3v1.1 "
+                                                         "tag holds 28 (--v1 makes it ID3v1)\n");
+    EXPECT_EQ(ReadBytes(v11), kAudio + V11Tag());
+    EXPECT_EQ(ReadBytes(v1), kAudio + Put(V1Tag(), 97, 30, std::string(29, 'e')));
 }
 
 TEST(CliEditTest, RenamesAsTagDoesAndWalksAFolder)

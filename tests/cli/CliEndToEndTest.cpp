@@ -237,6 +237,14 @@ INSTANTIATE_TEST_SUITE_P(Cli, UsageTouchesNothingTest, ::testing::Values(
     UntouchedCase{"comment_longer_than_its_field",
                   {"tag", "--translit", "{bare}", "--v11", "--comment", std::string(29, 'c'), "{tagged}"},
                   "--comment"},
+    UntouchedCase{"title_one_byte_longer_than_its_field", {"tag", "--title", std::string(31, 't'), "{bare}"}, "--title"},
+    // 31 letters are 62 bytes of UTF-8 but 31 of Windows-1251: the field's width counts the latter.
+    UntouchedCase{"album_of_31_cyrillic_letters", {"edit", "--album", [] {
+                      std::string letters;
+                      for (int i = 0; i < 31; ++i)
+                          letters += "Ж";
+                      return letters;
+                  }(), "{tagged}"}, "--album"},
     UntouchedCase{"unknown_option_after_the_files", {"strip", "{tagged}", "{bare}", "--force"}, "--force"},
     UntouchedCase{"missing_file_after_good_ones", {"strip", "{tagged}", "{missing}"}, "missing.mp3"},
     UntouchedCase{"directory_without_recursive", {"strip", "{tagged}", "{dir}"}, "--recursive"},

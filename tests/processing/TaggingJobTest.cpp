@@ -196,6 +196,43 @@ TEST(TaggingJobTest, V1CommentUsesAllThirtyBytes)
     EXPECT_EQ(Field(dir / "a.mp3", 97, 30), std::string(30, 'c'));
 }
 
+// Settings whose texts are each one byte wider than their fields (the settings file holds any
+// length): each field is cut at its end and nothing spills into the next field, the ID3v1.1 marker
+// or the track. The expected tags are written out byte by byte.
+TEST(TaggingJobTest, TextsOneByteWiderThanTheirFieldsAreCutAtTheFieldsEnd)
+{
+    TagSettings settings;
+    settings.appendFileName = false;
+    settings.title = std::string(31, 't');
+    settings.artist = std::string(31, 'a');
+    settings.album = std::string(31, 'l');
+    settings.genreIndex = 17;
+    settings.trackIndex = 5;
+    std::string fields = "TAG" + std::string(30, 't') + std::string(30, 'a') + std::string(30, 'l') + std::string(4, '\0');
+    struct Row {
+        const char* fault;
+        bool v11;
+        std::string comment;
+        std::string tag;
+    };
+    const Row rows[] = {
+        {"a 29-byte comment spills into the ID3v1.1 marker", true, std::string(29, 'c'),
+         fields + std::string(28, 'c') + std::string("\0\x05\x11", 3)},
+        {"a 31-byte comment spills into the genre", false, std::string(31, 'c'), fields + std::string(30, 'c') + "\x11"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        TempDir dir;
+        WriteBytes(dir / "a.mp3", PatternBytes(200));
+        settings.comment = row.comment;
+        RecordingMessageBox box;
+        FailedFiles failed;
+        (row.v11 ? WriteTagsV11 : WriteTagsV1)(settings, DroppedFileList({dir / "a.mp3"}), box, failed, JobOptions{});
+        EXPECT_EQ(ReadBytes(dir / "a.mp3"), PatternBytes(200) + row.tag);
+        EXPECT_TRUE(failed.empty());
+    }
+}
+
 TEST(BuildTagRecordTest, YearFromItsListPosition)
 {
     struct Case { int index; std::string bytes; };

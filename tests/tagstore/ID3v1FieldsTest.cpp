@@ -102,6 +102,38 @@ TEST(SetFormTest, ChangesOnlyTheMarkerAndTheTrack)
     EXPECT_EQ(BytesOf(record), v1) << "an ID3v1 record's comment bytes 125 and 126 stay";
 }
 
+// A text one byte wider than its field fills the field and leaves every byte around it alone: the
+// next field, and for the ID3v1.1 comment's 28 bytes the marker. The record's other bytes are
+// 0xEE, so that a spilled byte or a zero written past the field shows.
+TEST(SetTextTest, ATextOneByteWiderThanItsFieldStaysInIt)
+{
+    struct Field {
+        const char* name;
+        std::size_t offset;
+        std::size_t width;
+    };
+    const Field fields[] = {{"title into artist", TagRecord::kTitle, TagRecord::kTextWidth},
+                            {"artist into album", TagRecord::kArtist, TagRecord::kTextWidth},
+                            {"album into year", TagRecord::kAlbum, TagRecord::kTextWidth},
+                            {"year into comment", TagRecord::kYear, TagRecord::kYearWidth},
+                            {"ID3v1 comment into genre", TagRecord::kComment, TagRecord::CommentWidth(false)},
+                            {"ID3v1.1 comment into the marker", TagRecord::kComment, TagRecord::CommentWidth(true)}};
+    for (const Field& field : fields) {
+        SCOPED_TRACE(field.name);
+        const std::string before(128, '\xEE');
+        TagRecord record = RecordFrom(before);
+        record.SetText(field.offset, field.width, std::string(field.width + 1, 'x'));
+        std::string expected = before;
+        expected.replace(field.offset, field.width, std::string(field.width, 'x'));
+        EXPECT_EQ(BytesOf(record), expected);
+        record = RecordFrom(before);
+        record.SetText(field.offset, field.width, "x");
+        expected = before;
+        expected.replace(field.offset, field.width, "x" + std::string(field.width - 1, '\0'));
+        EXPECT_EQ(BytesOf(record), expected) << "a short text is padded with zeros to its field's end only";
+    }
+}
+
 struct TrailingCase {
     const char* name; // the fault the row catches
     std::string bytes;

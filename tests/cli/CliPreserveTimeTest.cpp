@@ -11,10 +11,13 @@
 #include "platform/HostSystem.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <sys/utime.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace quillmark {
@@ -119,6 +122,44 @@ TEST(CliPreserveTimeTest, AnotherUsersFileFailsWithItsChangeMadeAndTheDryRunSays
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "quillmark-cli: tag: " + shared + ": Operation not permitted\n");
     EXPECT_EQ(ReadBytes(shared).size(), kAudio.size() + 128) << "the tag is written all the same";
+}
+
+// Root may set the times of any user's file: the dry run foresees no failure, and the rename
+// --translit asks for follows, as the run then does it. The file stays the other user's.
+TEST(CliPreserveTimeTest, RootKeepsTheTimesOfAnotherUsersFileAndRenamesIt)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << "the Windows stage runs as one user, who owns every file";
+    if (!testing::IsRoot())
+        GTEST_SKIP() << "only root may set the times of another user's file";
+    TempDir dir;
+    const std::string theirs = dir / "Ночь.mp3";
+    const std::string renamed = dir / "Noch'.mp3";
+    WriteBytes(theirs, kAudio + OldTag());
+    ASSERT_EQ(::chown(theirs.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
+    SetOldTimes(theirs);
+    const auto before = TimesOf(theirs);
+
+    const CliRun dry = RunCli({"strip", "--dry-run", "--preserve-time", theirs});
+    const CliRun dryTag = RunCli({"tag", "--dry-run", "--preserve-time", "--translit", "--artist", "A", theirs});
+    EXPECT_EQ(TimesOf(theirs), before) << "a dry run changes nothing";
+    const CliRun run = RunCli({"tag", "--preserve-time", "--translit", "--artist", "A", theirs});
+
+    EXPECT_EQ(dry.status, 0) << dry.out << dry.err;
+    EXPECT_EQ(dry.out, theirs + ": would remove its tag\n1 file(s) would be processed; nothing was changed.\n");
+    EXPECT_EQ(dryTag.status, 0) << dryTag.out << dryTag.err;
+    EXPECT_EQ(dryTag.out, theirs + ": would overwrite its tag (ID3v1): title \"\", artist \"A\", album \"\", "
+                                   "no year, comment \"\", genre 0 (Blues), then rename it to \"Noch'.mp3\"\n"
+                                   "1 file(s) would be processed; nothing was changed.\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "1 file(s) were processed successfully!\n");
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(std::filesystem::exists(renamed)) << "renamed as the dry run said";
+    EXPECT_FALSE(std::filesystem::exists(theirs));
+    EXPECT_EQ(TimesOf(renamed), before);
+    struct stat info {};
+    ASSERT_EQ(::stat(renamed.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, static_cast<uid_t>(UnprivilegedChild::kUser)) << "still the other user's file";
 }
 
 } // namespace

@@ -150,6 +150,40 @@ TEST(CliTranslitTest, LatinNameTakenIsToldAndTheFileCountsAsTagged)
     EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "taken");
 }
 
+// A transliterated name may be as long as the folder's file system takes, 255 bytes, and no
+// longer. "Щ" (two bytes) becomes "Sch" (three): 50 of them and the padding land the new name at
+// exactly 255 and 256 bytes while the old names are shorter. The dry run foresees what the run does.
+TEST(CliTranslitTest, NewNameOf255BytesIsTakenAnd256IsTooLong)
+{
+    TempDir dir;
+    std::string letters;
+    std::string latin;
+    for (int i = 0; i < 50; ++i) {
+        letters += "Щ";
+        latin += "Sch";
+    }
+    const std::string fits = dir / (letters + std::string(101, 'a') + ".mp3");
+    const std::string tooLong = dir / (letters + std::string(102, 'b') + ".mp3");
+    const std::string fitsName = latin + std::string(101, 'a') + ".mp3";
+    ASSERT_EQ(fitsName.size(), 255u);
+    WriteBytes(fits, kAudio);
+    WriteBytes(tooLong, kAudio);
+
+    const CliRun dry = RunCli({"tag", "--dry-run", "--translit", fits, tooLong});
+    const CliRun run = RunCli({"tag", "--translit", fits, tooLong});
+
+    const std::string record = ": would append a tag (ID3v1): title \"\", artist \"\", album \"\", no year, "
+                               "comment \"\", genre 0 (Blues), then ";
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(dry.out, fits + record + "rename it to \"" + fitsName + "\"\n" + tooLong + record +
+                           "would fail: not renamed: File name too long\n2 file(s) would be processed; nothing was changed.\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "2 file(s) were processed successfully!\n");
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + tooLong + ": tagged, not renamed: File name too long\n");
+    EXPECT_EQ(ReadBytes(dir / fitsName).size(), kAudio.size() + 128) << "renamed to its 255-byte name";
+    EXPECT_EQ(ReadBytes(tooLong).size(), kAudio.size() + 128) << "tagged under its old name";
+}
+
 TEST(CliShortFileTest, SaysTheFileIsShorterThanATag)
 {
     TempDir dir;

@@ -200,6 +200,14 @@ TEST_F(CliTest, AReadOnlyFileIsToldAndTheJobGoesOnWithTheNext)
     EXPECT_EQ(ReadBytes(after).size(), kAudio.size() + 128);
 }
 
+std::string Repeated(const std::string& text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
 struct UntouchedCase {
     const char* name;
     std::vector<std::string> args;  // "{tagged}", "{bare}", "{dir}" stand for files of the fixture
@@ -239,12 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, UsageTouchesNothingTest, ::testing::Values(
                   "--comment"},
     UntouchedCase{"title_one_byte_longer_than_its_field", {"tag", "--title", std::string(31, 't'), "{bare}"}, "--title"},
     // 31 letters are 62 bytes of UTF-8 but 31 of Windows-1251: the field's width counts the latter.
-    UntouchedCase{"album_of_31_cyrillic_letters", {"edit", "--album", [] {
-                      std::string letters;
-                      for (int i = 0; i < 31; ++i)
-                          letters += "Ж";
-                      return letters;
-                  }(), "{tagged}"}, "--album"},
+    UntouchedCase{"album_of_31_cyrillic_letters", {"edit", "--album", Repeated("Ж", 31), "{tagged}"}, "--album"},
     UntouchedCase{"unknown_option_after_the_files", {"strip", "{tagged}", "{bare}", "--force"}, "--force"},
     UntouchedCase{"missing_file_after_good_ones", {"strip", "{tagged}", "{missing}"}, "missing.mp3"},
     UntouchedCase{"directory_without_recursive", {"strip", "{tagged}", "{dir}"}, "--recursive"},

@@ -16,8 +16,6 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <sys/utime.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace quillmark {
@@ -159,7 +157,7 @@ TEST(CliPreserveTimeTest, RootKeepsTheTimesOfAnotherUsersFileAndRenamesIt)
     EXPECT_EQ(TimesOf(renamed), before);
     struct stat info {};
     ASSERT_EQ(::stat(renamed.c_str(), &info), 0);
-    EXPECT_EQ(info.st_uid, static_cast<uid_t>(UnprivilegedChild::kUser)) << "still the other user's file";
+    EXPECT_EQ(info.st_uid, static_cast<decltype(info.st_uid)>(UnprivilegedChild::kUser)) << "still the other user's file";
 }
 
 } // namespace

@@ -119,8 +119,9 @@ TEST(CliWalkTest, NotRegularFilesInTheTreeAreCountedInTheLastLine)
 #else
     const bool device = ::mknod((dir / "tree/dev.mp3").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
 #endif
-    if (!device)
+    if (!device) {
         ASSERT_TRUE(testing::MakeFifo(dir / "tree/dev.mp3"));
+    }
     WriteBytes(dir / "tree/notes.txt", "x");
     fs::create_symlink("a.mp3", dir / "tree/link.mp3");
 

@@ -112,7 +112,8 @@ CliRun RunHeldAfterListing(const std::vector<std::string>& args, const std::func
 struct SwapCase {
     const char* name;
     std::vector<std::string> command;  // the tree is appended
-    std::string summary;
+    std::string summary;     // standard output, or a dry run's last line
+    bool dryRun = false;
 };
 
 class CliWalkSwapTest : public ::testing::TestWithParam<SwapCase> {};
@@ -152,11 +153,20 @@ TEST_P(CliWalkSwapTest, AFileReplacedByALinkAfterTheListingIsSkipped)
     ASSERT_TRUE(held) << "the program ended before it filled the pipe: " << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(HoldsBytes(outside, kAudio + OldTag())) << "the file outside the tree was changed";
-    for (const char* name : {"a.mp3", "c.mp3"})
-        EXPECT_NE(ReadBytes(dir / ("tree/" + std::string(name))), kAudio + OldTag()) << name << " was not worked on";
-    EXPECT_EQ(run.out, row.summary);
-    EXPECT_EQ(run.err, told + "quillmark-cli: " + command + ": " + swapped + ": skipped, symbolic link, not followed\n" +
-                           "quillmark-cli: " + command + ": the walk skipped " + std::to_string(kLinks + 1) +
+    for (const char* name : {"a.mp3", "c.mp3"}) {
+        const bool changed = ReadBytes(dir / ("tree/" + std::string(name))) != kAudio + OldTag();
+        EXPECT_EQ(changed, !row.dryRun) << name;
+    }
+    if (row.dryRun) {
+        EXPECT_NE(run.out.find("\n" + swapped + ": skipped, symbolic link, not followed\n"), std::string::npos) << run.out;
+        EXPECT_TRUE(run.out.ends_with(row.summary)) << run.out;
+    } else {
+        EXPECT_EQ(run.out, row.summary);
+    }
+    // A dry run tells the skip with the plans, on standard output.
+    const std::string runSkip =
+        row.dryRun ? std::string() : "quillmark-cli: " + command + ": " + swapped + ": skipped, symbolic link, not followed\n";
+    EXPECT_EQ(run.err, told + runSkip + "quillmark-cli: " + command + ": the walk skipped " + std::to_string(kLinks + 1) +
                            " file(s): " + std::to_string(kLinks + 1) + " symbolic link(s), not followed\n");
 }
 
@@ -167,7 +177,12 @@ INSTANTIATE_TEST_SUITE_P(Commands, CliWalkSwapTest,
         SwapCase{"edit_would_rewrite_the_link_targets_tag", {"edit", "--recursive", "--title", "Swapped"},
                  "2 file(s) were processed successfully!\n"},
         SwapCase{"strip_would_cut_the_link_targets_tail", {"strip", "--recursive"},
-                 "2 file(s) were processed successfully! ID3 tags are removed.\n"}),
+                 "2 file(s) were processed successfully! ID3 tags are removed.\n"},
+        // The plan finds the link, so that the dry run tells what the run would do.
+        SwapCase{"dry_tag_tells_the_skip", {"tag", "--recursive", "--dry-run"},
+                 "2 file(s) would be processed; nothing was changed.\n", true},
+        SwapCase{"dry_strip_tells_the_skip", {"strip", "--recursive", "--dry-run"},
+                 "2 file(s) would be processed; nothing was changed.\n", true}),
     [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -123,10 +123,21 @@ TEST_P(WalkedFileSwapTest, AWalkedLinkIsSkippedAndANamedOneFollowed)
     EXPECT_FALSE(HoldsBytes(paths[0], kAudio + OldTag())) << "the file before was not worked on";
     EXPECT_FALSE(HoldsBytes(paths[2], kAudio + OldTag())) << "the file after was not worked on";
     std::vector<std::string> skips;
+    std::vector<FilePlan::Action> toldOfSwapped;
     for (const FilePlan& plan : listener.told) {
         if (plan.action == FilePlan::Skip)
             skips.push_back(plan.path + ": " + plan.reason);
+        if (plan.path == swapped)
+            toldOfSwapped.push_back(plan.action);
     }
+    // The plan skips a link it finds, so that a dry run tells it; the run, one swapped in since.
+    const FilePlan::Action change = row.job == Job::Tag ? FilePlan::Write : FilePlan::Remove;
+    std::vector<FilePlan::Action> expectedTold{change};
+    if (row.walked && row.swap == Swap::BeforePlan)
+        expectedTold = {FilePlan::Skip};
+    else if (row.walked)
+        expectedTold = {change, FilePlan::Skip};
+    EXPECT_EQ(toldOfSwapped, expectedTold);
     ASSERT_EQ(box.shown.size(), 1u);
     const char* count = row.job == Job::Tag ? "%d file(s) were processed successfully!"
                                             : "%d file(s) were processed successfully! ID3 tags are removed.";

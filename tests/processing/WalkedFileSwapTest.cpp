@@ -163,5 +163,23 @@ INSTANTIATE_TEST_SUITE_P(Jobs, WalkedFileSwapTest, ::testing::Values(
     SwapCase{"strip_named_link_there_when_planned_is_followed", Job::Strip, Swap::BeforePlan, false}),
     [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
+// The plan's first look is at the path itself: a link to a read-only file outside the tree is a
+// link to skip, not a read-only file that fails the job.
+TEST(WalkedFilePlanTest, ALinkToAReadOnlyFileIsSkippedNotFailed)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoSymbolicLinksOnWindows;
+    TempDir dir;
+    std::filesystem::create_directories(dir / "tree");
+    WriteBytes(dir / "locked.mp3", kAudio);
+    ASSERT_EQ(testing::SetMode(dir / "locked.mp3", 0444), 0);
+    std::filesystem::create_symlink(dir / "locked.mp3", dir / "tree/a.mp3");
+    const WalkRoot root(dir / "tree");
+    TagRecord base = TagRecord::Empty();
+    const FilePlan plan = PlanTagWrite(dir / "tree/a.mp3", TagSettings{}, base, false, JobOptions{}, BatchState{}, &root);
+    EXPECT_EQ(plan.action, FilePlan::Skip);
+    EXPECT_EQ(plan.reason, "symbolic link, not followed");
+}
+
 } // namespace
 } // namespace quillmark

@@ -28,8 +28,9 @@ bool IsReadOnly(FileAttributes attributes);
 // attributes to archive alone, which also clears hidden and system.
 bool SetArchiveOnly(const std::string& path);
 // The same, for a path whose attributes were just read (PathKind::attributes): nothing is asked
-// again, and nothing is set where they are already so. walked: a path a walk listed (WalkRoot.h),
-// whose link in its place is left as it is (Linux: not followed; Windows: the open after it tells).
+// again, and nothing is set where they are already so. walked: a path a walk listed (WalkRoot.h):
+// Linux leaves a link in its place as it is (not followed); Windows sets what the path opens, and
+// its caller looks for a link (IsLinkInWalkedPlace) just before and opens with the same check after.
 bool SetArchiveOnly(const std::string& path, FileAttributes current, const WalkRoot* walked = nullptr);
 
 // Fails, and changes nothing, when a file of the new name already exists. errorNumber, when given,

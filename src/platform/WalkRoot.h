@@ -15,7 +15,8 @@ namespace quillmark {
 class WalkRoot {
 public:
     // folder as the walk was given it: the paths it lists begin with it. Windows takes the
-    // folder's final path here; where it cannot be taken, every file under it counts as a link.
+    // folder's final path here; where the system tells none (Wine: a path longer than MAX_PATH),
+    // the files under it are opened unchecked, as is a file whose own final path it cannot tell.
     explicit WalkRoot(std::string folder);
 
     const std::string& folder() const noexcept { return folder_; }

@@ -201,17 +201,21 @@ std::string PlanAsJson(const FilePlan& plan)
 }
 
 // What the CLI does with each plan of a job: a dry run prints it (as a line or a JSON object);
-// a run names the files it skips on standard error.
+// a run names the files it skips on standard error. A walked file found a symbolic link by the job
+// is added to walkSkipped, and so counted in the walk's last line as a link the walk met.
 class PlanPrinter final : public PlanListener {
 public:
-    PlanPrinter(const Request& request, Console& console, ProgressLine& progress)
-        : request_(request), console_(console), progress_(progress)
+    PlanPrinter(const Request& request, Console& console, ProgressLine& progress,
+                std::vector<SkippedEntry>& walkSkipped)
+        : request_(request), console_(console), progress_(progress), walkSkipped_(walkSkipped)
     {
     }
 
     void Planned(const FilePlan& plan) override
     {
         progress_.Clear();
+        if (plan.action == FilePlan::Skip && plan.walked != nullptr && plan.reason == LinkSkipReason())
+            walkSkipped_.push_back({plan.path, SkipReason::SymbolicLink});
         if (!request_.dryRun) {
             if (plan.action == FilePlan::Skip)
                 console_.err << "quillmark-cli: " << CommandWord(request_.command) << ": "
@@ -249,6 +253,7 @@ private:
     const Request& request_;
     Console& console_;
     ProgressLine& progress_;
+    std::vector<SkippedEntry>& walkSkipped_;
     int planned_ = 0;
     int writes_ = 0;
     int done_ = 0;
@@ -304,10 +309,10 @@ void PrintTransliterated(const std::vector<std::string>& names, Console& console
 
 // failed gathers the files the job could not do; failing is set where a dry run foresees one.
 void RunJob(const Request& request, const TagSettings& settings, const CommandFiles& files, Console& console,
-            ProgressLine& progress, FailedFiles& failed, bool& failing)
+            ProgressLine& progress, FailedFiles& failed, bool& failing, std::vector<SkippedEntry>& walkSkipped)
 {
     TerminalMessageBox box(console, progress);
-    PlanPrinter printer(request, console, progress);
+    PlanPrinter printer(request, console, progress, walkSkipped);
     JobOptions options;
     options.goOnPastFailures = true;  // unlike the window: every file is tried, and each failure told
     options.anyCaseExtension = request.anyCase;
@@ -391,7 +396,7 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
 
     ReportWalkSkipped(request, collected, console);
     ProgressLine progress(console.err, console.progress);
-    const CommandFiles files(std::move(collected.files), progress);
+    const CommandFiles files(std::move(collected.files), std::move(collected.walkedFrom), progress);
     FailedFiles failed;
     bool failing = false;
     // The files that failed before an I/O error stopped the job are told first, in the order of
@@ -405,7 +410,7 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         return kFailed;
     };
     try {
-        RunJob(request, settings, files, console, progress, failed, failing);
+        RunJob(request, settings, files, console, progress, failed, failing, collected.skipped);
     } catch (const IoError& error) {
         return stopped(FileMessage(request.command, error.path(), error.reason()));
     } catch (const std::exception& error) {

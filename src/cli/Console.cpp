@@ -35,9 +35,16 @@ void ProgressLine::Clear()
     err_ << "\r\033[K" << std::flush;
 }
 
-CommandFiles::CommandFiles(std::vector<std::string> paths, ProgressLine& progress)
-    : paths_(std::move(paths)), progress_(progress)
+CommandFiles::CommandFiles(std::vector<std::string> paths, std::vector<std::shared_ptr<const WalkRoot>> walkedFrom,
+                           ProgressLine& progress)
+    : paths_(std::move(paths)), walkedFrom_(std::move(walkedFrom)), progress_(progress)
 {
+}
+
+const WalkRoot* CommandFiles::WalkedFrom(int index) const
+{
+    const auto at = static_cast<std::size_t>(index);
+    return at < walkedFrom_.size() ? walkedFrom_[at].get() : nullptr;
 }
 
 int CommandFiles::Count() const

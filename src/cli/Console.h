@@ -5,6 +5,7 @@
 #include "processing/JobInterfaces.h"
 
 #include <chrono>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -39,14 +40,18 @@ private:
 // The files of one command in order. Every Path(index) that a job asks for moves the progress on.
 class CommandFiles final : public DroppedFiles {
 public:
-    CommandFiles(std::vector<std::string> paths, ProgressLine& progress);
+    // walkedFrom: for each path, the walk that listed it (null: named); empty: none was walked.
+    CommandFiles(std::vector<std::string> paths, std::vector<std::shared_ptr<const WalkRoot>> walkedFrom,
+                 ProgressLine& progress);
     int Count() const override;
     std::string Path(int index) const override;
+    const WalkRoot* WalkedFrom(int index) const override;
     // The path most recently handed to the job: the file the job is working on.
     const std::string& CurrentPath() const;
 
 private:
     std::vector<std::string> paths_;
+    std::vector<std::shared_ptr<const WalkRoot>> walkedFrom_;
     ProgressLine& progress_;
     mutable int current_ = -1;
 };

@@ -11,6 +11,7 @@ CollectedFiles CollectFiles(const std::vector<std::string>& operands, bool recur
                             const std::function<bool(std::string_view name)>& wanted)
 {
     CollectedFiles collected;
+    std::shared_ptr<const WalkRoot> root;  // the walk under way
     const FolderWalkCalls calls{
         [&collected, &wanted](std::string_view name) {
             if (wanted(name))
@@ -18,7 +19,10 @@ CollectedFiles CollectFiles(const std::vector<std::string>& operands, bool recur
             ++collected.unwanted;
             return false;
         },
-        [&collected](std::string path) { collected.files.push_back(std::move(path)); },
+        [&collected, &root](std::string path) {
+            collected.files.push_back(std::move(path));
+            collected.walkedFrom.push_back(root);
+        },
         [&collected](const SkippedEntry& skipped) { collected.skipped.push_back(skipped); },
     };
     for (const std::string& operand : operands) {
@@ -32,10 +36,12 @@ CollectedFiles CollectFiles(const std::vector<std::string>& operands, bool recur
         }
         if (kind.kind != PathKind::Directory) {
             collected.files.push_back(operand);
+            collected.walkedFrom.push_back(nullptr);
             continue;
         }
         if (!recursive)
             throw UsageError(operand + ": is a directory (--recursive walks it)");
+        root = std::make_shared<const WalkRoot>(operand);
         WalkFolder(operand, calls);
     }
     return collected;

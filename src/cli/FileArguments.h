@@ -3,8 +3,10 @@
 // The files a command works on, from the paths on its command line. Nothing is opened or changed:
 // a path is only looked at, and a directory only listed.
 #include "platform/FolderWalk.h"
+#include "platform/WalkRoot.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,9 @@ namespace quillmark::cli {
 
 struct CollectedFiles {
     std::vector<std::string> files;
+    // For each of files, the walk that listed it; null for a path named as an operand. The jobs
+    // skip a walked file that a symbolic link has taken the place of by the time they open it.
+    std::vector<std::shared_ptr<const WalkRoot>> walkedFrom;
     std::vector<SkippedEntry> skipped;  // the links and other files the walks left out, in walk order
     int unwanted = 0;                   // the files a walk met whose names were not wanted
 };

@@ -3,6 +3,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
+#include "platform/WalkRoot.h"
 #include "text/Paths.h"
 
 #include <algorithm>
@@ -58,12 +59,14 @@ std::string RenameRefusal(const std::string& path, const std::string& newName)
     return {};
 }
 
-FileTail ReadTail(const std::string& path, std::size_t count)
+FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)
 {
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (walked != nullptr ? O_NOFOLLOW : 0);
     int fd = ::open(path.c_str(), flags | O_NOATIME);
     if (fd < 0 && errno == EPERM)  // not the owner: the time may move, as any read moves it
         fd = ::open(path.c_str(), flags);
+    if (fd < 0 && walked != nullptr && errno == ELOOP)
+        throw LinkNotFollowed("open", path, errno);
     if (fd < 0)
         throw IoError("open", path, errno);
     struct Closer {

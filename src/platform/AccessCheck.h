@@ -10,6 +10,8 @@
 
 namespace quillmark {
 
+class WalkRoot;
+
 // Why File::OpenExisting (forWriting) or File::OpenForReading would refuse the path: the system's
 // reason ("Permission denied", "No such file or directory"), or the open's own ("not a regular
 // file", "the file is read-only"); empty when it would open. Linux asks with the effective user's
@@ -32,8 +34,8 @@ struct FileTail {
     std::int64_t size = 0;  // the file's size
     std::string bytes;      // its last min(count, size) bytes
 };
-// Raises IoError as File::OpenForReading does.
-FileTail ReadTail(const std::string& path, std::size_t count);
+// Raises IoError as File::OpenForReading does, walked as it takes it (LinkNotFollowed).
+FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked = nullptr);
 
 // Keeps a file's access time through the looks a plan takes at it: Windows (Wine at least) moves
 // it at every open, also one that asks for attributes only, so the guard notes it when made and

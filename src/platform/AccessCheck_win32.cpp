@@ -51,9 +51,9 @@ std::string RenameRefusal(const std::string&, const std::string& newName)
     return {};
 }
 
-FileTail ReadTail(const std::string& path, std::size_t count)
+FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)
 {
-    File file = File::OpenForReading(path);
+    File file = File::OpenForReading(path, walked);
     FileTail tail;
     tail.size = file.SizeWhenOpened();
     tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), tail.size)));

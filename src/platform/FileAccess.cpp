@@ -4,6 +4,7 @@
 #include "platform/CopyInProgress.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
+#include "platform/WalkRoot.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,9 +38,12 @@ void TransferAll(const char* operation, const std::string& path, std::size_t cou
 
 } // namespace
 
-File File::OpenRegularFile(const std::string& path, bool forWriting)
+File File::OpenRegularFile(const std::string& path, bool forWriting, const WalkRoot* walked)
 {
-    const int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                                            (walked != nullptr ? O_NOFOLLOW : 0));
+    if (fd < 0 && walked != nullptr && errno == ELOOP)
+        throw LinkNotFollowed("open", path, errno);
     if (fd < 0)
         throw IoError("open", path, errno);
     File file(fd, path);

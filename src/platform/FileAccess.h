@@ -15,6 +15,8 @@
 
 namespace quillmark {
 
+class WalkRoot;
+
 #ifdef _WIN32
 // Windows has no owner and group numbers; a new file gets its owner from the folder's rights.
 using uid_t = unsigned long;
@@ -33,11 +35,19 @@ public:
     // Opens an existing regular file for reading and writing, also where only reading follows.
     // A file with the read-only attribute (owner-write bit cleared) is refused, for root too.
     // Others may go on reading and writing it while it is open, but not delete or rename it.
-    static File OpenExisting(const std::string& path) { return OpenRegularFile(path, true); }
+    // walked: the path is one a walk listed under that root, and a link in its place is refused
+    // with LinkNotFollowed (WalkRoot.h); nullptr: a path the user named, links followed.
+    static File OpenExisting(const std::string& path, const WalkRoot* walked = nullptr)
+    {
+        return OpenRegularFile(path, true, walked);
+    }
 
     // Opens an existing regular file for reading only: for work that never writes, so that a file
     // the user may read but not write (read-only, or someone else's) can be read all the same.
-    static File OpenForReading(const std::string& path) { return OpenRegularFile(path, false); }
+    static File OpenForReading(const std::string& path, const WalkRoot* walked = nullptr)
+    {
+        return OpenRegularFile(path, false, walked);
+    }
 
     // Creates a file that must not exist yet (an existing file is never touched), for reading
     // and writing, with exactly the permission bits given (Windows: read-only without owner-write).
@@ -90,7 +100,7 @@ private:
     File(NativeHandle fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     // OpenExisting (forWriting) and OpenForReading: the same checks, and the read-only refusal
     // where the file is to be written.
-    static File OpenRegularFile(const std::string& path, bool forWriting);
+    static File OpenRegularFile(const std::string& path, bool forWriting, const WalkRoot* walked);
     NativeHandle fd_ = kClosed;
     std::string path_;
     std::int64_t sizeWhenOpened_ = 0;

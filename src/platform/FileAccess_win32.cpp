@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
 #include "platform/Win32Support.h"
+#include "platform/WalkRoot.h"
 
 #include "platform/CopyInProgress.h"
 
@@ -64,7 +65,7 @@ void RequireNoFolder(const std::wstring& systemPath, const std::string& path, WI
 
 } // namespace
 
-File File::OpenRegularFile(const std::string& path, bool forWriting)
+File File::OpenRegularFile(const std::string& path, bool forWriting, const WalkRoot* walked)
 {
     const std::wstring systemPath = SystemPath(path);
     WIN32_FILE_ATTRIBUTE_DATA data {};
@@ -78,6 +79,10 @@ File File::OpenRegularFile(const std::string& path, bool forWriting)
     if (handle == INVALID_HANDLE_VALUE)
         throw win32::LastError("open", path);
     File file(handle, path);
+    // Wine shows a Unix link to a file as a plain file, and opens its target: only the final path
+    // of what was opened tells.
+    if (walked != nullptr && !walked->Holds(handle, path))
+        throw LinkNotFollowed("open", path, 0);
     if (::GetFileType(handle) != FILE_TYPE_DISK)
         throw IoError("open", path, 0, "not a regular file");
     file.sizeWhenOpened_ = file.Size();

@@ -41,10 +41,14 @@ bool SetArchiveOnly(const std::string& path)
     return SetArchiveOnly(path, *attributes);
 }
 
-bool SetArchiveOnly(const std::string& path, FileAttributes current)
+bool SetArchiveOnly(const std::string& path, FileAttributes current, const WalkRoot* walked)
 {
     if (!IsReadOnly(current))
         return true;
+    // The C library refuses a link here (EOPNOTSUPP) and changes a file's mode without a window
+    // for a swap.
+    if (walked != nullptr)
+        return ::fchmodat(AT_FDCWD, path.c_str(), (current | S_IWUSR) & 07777, AT_SYMLINK_NOFOLLOW) == 0;
     return SetFileAttributes(path, current | S_IWUSR);
 }
 

@@ -10,6 +10,8 @@
 
 namespace quillmark {
 
+class WalkRoot;
+
 // A file's attributes. On Linux they are its permission bits, and read-only means the owner-write
 // bit is cleared. On Windows they are the file's attributes (read-only, hidden, system, archive ...).
 #ifdef _WIN32
@@ -26,8 +28,10 @@ bool IsReadOnly(FileAttributes attributes);
 // attributes to archive alone, which also clears hidden and system.
 bool SetArchiveOnly(const std::string& path);
 // The same, for a path whose attributes were just read (PathKind::attributes): nothing is asked
-// again, and nothing is set where they are already so.
-bool SetArchiveOnly(const std::string& path, FileAttributes current);
+// again, and nothing is set where they are already so. walked: a path a walk listed (WalkRoot.h):
+// Linux leaves a link in its place as it is (not followed); Windows sets what the path opens, and
+// its caller looks for a link (IsLinkInWalkedPlace) just before and opens with the same check after.
+bool SetArchiveOnly(const std::string& path, FileAttributes current, const WalkRoot* walked = nullptr);
 
 // Fails, and changes nothing, when a file of the new name already exists. errorNumber, when given,
 // receives the errno value of a failure (EEXIST for a name that is taken).

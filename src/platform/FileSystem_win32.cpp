@@ -33,7 +33,7 @@ bool SetArchiveOnly(const std::string& path)
     return SetFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
 }
 
-bool SetArchiveOnly(const std::string& path, FileAttributes current)
+bool SetArchiveOnly(const std::string& path, FileAttributes current, const WalkRoot* /*walked*/)
 {
     // A call less a file where it is so already, as most files are (under Wine some 0.2 ms).
     if (current == FILE_ATTRIBUTE_ARCHIVE)

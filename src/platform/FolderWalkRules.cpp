@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/FolderListing.h"
+#include "platform/WalkRoot.h"
 
 #include "text/Paths.h"
 
@@ -52,6 +53,11 @@ const char* SkipReasonText(SkipReason reason)
         return "not a regular file";
     }
     return "skipped";
+}
+
+LinkNotFollowed::LinkNotFollowed(const std::string& operation, const std::string& path, int errorNumber)
+    : IoError(operation, path, errorNumber, SkipReasonText(SkipReason::SymbolicLink))
+{
 }
 
 } // namespace quillmark

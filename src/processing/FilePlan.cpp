@@ -2,6 +2,7 @@
 #include "processing/FilePlan.h"
 
 #include "platform/AccessCheck.h"
+#include "platform/FolderWalk.h"
 #include "platform/HostSystem.h"
 #include "platform/IoError.h"
 #include "text/Paths.h"
@@ -26,6 +27,19 @@ FilePlan Failed(FilePlan plan, std::string reason)
     return plan;
 }
 
+// A walked path with a link in its place, found by a look before the opens or by an open.
+FilePlan LinkSkipped(FilePlan plan)
+{
+    plan.action = FilePlan::Skip;
+    plan.reason = LinkSkipReason();
+    return plan;
+}
+
+bool IsWalkedLink(const FilePlan& plan)
+{
+    return plan.walked != nullptr && IsLinkInWalkedPlace(plan.path, *plan.walked);
+}
+
 // The last 128 bytes of the file as the batch leaves it before this plan (what an earlier removal
 // cut is gone), and, with before, the 128 bytes in front of them. Nothing for a file without a tag;
 // raises for a file shorter than a tag, as the tag test does (shorterIsUntagged: the removal's
@@ -35,7 +49,7 @@ std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bo
 {
     plan.identity = QueryFileIdentity(plan.path);
     const std::int64_t cut = plan.identity ? batch.BytesCut(*plan.identity) : 0;
-    const FileTail tail = ReadTail(plan.path, static_cast<std::size_t>(cut + 2 * kTagSize));
+    const FileTail tail = ReadTail(plan.path, static_cast<std::size_t>(cut + 2 * kTagSize), plan.walked);
     const std::int64_t size = tail.size - cut;
     if (size < kTagSize) {
         if (shorterIsUntagged)
@@ -62,6 +76,10 @@ std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bo
 // or sets the plan to Fail and gives nothing.
 std::optional<std::optional<TagRecord>> TagBeforeWrite(FilePlan& plan, const BatchState& batch)
 {
+    if (IsWalkedLink(plan)) {
+        plan = LinkSkipped(std::move(plan));
+        return std::nullopt;
+    }
     if (batch.RenamedAway(plan.path)) {
         plan = Failed(std::move(plan), "an earlier file of this run renames it away");
         return std::nullopt;
@@ -75,6 +93,9 @@ std::optional<std::optional<TagRecord>> TagBeforeWrite(FilePlan& plan, const Bat
         if (const TagRecord* earlier = plan.identity ? batch.WrittenRecord(*plan.identity) : nullptr)
             tag = *earlier;
         return tag;
+    } catch (const LinkNotFollowed&) {
+        plan = LinkSkipped(std::move(plan));
+        return std::nullopt;
     } catch (const IoError& error) {
         plan = Failed(std::move(plan), error.reason());
         return std::nullopt;
@@ -223,6 +244,11 @@ std::string BatchState::NameKey(const std::string& path)
     return key;
 }
 
+std::string LinkSkipReason()
+{
+    return SkipReasonText(SkipReason::SymbolicLink);
+}
+
 std::optional<FilePlan> SkipUnlessMp3(const std::string& path, const JobOptions& options)
 {
     if (HasMp3Extension(path, options.anyCaseExtension))
@@ -235,12 +261,13 @@ std::optional<FilePlan> SkipUnlessMp3(const std::string& path, const JobOptions&
 }
 
 FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagRecord& base, bool v11,
-                      const JobOptions& options, const BatchState& batch)
+                      const JobOptions& options, const BatchState& batch, const WalkRoot* walked)
 {
     if (std::optional<FilePlan> skip = SkipUnlessMp3(path, options))
         return *skip;
     FilePlan plan;
     plan.path = path;
+    plan.walked = walked;
     // The job's one record keeps what the file before left in it, as the window's job does.
     if (settings.appendFileName) {
         const std::string name = NameToCp1251(FileNamePart(path)).cp1251;
@@ -261,12 +288,14 @@ FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagR
     return plan;
 }
 
-FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOptions& options, const BatchState& batch)
+FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOptions& options, const BatchState& batch,
+                     const WalkRoot* walked)
 {
     if (std::optional<FilePlan> skip = SkipUnlessMp3(path, options))
         return *skip;
     FilePlan plan;
     plan.path = path;
+    plan.walked = walked;
     const std::optional<AccessTimeKept> kept =
         options.times == FileTimes::Keep ? std::optional<AccessTimeKept>(std::in_place, path) : std::nullopt;
     const auto tag = TagBeforeWrite(plan, batch);
@@ -283,14 +312,17 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
     return plan;
 }
 
-FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchState& batch)
+FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchState& batch, const WalkRoot* walked)
 {
     FilePlan plan;
     plan.path = path;
+    plan.walked = walked;
+    if (IsWalkedLink(plan))
+        return LinkSkipped(std::move(plan));
     const std::optional<AccessTimeKept> kept =
         times == FileTimes::Keep ? std::optional<AccessTimeKept>(std::in_place, path) : std::nullopt;
-    // RemoveTag works beside a link's target.
-    const std::string target = ResolveLinks(path);
+    // RemoveTag works beside a link's target, where the user named the link.
+    const std::string target = walked != nullptr ? path : ResolveLinks(path);
     const PathKind kind = KindOf(target);
     switch (kind.kind) {
     case PathKind::Unknown:
@@ -324,6 +356,8 @@ FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchSta
             plan.reason = "still ends in a tag";
         else if (times == FileTimes::Keep)
             plan.reason = TimesRefusal(target);
+    } catch (const LinkNotFollowed&) {
+        return LinkSkipped(std::move(plan));
     } catch (const IoError& error) {
         return Failed(std::move(plan), error.reason());
     }

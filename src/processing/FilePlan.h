@@ -27,6 +27,7 @@ struct FilePlan {
         Fail,       // the job cannot do the path: reason says why
     };
     std::string path;
+    const WalkRoot* walked = nullptr;  // the walk that listed path (DroppedFiles::WalkedFrom)
     Action action = Fail;
     // Skip, Fail: why. Write and Remove: the failure that follows the change (the file ends in two
     // tags, its times cannot be set back); the change is made all the same, a rename is not.
@@ -76,6 +77,9 @@ struct JobOptions {
 
 // Whether the path's extension is the one the jobs work on: exactly ".mp3", or in any case.
 bool HasMp3Extension(const std::string& path, bool anyCase);
+
+// The skip reason of a walked path with a symbolic link in its place: the walk's own words.
+std::string LinkSkipReason();
 
 // The skip reason of a path without that extension.
 inline constexpr const char* kNotMp3Reason = "its name does not end in \".mp3\"";
@@ -137,13 +141,16 @@ private:
 
 // The tagging job's plan for one path: a complete new tag made from base (the job's record, with
 // title and track from the name when settings say so), or, with edit, the file's tag changed.
+// walked: the walk that listed path; a link in its place (or, on Windows, a file elsewhere) is a Skip.
 FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagRecord& base, bool v11,
-                      const JobOptions& options, const BatchState& batch);
-FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOptions& options, const BatchState& batch);
+                      const JobOptions& options, const BatchState& batch, const WalkRoot* walked = nullptr);
+FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOptions& options, const BatchState& batch,
+                     const WalkRoot* walked = nullptr);
 
 // The removal job's plan for one path, as RemoveTag will meet it: every path is taken, whatever
 // its name; a folder is left alone; a file needs write access, or its read-only attribute cleared
-// by its owner; it loses its tag in place.
-FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchState& batch);
+// by its owner; it loses its tag in place. A walked path is taken as it is, a link there skipped.
+FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchState& batch,
+                        const WalkRoot* walked = nullptr);
 
 } // namespace quillmark

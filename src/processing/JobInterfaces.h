@@ -2,6 +2,8 @@
 #pragma once
 // What a job needs of its front end: the values set in the window, the paths of the drop and a
 // message box. The window implements them; tests and other front ends pass their own.
+#include "platform/WalkRoot.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +31,9 @@ public:
     virtual ~DroppedFiles() = default;
     virtual int Count() const = 0;
     virtual std::string Path(int index) const = 0;
+    // The walk that listed the path, whose link in its place the jobs skip; nullptr for a path
+    // dropped or named, whose links are followed.
+    virtual const WalkRoot* WalkedFrom(int /*index*/) const { return nullptr; }
 };
 
 class DroppedFileList final : public DroppedFiles {

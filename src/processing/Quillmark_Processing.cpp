@@ -21,6 +21,19 @@ std::string CountMessage(const char* format, int count)
     return text;
 }
 
+// A walked path that a run's open found a link in place of, told as the plan would have told it.
+void TellLinkSkipped(const JobOptions& options, const std::string& path, const WalkRoot* walked)
+{
+    if (options.listener == nullptr)
+        return;
+    FilePlan skipped;
+    skipped.path = path;
+    skipped.walked = walked;
+    skipped.action = FilePlan::Skip;
+    skipped.reason = LinkSkipReason();
+    options.listener->Planned(skipped);
+}
+
 // The walk of the tagging and edit jobs: plan each path, tell the plan, carry it out.
 template <typename PlanFor>
 void RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, const JobOptions& options,
@@ -31,7 +44,7 @@ void RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
     int processed = 0;
     for (int i = 0; i < files.Count(); ++i) {
         const std::string path = files.Path(i);
-        const FilePlan plan = planFor(path, batch);
+        const FilePlan plan = planFor(path, batch, files.WalkedFrom(i));
         if (options.listener)
             options.listener->Planned(plan);
         if (plan.action == FilePlan::Skip)
@@ -52,7 +65,11 @@ void RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
         TagWriteResult written;
         try {
             // It tests for a tag again under its own handle: the file may have changed since the plan.
-            written = WriteTag(path, plan.record, options.times);
+            written = WriteTag(path, plan.record, options.times, plan.walked);
+        } catch (const LinkNotFollowed&) {
+            // A link put in the walked file's place since the plan: skipped, as the plan skips one.
+            TellLinkSkipped(options, path, plan.walked);
+            continue;
         } catch (const IoError& error) {
             if (!options.goOnPastFailures)
                 throw;
@@ -94,8 +111,8 @@ void WriteTagsAs(const TagSettings& settings, const DroppedFiles& files, Message
 {
     TagRecord record = BuildTagRecord(settings, v11);
     RunTagging(files, box, failed, options, v11 ? "Nothing to do" : "Info",
-               [&](const std::string& path, const BatchState& batch) {
-                   return PlanTagWrite(path, settings, record, v11, options, batch);
+               [&](const std::string& path, const BatchState& batch, const WalkRoot* walked) {
+                   return PlanTagWrite(path, settings, record, v11, options, batch, walked);
                });
 }
 
@@ -144,9 +161,10 @@ void WriteTags(const TagSettings& settings, const DroppedFiles& files, MessageBo
 void EditTags(const TagEdit& edit, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
               const JobOptions& options)
 {
-    RunTagging(files, box, failed, options, "Info", [&](const std::string& path, const BatchState& batch) {
-        return PlanTagEdit(path, edit, options, batch);
-    });
+    RunTagging(files, box, failed, options, "Info",
+               [&](const std::string& path, const BatchState& batch, const WalkRoot* walked) {
+                   return PlanTagEdit(path, edit, options, batch, walked);
+               });
 }
 
 void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, const JobOptions& options)
@@ -159,12 +177,13 @@ void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, 
         std::string path;
         std::string planned;
         std::size_t result = 0;
+        const WalkRoot* walked = nullptr;
     };
     std::vector<Handed> handed;
     std::size_t removed = 0;
     for (int i = 0; i < files.Count(); ++i) {
         const std::string path = files.Path(i);
-        const FilePlan plan = PlanTagRemoval(path, options.times, batch);
+        const FilePlan plan = PlanTagRemoval(path, options.times, batch, files.WalkedFrom(i));
         if (options.listener)
             options.listener->Planned(plan);
         // A dry run remembers the cut it did not make; a run finds it made on the disk.
@@ -178,8 +197,10 @@ void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, 
             handed.push_back({path, plan.reason});
             continue;
         }
-        removals.Remove(path, options.times);
-        handed.push_back({path, {}, removed++});
+        if (plan.action == FilePlan::Skip)  // a walked path with a link in its place
+            continue;
+        removals.Remove(path, options.times, plan.walked);
+        handed.push_back({path, {}, removed++, plan.walked});
     }
     if (options.dryRun)
         return;
@@ -188,6 +209,8 @@ void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, 
     for (const Handed& path : handed) {
         if (!path.planned.empty())
             failed.push_back({path.path, path.planned, false});
+        else if (results.at(path.result).outcome == RemovalResult::LinkSkipped)
+            TellLinkSkipped(options, path.path, path.walked);  // a link put in its place since the plan
         else if (results.at(path.result).outcome == RemovalResult::Failed)
             failed.push_back({path.path, results.at(path.result).failure, false});
         else if (!results.at(path.result).timesFailure.empty())

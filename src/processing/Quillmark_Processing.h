@@ -11,6 +11,11 @@
 
 namespace quillmark {
 
+// Every job: a path a walk listed (DroppedFiles::WalkedFrom) that a symbolic link has taken the
+// place of, by the time it is planned or opened, is skipped and told to the listener as a Skip plan
+// with the walk's words (LinkSkipReason); it is neither done nor failed, and nothing it leads to
+// is touched. A path dropped or named is followed.
+
 // The record every file of a tagging job starts from: texts cut to their fields, the year from
 // its list position, the comment cut to 28 bytes and the track in byte 126 for ID3v1.1.
 TagRecord BuildTagRecord(const TagSettings& settings, bool v11);

@@ -55,13 +55,16 @@ std::string KeepTimes(File& file, FileTimes times, const FileTimestamps& before)
 // RemoveTag's work. Where flush is given, the cut file's flush is left to it, and system is set
 // to the file system that the file waits for; the answer is then Removed only once it is flushed.
 RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSystemFlush* flush,
-                        std::optional<std::size_t>& system)
+                        std::optional<std::size_t>& system, const WalkRoot* walked)
 {
+    // A walked path is the tree's own file or nothing: a link there now leads out of the tree.
+    if (walked != nullptr && IsLinkInWalkedPlace(linkOrPath, *walked))
+        return {RemovalResult::LinkSkipped, {}};
     PathKind kind = KindOf(linkOrPath);
     // A link keeps being a link: the attributes cleared are its target's, where the system would
     // set the link's own (Windows).
     std::string path = linkOrPath;
-    if (kind.link) {
+    if (kind.link && walked == nullptr) {
         path = ResolveLinks(linkOrPath);
         kind = KindOf(path);
     }
@@ -72,14 +75,14 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
         // A device, FIFO or socket: neither its attributes nor its content are ours to change.
         return {RemovalResult::Failed, "not a regular file"};
     case PathKind::Directory:
-        SetArchiveOnly(path, kind.attributes);
+        SetArchiveOnly(path, kind.attributes, walked);
         return {RemovalResult::NoTag, {}};
     case PathKind::Regular:
         break;
     }
-    SetArchiveOnly(path, kind.attributes);
+    SetArchiveOnly(path, kind.attributes, walked);
     try {
-        File file = File::OpenExisting(path);
+        File file = File::OpenExisting(path, walked);
         const FileTimestamps before = TimesToKeep(file, times);
         const std::int64_t size = file.SizeWhenOpened();
         if (!EndsInTagAt(file, size))
@@ -111,6 +114,8 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
         if (stillTagged)
             return {RemovalResult::Failed, "still ends in a tag"};
         return {RemovalResult::Removed, {}, timesFailure};
+    } catch (const LinkNotFollowed&) {
+        return {RemovalResult::LinkSkipped, {}};
     } catch (const IoError& error) {
         return {RemovalResult::Failed, error.reason()};
     }
@@ -269,10 +274,10 @@ TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, Fi
     }
 }
 
-TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times)
+TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times, const WalkRoot* walked)
 {
     // The test, as HasTag makes it: its failures are raised.
-    File file = File::OpenExisting(path);
+    File file = File::OpenExisting(path, walked);
     const FileTimestamps before = TimesToKeep(file, times);
     const std::int64_t size = file.SizeWhenOpened();
     const bool tagged = HasTagOpened(file, path);
@@ -290,16 +295,16 @@ TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTi
     }
 }
 
-RemovalResult RemoveTag(const std::string& path, FileTimes times)
+RemovalResult RemoveTag(const std::string& path, FileTimes times, const WalkRoot* walked)
 {
     std::optional<std::size_t> system;
-    return RemoveOne(path, times, nullptr, system);
+    return RemoveOne(path, times, nullptr, system, walked);
 }
 
-void TagRemovals::Remove(const std::string& path, FileTimes times)
+void TagRemovals::Remove(const std::string& path, FileTimes times, const WalkRoot* walked)
 {
     std::optional<std::size_t> system;
-    results_.push_back(RemoveOne(path, times, &flush_, system));
+    results_.push_back(RemoveOne(path, times, &flush_, system, walked));
     if (system)
         waiting_.emplace_back(results_.size() - 1, *system);
 }

@@ -4,6 +4,7 @@
 // Only the tail of a file is touched: a removal cuts the file itself 128 bytes shorter.
 #include "platform/FileAccess.h"
 #include "platform/IoError.h"
+#include "platform/WalkRoot.h"
 
 #include <array>
 #include <cstddef>
@@ -92,6 +93,8 @@ struct RemovalResult {
         // The path is still as it was, or still ends in a tag, or its cut is not known to be on
         // the disk; failure says why.
         Failed,
+        // A path a walk listed that is a symbolic link now: left as it is, as the walk leaves one.
+        LinkSkipped,
     };
     Outcome outcome = Failed;
     std::string failure;
@@ -121,8 +124,10 @@ TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileT
 TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update);
 
 // HasTag, then OverwriteTag when it is true and AppendTag when not, with the file opened once.
-// Raises where HasTag raises; a failed write is answered, as it is in the two writes.
-TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update);
+// Raises where HasTag raises; a failed write is answered, as it is in the two writes. walked: the
+// path is one a walk listed, and a link in its place raises LinkNotFollowed (WalkRoot.h).
+TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update,
+                        const WalkRoot* walked = nullptr);
 
 // Clears the file's read-only attribute, then cuts a trailing tag off the file itself: one open,
 // the tag test, then under the same open file the check that it still has the size it was tested
@@ -133,8 +138,11 @@ TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTi
 // raises. A path that names no file, a device, FIFO or socket (never chmod-ed nor opened for
 // writing), or a file that cannot be opened for reading and writing fails; so does a file that
 // changed between the test and the cut (it is not cut), and one that still ends in a tag
-// afterwards. A folder is only reduced to archive, as a file without a tag is.
-RemovalResult RemoveTag(const std::string& path, FileTimes times = FileTimes::Update);
+// afterwards. A folder is only reduced to archive, as a file without a tag is. walked: the path is
+// one a walk listed, taken as it is (a link is never resolved), and LinkSkipped where it is a
+// link now: neither it nor what it leads to is changed.
+RemovalResult RemoveTag(const std::string& path, FileTimes times = FileTimes::Update,
+                        const WalkRoot* walked = nullptr);
 
 // RemoveTag on many paths, whose cuts reach the disk together when the last is done: on Linux one
 // flush of each file system touched (syncfs, which also flushes and waits for other programs'
@@ -143,7 +151,7 @@ RemovalResult RemoveTag(const std::string& path, FileTimes times = FileTimes::Up
 // system's reason, as is every other file cut on that file system.
 class TagRemovals {
 public:
-    void Remove(const std::string& path, FileTimes times = FileTimes::Update);
+    void Remove(const std::string& path, FileTimes times = FileTimes::Update, const WalkRoot* walked = nullptr);
     // The results of every Remove, in order, once the cuts are on the disk. Call it once.
     std::vector<RemovalResult> Finish();
 

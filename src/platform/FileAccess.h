@@ -21,23 +21,35 @@ using uid_t = unsigned long;
 using gid_t = unsigned long;
 #endif
 
-// A file's last access and last modification: Linux nanoseconds since 1970, Windows FILETIME
-// ticks. Only for giving a file back the times it had.
+// A file's last access and last modification: Linux nanoseconds since 1970 (negative before it,
+// as tar and rsync restore such times), Windows FILETIME ticks (100 ns since 1601, so 1969 is
+// still positive). Only for giving a file back the times it had.
 struct FileTimestamps {
     std::int64_t accessed = 0;
     std::int64_t modified = 0;
 };
+
+// Whether the reads of an open file may move its last access time, as any read may (Moves), or
+// are to leave it as it was (Kept): for work that gives the file back its times, so that a file it
+// only looked at, or failed to change, keeps its access time too. Linux opens with O_NOATIME where
+// the system allows it (the file's owner, root) and as usual elsewhere; Windows, whose open itself
+// moves the time (Wine), sets it back when the file is closed, where it moved and SetTimes was not
+// called.
+enum class AccessTime { Moves, Kept };
 
 class File {
 public:
     // Opens an existing regular file for reading and writing, also where only reading follows.
     // A file with the read-only attribute (owner-write bit cleared) is refused, for root too.
     // Others may go on reading and writing it while it is open, but not delete or rename it.
-    static File OpenExisting(const std::string& path) { return OpenRegularFile(path, true); }
+    static File OpenExisting(const std::string& path, AccessTime access = AccessTime::Moves)
+    {
+        return OpenRegularFile(path, true, access);
+    }
 
     // Opens an existing regular file for reading only: for work that never writes, so that a file
     // the user may read but not write (read-only, or someone else's) can be read all the same.
-    static File OpenForReading(const std::string& path) { return OpenRegularFile(path, false); }
+    static File OpenForReading(const std::string& path) { return OpenRegularFile(path, false, AccessTime::Moves); }
 
     // Creates a file that must not exist yet (an existing file is never touched), for reading
     // and writing, with exactly the permission bits given (Windows: read-only without owner-write).
@@ -90,7 +102,7 @@ private:
     File(NativeHandle fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     // OpenExisting (forWriting) and OpenForReading: the same checks, and the read-only refusal
     // where the file is to be written.
-    static File OpenRegularFile(const std::string& path, bool forWriting);
+    static File OpenRegularFile(const std::string& path, bool forWriting, AccessTime access);
     NativeHandle fd_ = kClosed;
     std::string path_;
     std::int64_t sizeWhenOpened_ = 0;
@@ -101,6 +113,10 @@ private:
     std::int64_t position_ = 0;
     bool positionMoved_ = false;
     void RestorePosition();
+    // AccessTime::Kept, until SetTimes gives the file times of its own: the closing sets the
+    // access time back where it moved.
+    bool accessTimeToRestore_ = false;
+    void RestoreAccessTime() noexcept;
 #endif
 };
 

@@ -255,6 +255,8 @@ void File::FlushData()
     Flush();
 }
 
+// The ticks are those GetFileAttributesExW gave, counted from 1601: a time before 1970 is as
+// positive as any other, and goes back bit for bit.
 void File::SetTimes(const FileTimestamps& times)
 {
     const auto fileTime = [](std::int64_t ticks) {

@@ -45,20 +45,36 @@ sigset_t EndingSignalSet()
     return set;
 }
 
+// The holds in force in any thread (EndingSignalsHeld), and an ending signal that another thread's
+// handler took meanwhile and left to the last holder. Both lock-free, for the handler.
+std::atomic<int> gHolds{0};
+std::atomic<int> gDeferredSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free counts");
+
+// Deletes the copy in progress and raises the signal again with its default action. In a handler
+// the signal is blocked until it returns, and then ends the program; elsewhere it ends it at once.
 // Only async-signal-safe calls: unlink, sigaction, raise.
-extern "C" void DeleteCopyAndEnd(int signal)
+void DeleteCopyAndRaise(int signal)
 {
-    const int savedErrno = errno;
     if (const char* copy = gCopyInProgress.exchange(nullptr))
         ::unlink(copy);
-    // The signal is blocked while its handler runs: raised again with its default action, it ends
-    // the program as soon as the handler returns, so that the parent sees the program killed by
-    // it (a shell loop stops at Ctrl-C, as for any other program).
+    // So that the parent sees the program killed by the signal (a shell loop stops at Ctrl-C, as
+    // for any other program).
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     ::sigaction(signal, &fallback, nullptr);
     ::raise(signal);
+}
+
+extern "C" void DeleteCopyAndEnd(int signal)
+{
+    const int savedErrno = errno;
+    // Noted before the holds are counted, as the last holder counts them before it looks at the
+    // note: one of the two always ends the program.
+    gDeferredSignal.store(signal);
+    if (gHolds.load() == 0)
+        DeleteCopyAndRaise(signal);
     errno = savedErrno;
 }
 
@@ -89,11 +105,19 @@ EndingSignalsHeld::EndingSignalsHeld()
     static_assert(sizeof(saved_) >= sizeof(sigset_t), "room for a signal mask");
     const sigset_t set = EndingSignalSet();
     ::pthread_sigmask(SIG_BLOCK, &set, reinterpret_cast<sigset_t*>(saved_));
+    gHolds.fetch_add(1);
 }
 
 EndingSignalsHeld::~EndingSignalsHeld()
 {
+    const bool last = gHolds.fetch_sub(1) == 1;
+    // A signal sent to this thread, or to a program whose other threads also hold it, waited in
+    // the mask: it comes now, and its handler (or its default action) ends the program.
     ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr);
+    if (!last)
+        return;
+    if (const int deferred = gDeferredSignal.exchange(0); deferred != 0)
+        DeleteCopyAndRaise(deferred);
 }
 
 void MarkCopyInProgress(const std::string& path)

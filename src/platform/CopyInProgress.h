@@ -36,10 +36,17 @@ void DeleteCopyInProgressOn(std::initializer_list<EndingSignal> signals);
 // Nothing to do on Windows, which has no such limit.
 void FailWritesPastTheFileSizeLimit();
 
-// For the platform's own file code, which makes the copies.
+// For the platform's own file code, which makes the copies, and for a change to a file whose
+// times are given back after it (the tag store), so that no signal ends the program between.
 //
-// While it lives, the calling thread does not take the ending signals, so that the steps inside
-// it (create a copy and mark it; rename or delete it and clear the mark) are not parted by one.
+// While it lives, the ending signals wait, so that the steps inside it (create a copy and mark it;
+// rename or delete it and clear the mark; write a tag and set the times back) are not parted by
+// one. A signal that came meanwhile ends the program when the last hold goes, as it would have
+// at once: Linux raises it again with its default action (a shell sees the program killed by it),
+// Windows' console handler (DeleteCopyInProgressOn) ends it with its exit status. Linux holds
+// them in the calling thread, and a handler that another thread runs meanwhile leaves the ending
+// to the holder; Windows' handler, on a thread of the system's own, waits for the hold to go.
+// Hold them over one file's steps, never a whole batch: an ending signal must end the program soon.
 class EndingSignalsHeld {
 public:
     EndingSignalsHeld();

@@ -38,10 +38,16 @@ void TransferAll(const char* operation, const std::string& path, std::size_t cou
 
 } // namespace
 
-File File::OpenRegularFile(const std::string& path, bool forWriting, const WalkRoot* walked)
+File File::OpenRegularFile(const std::string& path, bool forWriting, AccessTime access, const WalkRoot* walked)
 {
-    const int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
-                                            (walked != nullptr ? O_NOFOLLOW : 0));
+    const int flags = (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                      (walked != nullptr ? O_NOFOLLOW : 0);
+    int fd = -1;
+    if (access == AccessTime::Kept)
+        fd = ::open(path.c_str(), flags | O_NOATIME);
+    // Only the owner and root may open with O_NOATIME: anybody else reads as any read moves it.
+    if (access == AccessTime::Moves || (fd < 0 && errno == EPERM))
+        fd = ::open(path.c_str(), flags);
     if (fd < 0 && walked != nullptr && errno == ELOOP)
         throw LinkNotFollowed("open", path, errno);
     if (fd < 0)
@@ -173,10 +179,16 @@ void File::FlushData()
 
 void File::SetTimes(const FileTimestamps& times)
 {
+    // Seconds rounded down, so that the nanoseconds are never negative: a time before 1970 with a
+    // fraction (-1.5 s is -2 s and 500000000 ns) would otherwise be refused with EINVAL.
     const auto timespecOf = [](std::int64_t nanoseconds) {
+        constexpr std::int64_t kPerSecond = 1000000000;
+        std::int64_t seconds = nanoseconds / kPerSecond;
+        if (nanoseconds % kPerSecond < 0)
+            --seconds;
         struct timespec time {};
-        time.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
-        time.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+        time.tv_sec = static_cast<time_t>(seconds);
+        time.tv_nsec = static_cast<long>(nanoseconds - seconds * kPerSecond);
         return time;
     };
     const struct timespec both[2] = {timespecOf(times.accessed), timespecOf(times.modified)};

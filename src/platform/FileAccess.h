@@ -23,12 +23,21 @@ using uid_t = unsigned long;
 using gid_t = unsigned long;
 #endif
 
-// A file's last access and last modification: Linux nanoseconds since 1970, Windows FILETIME
-// ticks. Only for giving a file back the times it had.
+// A file's last access and last modification: Linux nanoseconds since 1970 (negative before it,
+// as tar and rsync restore such times), Windows FILETIME ticks (100 ns since 1601, so 1969 is
+// still positive). Only for giving a file back the times it had.
 struct FileTimestamps {
     std::int64_t accessed = 0;
     std::int64_t modified = 0;
 };
+
+// Whether the reads of an open file may move its last access time, as any read may (Moves), or
+// are to leave it as it was (Kept): for work that gives the file back its times, so that a file it
+// only looked at, or failed to change, keeps its access time too. Linux opens with O_NOATIME where
+// the system allows it (the file's owner, root) and as usual elsewhere; Windows, whose open itself
+// moves the time (Wine), sets it back when the file is closed, where it moved and SetTimes was not
+// called.
+enum class AccessTime { Moves, Kept };
 
 class File {
 public:
@@ -37,16 +46,17 @@ public:
     // Others may go on reading and writing it while it is open, but not delete or rename it.
     // walked: the path is one a walk listed under that root, and a link in its place is refused
     // with LinkNotFollowed (WalkRoot.h); nullptr: a path the user named, links followed.
-    static File OpenExisting(const std::string& path, const WalkRoot* walked = nullptr)
+    static File OpenExisting(const std::string& path, AccessTime access = AccessTime::Moves,
+                             const WalkRoot* walked = nullptr)
     {
-        return OpenRegularFile(path, true, walked);
+        return OpenRegularFile(path, true, access, walked);
     }
 
     // Opens an existing regular file for reading only: for work that never writes, so that a file
     // the user may read but not write (read-only, or someone else's) can be read all the same.
     static File OpenForReading(const std::string& path, const WalkRoot* walked = nullptr)
     {
-        return OpenRegularFile(path, false, walked);
+        return OpenRegularFile(path, false, AccessTime::Moves, walked);
     }
 
     // Creates a file that must not exist yet (an existing file is never touched), for reading
@@ -100,7 +110,7 @@ private:
     File(NativeHandle fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     // OpenExisting (forWriting) and OpenForReading: the same checks, and the read-only refusal
     // where the file is to be written.
-    static File OpenRegularFile(const std::string& path, bool forWriting, const WalkRoot* walked);
+    static File OpenRegularFile(const std::string& path, bool forWriting, AccessTime access, const WalkRoot* walked);
     NativeHandle fd_ = kClosed;
     std::string path_;
     std::int64_t sizeWhenOpened_ = 0;
@@ -111,6 +121,10 @@ private:
     std::int64_t position_ = 0;
     bool positionMoved_ = false;
     void RestorePosition();
+    // AccessTime::Kept, until SetTimes gives the file times of its own: the closing sets the
+    // access time back where it moved.
+    bool accessTimeToRestore_ = false;
+    void RestoreAccessTime() noexcept;
 #endif
 };
 

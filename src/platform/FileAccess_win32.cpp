@@ -65,7 +65,7 @@ void RequireNoFolder(const std::wstring& systemPath, const std::string& path, WI
 
 } // namespace
 
-File File::OpenRegularFile(const std::string& path, bool forWriting, const WalkRoot* walked)
+File File::OpenRegularFile(const std::string& path, bool forWriting, AccessTime access, const WalkRoot* walked)
 {
     const std::wstring systemPath = SystemPath(path);
     WIN32_FILE_ATTRIBUTE_DATA data {};
@@ -87,6 +87,7 @@ File File::OpenRegularFile(const std::string& path, bool forWriting, const WalkR
         throw IoError("open", path, 0, "not a regular file");
     file.sizeWhenOpened_ = file.Size();
     file.timesWhenOpened_ = {Ticks(data.ftLastAccessTime), Ticks(data.ftLastWriteTime)};
+    file.accessTimeToRestore_ = access == AccessTime::Kept;
     return file;
 }
 
@@ -102,29 +103,51 @@ File File::CreateNew(const std::string& path, mode_t permissions)
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, kClosed)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_),
-      timesWhenOpened_(other.timesWhenOpened_), position_(other.position_), positionMoved_(other.positionMoved_)
+      timesWhenOpened_(other.timesWhenOpened_), position_(other.position_), positionMoved_(other.positionMoved_),
+      accessTimeToRestore_(std::exchange(other.accessTimeToRestore_, false))
 {
 }
 
 File& File::operator=(File&& other) noexcept
 {
     if (this != &other) {
-        if (fd_ != kClosed)
+        if (fd_ != kClosed) {
+            RestoreAccessTime();
             ::CloseHandle(AsHandle(fd_));
+        }
         fd_ = std::exchange(other.fd_, kClosed);
         path_ = std::move(other.path_);
         sizeWhenOpened_ = other.sizeWhenOpened_;
         timesWhenOpened_ = other.timesWhenOpened_;
         position_ = other.position_;
         positionMoved_ = other.positionMoved_;
+        accessTimeToRestore_ = std::exchange(other.accessTimeToRestore_, false);
     }
     return *this;
 }
 
 File::~File()
 {
-    if (fd_ != kClosed)
+    if (fd_ != kClosed) {
+        RestoreAccessTime();
         ::CloseHandle(AsHandle(fd_));
+    }
+}
+
+// Asked of the open handle: Wine set the access time at the open, Windows may set it at a read.
+// Where it can no longer be set, the file keeps the moved time, as any reader's file would.
+void File::RestoreAccessTime() noexcept
+{
+    if (!std::exchange(accessTimeToRestore_, false))
+        return;
+    FILETIME now {};
+    if (!::GetFileTime(AsHandle(fd_), nullptr, &now, nullptr) || Ticks(now) == timesWhenOpened_.accessed)
+        return;
+    const auto accessed = static_cast<std::uint64_t>(timesWhenOpened_.accessed);
+    FILETIME before {};
+    before.dwLowDateTime = static_cast<DWORD>(accessed);
+    before.dwHighDateTime = static_cast<DWORD>(accessed >> 32);
+    ::SetFileTime(AsHandle(fd_), nullptr, &before, nullptr);
 }
 
 std::int64_t File::Size() const
@@ -237,6 +260,8 @@ void File::FlushData()
     Flush();
 }
 
+// The ticks are those GetFileAttributesExW gave, counted from 1601: a time before 1970 is as
+// positive as any other, and goes back bit for bit.
 void File::SetTimes(const FileTimestamps& times)
 {
     const auto fileTime = [](std::int64_t ticks) {
@@ -248,10 +273,13 @@ void File::SetTimes(const FileTimestamps& times)
     const FILETIME accessed = fileTime(times.accessed), modified = fileTime(times.modified);
     if (!::SetFileTime(AsHandle(fd_), nullptr, &accessed, &modified))
         throw win32::LastError("set the times of", path_);
+    accessTimeToRestore_ = false;  // the file has the times it was given
 }
 
 void File::Close()
 {
+    if (fd_ != kClosed)
+        RestoreAccessTime();
     const NativeHandle handle = std::exchange(fd_, kClosed);
     if (handle != kClosed && !::CloseHandle(AsHandle(handle)))
         throw win32::LastError("close", path_);

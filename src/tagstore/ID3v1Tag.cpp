@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tagstore/ID3v1Tag.h"
 
+#include "platform/CopyInProgress.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
@@ -38,6 +39,28 @@ FileTimestamps TimesToKeep(const File& file, FileTimes times)
 {
     return times == FileTimes::Keep ? file.TimesWhenOpened() : FileTimestamps{};
 }
+
+// Where the times are kept, the file's reads leave its access time too: a file found without a
+// tag, or one whose change failed, is not changed at all.
+AccessTime AccessFor(FileTimes times)
+{
+    return times == FileTimes::Keep ? AccessTime::Kept : AccessTime::Moves;
+}
+
+// One file's change and the giving back of its times, from the first byte written until the times
+// are back, where they are kept: an ending signal (Ctrl-C, kill) waits and then ends the program,
+// so that it never leaves the file changed with the change's times. Without Keep nothing waits.
+class TimesKeptThroughSignals {
+public:
+    explicit TimesKeptThroughSignals(FileTimes times)
+    {
+        if (times == FileTimes::Keep)
+            held_.emplace();
+    }
+
+private:
+    std::optional<EndingSignalsHeld> held_;
+};
 
 // Gives the file back its times, where they are to be kept: the reason where the system refuses.
 std::string KeepTimes(File& file, FileTimes times, const FileTimestamps& before)
@@ -82,7 +105,7 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
     }
     SetArchiveOnly(path, kind.attributes, walked);
     try {
-        File file = File::OpenExisting(path, walked);
+        File file = File::OpenExisting(path, AccessFor(times), walked);
         const FileTimestamps before = TimesToKeep(file, times);
         const std::int64_t size = file.SizeWhenOpened();
         if (!EndsInTagAt(file, size))
@@ -100,10 +123,18 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
         file.ReadAt(from, bytes, count);
         if (!BeginsWithTag({bytes + count - 3, 3}))
             return {RemovalResult::Failed, "the file no longer ends in a tag; not cut"};
-        file.Truncate(size - kTagSize);
         const bool stillTagged = count > 3 && BeginsWithTag({bytes, 3});
-        // After the last read, which may set the access time.
-        const std::string timesFailure = KeepTimes(file, times, before);
+        std::string timesFailure;
+        {
+            const TimesKeptThroughSignals held(times);
+            try {
+                file.Truncate(size - kTagSize);
+            } catch (const IoError&) {
+                (void)KeepTimes(file, times, before);  // the failure told is the cut's
+                throw;
+            }
+            timesFailure = KeepTimes(file, times, before);
+        }
         if (flush != nullptr)
             system = flush->Add(file);
         else if (times == FileTimes::Keep)
@@ -143,6 +174,36 @@ void AppendRecord(File& file, std::int64_t size, const TagRecord& record)
         }
         throw;
     }
+}
+
+// Writes the record at position, over a tag there or (overwrite false) after the last byte, then
+// gives the file back its times where they are kept, and closes it. A write that failed gives them
+// back too, as it may have changed the file (the part of an append that was cut off again moved
+// the modification time all the same); its own failure is the one answered.
+TagWriteResult WriteRecord(File& file, std::int64_t position, bool overwrite, const TagRecord& record,
+                           FileTimes times)
+{
+    const FileTimestamps before = TimesToKeep(file, times);
+    std::string timesFailure;
+    {
+        const TimesKeptThroughSignals held(times);
+        try {
+            if (overwrite)
+                file.WriteAt(position, record.bytes.data(), record.bytes.size());
+            else
+                AppendRecord(file, position, record);
+        } catch (const IoError& error) {
+            (void)KeepTimes(file, times, before);
+            return {error.reason()};
+        }
+        timesFailure = KeepTimes(file, times, before);
+    }
+    try {
+        file.Close();
+    } catch (const IoError& error) {
+        return {error.reason()};
+    }
+    return {{}, timesFailure};
 }
 
 } // namespace
@@ -248,12 +309,9 @@ bool HasTag(const std::string& path)
 TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileTimes times)
 {
     try {
-        File file = File::OpenExisting(path);
-        const FileTimestamps before = TimesToKeep(file, times);
-        AppendRecord(file, file.Size(), record);
-        const std::string timesFailure = KeepTimes(file, times, before);
-        file.Close();
-        return {{}, timesFailure};
+        File file = File::OpenExisting(path, AccessFor(times));
+        const std::int64_t size = file.Size();
+        return WriteRecord(file, size, false, record, times);
     } catch (const IoError& error) {
         return {error.reason()};
     }
@@ -262,13 +320,11 @@ TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileT
 TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, FileTimes times)
 {
     try {
-        File file = File::OpenExisting(path);
-        const FileTimestamps before = TimesToKeep(file, times);
-        file.Seek(file.Size() - kTagSize);
-        file.Write(record.bytes.data(), record.bytes.size());
-        const std::string timesFailure = KeepTimes(file, times, before);
-        file.Close();
-        return {{}, timesFailure};
+        File file = File::OpenExisting(path, AccessFor(times));
+        const std::int64_t size = file.Size();
+        if (size < kTagSize)
+            throw IoError("seek", path, EINVAL, "position before the start of the file");
+        return WriteRecord(file, size - kTagSize, true, record, times);
     } catch (const IoError& error) {
         return {error.reason()};
     }
@@ -277,22 +333,11 @@ TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, Fi
 TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times, const WalkRoot* walked)
 {
     // The test, as HasTag makes it: its failures are raised.
-    File file = File::OpenExisting(path, walked);
-    const FileTimestamps before = TimesToKeep(file, times);
+    File file = File::OpenExisting(path, AccessFor(times), walked);
     const std::int64_t size = file.SizeWhenOpened();
     const bool tagged = HasTagOpened(file, path);
     // The write, as OverwriteTag or AppendTag makes it: its failures are answered.
-    try {
-        if (tagged)
-            file.WriteAt(size - kTagSize, record.bytes.data(), record.bytes.size());
-        else
-            AppendRecord(file, size, record);
-        const std::string timesFailure = KeepTimes(file, times, before);
-        file.Close();
-        return {{}, timesFailure};
-    } catch (const IoError& error) {
-        return {error.reason()};
-    }
+    return WriteRecord(file, tagged ? size - kTagSize : size, tagged, record, times);
 }
 
 RemovalResult RemoveTag(const std::string& path, FileTimes times, const WalkRoot* walked)

@@ -106,7 +106,11 @@ struct RemovalResult {
 // What a write or a removal does with the file's last access and modification times: the system
 // sets them as for any write (Update), or the file gets back those it had before (Keep), set on
 // the open file after the change. A file whose times cannot be set back (Linux: another user's
-// file, even one that may be written) fails with the reason, and its change stays made.
+// file, even one that may be written) fails with the reason, and its change stays made. With
+// Keep, a file that is only read (no tag to cut, too short for one) keeps its access time too, a
+// change that fails gives the times back all the same (its failure is the one told), and an
+// ending signal (Ctrl-C, kill) that comes between the first byte written and the times set back
+// waits until they are back, then ends the program as it would have (EndingSignalsHeld).
 enum class FileTimes { Update, Keep };
 
 // The tag test's error for a file too short to hold a tag: "shorter than a tag (N bytes)".

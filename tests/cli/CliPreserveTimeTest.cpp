@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // --preserve-time: a file that tag, edit or strip changed keeps its access and modification times,
-// read back here with stat to the nanosecond; a file whose times its user may not set has failed,
-// its change made, and the dry run says so first. On Windows the times are read and set to the
-// second, through the C library's wide calls, and no file is another user's.
+// read back here with stat to the nanosecond; so does one that a run only read or failed to
+// change. A file whose times its user may not set has failed, its change made, and the dry run
+// says so first. On Windows the times are read and set to the FILETIME tick with the Win32 calls,
+// and no file is another user's.
 #include "cli/CliRunner.h"
 
+#include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
@@ -13,33 +15,54 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 #ifdef _WIN32
-#include <sys/utime.h>
+#include <windows.h>
 #endif
 
 namespace quillmark {
 namespace {
 
 using testing::CliRun;
+using testing::HoldsBytes;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RunCli;
+using testing::SmallFileSystem;
 using testing::TempDir;
 using testing::UnprivilegedChild;
 using testing::WriteBytes;
 
 const std::string kAudio = PatternBytes(1000);
 
-// Access and modification times in nanoseconds (Windows: whole seconds).
+// The finest step of a file's times: a nanosecond on Linux, a FILETIME tick on Windows.
+#ifdef _WIN32
+constexpr long long kTick = 100;
+// FILETIME counts 100 ns ticks from 1601; these are the ticks from there to 1970.
+constexpr long long kTicksTo1970 = 116444736000000000LL;
+#else
+constexpr long long kTick = 1;
+#endif
+
+// Access and modification times in nanoseconds since 1970, negative before it (Windows: to the
+// tick, read by the Win32 call itself, which neither rounds nor opens the file).
 std::pair<long long, long long> TimesOf(const std::string& path)
 {
 #ifdef _WIN32
-    struct _stat64 info {};
-    if (::_wstat64(testing::HostPath(path).c_str(), &info) != 0)
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    if (!::GetFileAttributesExW(testing::HostPath(path).c_str(), GetFileExInfoStandard, &data))
         throw std::runtime_error("cannot stat " + path);
-    return {static_cast<long long>(info.st_atime) * 1000000000LL, static_cast<long long>(info.st_mtime) * 1000000000LL};
+    const auto nanoseconds = [](const FILETIME& time) {
+        const auto ticks = static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                                                  time.dwLowDateTime);
+        return (ticks - kTicksTo1970) * 100;
+    };
+    return {nanoseconds(data.ftLastAccessTime), nanoseconds(data.ftLastWriteTime)};
 #else
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
@@ -49,18 +72,44 @@ std::pair<long long, long long> TimesOf(const std::string& path)
 #endif
 }
 
-// Times far in the past, with nanoseconds on Linux, so that neither "now" nor a rounding passes for them.
-void SetOldTimes(const std::string& path)
+// Sets access and modification times given in nanoseconds since 1970 (Windows: whole ticks).
+void SetTimesTo(const std::string& path, const std::pair<long long, long long>& times)
 {
 #ifdef _WIN32
-    struct __utimbuf64 times {1000000000, 1100000000};
-    if (::_wutime64(testing::HostPath(path).c_str(), &times) != 0)
+    const auto fileTime = [](long long nanoseconds) {
+        const auto ticks = static_cast<unsigned long long>(nanoseconds / 100 + kTicksTo1970);
+        FILETIME time {};
+        time.dwLowDateTime = static_cast<DWORD>(ticks);
+        time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+        return time;
+    };
+    const HANDLE file = ::CreateFileW(testing::HostPath(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    const FILETIME accessed = fileTime(times.first), modified = fileTime(times.second);
+    const bool set = file != INVALID_HANDLE_VALUE && ::SetFileTime(file, nullptr, &accessed, &modified);
+    if (file != INVALID_HANDLE_VALUE)
+        ::CloseHandle(file);
+    if (!set)
         throw std::runtime_error("cannot set the times of " + path);
 #else
-    const struct timespec times[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
-    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+    // Whole seconds rounded down, and the nanoseconds after them.
+    const auto timespecOf = [](long long nanoseconds) {
+        long long seconds = nanoseconds / 1000000000LL;
+        if (nanoseconds % 1000000000LL < 0)
+            --seconds;
+        return timespec{static_cast<time_t>(seconds), static_cast<long>(nanoseconds - seconds * 1000000000LL)};
+    };
+    const struct timespec both[2] = {timespecOf(times.first), timespecOf(times.second)};
+    if (::utimensat(AT_FDCWD, path.c_str(), both, 0) != 0)
         throw std::runtime_error("cannot set the times of " + path);
 #endif
+}
+
+// Times far in the past, not on a whole second (Windows: a whole tick), so that neither "now" nor
+// a rounding passes for them; the access before the modification, as relatime moves it then.
+void SetOldTimes(const std::string& path)
+{
+    SetTimesTo(path, {1000000000LL * 1000000000LL + 123456700LL, 1100000000LL * 1000000000LL + 987654300LL});
 }
 
 TEST(CliPreserveTimeTest, TagEditAndStripGiveTheTimesBack)
@@ -159,6 +208,109 @@ TEST(CliPreserveTimeTest, RootKeepsTheTimesOfAnotherUsersFileAndRenamesIt)
     ASSERT_EQ(::stat(renamed.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, static_cast<decltype(info.st_uid)>(UnprivilegedChild::kUser)) << "still the other user's file";
 }
+
+// A full disk fails an append that got part of the record in: the part is cut off again, and
+// with it the times the attempt gave the file.
+TEST(CliPreserveTimeTest, AnAppendThatFailsOnAFullDiskLeavesTheBytesAndTheTimes)
+{
+    SmallFileSystem disk(256 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    const std::string path = disk / "bare.mp3";
+    // 50 bytes short of whole blocks: the first 50 of the record go in, the rest find no room.
+    const std::string bare = PatternBytes(16 * 1024 - 50);
+    WriteBytes(path, bare);
+    SetOldTimes(path);
+    const auto before = TimesOf(path);
+    disk.FillUp();
+
+    const CliRun run = RunCli({"tag", "--preserve-time", "--artist", "A", path});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + path + ": " + testing::NoSpaceText() + "\n")
+        << "the failure told is the write's";
+    EXPECT_EQ(TimesOf(path), before);  // before the test's own read moves the access time
+    EXPECT_TRUE(HoldsBytes(path, bare));
+}
+
+// A run that changes nothing in a file reads it all the same (the removal's tag test, the plan's
+// look): with --preserve-time its access time stays too. The access time is set before the
+// modification time, so that relatime would move it at the first read.
+struct UnchangedCase {
+    const char* name;
+    std::string content;
+    std::vector<std::string> words;  // the command line, the file's path added at its end
+    int status;
+};
+
+class CliPreserveTimeUnchangedTest : public ::testing::TestWithParam<UnchangedCase> {};
+
+TEST_P(CliPreserveTimeUnchangedTest, AFileThatIsOnlyReadKeepsItsAccessTime)
+{
+    const UnchangedCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir / "a.mp3";
+    WriteBytes(path, c.content);
+    SetOldTimes(path);
+    const auto before = TimesOf(path);
+    std::vector<std::string> words = c.words;
+    words.push_back(path);
+
+    const CliRun run = RunCli(words);
+
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(TimesOf(path), before);
+    EXPECT_EQ(ReadBytes(path), c.content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CliPreserveTimeUnchangedTest, ::testing::Values(
+    UnchangedCase{"strip_of_a_file_without_a_tag", kAudio, {"strip", "--preserve-time"}, 0},
+    UnchangedCase{"strip_of_a_file_shorter_than_a_tag", "short", {"strip", "--preserve-time"}, 0},
+    UnchangedCase{"dry_run_of_a_strip", kAudio + OldTag(), {"strip", "--preserve-time", "--dry-run"}, 0},
+    UnchangedCase{"dry_run_of_a_tag", kAudio, {"tag", "--preserve-time", "--dry-run", "--artist", "A"}, 0},
+    UnchangedCase{"edit_that_sets_the_title_the_tag_has", kAudio + OldTag(),
+                  {"edit", "--preserve-time", "--title", std::string(30, 'o')}, 0},
+    UnchangedCase{"tag_of_a_file_shorter_than_a_tag", "short", {"tag", "--preserve-time", "--artist", "A"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Times before 1970 with a fraction of a second, as tar and rsync restore them: Linux gives them
+// as whole seconds rounded down and the nanoseconds after, which must never be negative.
+struct TimeCase {
+    const char* name;
+    long long nanoseconds;  // since 1970, negative before
+};
+
+class CliPreserveTimeEarlyTest : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(CliPreserveTimeEarlyTest, TagAndStripGiveTheTimesBackToTheNanosecond)
+{
+    const TimeCase& c = GetParam();
+    for (const std::string command : {"tag", "strip"}) {
+        SCOPED_TRACE(command);
+        TempDir dir;
+        const std::string path = dir / "a.mp3";
+        WriteBytes(path, kAudio + OldTag());
+        // The access a second after the modification, so that neither stands in for the other.
+        const std::pair<long long, long long> times{c.nanoseconds + 1000000000LL, c.nanoseconds};
+        SetTimesTo(path, times);
+        ASSERT_EQ(TimesOf(path), times) << "the file system holds the time";
+
+        const CliRun run = command == "tag" ? RunCli({"tag", "--preserve-time", "--artist", "A", path})
+                                            : RunCli({"strip", "--preserve-time", path});
+
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(TimesOf(path), times);
+        EXPECT_EQ(ReadBytes(path).size(), command == "tag" ? kAudio.size() + 128 : kAudio.size()) << "the change is made";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, CliPreserveTimeEarlyTest, ::testing::Values(
+    TimeCase{"one_and_a_half_seconds_before_1970", -1500000000LL},
+    TimeCase{"one_tick_before_1970", -kTick},
+    TimeCase{"the_moon_landing_and_a_half_second", -14182940LL * 1000000000LL + 500000000LL},
+    TimeCase{"half_a_second_after_1970", 500000000LL},
+    TimeCase{"one_of_today", 1700000000LL * 1000000000LL + 123456700LL}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quillmark

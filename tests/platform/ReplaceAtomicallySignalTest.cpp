@@ -26,6 +26,7 @@ using testing::HoldsBytes;
 using testing::PatternBytes;
 using testing::PrintTo;
 using testing::TempDir;
+using testing::WaitWithDeadline;
 using testing::WriteBytes;
 
 ReplacementFile CopyBeside(const std::string& path)
@@ -42,22 +43,6 @@ struct EndingCase {
 };
 
 class EndingSignalTest : public ::testing::TestWithParam<EndingCase> {};
-
-// Waits up to ten seconds for the child to end and gives its status; a child still running then
-// (a handler that never ends the program) is killed, so that the test fails instead of hanging.
-std::optional<int> WaitWithDeadline(pid_t child)
-{
-    for (int tenths = 0; tenths < 100; ++tenths) {
-        int status = 0;
-        if (::waitpid(child, &status, WNOHANG) == child)
-            return status;
-        ::usleep(100 * 1000);
-    }
-    ::kill(child, SIGKILL);
-    int ignored = 0;
-    ::waitpid(child, &ignored, 0);
-    return std::nullopt;
-}
 
 // A child process writes a copy and waits in the middle of it, on a pipe that this test never
 // writes, until the signal comes: the signal always finds a copy in progress.

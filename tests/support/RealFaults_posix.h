@@ -6,10 +6,12 @@
 #include "support/TempDir.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sched.h>
@@ -175,5 +177,21 @@ public:
         return answer;
     }
 };
+
+// Waits up to ten seconds for the child to end and gives its status; a child still running then
+// (a handler that never ends the program) is killed, so that the test fails instead of hanging.
+inline std::optional<int> WaitWithDeadline(pid_t child)
+{
+    for (int tenths = 0; tenths < 100; ++tenths) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return status;
+        ::usleep(100 * 1000);
+    }
+    ::kill(child, SIGKILL);
+    int ignored = 0;
+    ::waitpid(child, &ignored, 0);
+    return std::nullopt;
+}
 
 } // namespace quillmark::testing

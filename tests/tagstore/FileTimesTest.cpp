@@ -142,5 +142,35 @@ TEST(FileTimesRefusedTest, TimesThatCannotBeSetAreToldAndTheChangeStays)
     EXPECT_TRUE(HoldsBytes(bare, audio + RecordBytes())) << "the record stays";
 }
 
+// A write that fails on a full disk after part of the record went in is cut back, and the times
+// the attempt gave the file go with it. Asked of the tag store itself: a job's plan foresees the
+// full disk and never tries.
+TEST(FileTimesRefusedTest, AWriteThatFailsGivesBackTheTimesToo)
+{
+    testing::SmallFileSystem disk(256 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    // 50 bytes short of whole blocks: the first 50 of the record go in, the rest find no room.
+    const std::string bare = PatternBytes(16 * 1024 - 50);
+    const std::string kept = disk / "kept.mp3", updated = disk / "updated.mp3";
+    for (const std::string& path : {kept, updated}) {
+        WriteBytes(path, bare);
+        SetOldTimes(path);
+    }
+    const auto before = TimesOf(kept);
+    disk.FillUp();
+
+    const TagWriteResult keeping = WriteTag(kept, Record(), FileTimes::Keep);
+    const TagWriteResult updating = WriteTag(updated, Record(), FileTimes::Update);
+
+    const auto keptAfter = TimesOf(kept), updatedAfter = TimesOf(updated);
+    EXPECT_EQ(keeping.failure, testing::NoSpaceText());
+    EXPECT_EQ(updating.failure, testing::NoSpaceText());
+    EXPECT_EQ(keptAfter, before);
+    EXPECT_NE(updatedAfter.second, before.second) << "without Keep the attempt is dated as the system dates it";
+    EXPECT_TRUE(HoldsBytes(kept, bare)) << "cut back to the bytes it had";
+    EXPECT_TRUE(HoldsBytes(updated, bare));
+}
+
 } // namespace
 } // namespace quillmark

@@ -38,7 +38,7 @@ void RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
             continue;
         if (plan.action == FilePlan::Fail) {
             // The tag test's failure: it ends the window's job, as an I/O error of HasTag does.
-            if (!options.dryRun && !options.goOnPastFailures)
+            if (!options.dryRun && !options.goOnPastFailures && !plan.failsInWrite)
                 throw IoError("open", path, 0, plan.reason);
             if (!options.dryRun)
                 failed.push_back({path, plan.reason, false});

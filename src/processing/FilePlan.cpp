@@ -104,8 +104,9 @@ void PlanRename(FilePlan& plan, const BatchState& batch)
         plan.renameTo = newPath;
 }
 
-// An append needs room after the file's last byte; where the disk has none, the write fails,
-// and the plan with it. The file's tag is not tested again: the plan's own test found none.
+// The write the plan decided on. An overwrite takes no new space; an append needs room after the
+// file's last byte, and where the disk has none the append fails with the system's reason, so
+// the plan fails with it.
 FilePlan AppendOrFail(FilePlan plan)
 {
     plan.action = FilePlan::Write;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/AccessCheck.h"
 
+#include "platform/AppendSpace.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
 #include "platform/WalkRoot.h"
@@ -10,10 +11,46 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace quillmark {
+namespace {
+
+// Whether the inode flags of the regular file or folder at path (as chattr sets them) refuse a
+// change to it: an append-only file opens for writing only to append, which the tag's writes and
+// cuts are not, and neither it nor an immutable one may be renamed; an append-only or immutable
+// folder lets none of its entries be renamed. Asked by FS_IOC_GETFLAGS on the path opened for
+// reading, which moves no time; false where the file system keeps no such flags (ENOTTY,
+// EOPNOTSUPP, EINVAL) or the path does not open, so that nothing new is foreseen there.
+bool ChangeForbiddenByFlags(const std::string& path, bool folder)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return known && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+// File systems whose append may need a new block though the last one has room: copy-on-write
+// ones write a changed block elsewhere, and an overlay copies a lower file up before it is
+// written. Their allocation cannot tell whether an append fits.
+bool AllocationCannotTell(const struct statfs& system)
+{
+    constexpr unsigned long kZfsMagic = 0x2fc12fc1;
+    constexpr unsigned long kBcachefsMagic = 0xca451a4e;
+    const auto type = static_cast<unsigned long>(system.f_type);
+    return type == BTRFS_SUPER_MAGIC || type == OVERLAYFS_SUPER_MAGIC || type == kZfsMagic || type == kBcachefsMagic;
+}
+
+} // namespace
 
 std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly)
 {
@@ -34,6 +71,9 @@ std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingR
         if (!(cleared && error == EACCES && (info.st_mode & S_IRUSR) != 0))
             return std::strerror(error);
     }
+    // The open's last test of the inode, after the rights: append-only and immutable files.
+    if (forWriting && S_ISREG(info.st_mode) && ChangeForbiddenByFlags(path, false))
+        return std::strerror(EPERM);
     if (!S_ISREG(info.st_mode))
         return "not a regular file";
     if (readOnly && !cleared)
@@ -56,7 +96,27 @@ std::string RenameRefusal(const std::string& path, const std::string& newName)
     const uid_t self = ::geteuid();
     if ((folderInfo.st_mode & S_ISVTX) != 0 && self != 0 && self != fileInfo.st_uid && self != folderInfo.st_uid)
         return std::strerror(EPERM);
+    // The folder's entry cannot be taken away, nor the file itself renamed (a link has no flags).
+    if (ChangeForbiddenByFlags(folder, true) || (S_ISREG(fileInfo.st_mode) && ChangeForbiddenByFlags(path, false)))
+        return std::strerror(EPERM);
     return {};
+}
+
+std::string SpaceRefusal(const std::string& path, std::int64_t bytes)
+{
+    struct stat info {};
+    struct statfs system {};
+    struct statvfs space {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::statfs(path.c_str(), &system) != 0 ||
+        ::statvfs(path.c_str(), &space) != 0 || AllocationCannotTell(system))
+        return {};
+    const auto block = static_cast<std::int64_t>(space.f_frsize != 0 ? space.f_frsize : space.f_bsize);
+    // Root may take the blocks kept back for it.
+    const std::uint64_t freeBlocks = ::geteuid() == 0 ? space.f_bfree : space.f_bavail;
+    const FileAllocation file{info.st_size, static_cast<std::int64_t>(info.st_blocks) * 512, block};
+    if (!AppendNeedsMoreSpace(file, bytes, freeBlocks * static_cast<std::uint64_t>(block)))
+        return {};
+    return SystemErrorText(ENOSPC);
 }
 
 FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)

@@ -15,16 +15,26 @@ class WalkRoot;
 // Why File::OpenExisting (forWriting) or File::OpenForReading would refuse the path: the system's
 // reason ("Permission denied", "No such file or directory"), or the open's own ("not a regular
 // file", "the file is read-only"); empty when it would open. Linux asks with the effective user's
-// rights (faccessat with AT_EACCESS), so root may, and another user's file may not, be written.
+// rights (faccessat with AT_EACCESS), so root may, and another user's file may not, be written;
+// and, for writing, the file's inode flags: an append-only or immutable file opens for writing to
+// nobody, root included ("Operation not permitted").
 // With clearingReadOnly, the answer is that of an open made after SetArchiveOnly(path): the
 // read-only attribute is then no obstacle where this user may clear it (its owner, or root).
 std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly = false);
 
 // Why renaming the file at path to newName in the same folder would be refused, taken names aside:
 // a name longer than the folder's file system takes ("File name too long"), a folder this user may
-// not change ("Permission denied"), a folder with the sticky bit whose file is another's
-// ("Operation not permitted"); empty when nothing stands in the way.
+// not change ("Permission denied"), a folder with the sticky bit whose file is another's, an
+// append-only or immutable folder or file ("Operation not permitted", for root too); empty when
+// nothing stands in the way.
 std::string RenameRefusal(const std::string& path, const std::string& newName);
+
+// Why appending bytes to the regular file at path would be refused for want of space: "No space
+// left on device" where the file's last allocated block cannot take them and its file system has
+// no free block left for this user (Linux: f_bavail, or f_bfree for root); empty where they fit
+// or where the system cannot tell (a file system whose allocation st_blocks does not show, as
+// copy-on-write and compressing ones).
+std::string SpaceRefusal(const std::string& path, std::int64_t bytes);
 
 // The last bytes of a regular file, read as File::OpenForReading reads, but without moving the
 // file's access time where the system allows it (Linux: O_NOATIME, for the file's owner and root;

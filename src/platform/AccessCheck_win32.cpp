@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/AccessCheck.h"
 
+#include "platform/AppendSpace.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "text/Paths.h"
 #include "text/TextCodec.h"
+#include "platform/IoError.h"
 #include "platform/Win32Support.h"
 
 #include <algorithm>
@@ -49,6 +51,44 @@ std::string RenameRefusal(const std::string&, const std::string& newName)
     // A folder's read-only attribute does not refuse renames in it; only its access list could,
     // and the rename itself is the one test of that.
     return {};
+}
+
+std::string SpaceRefusal(const std::string& path, std::int64_t bytes)
+{
+    const std::wstring systemPath = SystemPath(path);
+    FILE_STANDARD_INFO info{};
+    {
+        // The open for attributes moves the file's access time (Wine at least): it is set back.
+        const AccessTimeKept kept(path);
+        const HANDLE handle = ::CreateFileW(systemPath.c_str(), FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return {};
+        const bool known = ::GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) != 0;
+        ::CloseHandle(handle);
+        if (!known || info.Directory)
+            return {};
+    }
+    // The free bytes are asked of the file's own folder, which any folder of the disk answers for
+    // (a disk mounted in a folder included); the cluster size only of the disk's root.
+    std::wstring folder = systemPath.substr(0, systemPath.find_last_of(L"\\/") + 1);
+    ULARGE_INTEGER available{};
+    if (folder.empty() || !::GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
+        return {};
+    wchar_t root[MAX_PATH + 1] = {};
+    DWORD sectorsPerCluster = 0;
+    DWORD bytesPerSector = 0;
+    DWORD freeClusters = 0;
+    DWORD clusters = 0;
+    if (!::GetVolumePathNameW(folder.c_str(), root, MAX_PATH) ||
+        !::GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+        return {};
+    const FileAllocation file{info.EndOfFile.QuadPart, info.AllocationSize.QuadPart,
+                              static_cast<std::int64_t>(sectorsPerCluster) * bytesPerSector};
+    if (!AppendNeedsMoreSpace(file, bytes, available.QuadPart))
+        return {};
+    return SystemErrorText(ERROR_DISK_FULL);
 }
 
 FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)

@@ -125,6 +125,21 @@ void PlanRename(FilePlan& plan, const BatchState& batch)
         plan.renameTo = newPath;
 }
 
+// The write the plan decided on. An overwrite takes no new space; an append needs room after the
+// file's last byte, and where the disk has none the append fails with the system's reason, so
+// the plan fails with it.
+FilePlan AppendOrFail(FilePlan plan)
+{
+    plan.action = FilePlan::Write;
+    if (plan.overwrite)
+        return plan;
+    if (std::string refusal = SpaceRefusal(plan.path, kTagSize); !refusal.empty()) {
+        plan = Failed(std::move(plan), std::move(refusal));
+        plan.failsInWrite = true;
+    }
+    return plan;
+}
+
 // What follows a write: the times given back, where asked (a failure there ends the file's work,
 // so that no rename follows), then the rename.
 void FollowWrite(FilePlan& plan, bool rename, FileTimes times, const BatchState& batch)
@@ -282,9 +297,10 @@ FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagR
     const auto tag = TagBeforeWrite(plan, batch);
     if (!tag)
         return plan;
-    plan.action = FilePlan::Write;
     plan.overwrite = tag->has_value();
-    FollowWrite(plan, settings.translitFileName, options.times, batch);
+    plan = AppendOrFail(std::move(plan));
+    if (plan.action == FilePlan::Write)
+        FollowWrite(plan, settings.translitFileName, options.times, batch);
     return plan;
 }
 
@@ -304,11 +320,12 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
     const EditedTag edited = ApplyEdit(*tag, edit, NameToCp1251(FileNamePart(path)).cp1251);
     if (!edited.refusal.empty())
         return Failed(std::move(plan), edited.refusal);
-    plan.action = FilePlan::Write;
     plan.record = edited.record;
     plan.v11 = edited.v11;
     plan.overwrite = tag->has_value();
-    FollowWrite(plan, edit.translitFileName, options.times, batch);
+    plan = AppendOrFail(std::move(plan));
+    if (plan.action == FilePlan::Write)
+        FollowWrite(plan, edit.translitFileName, options.times, batch);
     return plan;
 }
 

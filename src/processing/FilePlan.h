@@ -32,6 +32,10 @@ struct FilePlan {
     // Skip, Fail: why. Write and Remove: the failure that follows the change (the file ends in two
     // tags, its times cannot be set back); the change is made all the same, a rename is not.
     std::string reason;
+    // Fail: the write itself would be refused (no room on the disk for the appended tag), not the
+    // test before it; a job goes on past it as past any write that fails, also where a failed
+    // test ends the job.
+    bool failsInWrite = false;
 
     // Write
     TagRecord record;

@@ -50,8 +50,9 @@ void RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
         if (plan.action == FilePlan::Skip)
             continue;
         if (plan.action == FilePlan::Fail) {
-            // The tag test's failure: it ends the window's job, as an I/O error of HasTag does.
-            if (!options.dryRun && !options.goOnPastFailures)
+            // The tag test's failure ends the window's job, as an I/O error of HasTag does; a write
+            // that would fail does not, as the write's own failure does not.
+            if (!options.dryRun && !options.goOnPastFailures && !plan.failsInWrite)
                 throw IoError("open", path, 0, plan.reason);
             if (!options.dryRun)
                 failed.push_back({path, plan.reason, false});

@@ -181,6 +181,123 @@ INSTANTIATE_TEST_SUITE_P(Cli, DryRunForeseesTheRunTest, ::testing::Values(
                  {{"pipe.mp3", "not a regular file"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Append-only and immutable, set as chattr sets them: nobody, root included, opens such a file for
+// writing (the access test says yes to an append-only one), and no entry of such a folder is
+// renamed; a tag is still cut or written in place in an append-only folder.
+struct FlagCase {
+    const char* name;
+    bool onFolder;  // the folder's flag, else the file's
+    testing::InodeFlagSet::Flag flag;
+    std::vector<std::string> command;  // the words before the file
+    std::string dryEnding;             // how the dry run's line about the file ends
+    std::string runTold;               // the run's reason for the file; empty: no failure
+};
+
+class DryRunForeseesInodeFlagsTest : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(DryRunForeseesInodeFlagsTest, SameFailureSameReasonSameStatus)
+{
+    const FlagCase& c = GetParam();
+    TempDir dir;
+    const std::string folder = dir / "music";
+    testing::MakeFolder(folder, 0755);
+    const std::string file = folder + "/Ночь.mp3";
+    WriteBytes(file, kAudio + OldTag());
+    const testing::InodeFlagSet flag(c.onFolder ? folder : file, c.flag);
+    if (!flag.set())
+        GTEST_SKIP() << flag.reason();
+    std::vector<std::string> args = c.command;
+    args.push_back(file);
+    std::vector<std::string> dryArgs = args;
+    dryArgs.insert(dryArgs.begin() + 1, "--dry-run");
+
+    const CliRun dry = RunCli(dryArgs);
+    const CliRun run = RunCli(args);
+
+    const int expected = c.runTold.empty() ? 0 : 1;
+    EXPECT_EQ(dry.status, expected) << dry.out << dry.err;
+    const std::string told = LineOf(dry.out, file + ": ");
+    EXPECT_TRUE(told.ends_with(c.dryEnding)) << told;
+    EXPECT_EQ(run.status, expected) << run.out << run.err;
+    EXPECT_EQ(run.err, c.runTold.empty() ? "" : "quillmark-cli: " + args[0] + ": " + file + ": " + c.runTold + "\n");
+    EXPECT_TRUE(std::filesystem::exists(testing::HostPath(file))) << "the file keeps its name";
+    if (!c.onFolder) {
+        EXPECT_EQ(ReadBytes(file), kAudio + OldTag());
+    }
+}
+
+const std::string kNotPermitted = "Operation not permitted";
+
+INSTANTIATE_TEST_SUITE_P(Cli, DryRunForeseesInodeFlagsTest, ::testing::Values(
+    FlagCase{"tag_of_an_append_only_file", false, testing::InodeFlagSet::AppendOnly, {"tag", "--artist", "A"},
+             "would fail: " + kNotPermitted, kNotPermitted},
+    FlagCase{"strip_of_an_append_only_file", false, testing::InodeFlagSet::AppendOnly, {"strip"},
+             "would fail: " + kNotPermitted, kNotPermitted},
+    FlagCase{"edit_and_rename_of_an_append_only_file", false, testing::InodeFlagSet::AppendOnly,
+             {"edit", "--title", "T", "--translit"}, "would fail: " + kNotPermitted, kNotPermitted},
+    FlagCase{"tag_of_an_immutable_file", false, testing::InodeFlagSet::Immutable, {"tag", "--artist", "A"},
+             "would fail: " + kNotPermitted, kNotPermitted},
+    FlagCase{"strip_of_an_immutable_file", false, testing::InodeFlagSet::Immutable, {"strip"},
+             "would fail: " + kNotPermitted, kNotPermitted},
+    FlagCase{"rename_in_an_append_only_folder", true, testing::InodeFlagSet::AppendOnly, {"tag", "--translit"},
+             ", then would fail: not renamed: " + kNotPermitted, "tagged, not renamed: " + kNotPermitted},
+    FlagCase{"rename_in_an_immutable_folder", true, testing::InodeFlagSet::Immutable, {"tag", "--translit"},
+             ", then would fail: not renamed: " + kNotPermitted, "tagged, not renamed: " + kNotPermitted},
+    FlagCase{"strip_in_an_append_only_folder", true, testing::InodeFlagSet::AppendOnly, {"strip"},
+             "would remove its tag", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A full disk: a tag appended to a file whose last block has less than 128 bytes free needs a
+// block the disk does not have; one that fits in the last block's free bytes needs none, and
+// neither does a tag written over the old one. Once appended, the tags are overwritten by the edit.
+TEST(CliPlanDiskFullTest, AppendThatNeedsABlockIsForeseenAndOneInTheLastBlocksRoomIsPromised)
+{
+    testing::SmallFileSystem disk(256 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    // The tmpfs's blocks are pages of 4096 bytes.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"whole.mp3", PatternBytes(16 * 1024)}, {"nearly.mp3", PatternBytes(4000)},
+        {"exactly.mp3", PatternBytes(4096 - 128)}, {"room.mp3", kAudio}, {"tagged.mp3", kAudio + OldTag()}};
+    std::vector<std::string> paths;
+    for (const auto& [name, bytes] : files) {
+        WriteBytes(disk / name, bytes);
+        paths.push_back(disk / name);
+    }
+    disk.FillUp();
+    const std::vector<std::string> noRoom = {disk / "whole.mp3", disk / "nearly.mp3"};
+
+    for (std::vector<std::string> args : {std::vector<std::string>{"tag", "--artist", "A"},
+                                          std::vector<std::string>{"edit", "--title", "T"}}) {
+        SCOPED_TRACE(args[0]);
+        args.insert(args.end(), paths.begin(), paths.end());
+        std::vector<std::string> dryArgs = args;
+        dryArgs.insert(dryArgs.begin() + 1, "--dry-run");
+
+        const CliRun dry = RunCli(dryArgs);
+        const CliRun run = RunCli(args);
+
+        EXPECT_EQ(dry.status, 1) << dry.out << dry.err;
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        std::string failures;
+        for (const std::string& path : noRoom) {
+            EXPECT_EQ(LineOf(dry.out, path + ": "), path + ": would fail: " + testing::NoSpaceText());
+            failures += "quillmark-cli: " + args[0] + ": " + path + ": " + testing::NoSpaceText() + "\n";
+        }
+        EXPECT_EQ(Count(dry.out, "would fail: "), 2) << dry.out;
+        EXPECT_EQ(Count(dry.out, args[0] == "tag" ? ": would append a tag" : ": would overwrite its tag"),
+                  args[0] == "tag" ? 2 : 3) << dry.out;
+        EXPECT_EQ(run.err, failures);
+        EXPECT_EQ(run.out, "3 file(s) were processed successfully!\n");
+    }
+    EXPECT_EQ(ReadBytes(disk / "whole.mp3"), files[0].second);
+    EXPECT_EQ(ReadBytes(disk / "nearly.mp3"), files[1].second);
+    for (const char* name : {"exactly.mp3", "room.mp3", "tagged.mp3"}) {
+        const std::string tail = ReadBytes(disk / name).substr(ReadBytes(disk / name).size() - 128);
+        EXPECT_EQ(tail.substr(0, 4), "TAGT") << name << ": tagged, then titled";
+    }
+}
+
 // The values a settings file gives are shown before they are written, and the JSON form is the
 // tag that show reads back after the run.
 TEST(CliPlanTest, DryRunShowsTheTagItWouldWriteAsTextAndAsShowReadsIt)

@@ -121,22 +121,34 @@ TEST(CliPreserveTimeTest, TagEditAndStripGiveTheTimesBack)
         TempDir dir;
         const std::string kept = dir / "kept.mp3";
         const std::string updated = dir / "updated.mp3";
+        // Without a tag, tagged: the plan also asks whether the disk has room for the appended one.
+        const bool appends = command[0] != "strip";
+        const std::string bare = dir / "bare.mp3";
         for (const std::string& path : {kept, updated}) {
             WriteBytes(path, kAudio + OldTag());
             SetOldTimes(path);
         }
+        WriteBytes(bare, kAudio);
+        SetOldTimes(bare);
         std::vector<std::string> keep = command;
         keep.insert(keep.begin() + 1, "--preserve-time");
         keep.push_back(kept);
+        if (appends)
+            keep.push_back(bare);
         std::vector<std::string> update = command;
         update.push_back(updated);
         const auto before = TimesOf(kept);
+        const auto bareBefore = TimesOf(bare);
 
         const CliRun keptRun = RunCli(keep);
         const CliRun updatedRun = RunCli(update);
 
         EXPECT_EQ(keptRun.status, 0) << keptRun.err;
         EXPECT_EQ(TimesOf(kept), before);  // before the test's own read moves the access time
+        if (appends) {
+            EXPECT_EQ(TimesOf(bare), bareBefore);
+            EXPECT_EQ(ReadBytes(bare).size(), kAudio.size() + 128) << "the tag is appended";
+        }
         EXPECT_NE(ReadBytes(kept), kAudio + OldTag()) << "the change is made";
         EXPECT_EQ(updatedRun.status, 0) << updatedRun.err;
         EXPECT_NE(TimesOf(updated).second, before.second) << "without the option the time moves on";

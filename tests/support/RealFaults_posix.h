@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Linux form of support/RealFaults.h: a tmpfs mounted in a mount namespace of this process, and a
-// forked child that gives up root for "nobody".
+// Linux form of support/RealFaults.h: a tmpfs mounted in a mount namespace of this process, a
+// forked child that gives up root for "nobody", and the append-only and immutable inode flags.
 #include "support/FileChecks.h"
 #include "support/TempDir.h"
 
@@ -14,14 +14,17 @@
 #include <optional>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <stdexcept>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace quillmark::testing {
@@ -47,6 +50,57 @@ inline bool MakeFifo(const std::string& path)
 {
     return ::mkfifo(path.c_str(), 0444) == 0;
 }
+
+// The append-only (chattr +a) or immutable (chattr +i) flag of a file or folder, set while the
+// object lives and cleared when it goes, so that the temporary folder can be removed again.
+class InodeFlagSet {
+public:
+    enum Flag { AppendOnly, Immutable };
+
+    InodeFlagSet(std::string path, Flag flag) : path_(std::move(path)), flag_(flag == AppendOnly ? FS_APPEND_FL : FS_IMMUTABLE_FL)
+    {
+        if (::geteuid() != 0) {
+            reason_ = "only root may set the append-only and immutable flags";
+            return;
+        }
+        set_ = Change(true);
+        if (!set_)
+            reason_ = std::string("the file system keeps no such flag here: ") + std::strerror(errno);
+    }
+    ~InodeFlagSet()
+    {
+        if (set_)
+            Change(false);
+    }
+    InodeFlagSet(const InodeFlagSet&) = delete;
+    InodeFlagSet& operator=(const InodeFlagSet&) = delete;
+
+    bool set() const { return set_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    bool Change(bool on) const
+    {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | flag_) : (flags & ~flag_);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return done;
+    }
+
+    std::string path_;
+    int flag_;
+    bool set_ = false;
+    std::string reason_;
+};
 
 // A tmpfs of the given size on a folder of its own. It is mounted in a mount namespace of this
 // process, made once, so that nothing shows outside the test and nothing stays mounted after it.

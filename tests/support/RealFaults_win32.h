@@ -47,6 +47,15 @@ inline bool MakeFifo(const std::string&)
     return false;
 }
 
+// Windows has no append-only or immutable flag: set() is always false.
+class InodeFlagSet {
+public:
+    enum Flag { AppendOnly, Immutable };
+    InodeFlagSet(const std::string&, Flag) {}
+    bool set() const { return false; }
+    std::string reason() const { return "Windows has no append-only or immutable flag"; }
+};
+
 // A folder of its own on the small disk of that size that the test stage mounted.
 class SmallFileSystem {
 public:

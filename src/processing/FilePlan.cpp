@@ -109,12 +109,54 @@ void PlanRename(FilePlan& plan, const BatchState& batch)
 void FollowWrite(FilePlan& plan, bool rename, FileTimes times, const BatchState& batch)
 {
     if (times == FileTimes::Keep)
-        plan.reason = TimesRefusal(plan.path);
-    if (rename && plan.reason.empty())
+        plan.timesFailure = TimesRefusal(plan.path);
+    if (rename && plan.timesFailure.empty())
         PlanRename(plan, batch);
 }
 
 } // namespace
+
+bool FilePlan::WouldFail() const
+{
+    return ForeseenOutcome(*this).kind == FileOutcome::Failed;
+}
+
+FileOutcome ForeseenOutcome(const FilePlan& plan)
+{
+    const auto failed = [&plan](const std::string& reason, PartDone partDone) {
+        return FileOutcome{FileOutcome::Failed, {plan.path, reason, partDone}};
+    };
+    switch (plan.action) {
+    case FilePlan::Skip:
+        return {FileOutcome::Skipped, {}};
+    case FilePlan::Fail:
+        return failed(plan.reason, PartDone::Nothing);
+    case FilePlan::Unchanged:
+        return {FileOutcome::Done, {}};
+    case FilePlan::Remove:
+        // Still ending in a tag, the file has not lost it as far as anyone can see.
+        if (!plan.reason.empty())
+            return failed(plan.reason, PartDone::Nothing);
+        if (!plan.timesFailure.empty())
+            return failed(plan.timesFailure, PartDone::RemovedTimesNotKept);
+        return {FileOutcome::Done, {}};
+    case FilePlan::Write:
+        if (!plan.timesFailure.empty())
+            return failed(plan.timesFailure, PartDone::TaggedTimesNotKept);
+        if (!plan.renameFailure.empty())
+            return failed(plan.renameFailure, PartDone::TaggedNotRenamed);
+        return {FileOutcome::Done, {}};
+    }
+    return failed(plan.reason, PartDone::Nothing);
+}
+
+void JobCounts::Add(const FileOutcome& outcome)
+{
+    if (outcome.Counted())
+        ++processed;
+    if (outcome.kind == FileOutcome::Failed)
+        ++failed;
+}
 
 bool HasMp3Extension(const std::string& path, bool anyCase)
 {
@@ -323,7 +365,7 @@ FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchSta
         if (secondTag)
             plan.reason = "still ends in a tag";
         else if (times == FileTimes::Keep)
-            plan.reason = TimesRefusal(target);
+            plan.timesFailure = TimesRefusal(target);
     } catch (const IoError& error) {
         return Failed(std::move(plan), error.reason());
     }

@@ -28,9 +28,12 @@ struct FilePlan {
     };
     std::string path;
     Action action = Fail;
-    // Skip, Fail: why. Write and Remove: the failure that follows the change (the file ends in two
-    // tags, its times cannot be set back); the change is made all the same, a rename is not.
+    // Skip, Fail: why. Remove: the failure that follows the cut (the file ends in two tags); the
+    // cut is made all the same.
     std::string reason;
+    // Write and Remove: why the file's times cannot be given back (FileTimes::Keep). The change is
+    // made all the same and the file counts as done; a rename does not follow.
+    std::string timesFailure;
 
     // Write
     TagRecord record;
@@ -44,11 +47,30 @@ struct FilePlan {
     bool folder = false;          // Unchanged: the path is a folder
     std::optional<FileIdentity> identity;  // of the file the plan read; nothing where it read none
 
-    // Whether the run would end this path with a failure (a tag written but not renamed included).
-    bool WouldFail() const
-    {
-        return action == Fail || !renameFailure.empty() || ((action == Write || action == Remove) && !reason.empty());
-    }
+    // Whether the run would end this path with a failure (a change made in part included):
+    // ForeseenOutcome is Failed.
+    bool WouldFail() const;
+};
+
+// What came of one path of a job, or, for a dry run, what will on a disk that does not change in
+// between: passed by, done, or failed, perhaps after part of its work (failure.partDone), which
+// counts among the processed all the same. A run and its dry run count by the same rule.
+struct FileOutcome {
+    enum Kind { Skipped, Done, Failed };
+    Kind kind = Skipped;
+    FileFailure failure;  // Failed: the path, the step that failed and why, what was done before
+    bool Counted() const { return kind == Done || (kind == Failed && failure.partDone != PartDone::Nothing); }
+};
+
+// The outcome the plan foresees: the run's, where the disk is still as the plan read it. In the
+// plan's words, which the run takes where it meets the failure the plan foresaw.
+FileOutcome ForeseenOutcome(const FilePlan& plan);
+
+// A job's counts, told the same for a run and for its dry run.
+struct JobCounts {
+    int processed = 0;  // the paths the job counts: done, or done in part
+    int failed = 0;     // the paths that failed, those done in part included
+    void Add(const FileOutcome& outcome);
 };
 
 // Told each plan of a job, before the job carries it out.

@@ -331,23 +331,17 @@ FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchSta
     plan.path = path;
     const std::optional<AccessTimeKept> kept =
         times == FileTimes::Keep ? std::optional<AccessTimeKept>(std::in_place, path) : std::nullopt;
-    // RemoveTag works beside a link's target.
-    const std::string target = ResolveLinks(path);
-    const PathKind kind = KindOf(target);
-    switch (kind.kind) {
-    case PathKind::Unknown:
-        return Failed(std::move(plan), kind.failure);
-    case PathKind::Other:
-        return Failed(std::move(plan), "not a regular file");
-    case PathKind::Directory:
+    // Where RemoveTag works, as it finds it.
+    const RemovalTarget removal = FindRemovalTarget(path);
+    if (!removal.failure.empty())
+        return Failed(std::move(plan), removal.failure);
+    if (removal.kind.kind == PathKind::Directory) {
         plan.action = FilePlan::Unchanged;
         plan.folder = true;
         return plan;
-    case PathKind::Regular:
-        break;
     }
-    const auto attributes = GetFileAttributes(target);
-    plan.clearsReadOnly = attributes && IsReadOnly(*attributes);
+    const std::string& target = removal.path;
+    plan.clearsReadOnly = IsReadOnly(removal.kind.attributes);
     if (const std::string refusal = OpenRefusal(target, true, true); !refusal.empty())
         return Failed(std::move(plan), refusal);
     FilePlan reading = plan;

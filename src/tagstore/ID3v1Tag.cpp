@@ -57,27 +57,13 @@ std::string KeepTimes(File& file, FileTimes times, const FileTimestamps& before)
 RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSystemFlush* flush,
                         std::optional<std::size_t>& system)
 {
-    PathKind kind = KindOf(linkOrPath);
-    // A link keeps being a link: the attributes cleared are its target's, where the system would
-    // set the link's own (Windows).
-    std::string path = linkOrPath;
-    if (kind.link) {
-        path = ResolveLinks(linkOrPath);
-        kind = KindOf(path);
-    }
-    switch (kind.kind) {
-    case PathKind::Unknown:
-        return {RemovalResult::Failed, kind.failure};
-    case PathKind::Other:
-        // A device, FIFO or socket: neither its attributes nor its content are ours to change.
-        return {RemovalResult::Failed, "not a regular file"};
-    case PathKind::Directory:
-        SetArchiveOnly(path, kind.attributes);
-        return {RemovalResult::NoTag, {}};
-    case PathKind::Regular:
-        break;
-    }
-    SetArchiveOnly(path, kind.attributes);
+    const RemovalTarget target = FindRemovalTarget(linkOrPath);
+    if (!target.failure.empty())
+        return {RemovalResult::Failed, target.failure, {}};
+    const std::string& path = target.path;
+    SetArchiveOnly(path, target.kind.attributes);
+    if (target.kind.kind == PathKind::Directory)
+        return {RemovalResult::NoTag, {}, {}};
     try {
         File file = File::OpenExisting(path);
         const FileTimestamps before = TimesToKeep(file, times);
@@ -288,6 +274,24 @@ TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTi
     } catch (const IoError& error) {
         return {error.reason()};
     }
+}
+
+RemovalTarget FindRemovalTarget(const std::string& path)
+{
+    RemovalTarget target{path, KindOf(path), {}};
+    // A link keeps being a link: the attributes cleared are its target's, where the system would
+    // set the link's own (Windows).
+    if (target.kind.link) {
+        target.path = ResolveLinks(path);
+        target.kind = KindOf(target.path);
+    }
+    switch (target.kind.kind) {
+    case PathKind::Unknown: target.failure = target.kind.failure; break;
+    case PathKind::Other: target.failure = "not a regular file"; break;
+    case PathKind::Directory:
+    case PathKind::Regular: break;
+    }
+    return target;
 }
 
 RemovalResult RemoveTag(const std::string& path, FileTimes times)

@@ -3,6 +3,7 @@
 // The 128-byte ID3v1 / ID3v1.1 tag at the very end of an MP3 file, and the four operations on it.
 // Only the tail of a file is touched: a removal cuts the file itself 128 bytes shorter.
 #include "platform/FileAccess.h"
+#include "platform/FileSystem.h"
 #include "platform/IoError.h"
 
 #include <array>
@@ -123,6 +124,19 @@ TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, Fi
 // HasTag, then OverwriteTag when it is true and AppendTag when not, with the file opened once.
 // Raises where HasTag raises; a failed write is answered, as it is in the two writes.
 TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update);
+
+// What a removal meets at a path, as RemoveTag and the removal's plan both see it: the path the
+// work is done at (a Windows link's target, whose attributes are the file's, so that the link stays
+// a link; Linux asks through the link anyway), what is there, and why it cannot be worked on.
+struct RemovalTarget {
+    std::string path;
+    PathKind kind;
+    // Empty for a regular file or a folder; else the system's reason it cannot tell what is
+    // there ("No such file or directory"), or "not a regular file" for a device, FIFO or socket,
+    // whose attributes and content are not ours to change.
+    std::string failure;
+};
+RemovalTarget FindRemovalTarget(const std::string& path);
 
 // Clears the file's read-only attribute, then cuts a trailing tag off the file itself: one open,
 // the tag test, then under the same open file the check that it still has the size it was tested

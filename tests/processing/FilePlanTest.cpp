@@ -11,11 +11,14 @@
 #include "text/TextCodec.h"
 
 #include "support/NamedRows.h"
+#include "support/RealFaults.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace quillmark {
 namespace {
@@ -125,6 +128,78 @@ INSTANTIATE_TEST_SUITE_P(Batches, DryRunTellsTheRunsPlansTest, ::testing::Values
     // A file with two tags named twice: the first removal cuts one and fails, the second cuts the other.
     BatchCase{"strip_of_two_tags_named_twice", {"==a.mp3", "b.mp3"}, {"a.mp3", "b.mp3", "a.mp3"}, BatchCase::Strip}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The removal's plan and the removal take a path for the same kind of thing, through links too,
+// and a path they cannot work on fails in both with the same reason.
+TEST(FilePlanTest, RemovalPlanAndRemovalTakeEveryKindOfPathAlike)
+{
+    struct Row {
+        const char* name;
+        std::function<std::string(const TempDir&)> make;  // the path
+        FilePlan::Action action;
+        const char* reason;  // of a Fail
+        RemovalResult::Outcome outcome;
+    };
+    const std::vector<Row> rows = {
+        {"tagged_file", [](const TempDir& d) { WriteBytes(d / "a.mp3", kAudio + OldTag()); return d / "a.mp3"; },
+         FilePlan::Remove, "", RemovalResult::Removed},
+        {"folder", [](const TempDir& d) { testing::MakeFolder(d / "f.mp3", 0755); return d / "f.mp3"; },
+         FilePlan::Unchanged, "", RemovalResult::NoTag},
+        {"nothing_there", [](const TempDir& d) { return d / "gone.mp3"; }, FilePlan::Fail,
+         "No such file or directory", RemovalResult::Failed},
+        // Read-only, so that a removal that took it for a file would make it writable.
+        {"fifo",
+         [](const TempDir& d) {
+             testing::MakeFifo(d / "p.mp3");
+             ::chmod((d / "p.mp3").c_str(), 0444);
+             return d / "p.mp3";
+         },
+         FilePlan::Fail, "not a regular file", RemovalResult::Failed},
+        {"link_to_a_tagged_file",
+         [](const TempDir& d) {
+             WriteBytes(d / "t.mp3", kAudio + OldTag());
+             std::filesystem::create_symlink(d / "t.mp3", d / "l.mp3");
+             return d / "l.mp3";
+         },
+         FilePlan::Remove, "", RemovalResult::Removed},
+        {"link_to_a_fifo",
+         [](const TempDir& d) {
+             testing::MakeFifo(d / "p");
+             std::filesystem::create_symlink(d / "p", d / "l.mp3");
+             return d / "l.mp3";
+         },
+         FilePlan::Fail, "not a regular file", RemovalResult::Failed},
+        {"dangling_link",
+         [](const TempDir& d) {
+             std::filesystem::create_symlink(d / "none", d / "l.mp3");
+             return d / "l.mp3";
+         },
+         FilePlan::Fail, "No such file or directory", RemovalResult::Failed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = row.name;
+        if (kWindowsHost && (name.find("link") != std::string::npos || name.find("fifo") != std::string::npos))
+            continue;  // no FIFO, and links only for an administrator
+        TempDir dir;
+        const std::string path = row.make(dir);
+
+        const FileAttributes attributes = GetFileAttributes(path).value_or(0);
+        const FilePlan plan = PlanTagRemoval(path, FileTimes::Update, BatchState{});
+        const RemovalResult result = RemoveTag(path);
+
+        EXPECT_EQ(plan.action, row.action);
+        EXPECT_EQ(plan.action == FilePlan::Fail ? plan.reason : std::string(), row.reason);
+        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_EQ(result.failure, row.reason);
+        if (row.outcome == RemovalResult::Failed)
+            EXPECT_EQ(GetFileAttributes(path).value_or(0), attributes) << "what cannot be worked on keeps its attributes";
+        if (name.rfind("link_to_a_tagged", 0) == 0) {
+            EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the link stays a link";
+            EXPECT_EQ(ReadBytes(dir / "t.mp3"), kAudio) << "its target loses the tag";
+        }
+    }
+}
 
 TEST(FilePlanTest, CollidingNamesAreForeseenAndTheRunKeepsTheSecondName)
 {

@@ -62,8 +62,10 @@ std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bo
 // or sets the plan to Fail and gives nothing.
 std::optional<std::optional<TagRecord>> TagBeforeWrite(FilePlan& plan, const BatchState& batch)
 {
+    // The same file under another name, done already: nothing is there to do now.
     if (batch.RenamedAway(plan.path)) {
-        plan = Failed(std::move(plan), "an earlier file of this run renames it away");
+        plan.action = FilePlan::Skip;
+        plan.reason = kRenamedEarlierReason;
         return std::nullopt;
     }
     if (const std::string refusal = OpenRefusal(plan.path, true); !refusal.empty()) {
@@ -228,14 +230,34 @@ std::int64_t BatchState::BytesCut(const FileIdentity& identity) const
     return found == cut_.end() ? 0 : found->second;
 }
 
+BatchState::EntryKey BatchState::EntryKeyOf(const FolderEntry& entry, const std::string& path)
+{
+    if (!entry.known)
+        return {0, 0, NameKey(path)};
+    return {entry.device, entry.folder, NameKey(entry.name)};
+}
+
+BatchState::EntryKey BatchState::OwnEntryKey(const std::string& path)
+{
+    return EntryKeyOf(EntriesOnTheWay(path).front(), path);
+}
+
 bool BatchState::RenamedAway(const std::string& path) const
 {
-    return renamedAway_.count(NameKey(path)) != 0;
+    if (renamedAway_.empty())
+        return false;
+    // In a run the entry renamed away is gone, and a link to it dangles; in a dry run both are
+    // still there, and the link leads on to the entry the run will have renamed away.
+    for (const FolderEntry& entry : EntriesOnTheWay(path)) {
+        if (renamedAway_.count(EntryKeyOf(entry, path)) != 0)
+            return true;
+    }
+    return false;
 }
 
 bool BatchState::NameTaken(const std::string& path) const
 {
-    return taken_.count(NameKey(path)) != 0;
+    return !taken_.empty() && taken_.count(OwnEntryKey(path)) != 0;
 }
 
 void BatchState::Written(const FilePlan& plan, const std::string& renamedTo)
@@ -243,9 +265,10 @@ void BatchState::Written(const FilePlan& plan, const std::string& renamedTo)
     if (plan.identity)
         written_[KeyOf(*plan.identity)] = plan.record;
     if (!renamedTo.empty()) {
-        renamedAway_.insert(NameKey(plan.path));
-        taken_.insert(NameKey(renamedTo));
-        renamedAway_.erase(NameKey(renamedTo));
+        // The rename moves the path's own entry: a link is renamed, not its target.
+        renamedAway_.insert(OwnEntryKey(plan.path));
+        taken_.insert(OwnEntryKey(renamedTo));
+        renamedAway_.erase(OwnEntryKey(renamedTo));
     }
 }
 

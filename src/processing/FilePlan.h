@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace quillmark {
@@ -102,6 +103,10 @@ bool HasMp3Extension(const std::string& path, bool anyCase);
 // The skip reason of a path without that extension.
 inline constexpr const char* kNotMp3Reason = "its name does not end in \".mp3\"";
 
+// The skip reason of a path whose file an earlier path of the batch, another name of the same
+// entry ("./x.mp3" after "x.mp3", a link after its target), tagged and renamed away: its work is done.
+inline constexpr const char* kRenamedEarlierReason = "already tagged and renamed under an earlier name of this run";
+
 // The Skip plan of a path without that extension; nothing for a path with it.
 std::optional<FilePlan> SkipUnlessMp3(const std::string& path, const JobOptions& options);
 
@@ -132,15 +137,19 @@ EditedTag ApplyEdit(const std::optional<TagRecord>& existing, const TagEdit& edi
 // The paths of one job, planned one after another. Each plan takes into account what the plans
 // before it will have done by then: a file tagged earlier in the batch has a tag, a name taken
 // by an earlier rename is taken ("Ё.mp3" and "Е.mp3" both become "E.mp3"), a path renamed away
-// names no file. A run records the outcome of each plan with Done, a dry run the plan itself.
+// names no file. A run records the outcome of each plan with Written and Cut, a dry run the plan
+// itself. A rename is kept as the folder entry it took away and the one it made (EntriesOnTheWay),
+// so that "x.mp3" and "./x.mp3", or a link and its target, are one file's name, while a second hard
+// link, another entry of the same file, still names it.
 class BatchState {
 public:
     // The record an earlier plan of the batch wrote into the file with this identity, if any.
     const TagRecord* WrittenRecord(const FileIdentity& identity) const;
     // How many bytes earlier removals of the batch cut off the file with this identity.
     std::int64_t BytesCut(const FileIdentity& identity) const;
-    bool RenamedAway(const std::string& path) const;  // an earlier rename took the file away from path
-    bool NameTaken(const std::string& path) const;    // an earlier rename gave a file this path
+    // An earlier rename took the file away from path's entry, or from an entry its links lead to.
+    bool RenamedAway(const std::string& path) const;
+    bool NameTaken(const std::string& path) const;    // an earlier rename gave a file path's entry
 
     // What a plan came to: its record written and the file renamed to renamedTo (empty: it kept its name).
     void Written(const FilePlan& plan, const std::string& renamedTo);
@@ -150,11 +159,16 @@ public:
 private:
     using Key = std::pair<std::uint64_t, std::uint64_t>;
     static Key KeyOf(const FileIdentity& identity) { return {identity.device, identity.number}; }
+    // A folder entry: its folder's device and number, and its name (NameKey); a path whose folder
+    // did not answer is kept as its own text, under device and number 0.
+    using EntryKey = std::tuple<std::uint64_t, std::uint64_t, std::string>;
+    static EntryKey EntryKeyOf(const FolderEntry& entry, const std::string& path);
+    static EntryKey OwnEntryKey(const std::string& path);
     static std::string NameKey(const std::string& path);
     std::map<Key, TagRecord> written_;
     std::map<Key, std::int64_t> cut_;
-    std::set<std::string> renamedAway_;
-    std::set<std::string> taken_;
+    std::set<EntryKey> renamedAway_;
+    std::set<EntryKey> taken_;
 };
 
 // The tagging job's plan for one path: a complete new tag made from base (the job's record, with

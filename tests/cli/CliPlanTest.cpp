@@ -231,6 +231,63 @@ INSTANTIATE_TEST_SUITE_P(Cli, DryRunForeseesTheRunTest, ::testing::Values(
                  {{"theirs.mp3", "Permission denied"}}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// One file under two names in one batch, with a transliterating rename: the first name tags and
+// renames it, and the second, spelled through its folder or a link, then names the entry renamed
+// away, which both the dry run and the run skip as done. A second hard link is another entry of
+// the file: it is tagged again and renamed too. The dry run says what the run does, name by name,
+// with the run's count.
+TEST(CliPlanTest, OneFileUnderTwoNamesIsForeseenAsTheRunDoesIt)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << testing::kNoSymbolicLinksOnWindows;
+    struct Row {
+        const char* name;
+        const char* second;                      // the second name, in the folder
+        std::function<void(const std::string&)> make;  // makes it, given the folder
+        const char* secondDone;                  // the second name's dry-run text begins so
+        int processed;
+        std::vector<std::string> after;          // the folder's entries after the run
+    };
+    const std::string skipped = "skipped, already tagged and renamed under an earlier name of this run";
+    const std::vector<Row> rows = {
+        {"through_its_folder", "./Ёж.mp3", [](const std::string&) {}, skipped.c_str(), 1, {"Ezh.mp3"}},
+        {"through_a_link", "ссылка.mp3",
+         [](const std::string& folder) { std::filesystem::create_symlink("Ёж.mp3", folder + "/ссылка.mp3"); },
+         skipped.c_str(), 1, {"Ezh.mp3", "ссылка.mp3"}},
+        {"second_hard_link", "Щука.mp3",
+         [](const std::string& folder) {
+             std::filesystem::create_hard_link(folder + "/Ёж.mp3", folder + "/Щука.mp3");
+         },
+         "would overwrite its tag", 2, {"Ezh.mp3", "Schuka.mp3"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string first = dir / "Ёж.mp3";
+        const std::string second = dir / row.second;
+        WriteBytes(first, kAudio);
+        row.make(dir.path());
+
+        const CliRun dry = RunCli({"tag", "--dry-run", "--translit", "--artist", "A", first, second});
+        const CliRun run = RunCli({"tag", "--translit", "--artist", "A", first, second});
+
+        EXPECT_EQ(dry.status, 0) << dry.out << dry.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(LineOf(dry.out, first + ": would append a tag").find("then rename it to \"Ezh.mp3\""),
+                  std::string::npos)
+            << dry.out;
+        EXPECT_EQ(LineOf(dry.out, second + ": ").rfind(second + ": " + row.secondDone, 0), 0u) << dry.out;
+        if (std::string(row.secondDone) == skipped)
+            EXPECT_EQ(run.err, "quillmark-cli: tag: " + second + ": " + skipped + "\n");
+        else
+            EXPECT_EQ(run.err, "");
+        EXPECT_EQ(CountOn(dry.out, " file(s) would be processed; nothing was changed."), row.processed) << dry.out;
+        EXPECT_EQ(CountOn(run.out, " file(s) were processed successfully!"), row.processed) << run.out;
+        EXPECT_EQ(testing::FolderEntries(dir.path()), row.after);
+        EXPECT_EQ(ReadBytes(dir / "Ezh.mp3").size(), kAudio.size() + 128) << "tagged once, or over its own tag";
+    }
+}
+
 // The values a settings file gives are shown before they are written, and the JSON form is the
 // tag that show reads back after the run.
 TEST(CliPlanTest, DryRunShowsTheTagItWouldWriteAsTextAndAsShowReadsIt)

@@ -15,6 +15,7 @@
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -61,9 +62,12 @@ std::vector<std::string> ToldAll(const std::vector<FilePlan>& plans)
 
 struct BatchCase {
     const char* name;
-    std::vector<std::string> files;   // made with kAudio; "=NAME" a file with a tag, "==NAME" with two
+    // Made with kAudio; "=NAME" a file with a tag, "==NAME" with two; "@NAME>TARGET" a symbolic
+    // link, "&NAME>TARGET" a second hard link of a file made before.
+    std::vector<std::string> files;
     std::vector<std::string> batch;   // the paths of the job, in order
     enum Job { Tag, Edit, Strip } job;  // WriteTags (title from the name, rename), EditTags (artist, rename), StripTags
+    int processed;  // the run's count, and the dry run's
 };
 
 class DryRunTellsTheRunsPlansTest : public ::testing::TestWithParam<BatchCase> {};
@@ -72,8 +76,16 @@ TEST_P(DryRunTellsTheRunsPlansTest, PathByPath)
 {
     const BatchCase& c = GetParam();
     TempDir dir;
+    if (kWindowsHost && std::any_of(c.files.begin(), c.files.end(), [](const std::string& f) { return f[0] == '@'; }))
+        GTEST_SKIP() << testing::kNoSymbolicLinksOnWindows;
     for (const std::string& file : c.files) {
-        if (file.rfind("==", 0) == 0)
+        const std::size_t arrow = file.find('>');
+        if (file[0] == '@')
+            std::filesystem::create_symlink(file.substr(arrow + 1), testing::HostPath(dir / file.substr(1, arrow - 1)));
+        else if (file[0] == '&')
+            std::filesystem::create_hard_link(testing::HostPath(dir / file.substr(arrow + 1)),
+                                              testing::HostPath(dir / file.substr(1, arrow - 1)));
+        else if (file.rfind("==", 0) == 0)
             WriteBytes(dir / file.substr(2), kAudio + OldTag() + OldTag());
         else if (file[0] == '=')
             WriteBytes(dir / file.substr(1), kAudio + OldTag());
@@ -99,34 +111,48 @@ TEST_P(DryRunTellsTheRunsPlansTest, PathByPath)
         options.listener = &listener;
         RecordingMessageBox box;
         FailedFiles failed;
+        JobCounts counts;
         if (c.job == BatchCase::Edit)
-            EditTags(edit, files, box, failed, options);
+            counts = EditTags(edit, files, box, failed, options);
         else if (c.job == BatchCase::Strip)
-            StripTags(files, box, failed, options);
+            counts = StripTags(files, box, failed, options);
         else
-            WriteTags(settings, files, box, failed, options);
-        return listener.plans;
+            counts = WriteTags(settings, files, box, failed, options);
+        return std::make_pair(listener.plans, counts);
     };
     const auto before = testing::FolderEntries(dir.path());
-    const std::vector<FilePlan> dry = run(true);
+    const auto [dry, dryCounts] = run(true);
     EXPECT_EQ(testing::FolderEntries(dir.path()), before) << "a dry run renames nothing";
-    const std::vector<FilePlan> real = run(false);
+    const auto [real, counts] = run(false);
 
     EXPECT_EQ(ToldAll(dry), ToldAll(real));
+    EXPECT_EQ(dryCounts.processed, counts.processed);
+    EXPECT_EQ(dryCounts.failed, counts.failed);
+    EXPECT_EQ(counts.processed, c.processed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, DryRunTellsTheRunsPlansTest, ::testing::Values(
     // Ё and Е both become E: the second keeps its name.
-    BatchCase{"two_names_that_become_one", {"Ё.mp3", "Е.mp3"}, {"Ё.mp3", "Е.mp3"}, BatchCase::Tag},
-    // A file renamed away is gone from its old path when it is named again.
-    BatchCase{"file_renamed_away_then_named_again", {"Ж.mp3"}, {"Ж.mp3", "Ж.mp3"}, BatchCase::Tag},
+    BatchCase{"two_names_that_become_one", {"Ё.mp3", "Е.mp3"}, {"Ё.mp3", "Е.mp3"}, BatchCase::Tag, 2},
+    // A file renamed away is gone from its old path when it is named again: done already.
+    BatchCase{"file_renamed_away_then_named_again", {"Ж.mp3"}, {"Ж.mp3", "Ж.mp3"}, BatchCase::Tag, 1},
+    // The same entry spelled another way, as "--recursive *.mp3 ." gives it.
+    BatchCase{"file_renamed_away_then_named_through_its_folder", {"Ж.mp3"}, {"Ж.mp3", "./Ж.mp3"}, BatchCase::Tag, 1},
+    BatchCase{"file_renamed_away_then_named_through_a_link", {"Ж.mp3", "@Ссылка.mp3>Ж.mp3"}, {"Ж.mp3", "Ссылка.mp3"},
+              BatchCase::Edit, 1},
+    // The link is renamed, not its target: the target is tagged again and renamed under its own name.
+    BatchCase{"link_renamed_then_its_target", {"Ж.mp3", "@Ссылка.mp3>Ж.mp3"}, {"Ссылка.mp3", "Ж.mp3"}, BatchCase::Tag, 2},
+    BatchCase{"link_renamed_then_named_again", {"Ж.mp3", "@Ссылка.mp3>Ж.mp3"}, {"Ссылка.mp3", "./Ссылка.mp3"},
+              BatchCase::Tag, 1},
+    // A second hard link is another entry of the file: it is still there, tagged over, and renamed.
+    BatchCase{"hard_link_after_its_file", {"Ж.mp3", "&Щ.mp3>Ж.mp3"}, {"Ж.mp3", "Щ.mp3"}, BatchCase::Tag, 2},
     // A name taken on the disk.
-    BatchCase{"name_taken_on_the_disk", {"Ж.mp3", "Zh.mp3"}, {"Ж.mp3", "Zh.mp3"}, BatchCase::Tag},
+    BatchCase{"name_taken_on_the_disk", {"Ж.mp3", "Zh.mp3"}, {"Ж.mp3", "Zh.mp3"}, BatchCase::Tag, 2},
     // The same file twice: the second write overwrites the tag that the first appended.
-    BatchCase{"same_file_twice", {"a.mp3"}, {"a.mp3", "a.mp3"}, BatchCase::Tag},
-    BatchCase{"edit_renames_taken_name", {"=Ё.mp3", "=Е.mp3", "x.txt"}, {"Ё.mp3", "x.txt", "Е.mp3"}, BatchCase::Edit},
+    BatchCase{"same_file_twice", {"a.mp3"}, {"a.mp3", "a.mp3"}, BatchCase::Tag, 2},
+    BatchCase{"edit_renames_taken_name", {"=Ё.mp3", "=Е.mp3", "x.txt"}, {"Ё.mp3", "x.txt", "Е.mp3"}, BatchCase::Edit, 2},
     // A file with two tags named twice: the first removal cuts one and fails, the second cuts the other.
-    BatchCase{"strip_of_two_tags_named_twice", {"==a.mp3", "b.mp3"}, {"a.mp3", "b.mp3", "a.mp3"}, BatchCase::Strip}),
+    BatchCase{"strip_of_two_tags_named_twice", {"==a.mp3", "b.mp3"}, {"a.mp3", "b.mp3", "a.mp3"}, BatchCase::Strip, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The removal's plan and the removal take a path for the same kind of thing, through links too,

@@ -159,8 +159,9 @@ std::string PlanAsText(const FilePlan& plan)
             return "a folder, unchanged";
         return plan.clearsReadOnly ? "would clear its read-only attribute; has no tag" : "has no tag, unchanged";
     case FilePlan::Remove:
-        return (plan.clearsReadOnly ? "would clear its read-only attribute, then remove its tag" : "would remove its tag") +
-               then;
+        if (plan.clearsReadOnly)
+            return "would clear its read-only attribute, then remove its tag" + then;
+        return "would remove its tag" + then;
     case FilePlan::Write:
         break;
     }
@@ -214,16 +215,14 @@ public:
                              << Displayable(plan.path + ": skipped, " + plan.reason) << '\n';
             return;
         }
-        if (plan.WouldFail())
-            failing_ = true;
         if (request_.json)
             console_.out << (planned_++ == 0 ? "[\n  " : ",\n  ") << PlanAsJson(plan);
         else
             Say(console_, plan.path + ": " + PlanAsText(plan));
     }
 
-    // The dry run's last line (the JSON array's end), with the job's counts; whether a plan
-    // foresaw a failure.
+    // The dry run's last line (the JSON array's end), with the job's counts; whether a file
+    // would fail.
     bool Finish(const JobCounts& counts)
     {
         if (request_.json)
@@ -232,7 +231,7 @@ public:
             Say(console_, "There were no MP3 files to handle!");
         else
             Say(console_, std::to_string(counts.processed) + " file(s) would be processed; nothing was changed.");
-        return failing_;
+        return counts.failed > 0;
     }
 
 private:
@@ -240,7 +239,6 @@ private:
     Console& console_;
     ProgressLine& progress_;
     int planned_ = 0;
-    bool failing_ = false;
 };
 
 // A file that cannot be read is added to failed, and the listing goes on.

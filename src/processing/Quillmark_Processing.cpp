@@ -44,7 +44,7 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
             options.listener->Planned(plan);
         if (options.dryRun) {
             if (plan.action == FilePlan::Write)
-                batch.Written(plan, plan.timesFailure.empty() ? plan.renameTo : std::string());
+                batch.Written(plan, plan.renameTo);
             concluded(ForeseenOutcome(plan));
             continue;
         }
@@ -113,9 +113,9 @@ JobCounts WriteTagsAs(const TagSettings& settings, const DroppedFiles& files, Me
 {
     TagRecord record = BuildTagRecord(settings, v11);
     return RunTagging(files, box, failed, options, v11 ? "Nothing to do" : "Info",
-               [&](const std::string& path, const BatchState& batch) {
-                   return PlanTagWrite(path, settings, record, v11, options, batch);
-               });
+                      [&](const std::string& path, const BatchState& batch) {
+                          return PlanTagWrite(path, settings, record, v11, options, batch);
+                      });
 }
 
 } // namespace
@@ -140,19 +140,19 @@ TagRecord BuildTagRecord(const TagSettings& settings, bool v11)
 }
 
 JobCounts WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
-                 const JobOptions& options)
+                      const JobOptions& options)
 {
     return WriteTagsAs(settings, files, box, failed, options, false);
 }
 
 JobCounts WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
-                  const JobOptions& options)
+                       const JobOptions& options)
 {
     return WriteTagsAs(settings, files, box, failed, options, true);
 }
 
 JobCounts WriteTags(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
-               const JobOptions& options)
+                    const JobOptions& options)
 {
     if (settings.writeV11)
         return WriteTagsV11(settings, files, box, failed, options);
@@ -160,7 +160,7 @@ JobCounts WriteTags(const TagSettings& settings, const DroppedFiles& files, Mess
 }
 
 JobCounts EditTags(const TagEdit& edit, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
-              const JobOptions& options)
+                   const JobOptions& options)
 {
     return RunTagging(files, box, failed, options, "Info", [&](const std::string& path, const BatchState& batch) {
         return PlanTagEdit(path, edit, options, batch);

@@ -110,7 +110,8 @@ TEST(CliPreserveTimeTest, AnotherUsersFileIsDoneButForItsTimesAndTheDryRunSaysSo
         const char* counted;     // the run's count line
     };
     const Row rows[] = {
-        {"tag", kAudio, kAudio.size() + 128, ": would append a tag", "tagged", "2 file(s) were processed successfully!"},
+        {"tag", kAudio, kAudio.size() + 128, ": would append a tag", "tagged",
+         "2 file(s) were processed successfully!"},
         {"strip", kAudio + OldTag(), kAudio.size(), ": would remove its tag", "removed",
          "2 file(s) were processed successfully! ID3 tags are removed."},
     };

@@ -219,7 +219,8 @@ TEST(FilePlanTest, RemovalPlanAndRemovalTakeEveryKindOfPathAlike)
         EXPECT_EQ(result.outcome, row.outcome);
         EXPECT_EQ(result.failure, row.reason);
         if (row.outcome == RemovalResult::Failed)
-            EXPECT_EQ(GetFileAttributes(path).value_or(0), attributes) << "what cannot be worked on keeps its attributes";
+            EXPECT_EQ(GetFileAttributes(path).value_or(0), attributes)
+                << "what cannot be worked on keeps its attributes";
         if (name.rfind("link_to_a_tagged", 0) == 0) {
             EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the link stays a link";
             EXPECT_EQ(ReadBytes(dir / "t.mp3"), kAudio) << "its target loses the tag";

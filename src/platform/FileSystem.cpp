@@ -120,9 +120,9 @@ bool IsDirectory(const std::string& path)
 
 namespace {
 
-FolderEntry EntryAt(const std::string& path)
+EntryInFolder EntryAt(const std::string& path)
 {
-    FolderEntry entry;
+    EntryInFolder entry;
     entry.name = FileNamePart(path);
     const std::string folder = DirectoryPart(path);
     struct stat info {};
@@ -136,11 +136,11 @@ FolderEntry EntryAt(const std::string& path)
 
 } // namespace
 
-std::vector<FolderEntry> EntriesOnTheWay(const std::string& path)
+std::vector<EntryInFolder> EntriesOnTheWay(const std::string& path)
 {
     // As many links as the system follows in one path before it answers ELOOP.
     constexpr int kMostLinks = 40;
-    std::vector<FolderEntry> entries;
+    std::vector<EntryInFolder> entries;
     std::string current = path;
     for (int link = 0; link <= kMostLinks; ++link) {
         entries.push_back(EntryAt(current));

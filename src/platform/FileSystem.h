@@ -62,7 +62,7 @@ std::optional<FileIdentity> QueryFileIdentity(const std::string& path);
 
 // Where a file is listed: the identity of the folder that holds the entry, and the entry's name.
 // One entry however a path spells its folder ("x", "./x", "music/../x", a link to the folder).
-struct FolderEntry {
+struct EntryInFolder {
     bool known = false;          // the folder answered; without it only the path's own text is known
     std::uint64_t device = 0;    // the folder's
     std::uint64_t folder = 0;    // the folder's number on its device
@@ -74,7 +74,7 @@ struct FolderEntry {
 // the last is no link, and may name nothing (a dangling link's target). Linux follows a link's
 // text, so a dangling link still leads to the entry it names; Windows asks the system for the
 // final target, which a dangling link has none of.
-std::vector<FolderEntry> EntriesOnTheWay(const std::string& path);
+std::vector<EntryInFolder> EntriesOnTheWay(const std::string& path);
 
 // The directory test: true when the path, links followed, names a directory. Asks the file's
 // status only, so a directory the user may not enter is one too, and nothing else changes.

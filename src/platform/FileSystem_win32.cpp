@@ -169,9 +169,9 @@ bool IsDirectory(const std::string& path)
 
 namespace {
 
-FolderEntry EntryAt(const std::string& path)
+EntryInFolder EntryAt(const std::string& path)
 {
-    FolderEntry entry;
+    EntryInFolder entry;
     entry.name = FileNamePart(path);
     const std::string folder = DirectoryPart(path);
     if (const std::optional<FileIdentity> identity = QueryFileIdentity(folder.empty() ? "." : folder)) {
@@ -184,9 +184,9 @@ FolderEntry EntryAt(const std::string& path)
 
 } // namespace
 
-std::vector<FolderEntry> EntriesOnTheWay(const std::string& path)
+std::vector<EntryInFolder> EntriesOnTheWay(const std::string& path)
 {
-    std::vector<FolderEntry> entries{EntryAt(path)};
+    std::vector<EntryInFolder> entries{EntryAt(path)};
     if (KindOf(path).link) {
         const std::string target = ResolveLinks(path);
         if (target != path)

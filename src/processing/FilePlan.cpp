@@ -230,7 +230,7 @@ std::int64_t BatchState::BytesCut(const FileIdentity& identity) const
     return found == cut_.end() ? 0 : found->second;
 }
 
-BatchState::EntryKey BatchState::EntryKeyOf(const FolderEntry& entry, const std::string& path)
+BatchState::EntryKey BatchState::EntryKeyOf(const EntryInFolder& entry, const std::string& path)
 {
     if (!entry.known)
         return {0, 0, NameKey(path)};
@@ -248,7 +248,7 @@ bool BatchState::RenamedAway(const std::string& path) const
         return false;
     // In a run the entry renamed away is gone, and a link to it dangles; in a dry run both are
     // still there, and the link leads on to the entry the run will have renamed away.
-    for (const FolderEntry& entry : EntriesOnTheWay(path)) {
+    for (const EntryInFolder& entry : EntriesOnTheWay(path)) {
         if (renamedAway_.count(EntryKeyOf(entry, path)) != 0)
             return true;
     }

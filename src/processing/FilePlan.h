@@ -162,7 +162,7 @@ private:
     // A folder entry: its folder's device and number, and its name (NameKey); a path whose folder
     // did not answer is kept as its own text, under device and number 0.
     using EntryKey = std::tuple<std::uint64_t, std::uint64_t, std::string>;
-    static EntryKey EntryKeyOf(const FolderEntry& entry, const std::string& path);
+    static EntryKey EntryKeyOf(const EntryInFolder& entry, const std::string& path);
     static EntryKey OwnEntryKey(const std::string& path);
     static std::string NameKey(const std::string& path);
     std::map<Key, TagRecord> written_;

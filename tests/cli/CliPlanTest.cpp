@@ -238,8 +238,6 @@ INSTANTIATE_TEST_SUITE_P(Cli, DryRunForeseesTheRunTest, ::testing::Values(
 // with the run's count.
 TEST(CliPlanTest, OneFileUnderTwoNamesIsForeseenAsTheRunDoesIt)
 {
-    if (kWindowsHost)
-        GTEST_SKIP() << testing::kNoSymbolicLinksOnWindows;
     struct Row {
         const char* name;
         const char* second;                      // the second name, in the folder
@@ -262,6 +260,8 @@ TEST(CliPlanTest, OneFileUnderTwoNamesIsForeseenAsTheRunDoesIt)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        if (kWindowsHost && std::string(row.name) != "through_its_folder")
+            continue;  // links only for an administrator
         TempDir dir;
         const std::string first = dir / "Ёж.mp3";
         const std::string second = dir / row.second;

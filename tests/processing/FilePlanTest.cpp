@@ -163,7 +163,7 @@ TEST(FilePlanTest, RemovalPlanAndRemovalTakeEveryKindOfPathAlike)
         const char* name;
         std::function<std::string(const TempDir&)> make;  // the path
         FilePlan::Action action;
-        const char* reason;  // of a Fail
+        std::string reason;  // of a Fail
         RemovalResult::Outcome outcome;
     };
     const std::vector<Row> rows = {
@@ -171,8 +171,8 @@ TEST(FilePlanTest, RemovalPlanAndRemovalTakeEveryKindOfPathAlike)
          FilePlan::Remove, "", RemovalResult::Removed},
         {"folder", [](const TempDir& d) { testing::MakeFolder(d / "f.mp3", 0755); return d / "f.mp3"; },
          FilePlan::Unchanged, "", RemovalResult::NoTag},
-        {"nothing_there", [](const TempDir& d) { return d / "gone.mp3"; }, FilePlan::Fail,
-         "No such file or directory", RemovalResult::Failed},
+        {"nothing_there", [](const TempDir& d) { return d / "gone.mp3"; }, FilePlan::Fail, testing::NoSuchFileText(),
+         RemovalResult::Failed},
         // Read-only, so that a removal that took it for a file would make it writable.
         {"fifo",
          [](const TempDir& d) {
@@ -200,7 +200,7 @@ TEST(FilePlanTest, RemovalPlanAndRemovalTakeEveryKindOfPathAlike)
              std::filesystem::create_symlink(d / "none", d / "l.mp3");
              return d / "l.mp3";
          },
-         FilePlan::Fail, "No such file or directory", RemovalResult::Failed},
+         FilePlan::Fail, testing::NoSuchFileText(), RemovalResult::Failed},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -218,9 +218,10 @@ TEST(FilePlanTest, RemovalPlanAndRemovalTakeEveryKindOfPathAlike)
         EXPECT_EQ(plan.action == FilePlan::Fail ? plan.reason : std::string(), row.reason);
         EXPECT_EQ(result.outcome, row.outcome);
         EXPECT_EQ(result.failure, row.reason);
-        if (row.outcome == RemovalResult::Failed)
+        if (row.outcome == RemovalResult::Failed) {
             EXPECT_EQ(GetFileAttributes(path).value_or(0), attributes)
                 << "what cannot be worked on keeps its attributes";
+        }
         if (name.rfind("link_to_a_tagged", 0) == 0) {
             EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the link stays a link";
             EXPECT_EQ(ReadBytes(dir / "t.mp3"), kAudio) << "its target loses the tag";

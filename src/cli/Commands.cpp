@@ -65,9 +65,7 @@ TagSettings SettingsFor(const Request& request)
 void ReportFailures(const Request& request, const FailedFiles& failed, Console& console)
 {
     for (const FileFailure& failure : failed) {
-        console.err << FileMessage(request.command, failure.path,
-                                   (failure.tagged ? "tagged, not renamed: " : "") + failure.reason)
-                    << '\n';
+        console.err << FileMessage(request.command, failure.path, FailureText(failure)) << '\n';
     }
 }
 
@@ -144,9 +142,13 @@ std::string JsonOrNull(const std::string& text, bool given)
     return given ? JsonString(text) : "null";
 }
 
-// A plan in words: what the run will do with the path.
+// A plan in words: what the run will do with the path, and the failure it comes to after a change
+// in the words the run says it (FailedStepText).
 std::string PlanAsText(const FilePlan& plan)
 {
+    const FileOutcome foreseen = ForeseenOutcome(plan);
+    const std::string then =
+        foreseen.kind == FileOutcome::Failed ? ", then would fail: " + FailedStepText(foreseen.failure) : "";
     switch (plan.action) {
     case FilePlan::Skip:
         return "skipped, " + plan.reason;
@@ -156,23 +158,16 @@ std::string PlanAsText(const FilePlan& plan)
         if (plan.folder)
             return "a folder, unchanged";
         return plan.clearsReadOnly ? "would clear its read-only attribute; has no tag" : "has no tag, unchanged";
-    case FilePlan::Remove: {
-        std::string text = plan.clearsReadOnly ? "would clear its read-only attribute, then remove its tag"
-                                               : "would remove its tag";
-        if (!plan.reason.empty())
-            text += ", then would fail: " + plan.reason;
-        return text;
-    }
+    case FilePlan::Remove:
+        if (plan.clearsReadOnly)
+            return "would clear its read-only attribute, then remove its tag" + then;
+        return "would remove its tag" + then;
     case FilePlan::Write:
         break;
     }
     std::string text = std::string(plan.overwrite ? "would overwrite its tag" : "would append a tag") +
-                       (plan.v11 ? " (ID3v1.1): " : " (ID3v1): ") + RecordAsText(plan.record, plan.v11);
-    if (!plan.reason.empty())
-        text += ", then would fail: times not kept: " + plan.reason;
-    else if (!plan.renameFailure.empty())
-        text += ", then would fail: not renamed: " + plan.renameFailure;
-    else if (!plan.renameTo.empty())
+                       (plan.v11 ? " (ID3v1.1): " : " (ID3v1): ") + RecordAsText(plan.record, plan.v11) + then;
+    if (foreseen.kind != FileOutcome::Failed && !plan.renameTo.empty())
         text += ", then rename it to \"" + FileNamePart(plan.renameTo) + "\"";
     return text;
 }
@@ -189,7 +184,9 @@ std::string PlanAsJson(const FilePlan& plan)
     }
     std::string json = "{\"file\": " + JsonFileName(plan.path) + ", \"action\": \"" + action + "\"";
     json += std::string(", \"fails\": ") + (plan.WouldFail() ? "true" : "false");
-    json += ", \"reason\": " + JsonOrNull(plan.reason, !plan.reason.empty());
+    // A change that would be made without its times given back gives that as its reason.
+    const std::string& reason = plan.reason.empty() ? plan.timesFailure : plan.reason;
+    json += ", \"reason\": " + JsonOrNull(reason, !reason.empty());
     if (plan.action == FilePlan::Write) {
         json += ", \"tag\": " + RecordAsJson(plan.record, plan.v11);
         json += ", \"renameTo\": " + (plan.renameTo.empty() ? std::string("null") : JsonFileName(plan.renameTo));
@@ -222,31 +219,23 @@ public:
                              << Displayable(plan.path + ": skipped, " + plan.reason) << '\n';
             return;
         }
-        if (plan.WouldFail())
-            failing_ = true;
-        if (plan.action == FilePlan::Write)
-            ++writes_;
-        else if (plan.action == FilePlan::Remove || plan.action == FilePlan::Unchanged)
-            done_ += plan.WouldFail() ? 0 : 1;
         if (request_.json)
             console_.out << (planned_++ == 0 ? "[\n  " : ",\n  ") << PlanAsJson(plan);
         else
             Say(console_, plan.path + ": " + PlanAsText(plan));
     }
 
-    // The dry run's last line (the JSON array's end); whether a plan foresaw a failure.
-    bool Finish()
+    // The dry run's last line (the JSON array's end), with the job's counts; whether a file
+    // would fail.
+    bool Finish(const JobCounts& counts)
     {
-        if (request_.json) {
+        if (request_.json)
             console_.out << (planned_ == 0 ? "[]\n" : "\n]\n");
-        } else if (request_.command == Command::Strip) {
-            Say(console_, std::to_string(done_) + " file(s) would be processed; nothing was changed.");
-        } else if (writes_ == 0) {
+        else if (request_.command != Command::Strip && counts.processed == 0)
             Say(console_, "There were no MP3 files to handle!");
-        } else {
-            Say(console_, std::to_string(writes_) + " file(s) would be processed; nothing was changed.");
-        }
-        return failing_;
+        else
+            Say(console_, std::to_string(counts.processed) + " file(s) would be processed; nothing was changed.");
+        return counts.failed > 0;
     }
 
 private:
@@ -255,9 +244,6 @@ private:
     ProgressLine& progress_;
     std::vector<SkippedEntry>& walkSkipped_;
     int planned_ = 0;
-    int writes_ = 0;
-    int done_ = 0;
-    bool failing_ = false;
 };
 
 // A file that cannot be read is added to failed, and the listing goes on.
@@ -273,7 +259,7 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
             try {
                 end = ReadFileEnd(path);
             } catch (const IoError& error) {
-                failed.push_back({path, error.reason(), false});
+                failed.push_back({path, error.reason()});
                 known = false;
             }
             progress.Clear();
@@ -319,15 +305,16 @@ void RunJob(const Request& request, const TagSettings& settings, const CommandFi
     options.dryRun = request.dryRun;
     options.listener = &printer;
     options.times = request.preserveTime ? FileTimes::Keep : FileTimes::Update;
+    JobCounts counts;
     switch (request.command) {
     case Command::Tag:
-        WriteTags(settings, files, box, failed, options);
+        counts = WriteTags(settings, files, box, failed, options);
         break;
     case Command::Edit:
-        EditTags(request.edit, files, box, failed, options);
+        counts = EditTags(request.edit, files, box, failed, options);
         break;
     case Command::Strip:
-        StripTags(files, box, failed, options);
+        counts = StripTags(files, box, failed, options);
         break;
     case Command::Detect: {
         PrintingFileList list(console, progress, files);
@@ -342,7 +329,7 @@ void RunJob(const Request& request, const TagSettings& settings, const CommandFi
     case Command::Translit:
         break;
     }
-    if (request.dryRun && printer.Finish())
+    if (request.dryRun && printer.Finish(counts))
         failing = true;
 }
 

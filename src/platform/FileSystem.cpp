@@ -122,6 +122,46 @@ bool IsDirectory(const std::string& path)
     return KindOf(path).kind == PathKind::Directory;
 }
 
+namespace {
+
+EntryInFolder EntryAt(const std::string& path)
+{
+    EntryInFolder entry;
+    entry.name = FileNamePart(path);
+    const std::string folder = DirectoryPart(path);
+    struct stat info {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) == 0) {
+        entry.known = true;
+        entry.device = info.st_dev;
+        entry.folder = info.st_ino;
+    }
+    return entry;
+}
+
+} // namespace
+
+std::vector<EntryInFolder> EntriesOnTheWay(const std::string& path)
+{
+    // As many links as the system follows in one path before it answers ELOOP.
+    constexpr int kMostLinks = 40;
+    std::vector<EntryInFolder> entries;
+    std::string current = path;
+    for (int link = 0; link <= kMostLinks; ++link) {
+        entries.push_back(EntryAt(current));
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            break;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size())
+            break;
+        target.resize(static_cast<std::size_t>(length));
+        // A relative target is read from the link's folder.
+        current = target.front() == '/' ? target : JoinPath(DirectoryPart(current), target);
+    }
+    return entries;
+}
+
 std::string ResolveLinks(const std::string& path)
 {
     char* resolved = ::realpath(path.c_str(), nullptr);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace quillmark {
 
@@ -62,6 +63,22 @@ struct FileIdentity {
 
 // Of the file a path names, links followed; nothing when no file is there.
 std::optional<FileIdentity> QueryFileIdentity(const std::string& path);
+
+// Where a file is listed: the identity of the folder that holds the entry, and the entry's name.
+// One entry however a path spells its folder ("x", "./x", "music/../x", a link to the folder).
+struct EntryInFolder {
+    bool known = false;          // the folder answered; without it only the path's own text is known
+    std::uint64_t device = 0;    // the folder's
+    std::uint64_t folder = 0;    // the folder's number on its device
+    std::string name;            // the entry's name, as the path spells it
+};
+
+// The entry the path names, then, where it is a symbolic link (on Windows: a reparse point), the
+// entry the link leads to, and so on, in order. The first is the path's own entry, there or not;
+// the last is no link, and may name nothing (a dangling link's target). Linux follows a link's
+// text, so a dangling link still leads to the entry it names; Windows asks the system for the
+// final target, which a dangling link has none of.
+std::vector<EntryInFolder> EntriesOnTheWay(const std::string& path);
 
 // The directory test: true when the path, links followed, names a directory. Asks the file's
 // status only, so a directory the user may not enter is one too, and nothing else changes.

@@ -2,6 +2,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/Win32Support.h"
+#include "text/Paths.h"
 
 #include <cerrno>
 #include <vector>
@@ -164,6 +165,34 @@ std::optional<FileIdentity> QueryFileIdentity(const std::string& path)
 bool IsDirectory(const std::string& path)
 {
     return KindOf(path).kind == PathKind::Directory;
+}
+
+namespace {
+
+EntryInFolder EntryAt(const std::string& path)
+{
+    EntryInFolder entry;
+    entry.name = FileNamePart(path);
+    const std::string folder = DirectoryPart(path);
+    if (const std::optional<FileIdentity> identity = QueryFileIdentity(folder.empty() ? "." : folder)) {
+        entry.known = true;
+        entry.device = identity->device;
+        entry.folder = identity->number;
+    }
+    return entry;
+}
+
+} // namespace
+
+std::vector<EntryInFolder> EntriesOnTheWay(const std::string& path)
+{
+    std::vector<EntryInFolder> entries{EntryAt(path)};
+    if (KindOf(path).link) {
+        const std::string target = ResolveLinks(path);
+        if (target != path)
+            entries.push_back(EntryAt(target));
+    }
+    return entries;
 }
 
 std::string ResolveLinks(const std::string& path)

@@ -80,8 +80,10 @@ std::optional<std::optional<TagRecord>> TagBeforeWrite(FilePlan& plan, const Bat
         plan = LinkSkipped(std::move(plan));
         return std::nullopt;
     }
+    // The same file under another name, done already: nothing is there to do now.
     if (batch.RenamedAway(plan.path)) {
-        plan = Failed(std::move(plan), "an earlier file of this run renames it away");
+        plan.action = FilePlan::Skip;
+        plan.reason = kRenamedEarlierReason;
         return std::nullopt;
     }
     if (const std::string refusal = OpenRefusal(plan.path, true); !refusal.empty()) {
@@ -145,12 +147,54 @@ FilePlan AppendOrFail(FilePlan plan)
 void FollowWrite(FilePlan& plan, bool rename, FileTimes times, const BatchState& batch)
 {
     if (times == FileTimes::Keep)
-        plan.reason = TimesRefusal(plan.path);
-    if (rename && plan.reason.empty())
+        plan.timesFailure = TimesRefusal(plan.path);
+    if (rename && plan.timesFailure.empty())
         PlanRename(plan, batch);
 }
 
 } // namespace
+
+bool FilePlan::WouldFail() const
+{
+    return ForeseenOutcome(*this).kind == FileOutcome::Failed;
+}
+
+FileOutcome ForeseenOutcome(const FilePlan& plan)
+{
+    const auto failed = [&plan](const std::string& reason, PartDone partDone) {
+        return FileOutcome{FileOutcome::Failed, {plan.path, reason, partDone}};
+    };
+    switch (plan.action) {
+    case FilePlan::Skip:
+        return {FileOutcome::Skipped, {}};
+    case FilePlan::Fail:
+        return failed(plan.reason, PartDone::Nothing);
+    case FilePlan::Unchanged:
+        return {FileOutcome::Done, {}};
+    case FilePlan::Remove:
+        // Still ending in a tag, the file has not lost it as far as anyone can see.
+        if (!plan.reason.empty())
+            return failed(plan.reason, PartDone::Nothing);
+        if (!plan.timesFailure.empty())
+            return failed(plan.timesFailure, PartDone::RemovedTimesNotKept);
+        return {FileOutcome::Done, {}};
+    case FilePlan::Write:
+        if (!plan.timesFailure.empty())
+            return failed(plan.timesFailure, PartDone::TaggedTimesNotKept);
+        if (!plan.renameFailure.empty())
+            return failed(plan.renameFailure, PartDone::TaggedNotRenamed);
+        return {FileOutcome::Done, {}};
+    }
+    return failed(plan.reason, PartDone::Nothing);
+}
+
+void JobCounts::Add(const FileOutcome& outcome)
+{
+    if (outcome.Counted())
+        ++processed;
+    if (outcome.kind == FileOutcome::Failed)
+        ++failed;
+}
 
 bool HasMp3Extension(const std::string& path, bool anyCase)
 {
@@ -222,14 +266,34 @@ std::int64_t BatchState::BytesCut(const FileIdentity& identity) const
     return found == cut_.end() ? 0 : found->second;
 }
 
+BatchState::EntryKey BatchState::EntryKeyOf(const EntryInFolder& entry, const std::string& path)
+{
+    if (!entry.known)
+        return {0, 0, NameKey(path)};
+    return {entry.device, entry.folder, NameKey(entry.name)};
+}
+
+BatchState::EntryKey BatchState::OwnEntryKey(const std::string& path)
+{
+    return EntryKeyOf(EntriesOnTheWay(path).front(), path);
+}
+
 bool BatchState::RenamedAway(const std::string& path) const
 {
-    return renamedAway_.count(NameKey(path)) != 0;
+    if (renamedAway_.empty())
+        return false;
+    // In a run the entry renamed away is gone, and a link to it dangles; in a dry run both are
+    // still there, and the link leads on to the entry the run will have renamed away.
+    for (const EntryInFolder& entry : EntriesOnTheWay(path)) {
+        if (renamedAway_.count(EntryKeyOf(entry, path)) != 0)
+            return true;
+    }
+    return false;
 }
 
 bool BatchState::NameTaken(const std::string& path) const
 {
-    return taken_.count(NameKey(path)) != 0;
+    return !taken_.empty() && taken_.count(OwnEntryKey(path)) != 0;
 }
 
 void BatchState::Written(const FilePlan& plan, const std::string& renamedTo)
@@ -237,9 +301,10 @@ void BatchState::Written(const FilePlan& plan, const std::string& renamedTo)
     if (plan.identity)
         written_[KeyOf(*plan.identity)] = plan.record;
     if (!renamedTo.empty()) {
-        renamedAway_.insert(NameKey(plan.path));
-        taken_.insert(NameKey(renamedTo));
-        renamedAway_.erase(NameKey(renamedTo));
+        // The rename moves the path's own entry: a link is renamed, not its target.
+        renamedAway_.insert(OwnEntryKey(plan.path));
+        taken_.insert(OwnEntryKey(renamedTo));
+        renamedAway_.erase(OwnEntryKey(renamedTo));
     }
 }
 
@@ -338,23 +403,17 @@ FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchSta
         return LinkSkipped(std::move(plan));
     const std::optional<AccessTimeKept> kept =
         times == FileTimes::Keep ? std::optional<AccessTimeKept>(std::in_place, path) : std::nullopt;
-    // RemoveTag works beside a link's target, where the user named the link.
-    const std::string target = walked != nullptr ? path : ResolveLinks(path);
-    const PathKind kind = KindOf(target);
-    switch (kind.kind) {
-    case PathKind::Unknown:
-        return Failed(std::move(plan), kind.failure);
-    case PathKind::Other:
-        return Failed(std::move(plan), "not a regular file");
-    case PathKind::Directory:
+    // RemoveTag works beside a link's target, where the user named the link; as it finds it.
+    const RemovalTarget removal = FindRemovalTarget(path, walked);
+    if (!removal.failure.empty())
+        return Failed(std::move(plan), removal.failure);
+    if (removal.kind.kind == PathKind::Directory) {
         plan.action = FilePlan::Unchanged;
         plan.folder = true;
         return plan;
-    case PathKind::Regular:
-        break;
     }
-    const auto attributes = GetFileAttributes(target);
-    plan.clearsReadOnly = attributes && IsReadOnly(*attributes);
+    const std::string& target = removal.path;
+    plan.clearsReadOnly = IsReadOnly(removal.kind.attributes);
     if (const std::string refusal = OpenRefusal(target, true, true); !refusal.empty())
         return Failed(std::move(plan), refusal);
     FilePlan reading = plan;
@@ -372,7 +431,7 @@ FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchSta
         if (secondTag)
             plan.reason = "still ends in a tag";
         else if (times == FileTimes::Keep)
-            plan.reason = TimesRefusal(target);
+            plan.timesFailure = TimesRefusal(target);
     } catch (const LinkNotFollowed&) {
         return LinkSkipped(std::move(plan));
     } catch (const IoError& error) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace quillmark {
@@ -29,13 +30,16 @@ struct FilePlan {
     std::string path;
     const WalkRoot* walked = nullptr;  // the walk that listed path (DroppedFiles::WalkedFrom)
     Action action = Fail;
-    // Skip, Fail: why. Write and Remove: the failure that follows the change (the file ends in two
-    // tags, its times cannot be set back); the change is made all the same, a rename is not.
+    // Skip, Fail: why. Remove: the failure that follows the cut (the file ends in two tags); the
+    // cut is made all the same.
     std::string reason;
     // Fail: the write itself would be refused (no room on the disk for the appended tag), not the
     // test before it; a job goes on past it as past any write that fails, also where a failed
     // test ends the job.
     bool failsInWrite = false;
+    // Write and Remove: why the file's times cannot be given back (FileTimes::Keep). The change is
+    // made all the same and the file counts as done; a rename does not follow.
+    std::string timesFailure;
 
     // Write
     TagRecord record;
@@ -49,11 +53,30 @@ struct FilePlan {
     bool folder = false;          // Unchanged: the path is a folder
     std::optional<FileIdentity> identity;  // of the file the plan read; nothing where it read none
 
-    // Whether the run would end this path with a failure (a tag written but not renamed included).
-    bool WouldFail() const
-    {
-        return action == Fail || !renameFailure.empty() || ((action == Write || action == Remove) && !reason.empty());
-    }
+    // Whether the run would end this path with a failure (a change made in part included):
+    // ForeseenOutcome is Failed.
+    bool WouldFail() const;
+};
+
+// What came of one path of a job, or, for a dry run, what will on a disk that does not change in
+// between: passed by, done, or failed, perhaps after part of its work (failure.partDone), which
+// counts among the processed all the same. A run and its dry run count by the same rule.
+struct FileOutcome {
+    enum Kind { Skipped, Done, Failed };
+    Kind kind = Skipped;
+    FileFailure failure;  // Failed: the path, the step that failed and why, what was done before
+    bool Counted() const { return kind == Done || (kind == Failed && failure.partDone != PartDone::Nothing); }
+};
+
+// The outcome the plan foresees: the run's, where the disk is still as the plan read it. In the
+// plan's words, which the run takes where it meets the failure the plan foresaw.
+FileOutcome ForeseenOutcome(const FilePlan& plan);
+
+// A job's counts, told the same for a run and for its dry run.
+struct JobCounts {
+    int processed = 0;  // the paths the job counts: done, or done in part
+    int failed = 0;     // the paths that failed, those done in part included
+    void Add(const FileOutcome& outcome);
 };
 
 // Told each plan of a job, before the job carries it out.
@@ -88,6 +111,10 @@ std::string LinkSkipReason();
 // The skip reason of a path without that extension.
 inline constexpr const char* kNotMp3Reason = "its name does not end in \".mp3\"";
 
+// The skip reason of a path whose file an earlier path of the batch, another name of the same
+// entry ("./x.mp3" after "x.mp3", a link after its target), tagged and renamed away: its work is done.
+inline constexpr const char* kRenamedEarlierReason = "already tagged and renamed under an earlier name of this run";
+
 // The Skip plan of a path without that extension; nothing for a path with it.
 std::optional<FilePlan> SkipUnlessMp3(const std::string& path, const JobOptions& options);
 
@@ -118,15 +145,19 @@ EditedTag ApplyEdit(const std::optional<TagRecord>& existing, const TagEdit& edi
 // The paths of one job, planned one after another. Each plan takes into account what the plans
 // before it will have done by then: a file tagged earlier in the batch has a tag, a name taken
 // by an earlier rename is taken ("Ё.mp3" and "Е.mp3" both become "E.mp3"), a path renamed away
-// names no file. A run records the outcome of each plan with Done, a dry run the plan itself.
+// names no file. A run records the outcome of each plan with Written and Cut, a dry run the plan
+// itself. A rename is kept as the folder entry it took away and the one it made (EntriesOnTheWay),
+// so that "x.mp3" and "./x.mp3", or a link and its target, are one file's name, while a second hard
+// link, another entry of the same file, still names it.
 class BatchState {
 public:
     // The record an earlier plan of the batch wrote into the file with this identity, if any.
     const TagRecord* WrittenRecord(const FileIdentity& identity) const;
     // How many bytes earlier removals of the batch cut off the file with this identity.
     std::int64_t BytesCut(const FileIdentity& identity) const;
-    bool RenamedAway(const std::string& path) const;  // an earlier rename took the file away from path
-    bool NameTaken(const std::string& path) const;    // an earlier rename gave a file this path
+    // An earlier rename took the file away from path's entry, or from an entry its links lead to.
+    bool RenamedAway(const std::string& path) const;
+    bool NameTaken(const std::string& path) const;    // an earlier rename gave a file path's entry
 
     // What a plan came to: its record written and the file renamed to renamedTo (empty: it kept its name).
     void Written(const FilePlan& plan, const std::string& renamedTo);
@@ -136,11 +167,16 @@ public:
 private:
     using Key = std::pair<std::uint64_t, std::uint64_t>;
     static Key KeyOf(const FileIdentity& identity) { return {identity.device, identity.number}; }
+    // A folder entry: its folder's device and number, and its name (NameKey); a path whose folder
+    // did not answer is kept as its own text, under device and number 0.
+    using EntryKey = std::tuple<std::uint64_t, std::uint64_t, std::string>;
+    static EntryKey EntryKeyOf(const EntryInFolder& entry, const std::string& path);
+    static EntryKey OwnEntryKey(const std::string& path);
     static std::string NameKey(const std::string& path);
     std::map<Key, TagRecord> written_;
     std::map<Key, std::int64_t> cut_;
-    std::set<std::string> renamedAway_;
-    std::set<std::string> taken_;
+    std::set<EntryKey> renamedAway_;
+    std::set<EntryKey> taken_;
 };
 
 // The tagging job's plan for one path: a complete new tag made from base (the job's record, with

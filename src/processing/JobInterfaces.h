@@ -48,11 +48,20 @@ private:
     std::vector<std::string> paths_;
 };
 
+// How much of a file's work was done before the step that failed. A file done in part counts
+// as processed all the same: its tag is written, or cut off.
+enum class PartDone {
+    Nothing,              // the file is as it was (or, for a removal, not known to be cut)
+    TaggedNotRenamed,     // the tag is written; the transliterating rename failed
+    TaggedTimesNotKept,   // the tag is written; its times could not be given back
+    RemovedTimesNotKept,  // the tag is cut off; its times could not be given back
+};
+
 // A file that a tagging or removal job could not do, or did only in part, and why.
 struct FileFailure {
     std::string path;     // the host path, as the drop gave it
     std::string reason;   // the system's text: "No space left on device", "a file of that name exists"
-    bool tagged = false;  // tagged but not renamed: it counts as processed all the same
+    PartDone partDone = PartDone::Nothing;
 };
 
 // The failures of one job in the order of the drop. A job adds to it as it goes, so that what it

@@ -36,31 +36,39 @@ void TellLinkSkipped(const JobOptions& options, const std::string& path, const W
 
 // The walk of the tagging and edit jobs: plan each path, tell the plan, carry it out.
 template <typename PlanFor>
-void RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, const JobOptions& options,
-                const char* nothingCaption, PlanFor planFor)
+JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, const JobOptions& options,
+                     const char* nothingCaption, PlanFor planFor)
 {
     BatchState batch;
-    const std::size_t failedBefore = failed.size();
-    int processed = 0;
+    JobCounts counts;
+    // What came of the path: counted, and a failure added to the failed files.
+    const auto concluded = [&](const FileOutcome& outcome) {
+        counts.Add(outcome);
+        if (outcome.kind == FileOutcome::Failed && !options.dryRun)
+            failed.push_back(outcome.failure);
+    };
+    const auto failure = [](const std::string& path, const std::string& reason, PartDone partDone) {
+        return FileOutcome{FileOutcome::Failed, {path, reason, partDone}};
+    };
     for (int i = 0; i < files.Count(); ++i) {
         const std::string path = files.Path(i);
         const FilePlan plan = planFor(path, batch, files.WalkedFrom(i));
         if (options.listener)
             options.listener->Planned(plan);
+        if (options.dryRun) {
+            if (plan.action == FilePlan::Write)
+                batch.Written(plan, plan.renameTo);
+            concluded(ForeseenOutcome(plan));
+            continue;
+        }
         if (plan.action == FilePlan::Skip)
             continue;
         if (plan.action == FilePlan::Fail) {
             // The tag test's failure ends the window's job, as an I/O error of HasTag does; a write
             // that would fail does not, as the write's own failure does not.
-            if (!options.dryRun && !options.goOnPastFailures && !plan.failsInWrite)
+            if (!options.goOnPastFailures && !plan.failsInWrite)
                 throw IoError("open", path, 0, plan.reason);
-            if (!options.dryRun)
-                failed.push_back({path, plan.reason, false});
-            continue;
-        }
-        if (options.dryRun) {
-            batch.Written(plan, plan.renameTo);
-            ++processed;
+            concluded(ForeseenOutcome(plan));
             continue;
         }
         TagWriteResult written;
@@ -74,47 +82,58 @@ void RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
         } catch (const IoError& error) {
             if (!options.goOnPastFailures)
                 throw;
-            failed.push_back({path, error.reason(), false});
+            concluded(failure(path, error.reason(), PartDone::Nothing));
             continue;
         }
-        if (!written || !written.timesFailure.empty()) {
-            failed.push_back({path, written ? written.timesFailure : written.failure, false});
+        if (!written) {
+            concluded(failure(path, written.failure, PartDone::Nothing));
+            continue;
+        }
+        // The tag is written: the file counts. Without its times given back it is not renamed
+        // either, as its plan says.
+        if (!written.timesFailure.empty()) {
+            // In the plan's words where it foresaw the failure, so that the dry run said the same.
+            const std::string& reason = plan.timesFailure.empty() ? written.timesFailure : plan.timesFailure;
+            batch.Written(plan, {});
+            concluded(failure(path, reason, PartDone::TaggedTimesNotKept));
             continue;
         }
         std::string renamedTo;
+        FileOutcome outcome{FileOutcome::Done, {}};
         if (!plan.renameFailure.empty()) {
-            failed.push_back({path, plan.renameFailure, true});
+            outcome = failure(path, plan.renameFailure, PartDone::TaggedNotRenamed);
         } else if (!plan.renameTo.empty()) {
             const RenameResult renamed = RenameTransliterated(path);
             if (renamed.outcome == RenameResult::Failed)
-                failed.push_back({path, renamed.failure, true});
+                outcome = failure(path, renamed.failure, PartDone::TaggedNotRenamed);
             else if (renamed.outcome == RenameResult::Renamed)
                 renamedTo = renamed.path;
         }
         batch.Written(plan, renamedTo);
-        ++processed;
+        concluded(outcome);
     }
 
     if (options.dryRun)
-        return;
+        return counts;
     // Nothing done and something failed: the failures are the whole story.
-    if (processed == 0 && failed.size() > failedBefore)
-        return;
-    if (processed == 0)
+    if (counts.processed == 0 && counts.failed > 0)
+        return counts;
+    if (counts.processed == 0)
         box.Show("There were no MP3 files to handle!", nothingCaption, MessageIcon::Information, MessageButtons::Ok);
     else
-        box.Show(CountMessage("%d file(s) were processed successfully!", processed), "Info",
+        box.Show(CountMessage("%d file(s) were processed successfully!", counts.processed), "Info",
                  MessageIcon::Information, MessageButtons::Ok);
+    return counts;
 }
 
-void WriteTagsAs(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
-                 const JobOptions& options, bool v11)
+JobCounts WriteTagsAs(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+                      const JobOptions& options, bool v11)
 {
     TagRecord record = BuildTagRecord(settings, v11);
-    RunTagging(files, box, failed, options, v11 ? "Nothing to do" : "Info",
-               [&](const std::string& path, const BatchState& batch, const WalkRoot* walked) {
-                   return PlanTagWrite(path, settings, record, v11, options, batch, walked);
-               });
+    return RunTagging(files, box, failed, options, v11 ? "Nothing to do" : "Info",
+                      [&](const std::string& path, const BatchState& batch, const WalkRoot* walked) {
+                          return PlanTagWrite(path, settings, record, v11, options, batch, walked);
+                      });
 }
 
 } // namespace
@@ -138,91 +157,113 @@ TagRecord BuildTagRecord(const TagSettings& settings, bool v11)
     return RecordOf(fields);
 }
 
-void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
-                 const JobOptions& options)
+JobCounts WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+                      const JobOptions& options)
 {
-    WriteTagsAs(settings, files, box, failed, options, false);
+    return WriteTagsAs(settings, files, box, failed, options, false);
 }
 
-void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
-                  const JobOptions& options)
+JobCounts WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+                       const JobOptions& options)
 {
-    WriteTagsAs(settings, files, box, failed, options, true);
+    return WriteTagsAs(settings, files, box, failed, options, true);
 }
 
-void WriteTags(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
-               const JobOptions& options)
+JobCounts WriteTags(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+                    const JobOptions& options)
 {
     if (settings.writeV11)
-        WriteTagsV11(settings, files, box, failed, options);
-    else
-        WriteTagsV1(settings, files, box, failed, options);
+        return WriteTagsV11(settings, files, box, failed, options);
+    return WriteTagsV1(settings, files, box, failed, options);
 }
 
-void EditTags(const TagEdit& edit, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
-              const JobOptions& options)
+JobCounts EditTags(const TagEdit& edit, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+                   const JobOptions& options)
 {
-    RunTagging(files, box, failed, options, "Info",
-               [&](const std::string& path, const BatchState& batch, const WalkRoot* walked) {
-                   return PlanTagEdit(path, edit, options, batch, walked);
-               });
+    return RunTagging(files, box, failed, options, "Info",
+                      [&](const std::string& path, const BatchState& batch, const WalkRoot* walked) {
+                          return PlanTagEdit(path, edit, options, batch, walked);
+                      });
 }
 
-void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, const JobOptions& options)
+JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, const JobOptions& options)
 {
     BatchState batch;
+    JobCounts counts;
     // The cuts reach the disk together at the end: nothing is counted before they are there.
     TagRemovals removals;
-    // Each path in order: a failure the plan foresaw, or its removal's place among the results.
-    struct Handed {
-        std::string path;
-        std::string planned;
-        std::size_t result = 0;
-        const WalkRoot* walked = nullptr;
-    };
-    std::vector<Handed> handed;
-    std::size_t removed = 0;
+    // Each path's plan in order; the removal's results come in the order of those handed to it.
+    std::vector<FilePlan> plans;
     for (int i = 0; i < files.Count(); ++i) {
         const std::string path = files.Path(i);
-        const FilePlan plan = PlanTagRemoval(path, options.times, batch, files.WalkedFrom(i));
+        FilePlan plan = PlanTagRemoval(path, options.times, batch, files.WalkedFrom(i));
         if (options.listener)
             options.listener->Planned(plan);
         // A dry run remembers the cut it did not make; a run finds it made on the disk.
         if (options.dryRun) {
             if (plan.action == FilePlan::Remove)
                 batch.Cut(plan);
+            counts.Add(ForeseenOutcome(plan));
             continue;
         }
         // A path the plan finds no way through is not handed to the removal: its attributes stay.
-        if (plan.action == FilePlan::Fail) {
-            handed.push_back({path, plan.reason});
-            continue;
-        }
-        if (plan.action == FilePlan::Skip)  // a walked path with a link in its place
-            continue;
-        removals.Remove(path, options.times, plan.walked);
-        handed.push_back({path, {}, removed++, plan.walked});
+        // A walked path with a link in its place is skipped as the plan told it.
+        if (plan.action != FilePlan::Fail && plan.action != FilePlan::Skip)
+            removals.Remove(path, options.times, plan.walked);
+        plans.push_back(std::move(plan));
     }
     if (options.dryRun)
-        return;
+        return counts;
     const std::vector<RemovalResult> results = removals.Finish();
-    int done = 0;
-    for (const Handed& path : handed) {
-        if (!path.planned.empty())
-            failed.push_back({path.path, path.planned, false});
-        else if (results.at(path.result).outcome == RemovalResult::LinkSkipped)
-            TellLinkSkipped(options, path.path, path.walked);  // a link put in its place since the plan
-        else if (results.at(path.result).outcome == RemovalResult::Failed)
-            failed.push_back({path.path, results.at(path.result).failure, false});
-        else if (!results.at(path.result).timesFailure.empty())
-            failed.push_back({path.path, results.at(path.result).timesFailure, false});
-        else
-            ++done;  // also a path that had no tag or was not an MP3 file at all
+    std::size_t next = 0;
+    for (const FilePlan& plan : plans) {
+        FileOutcome outcome{FileOutcome::Done, {}};  // also a path that had no tag or was not an MP3 file at all
+        if (plan.action == FilePlan::Fail || plan.action == FilePlan::Skip) {
+            outcome = ForeseenOutcome(plan);
+        } else {
+            const RemovalResult& result = results.at(next++);
+            if (result.outcome == RemovalResult::LinkSkipped) {
+                TellLinkSkipped(options, plan.path, plan.walked);  // a link put in its place since the plan
+                outcome = {FileOutcome::Skipped, {}};
+            } else if (result.outcome == RemovalResult::Failed) {
+                outcome = {FileOutcome::Failed, {plan.path, result.failure}};
+            } else if (!result.timesFailure.empty()) {
+                // Cut all the same; in the plan's words where it foresaw the failure.
+                const std::string& reason = plan.timesFailure.empty() ? result.timesFailure : plan.timesFailure;
+                outcome = {FileOutcome::Failed, {plan.path, reason, PartDone::RemovedTimesNotKept}};
+            }
+        }
+        counts.Add(outcome);
+        if (outcome.kind == FileOutcome::Failed)
+            failed.push_back(outcome.failure);
     }
-    if (done == 0 && files.Count() > 0)
-        return;
-    box.Show(CountMessage("%d file(s) were processed successfully! ID3 tags are removed.", done), "Info",
+    if (counts.processed == 0 && files.Count() > 0)
+        return counts;
+    box.Show(CountMessage("%d file(s) were processed successfully! ID3 tags are removed.", counts.processed), "Info",
              MessageIcon::Information, MessageButtons::Ok);
+    return counts;
+}
+
+std::string FailedStepText(const FileFailure& failure)
+{
+    switch (failure.partDone) {
+    case PartDone::Nothing: break;
+    case PartDone::TaggedNotRenamed: return "not renamed: " + failure.reason;
+    case PartDone::TaggedTimesNotKept:
+    case PartDone::RemovedTimesNotKept: return "times not kept: " + failure.reason;
+    }
+    return failure.reason;
+}
+
+std::string FailureText(const FileFailure& failure)
+{
+    switch (failure.partDone) {
+    case PartDone::Nothing: break;
+    case PartDone::TaggedNotRenamed:
+    case PartDone::TaggedTimesNotKept: return "tagged, " + FailedStepText(failure);
+    case PartDone::RemovedTimesNotKept: return "removed, " + FailedStepText(failure);
+    }
+    return FailedStepText(failure);
 }
 
 std::string FailureMessage(const FailedFiles& failed)
@@ -233,8 +274,7 @@ std::string FailureMessage(const FailedFiles& failed)
         if (i > 0)
             text += '\r';
         text += NameToCp1251(FileNamePart(failed[i].path)).cp1251;
-        text += failed[i].tagged ? ": tagged, not renamed: " : ": ";
-        text += failed[i].reason;
+        text += ": " + FailureText(failed[i]);
     }
     if (failed.size() > kShownLines)
         text += "\r\x85 and " + std::to_string(failed.size() - kShownLines) + " more";  // 0x85: the ellipsis of Windows-1251
@@ -271,7 +311,7 @@ void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& o
         } catch (const IoError& error) {
             if (!options.goOnPastFailures || failed == nullptr)
                 throw;
-            failed->push_back({path, error.reason(), false});
+            failed->push_back({path, error.reason()});
         }
     }
 }

@@ -23,33 +23,43 @@ TagRecord BuildTagRecord(const TagSettings& settings, bool v11);
 // Writes a complete new ID3v1 (ID3v1.1) tag into every ".mp3" of the drop, optionally with title
 // and track from the file name and a transliterating rename, then reports the count of files
 // processed. Each path is planned (FilePlan.h) and the plan carried out. A file whose write failed
-// is added to failed and not counted; one whose rename failed is added as tagged and counted. When
-// files failed and none was processed, no count is shown. A file that the tag test fails on (it
-// cannot be opened for writing, it is too short) ends the job there with an IoError, unless
-// options.goOnPastFailures adds it to failed instead. A dry run shows no count.
-void WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
-                 const JobOptions& options = {});
-void WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
-                  const JobOptions& options = {});
+// is added to failed and not counted; one whose rename failed, or whose times could not be given
+// back, is added with that part done (PartDone) and counted. When files failed and none was
+// processed, no count is shown. A file that the tag test fails on (it cannot be opened for
+// writing, it is too short) ends the job there with an IoError, unless options.goOnPastFailures
+// adds it to failed instead. A dry run shows no count and adds no failure; its counts are those
+// the run would give (ForeseenOutcome).
+JobCounts WriteTagsV1(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+                      const JobOptions& options = {});
+JobCounts WriteTagsV11(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+                       const JobOptions& options = {});
 
 // The tagging job the settings choose: WriteTagsV11 with "Write ID3v1.1 tag", else WriteTagsV1.
-void WriteTags(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
-               const JobOptions& options = {});
+JobCounts WriteTags(const TagSettings& settings, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+                    const JobOptions& options = {});
 
 // The tagging job's walk with the file's own tag changed as edit says (ApplyEdit) instead of a
 // new one; the same filter, rename, count and failure rules.
-void EditTags(const TagEdit& edit, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
-              const JobOptions& options = {});
+JobCounts EditTags(const TagEdit& edit, const DroppedFiles& files, MessageBox& box, FailedFiles& failed,
+                   const JobOptions& options = {});
 
 // Cuts the trailing tag off every dropped path, whatever its extension, then reports the number
-// of paths done: removed, without a tag, or folders. A path whose removal failed, or is planned to
+// of paths done: removed (also where its times could not be given back, which is added to failed
+// as RemovedTimesNotKept), without a tag, or folders. A path whose removal failed, or is planned to
 // fail, is added to failed instead; when every path failed, no count is shown. Never raises for a
-// path. A dry run shows no count.
-void StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, const JobOptions& options = {});
+// path. A dry run shows no count and adds no failure; its counts are those the run would give.
+JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, const JobOptions& options = {});
 
-// The "Error" box's text for failed files: a line "NAME: REASON" for each (a file tagged but not
-// renamed: "NAME: tagged, not renamed: REASON"), at most ten, then "\x85 and N more" (Windows-1251
-// for "... and N more"). Lines are broken by "\r".
+// The step that failed and why, as a dry run tells it after the change it foresees: "REASON",
+// "not renamed: REASON", "times not kept: REASON".
+std::string FailedStepText(const FileFailure& failure);
+
+// What became of the file, as the run tells it: FailedStepText, after what was done all the same:
+// "tagged, not renamed: REASON", "tagged, times not kept: REASON", "removed, times not kept: REASON".
+std::string FailureText(const FileFailure& failure);
+
+// The "Error" box's text for failed files: a line "NAME: FailureText" for each, at most ten, then
+// "\x85 and N more" (Windows-1251 for "... and N more"). Lines are broken by "\r".
 std::string FailureMessage(const FailedFiles& failed);
 
 // The first label the probes give, in order: "Lame, CBR", "Lame, VBR", "Xing, CBR", "Lame, VBR"

@@ -82,28 +82,14 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
 {
     // A walked path is the tree's own file or nothing: a link there now leads out of the tree.
     if (walked != nullptr && IsLinkInWalkedPlace(linkOrPath, *walked))
-        return {RemovalResult::LinkSkipped, {}};
-    PathKind kind = KindOf(linkOrPath);
-    // A link keeps being a link: the attributes cleared are its target's, where the system would
-    // set the link's own (Windows).
-    std::string path = linkOrPath;
-    if (kind.link && walked == nullptr) {
-        path = ResolveLinks(linkOrPath);
-        kind = KindOf(path);
-    }
-    switch (kind.kind) {
-    case PathKind::Unknown:
-        return {RemovalResult::Failed, kind.failure};
-    case PathKind::Other:
-        // A device, FIFO or socket: neither its attributes nor its content are ours to change.
-        return {RemovalResult::Failed, "not a regular file"};
-    case PathKind::Directory:
-        SetArchiveOnly(path, kind.attributes, walked);
-        return {RemovalResult::NoTag, {}};
-    case PathKind::Regular:
-        break;
-    }
-    SetArchiveOnly(path, kind.attributes, walked);
+        return {RemovalResult::LinkSkipped, {}, {}};
+    const RemovalTarget target = FindRemovalTarget(linkOrPath, walked);
+    if (!target.failure.empty())
+        return {RemovalResult::Failed, target.failure, {}};
+    const std::string& path = target.path;
+    SetArchiveOnly(path, target.kind.attributes, walked);
+    if (target.kind.kind == PathKind::Directory)
+        return {RemovalResult::NoTag, {}, {}};
     try {
         File file = File::OpenExisting(path, AccessFor(times), walked);
         const FileTimestamps before = TimesToKeep(file, times);
@@ -338,6 +324,24 @@ TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTi
     const bool tagged = HasTagOpened(file, path);
     // The write, as OverwriteTag or AppendTag makes it: its failures are answered.
     return WriteRecord(file, tagged ? size - kTagSize : size, tagged, record, times);
+}
+
+RemovalTarget FindRemovalTarget(const std::string& path, const WalkRoot* walked)
+{
+    RemovalTarget target{path, KindOf(path), {}};
+    // A link keeps being a link: the attributes cleared are its target's, where the system would
+    // set the link's own (Windows).
+    if (target.kind.link && walked == nullptr) {
+        target.path = ResolveLinks(path);
+        target.kind = KindOf(target.path);
+    }
+    switch (target.kind.kind) {
+    case PathKind::Unknown: target.failure = target.kind.failure; break;
+    case PathKind::Other: target.failure = "not a regular file"; break;
+    case PathKind::Directory:
+    case PathKind::Regular: break;
+    }
+    return target;
 }
 
 RemovalResult RemoveTag(const std::string& path, FileTimes times, const WalkRoot* walked)

@@ -3,6 +3,7 @@
 // The 128-byte ID3v1 / ID3v1.1 tag at the very end of an MP3 file, and the four operations on it.
 // Only the tail of a file is touched: a removal cuts the file itself 128 bytes shorter.
 #include "platform/FileAccess.h"
+#include "platform/FileSystem.h"
 #include "platform/IoError.h"
 #include "platform/WalkRoot.h"
 
@@ -132,6 +133,20 @@ TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, Fi
 // path is one a walk listed, and a link in its place raises LinkNotFollowed (WalkRoot.h).
 TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update,
                         const WalkRoot* walked = nullptr);
+
+// What a removal meets at a path, as RemoveTag and the removal's plan both see it: the path the
+// work is done at (a Windows link's target, whose attributes are the file's, so that the link stays
+// a link; Linux asks through the link anyway), what is there, and why it cannot be worked on.
+// walked: the path is one a walk listed, taken as it is, a link never resolved.
+struct RemovalTarget {
+    std::string path;
+    PathKind kind;
+    // Empty for a regular file or a folder; else the system's reason it cannot tell what is
+    // there ("No such file or directory"), or "not a regular file" for a device, FIFO or socket,
+    // whose attributes and content are not ours to change.
+    std::string failure;
+};
+RemovalTarget FindRemovalTarget(const std::string& path, const WalkRoot* walked = nullptr);
 
 // Clears the file's read-only attribute, then cuts a trailing tag off the file itself: one open,
 // the tag test, then under the same open file the check that it still has the size it was tested

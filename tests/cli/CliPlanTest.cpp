@@ -66,6 +66,18 @@ int Count(const std::string& text, const std::string& part)
     return count;
 }
 
+// The number a count line begins with: the dry run's "N file(s) would be processed; ...", the
+// run's "N file(s) were processed successfully!"; 0 where no such line is printed (a run that
+// did nothing and failed, a dry run that says "There were no MP3 files to handle!").
+int CountOn(const std::string& text, const std::string& line)
+{
+    const std::size_t at = text.find(line);
+    if (at == std::string::npos)
+        return 0;
+    const std::size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+    return std::stoi(text.substr(start, at - start));
+}
+
 struct Folder {
     std::string path;
     // Makes a file; owner nobody where asked (else root), with the mode.
@@ -86,6 +98,7 @@ struct ForeseenCase {
     bool nobodysFolder;  // the folder belongs to nobody
     std::function<std::vector<std::string>(const Folder&)> make;  // the command line; files made in the folder
     std::vector<std::pair<std::string, std::string>> failing;     // file name, reason
+    int processed;  // what both count
 };
 
 class DryRunForeseesTheRunTest : public ::testing::TestWithParam<ForeseenCase> {};
@@ -126,6 +139,10 @@ TEST_P(DryRunForeseesTheRunTest, SameFailuresSameReasonsSameStatus)
         EXPECT_NE(failed.find(reason), std::string::npos) << run.err;
     }
     EXPECT_EQ(Count(dry.out, "would fail: "), static_cast<int>(c.failing.size())) << dry.out;
+    EXPECT_EQ(CountOn(dry.out, " file(s) would be processed; nothing was changed."),
+              CountOn(run.out, " file(s) were processed successfully!"))
+        << dry.out << run.out;
+    EXPECT_EQ(CountOn(dry.out, " file(s) would be processed; nothing was changed."), c.processed) << dry.out;
     EXPECT_EQ(Count(run.err, "quillmark-cli: " + command + ": "), static_cast<int>(c.failing.size())) << run.err;
 }
 
@@ -135,34 +152,34 @@ INSTANTIATE_TEST_SUITE_P(Cli, DryRunForeseesTheRunTest, ::testing::Values(
                      return std::vector<std::string>{"strip", f.File("root.mp3", kAudio + OldTag(), 0644),
                                                      f.File("own.mp3", kAudio + OldTag(), 0644, true)};
                  },
-                 {{"root.mp3", "Permission denied"}}},
+                 {{"root.mp3", "Permission denied"}}, 1},
     // The tag is cut in place: no folder the user may write is needed.
     ForeseenCase{"strip_in_a_folder_the_user_cannot_write", true, false,
                  [](const Folder& f) {
                      return std::vector<std::string>{"strip", f.File("own.mp3", kAudio + OldTag(), 0644, true)};
                  },
-                 {}},
+                 {}, 1},
     ForeseenCase{"strip_of_own_read_only_file_clears_it", true, true,
                  [](const Folder& f) {
                      return std::vector<std::string>{"strip", f.File("locked.mp3", kAudio + OldTag(), 0444, true)};
                  },
-                 {}},
+                 {}, 1},
     ForeseenCase{"tag_of_own_read_only_file", true, true,
                  [](const Folder& f) {
                      return std::vector<std::string>{"tag", f.File("locked.mp3", kAudio, 0444, true),
                                                      f.File("open.mp3", kAudio, 0644, true)};
                  },
-                 {{"locked.mp3", "Permission denied"}}},
+                 {{"locked.mp3", "Permission denied"}}, 1},
     ForeseenCase{"rename_in_a_folder_the_user_cannot_write", true, false,
                  [](const Folder& f) {
                      return std::vector<std::string>{"tag", "--translit", f.File("Ночь.mp3", kAudio, 0644, true)};
                  },
-                 {{"Ночь.mp3", "not renamed: Permission denied"}}},
+                 {{"Ночь.mp3", "not renamed: Permission denied"}}, 1},
     ForeseenCase{"two_names_that_become_one", false, false,
                  [](const Folder& f) {
                      return std::vector<std::string>{"tag", "--translit", f.File("Ё.mp3", kAudio), f.File("Е.mp3", kAudio)};
                  },
-                 {{"Е.mp3", "an earlier file of this run takes that name"}}},
+                 {{"Е.mp3", "an earlier file of this run takes that name"}}, 2},
     ForeseenCase{"edit_of_a_file_too_short_and_a_comment_too_long", false, false,
                  [](const Folder& f) {
                      std::string v11 = OldTag();
@@ -172,13 +189,46 @@ INSTANTIATE_TEST_SUITE_P(Cli, DryRunForeseesTheRunTest, ::testing::Values(
                                                      f.File("short.mp3", PatternBytes(100)), f.File("v11.mp3", kAudio + v11),
                                                      f.File("v1.mp3", kAudio + OldTag())};
                  },
-                 {{"short.mp3", "shorter than a tag (100 bytes)"}, {"v11.mp3", "holds 28"}}},
+                 {{"short.mp3", "shorter than a tag (100 bytes)"}, {"v11.mp3", "holds 28"}}, 1},
     ForeseenCase{"strip_of_a_fifo", false, false,
                  [](const Folder& f) {
                      testing::MakeFifo(f.path + "/pipe.mp3");
                      return std::vector<std::string>{"strip", f.path + "/pipe.mp3", f.File("a.mp3", kAudio + OldTag())};
                  },
-                 {{"pipe.mp3", "not a regular file"}}}),
+                 {{"pipe.mp3", "not a regular file"}}, 1},
+    // The change is made, so the file counts; only its times are not given back.
+    ForeseenCase{"tag_keeping_the_times_of_another_users_file", true, false,
+                 [](const Folder& f) {
+                     return std::vector<std::string>{"tag", "--preserve-time", f.File("theirs.mp3", kAudio, 0666),
+                                                     f.File("own.mp3", kAudio, 0644, true)};
+                 },
+                 {{"theirs.mp3", "times not kept: Operation not permitted"}}, 2},
+    ForeseenCase{"strip_keeping_the_times_of_another_users_file", true, false,
+                 [](const Folder& f) {
+                     return std::vector<std::string>{"strip", "--preserve-time",
+                                                     f.File("theirs.mp3", kAudio + OldTag(), 0666),
+                                                     f.File("own.mp3", kAudio + OldTag(), 0644, true)};
+                 },
+                 {{"theirs.mp3", "times not kept: Operation not permitted"}}, 2},
+    // Cut once, it still ends in a tag: not counted by either.
+    ForeseenCase{"strip_of_a_file_ending_in_two_tags", false, false,
+                 [](const Folder& f) {
+                     return std::vector<std::string>{"strip", f.File("twice.mp3", kAudio + OldTag() + OldTag()),
+                                                     f.File("once.mp3", kAudio + OldTag())};
+                 },
+                 {{"twice.mp3", "still ends in a tag"}}, 1},
+    ForeseenCase{"tag_of_a_file_too_short_beside_one_that_is_not", false, false,
+                 [](const Folder& f) {
+                     return std::vector<std::string>{"tag", f.File("short.mp3", PatternBytes(100)),
+                                                     f.File("long.mp3", kAudio)};
+                 },
+                 {{"short.mp3", "shorter than a tag (100 bytes)"}}, 1},
+    ForeseenCase{"tag_of_another_users_file_the_user_cannot_write", true, false,
+                 [](const Folder& f) {
+                     return std::vector<std::string>{"tag", f.File("theirs.mp3", kAudio, 0644),
+                                                     f.File("own.mp3", kAudio, 0644, true)};
+                 },
+                 {{"theirs.mp3", "Permission denied"}}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Append-only and immutable, set as chattr sets them: nobody, root included, opens such a file for
@@ -295,6 +345,63 @@ TEST(CliPlanDiskFullTest, AppendThatNeedsABlockIsForeseenAndOneInTheLastBlocksRo
     for (const char* name : {"exactly.mp3", "room.mp3", "tagged.mp3"}) {
         const std::string tail = ReadBytes(disk / name).substr(ReadBytes(disk / name).size() - 128);
         EXPECT_EQ(tail.substr(0, 4), "TAGT") << name << ": tagged, then titled";
+    }
+}
+
+// One file under two names in one batch, with a transliterating rename: the first name tags and
+// renames it, and the second, spelled through its folder or a link, then names the entry renamed
+// away, which both the dry run and the run skip as done. A second hard link is another entry of
+// the file: it is tagged again and renamed too. The dry run says what the run does, name by name,
+// with the run's count.
+TEST(CliPlanTest, OneFileUnderTwoNamesIsForeseenAsTheRunDoesIt)
+{
+    struct Row {
+        const char* name;
+        const char* second;                      // the second name, in the folder
+        std::function<void(const std::string&)> make;  // makes it, given the folder
+        const char* secondDone;                  // the second name's dry-run text begins so
+        int processed;
+        std::vector<std::string> after;          // the folder's entries after the run
+    };
+    const std::string skipped = "skipped, already tagged and renamed under an earlier name of this run";
+    const std::vector<Row> rows = {
+        {"through_its_folder", "./Ёж.mp3", [](const std::string&) {}, skipped.c_str(), 1, {"Ezh.mp3"}},
+        {"through_a_link", "ссылка.mp3",
+         [](const std::string& folder) { std::filesystem::create_symlink("Ёж.mp3", folder + "/ссылка.mp3"); },
+         skipped.c_str(), 1, {"Ezh.mp3", "ссылка.mp3"}},
+        {"second_hard_link", "Щука.mp3",
+         [](const std::string& folder) {
+             std::filesystem::create_hard_link(folder + "/Ёж.mp3", folder + "/Щука.mp3");
+         },
+         "would overwrite its tag", 2, {"Ezh.mp3", "Schuka.mp3"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (kWindowsHost && std::string(row.name) != "through_its_folder")
+            continue;  // links only for an administrator
+        TempDir dir;
+        const std::string first = dir / "Ёж.mp3";
+        const std::string second = dir / row.second;
+        WriteBytes(first, kAudio);
+        row.make(dir.path());
+
+        const CliRun dry = RunCli({"tag", "--dry-run", "--translit", "--artist", "A", first, second});
+        const CliRun run = RunCli({"tag", "--translit", "--artist", "A", first, second});
+
+        EXPECT_EQ(dry.status, 0) << dry.out << dry.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(LineOf(dry.out, first + ": would append a tag").find("then rename it to \"Ezh.mp3\""),
+                  std::string::npos)
+            << dry.out;
+        EXPECT_EQ(LineOf(dry.out, second + ": ").rfind(second + ": " + row.secondDone, 0), 0u) << dry.out;
+        if (std::string(row.secondDone) == skipped)
+            EXPECT_EQ(run.err, "quillmark-cli: tag: " + second + ": " + skipped + "\n");
+        else
+            EXPECT_EQ(run.err, "");
+        EXPECT_EQ(CountOn(dry.out, " file(s) would be processed; nothing was changed."), row.processed) << dry.out;
+        EXPECT_EQ(CountOn(run.out, " file(s) were processed successfully!"), row.processed) << run.out;
+        EXPECT_EQ(testing::FolderEntries(dir.path()), row.after);
+        EXPECT_EQ(ReadBytes(dir / "Ezh.mp3").size(), kAudio.size() + 128) << "tagged once, or over its own tag";
     }
 }
 

@@ -155,32 +155,83 @@ TEST(CliPreserveTimeTest, TagEditAndStripGiveTheTimesBack)
     }
 }
 
-TEST(CliPreserveTimeTest, AnotherUsersFileFailsWithItsChangeMadeAndTheDryRunSaysSo)
+// The change is made and the file counts among the processed; only its times are not given back.
+// The dry run says so in the run's words, with the run's count.
+TEST(CliPreserveTimeTest, AnotherUsersFileIsDoneButForItsTimesAndTheDryRunSaysSo)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << "the Windows stage runs as one user, who owns every file";
+    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    struct Row {
+        const char* command;
+        std::string audio;       // what both files hold before
+        std::size_t sizeAfter;   // what the other user's file holds after the run
+        const char* planned;     // the dry run's line for that file begins so
+        const char* done;        // the run's words for it
+        const char* counted;     // the run's count line
+    };
+    const Row rows[] = {
+        {"tag", kAudio, kAudio.size() + 128, ": would append a tag", "tagged",
+         "2 file(s) were processed successfully!"},
+        {"strip", kAudio + OldTag(), kAudio.size(), ": would remove its tag", "removed",
+         "2 file(s) were processed successfully! ID3 tags are removed."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 0755);
+        const std::string theirs = dir / "theirs.mp3";
+        const std::string mine = dir / "mine.mp3";
+        WriteBytes(theirs, row.audio);
+        ::chmod(theirs.c_str(), 0666);  // root's, but anybody may write it
+        WriteBytes(mine, row.audio);
+        ASSERT_EQ(::chown(mine.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
+        const auto asNobody = [](std::vector<std::string> args) {
+            args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", testing::CliForAnyUser()});
+            return RunCli(args, "/usr/bin/setpriv");
+        };
+
+        const CliRun dry = asNobody({row.command, "--dry-run", "--preserve-time", theirs, mine});
+        const CliRun run = asNobody({row.command, "--preserve-time", theirs, mine});
+
+        EXPECT_EQ(dry.status, 1);
+        EXPECT_NE(dry.out.find(theirs + row.planned), std::string::npos) << dry.out;
+        EXPECT_NE(dry.out.find(", then would fail: times not kept: Operation not permitted\n"), std::string::npos)
+            << dry.out;
+        EXPECT_NE(dry.out.find("\n2 file(s) would be processed; nothing was changed.\n"), std::string::npos) << dry.out;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "quillmark-cli: " + std::string(row.command) + ": " + theirs + ": " + row.done +
+                               ", times not kept: Operation not permitted\n");
+        EXPECT_EQ(run.out, std::string(row.counted) + "\n");
+        EXPECT_EQ(ReadBytes(theirs).size(), row.sizeAfter) << "the change is made all the same";
+    }
+}
+
+// Without its times given back a file keeps its name too, as the dry run says: the rename
+// follows only a write that is done in full.
+TEST(CliPreserveTimeTest, AFileWithoutItsTimesIsNotRenamed)
 {
     if (kWindowsHost)
         GTEST_SKIP() << "the Windows stage runs as one user, who owns every file";
     if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempDir dir;
-    ::chmod(dir.path().c_str(), 0755);
-    const std::string shared = dir / "shared.mp3";
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string shared = dir / "Ночь.mp3";
     WriteBytes(shared, kAudio);
-    ::chmod(shared.c_str(), 0666);  // root's, but anybody may write it
+    ::chmod(shared.c_str(), 0666);
     const auto asNobody = [](std::vector<std::string> args) {
         args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", testing::CliForAnyUser()});
         return RunCli(args, "/usr/bin/setpriv");
     };
 
     const CliRun dry = asNobody({"tag", "--dry-run", "--preserve-time", "--translit", shared});
-    const CliRun run = asNobody({"tag", "--preserve-time", shared});
+    const CliRun run = asNobody({"tag", "--preserve-time", "--translit", shared});
 
-    EXPECT_EQ(dry.status, 1);
-    EXPECT_NE(dry.out.find(shared + ": would append a tag"), std::string::npos) << dry.out;
-    EXPECT_NE(dry.out.find(", then would fail: times not kept: Operation not permitted\n"), std::string::npos)
-        << dry.out;
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quillmark-cli: tag: " + shared + ": Operation not permitted\n");
-    EXPECT_EQ(ReadBytes(shared).size(), kAudio.size() + 128) << "the tag is written all the same";
+    EXPECT_EQ(dry.out.find("rename it"), std::string::npos) << dry.out;
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + shared + ": tagged, times not kept: Operation not permitted\n");
+    EXPECT_EQ(ReadBytes(shared).size(), kAudio.size() + 128);
 }
 
 // Root may set the times of any user's file: the dry run foresees no failure, and the rename

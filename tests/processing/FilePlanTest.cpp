@@ -11,11 +11,15 @@
 #include "text/TextCodec.h"
 
 #include "support/NamedRows.h"
+#include "support/RealFaults.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace quillmark {
 namespace {
@@ -58,9 +62,12 @@ std::vector<std::string> ToldAll(const std::vector<FilePlan>& plans)
 
 struct BatchCase {
     const char* name;
-    std::vector<std::string> files;   // made with kAudio; "=NAME" a file with a tag, "==NAME" with two
+    // Made with kAudio; "=NAME" a file with a tag, "==NAME" with two; "@NAME>TARGET" a symbolic
+    // link, "&NAME>TARGET" a second hard link of a file made before.
+    std::vector<std::string> files;
     std::vector<std::string> batch;   // the paths of the job, in order
     enum Job { Tag, Edit, Strip } job;  // WriteTags (title from the name, rename), EditTags (artist, rename), StripTags
+    int processed;  // the run's count, and the dry run's
 };
 
 class DryRunTellsTheRunsPlansTest : public ::testing::TestWithParam<BatchCase> {};
@@ -69,8 +76,16 @@ TEST_P(DryRunTellsTheRunsPlansTest, PathByPath)
 {
     const BatchCase& c = GetParam();
     TempDir dir;
+    if (kWindowsHost && std::any_of(c.files.begin(), c.files.end(), [](const std::string& f) { return f[0] == '@'; }))
+        GTEST_SKIP() << testing::kNoSymbolicLinksOnWindows;
     for (const std::string& file : c.files) {
-        if (file.rfind("==", 0) == 0)
+        const std::size_t arrow = file.find('>');
+        if (file[0] == '@')
+            std::filesystem::create_symlink(file.substr(arrow + 1), testing::HostPath(dir / file.substr(1, arrow - 1)));
+        else if (file[0] == '&')
+            std::filesystem::create_hard_link(testing::HostPath(dir / file.substr(arrow + 1)),
+                                              testing::HostPath(dir / file.substr(1, arrow - 1)));
+        else if (file.rfind("==", 0) == 0)
             WriteBytes(dir / file.substr(2), kAudio + OldTag() + OldTag());
         else if (file[0] == '=')
             WriteBytes(dir / file.substr(1), kAudio + OldTag());
@@ -96,35 +111,123 @@ TEST_P(DryRunTellsTheRunsPlansTest, PathByPath)
         options.listener = &listener;
         RecordingMessageBox box;
         FailedFiles failed;
+        JobCounts counts;
         if (c.job == BatchCase::Edit)
-            EditTags(edit, files, box, failed, options);
+            counts = EditTags(edit, files, box, failed, options);
         else if (c.job == BatchCase::Strip)
-            StripTags(files, box, failed, options);
+            counts = StripTags(files, box, failed, options);
         else
-            WriteTags(settings, files, box, failed, options);
-        return listener.plans;
+            counts = WriteTags(settings, files, box, failed, options);
+        return std::make_pair(listener.plans, counts);
     };
     const auto before = testing::FolderEntries(dir.path());
-    const std::vector<FilePlan> dry = run(true);
+    const auto [dry, dryCounts] = run(true);
     EXPECT_EQ(testing::FolderEntries(dir.path()), before) << "a dry run renames nothing";
-    const std::vector<FilePlan> real = run(false);
+    const auto [real, counts] = run(false);
 
     EXPECT_EQ(ToldAll(dry), ToldAll(real));
+    EXPECT_EQ(dryCounts.processed, counts.processed);
+    EXPECT_EQ(dryCounts.failed, counts.failed);
+    EXPECT_EQ(counts.processed, c.processed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, DryRunTellsTheRunsPlansTest, ::testing::Values(
     // Ё and Е both become E: the second keeps its name.
-    BatchCase{"two_names_that_become_one", {"Ё.mp3", "Е.mp3"}, {"Ё.mp3", "Е.mp3"}, BatchCase::Tag},
-    // A file renamed away is gone from its old path when it is named again.
-    BatchCase{"file_renamed_away_then_named_again", {"Ж.mp3"}, {"Ж.mp3", "Ж.mp3"}, BatchCase::Tag},
+    BatchCase{"two_names_that_become_one", {"Ё.mp3", "Е.mp3"}, {"Ё.mp3", "Е.mp3"}, BatchCase::Tag, 2},
+    // A file renamed away is gone from its old path when it is named again: done already.
+    BatchCase{"file_renamed_away_then_named_again", {"Ж.mp3"}, {"Ж.mp3", "Ж.mp3"}, BatchCase::Tag, 1},
+    // The same entry spelled another way, as "--recursive *.mp3 ." gives it.
+    BatchCase{"file_renamed_away_then_named_through_its_folder", {"Ж.mp3"}, {"Ж.mp3", "./Ж.mp3"}, BatchCase::Tag, 1},
+    BatchCase{"file_renamed_away_then_named_through_a_link", {"Ж.mp3", "@Ссылка.mp3>Ж.mp3"}, {"Ж.mp3", "Ссылка.mp3"},
+              BatchCase::Edit, 1},
+    // The link is renamed, not its target: the target is tagged again and renamed under its own name.
+    BatchCase{"link_renamed_then_its_target", {"Ж.mp3", "@Ссылка.mp3>Ж.mp3"}, {"Ссылка.mp3", "Ж.mp3"}, BatchCase::Tag, 2},
+    BatchCase{"link_renamed_then_named_again", {"Ж.mp3", "@Ссылка.mp3>Ж.mp3"}, {"Ссылка.mp3", "./Ссылка.mp3"},
+              BatchCase::Tag, 1},
+    // A second hard link is another entry of the file: it is still there, tagged over, and renamed.
+    BatchCase{"hard_link_after_its_file", {"Ж.mp3", "&Щ.mp3>Ж.mp3"}, {"Ж.mp3", "Щ.mp3"}, BatchCase::Tag, 2},
     // A name taken on the disk.
-    BatchCase{"name_taken_on_the_disk", {"Ж.mp3", "Zh.mp3"}, {"Ж.mp3", "Zh.mp3"}, BatchCase::Tag},
+    BatchCase{"name_taken_on_the_disk", {"Ж.mp3", "Zh.mp3"}, {"Ж.mp3", "Zh.mp3"}, BatchCase::Tag, 2},
     // The same file twice: the second write overwrites the tag that the first appended.
-    BatchCase{"same_file_twice", {"a.mp3"}, {"a.mp3", "a.mp3"}, BatchCase::Tag},
-    BatchCase{"edit_renames_taken_name", {"=Ё.mp3", "=Е.mp3", "x.txt"}, {"Ё.mp3", "x.txt", "Е.mp3"}, BatchCase::Edit},
+    BatchCase{"same_file_twice", {"a.mp3"}, {"a.mp3", "a.mp3"}, BatchCase::Tag, 2},
+    BatchCase{"edit_renames_taken_name", {"=Ё.mp3", "=Е.mp3", "x.txt"}, {"Ё.mp3", "x.txt", "Е.mp3"}, BatchCase::Edit, 2},
     // A file with two tags named twice: the first removal cuts one and fails, the second cuts the other.
-    BatchCase{"strip_of_two_tags_named_twice", {"==a.mp3", "b.mp3"}, {"a.mp3", "b.mp3", "a.mp3"}, BatchCase::Strip}),
+    BatchCase{"strip_of_two_tags_named_twice", {"==a.mp3", "b.mp3"}, {"a.mp3", "b.mp3", "a.mp3"}, BatchCase::Strip, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The removal's plan and the removal take a path for the same kind of thing, through links too,
+// and a path they cannot work on fails in both with the same reason.
+TEST(FilePlanTest, RemovalPlanAndRemovalTakeEveryKindOfPathAlike)
+{
+    struct Row {
+        const char* name;
+        std::function<std::string(const TempDir&)> make;  // the path
+        FilePlan::Action action;
+        std::string reason;  // of a Fail
+        RemovalResult::Outcome outcome;
+    };
+    const std::vector<Row> rows = {
+        {"tagged_file", [](const TempDir& d) { WriteBytes(d / "a.mp3", kAudio + OldTag()); return d / "a.mp3"; },
+         FilePlan::Remove, "", RemovalResult::Removed},
+        {"folder", [](const TempDir& d) { testing::MakeFolder(d / "f.mp3", 0755); return d / "f.mp3"; },
+         FilePlan::Unchanged, "", RemovalResult::NoTag},
+        {"nothing_there", [](const TempDir& d) { return d / "gone.mp3"; }, FilePlan::Fail, testing::NoSuchFileText(),
+         RemovalResult::Failed},
+        // Read-only, so that a removal that took it for a file would make it writable.
+        {"fifo",
+         [](const TempDir& d) {
+             testing::MakeFifo(d / "p.mp3");
+             ::chmod((d / "p.mp3").c_str(), 0444);
+             return d / "p.mp3";
+         },
+         FilePlan::Fail, "not a regular file", RemovalResult::Failed},
+        {"link_to_a_tagged_file",
+         [](const TempDir& d) {
+             WriteBytes(d / "t.mp3", kAudio + OldTag());
+             std::filesystem::create_symlink(d / "t.mp3", d / "l.mp3");
+             return d / "l.mp3";
+         },
+         FilePlan::Remove, "", RemovalResult::Removed},
+        {"link_to_a_fifo",
+         [](const TempDir& d) {
+             testing::MakeFifo(d / "p");
+             std::filesystem::create_symlink(d / "p", d / "l.mp3");
+             return d / "l.mp3";
+         },
+         FilePlan::Fail, "not a regular file", RemovalResult::Failed},
+        {"dangling_link",
+         [](const TempDir& d) {
+             std::filesystem::create_symlink(d / "none", d / "l.mp3");
+             return d / "l.mp3";
+         },
+         FilePlan::Fail, testing::NoSuchFileText(), RemovalResult::Failed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string name = row.name;
+        if (kWindowsHost && (name.find("link") != std::string::npos || name.find("fifo") != std::string::npos))
+            continue;  // no FIFO, and links only for an administrator
+        TempDir dir;
+        const std::string path = row.make(dir);
+
+        const FileAttributes attributes = GetFileAttributes(path).value_or(0);
+        const FilePlan plan = PlanTagRemoval(path, FileTimes::Update, BatchState{});
+        const RemovalResult result = RemoveTag(path);
+
+        EXPECT_EQ(plan.action, row.action);
+        EXPECT_EQ(plan.action == FilePlan::Fail ? plan.reason : std::string(), row.reason);
+        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_EQ(result.failure, row.reason);
+        if (row.outcome == RemovalResult::Failed) {
+            EXPECT_EQ(GetFileAttributes(path).value_or(0), attributes)
+                << "what cannot be worked on keeps its attributes";
+        }
+        if (name.rfind("link_to_a_tagged", 0) == 0) {
+            EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the link stays a link";
+            EXPECT_EQ(ReadBytes(dir / "t.mp3"), kAudio) << "its target loses the tag";
+        }
+    }
+}
 
 TEST(FilePlanTest, CollidingNamesAreForeseenAndTheRunKeepsTheSecondName)
 {

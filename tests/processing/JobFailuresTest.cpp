@@ -457,12 +457,28 @@ INSTANTIATE_TEST_SUITE_P(Jobs, VanishingFileTest, ::testing::Values(
 TEST(FailureMessageTest, TenLinesAtMostThenHowManyMore)
 {
     FailedFiles failed;
+    // Lines 2 to 4 tell what was done before the failure, each in its own words.
+    const auto partDone = [](int i) {
+        switch (i) {
+        case 2: return PartDone::TaggedNotRenamed;
+        case 3: return PartDone::TaggedTimesNotKept;
+        case 4: return PartDone::RemovedTimesNotKept;
+        default: return PartDone::Nothing;
+        }
+    };
+    const auto told = [](int i) {
+        switch (i) {
+        case 2: return "tagged, not renamed: ";
+        case 3: return "tagged, times not kept: ";
+        case 4: return "removed, times not kept: ";
+        default: return "";
+        }
+    };
     for (int i = 1; i <= 12; ++i)
-        failed.push_back({"/music/" + std::to_string(i) + ".mp3", "No space left on device", i == 2});
+        failed.push_back({"/music/" + std::to_string(i) + ".mp3", "No space left on device", partDone(i)});
     std::string ten;
     for (int i = 1; i <= 10; ++i)
-        ten += (i == 1 ? "" : "\r") + std::to_string(i) + ".mp3: " + (i == 2 ? "tagged, not renamed: " : "") +
-               "No space left on device";
+        ten += (i == 1 ? "" : "\r") + std::to_string(i) + ".mp3: " + told(i) + "No space left on device";
 
     EXPECT_EQ(FailureMessage(failed), ten + "\r\x85 and 2 more") << "0x85 is the ellipsis in Windows-1251";
     failed.resize(11);
@@ -473,7 +489,7 @@ TEST(FailureMessageTest, TenLinesAtMostThenHowManyMore)
 
 TEST(FailureMessageTest, NamesAreShownInWindows1251)
 {
-    const FailedFiles failed{{"/music/Ночь.mp3", "No space left on device", false}};
+    const FailedFiles failed{{"/music/Ночь.mp3", "No space left on device"}};
     EXPECT_EQ(FailureMessage(failed), "\xCD\xEE\xF7\xFC.mp3: No space left on device");
 }
 

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "processing/Quillmark_Processing.h"
 
+#include "platform/HostSystem.h"
 #include "platform/IoError.h"
+#include "text/Paths.h"
 #include "text/TextCodec.h"
 
 #include "support/NamedRows.h"
+#include "support/RealFaults.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 
@@ -21,6 +24,7 @@ using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RecordingMessageBox;
 using testing::TempDir;
+using testing::UnprivilegedChild;
 using testing::WriteBytes;
 
 std::string Tail(const std::string& path)
@@ -287,6 +291,49 @@ TEST(TaggingJobTest, RenameHappensAfterTheTagIsWritten)
     EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "in the way");
     EXPECT_EQ(Field(dir / "Ночь.mp3", 3, 30), Padded("\xCD\xEE\xF7\xFC", 30));
     EXPECT_EQ(box.shown.at(0).text, "1 file(s) were processed successfully!");
+}
+
+// A file whose tag is written counts among the processed, also where the rename or the times
+// that follow fail: the count box says so, and the error box names what was not done.
+TEST(TaggingJobTest, FilesTaggedInPartCountAmongTheProcessed)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << "the Windows stage runs as one user, who owns every file";
+    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);  // root's: nobody may not rename in it
+    const std::string cyrillic = dir / "Ночь.mp3";
+    const std::string theirs = dir / "theirs.mp3";
+    const std::string own = dir / "own.mp3";
+    for (const std::string& path : {cyrillic, theirs, own})
+        WriteBytes(path, PatternBytes(1000));
+    ASSERT_EQ(::chown(cyrillic.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
+    ASSERT_EQ(::chown(own.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
+    ::chmod(theirs.c_str(), 0666);  // root's, so its times are not nobody's to set
+
+    const std::string answer = UnprivilegedChild::Run([&] {
+        TagSettings settings;
+        settings.translitFileName = true;
+        JobOptions options;
+        options.times = FileTimes::Keep;
+        RecordingMessageBox box;
+        FailedFiles failed;
+        WriteTags(settings, DroppedFileList({cyrillic, theirs, own}), box, failed, options);
+        std::string told;
+        for (const auto& shown : box.shown)
+            told += shown.text + "\n";
+        for (const FileFailure& failure : failed)
+            told += FileNamePart(failure.path) + " " + std::to_string(static_cast<int>(failure.partDone)) + " " +
+                    FailureText(failure) + "\n";
+        return told;
+    });
+
+    EXPECT_EQ(answer, "3 file(s) were processed successfully!\n"
+                      "Ночь.mp3 1 tagged, not renamed: Permission denied\n"
+                      "theirs.mp3 2 tagged, times not kept: Operation not permitted\n");
+    for (const std::string& path : {cyrillic, theirs, own})
+        EXPECT_EQ(ReadBytes(path).size(), 1000u + 128) << path;
 }
 
 TEST(TaggingJobTest, UnrepresentableNameCharactersBecomeQuestionMarksInTheTitle)

@@ -77,7 +77,7 @@ TEST_F(TaggingRenameRaceTest, FileTaggedButNotRenamedIsCountedAmongTheProcessed)
     EXPECT_EQ(box.shown[0].text, "2 file(s) were processed successfully!");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].path, raced);
-    EXPECT_TRUE(failed[0].tagged);
+    EXPECT_EQ(failed[0].partDone, PartDone::TaggedNotRenamed);
     EXPECT_EQ(failed[0].reason, "a file of that name exists");
     EXPECT_EQ(FailureMessage(failed), "\xCD\xEE\xF7\xFC.mp3: tagged, not renamed: a file of that name exists");
 }

@@ -434,15 +434,20 @@ Options of tag:
                         either an ID3v1.1 tag stays ID3v1.1, and --track N makes one
 Options of tag, edit and strip:
       --dry-run         say per file what would change, with the tag it would write, and
-                        change nothing; exit status 1 where a file would fail. A disk that
-                        fills up in between is the one failure it cannot foresee
+                        change nothing; exit status 1 where a file would fail (also an
+                        append-only or immutable file or folder, a tag that needs a block of
+                        a full disk), and the count the run will show. A disk that fills up
+                        in between is the one failure it cannot foresee
       --json            with --dry-run: the plan as a JSON array, one object per file
-      --preserve-time   give each file changed back its access and modification times; a
-                        file whose times cannot be set (another user's) has failed, its
-                        change made
+      --preserve-time   give each file changed back its access and modification times, also
+                        after a change that failed and was undone, and read the others
+                        without moving their access time; Ctrl-C waits until they are back.
+                        A file whose times cannot be set (another user's) is told "tagged,
+                        times not kept: REASON" ("removed, ..."), its change made and counted
 Options of tag, edit, strip, detect and show:
       --recursive       walk directories for ".mp3" files, in sorted order; a symbolic link
-                        met inside is named and skipped, never followed
+                        met inside, or put in a listed file's place, is named and skipped,
+                        never followed
       --any-case        take ".MP3", ".Mp3" and every other case of ".mp3" too (tag, edit
                         and detect, and the walks); the window takes ".mp3" only
 Options of show:

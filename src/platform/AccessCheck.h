@@ -15,7 +15,8 @@ namespace quillmark {
 // file", "the file is read-only"); empty when it would open. Linux asks with the effective user's
 // rights (faccessat with AT_EACCESS), so root may, and another user's file may not, be written.
 // With clearingReadOnly, the answer is that of an open made after SetArchiveOnly(path): the
-// read-only attribute is then no obstacle where this user may clear it (its owner, or root).
+// read-only attribute is then no obstacle where this user may clear it: on Linux its owner or root,
+// under Windows (Wine) its owner.
 std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly = false);
 
 // Why renaming the file at path to newName in the same folder would be refused, taken names aside:
@@ -52,7 +53,8 @@ private:
 };
 
 // Why the file's access and modification times could not be set back after a change: Linux lets
-// only its owner (or root) set them ("Operation not permitted"); empty when they could.
+// only its owner (or root) set them ("Operation not permitted"), Windows (Wine) only its owner
+// ("Access denied."); empty when they could.
 std::string TimesRefusal(const std::string& path);
 
 } // namespace quillmark

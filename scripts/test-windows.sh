@@ -4,8 +4,9 @@
 # for 32-bit Windows (scripts/build-windows.sh, which installs the Windows packages) and runs the
 # same GoogleTest suites under Wine, then the end-to-end comparison of quillmark-cli.exe with the
 # Linux quillmark-cli (tests/windows-cli/cli-same-bytes.sh; needs the Linux build in $1), output
-# that cannot be delivered (tests/windows-cli/cli-lost-output.sh) and a Unix link inside a walked
-# tree, which Wine shows as a plain file (tests/windows-cli/cli-walk-links.sh).
+# that cannot be delivered (tests/windows-cli/cli-lost-output.sh), a Unix link inside a walked
+# tree, which Wine shows as a plain file (tests/windows-cli/cli-walk-links.sh), and dry runs against
+# runs on another user's files (tests/windows-cli/cli-dry-run-other-user.sh; as root, which makes them).
 #   scripts/test-windows.sh [LINUX-BUILD-DIR]
 # As root the suites run as the user "nobody", since root opens read-only files under Wine. What
 # that user needs lives outside the checkout, which may be a folder nobody else can enter: one
@@ -89,10 +90,11 @@ ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" | tee 
 bash "$root/tests/windows-cli/cli-same-bytes.sh" "$linux_build/quillmark-cli" "$programs/quillmark-cli.exe"
 bash "$root/tests/windows-cli/cli-lost-output.sh" "$programs/quillmark-cli.exe"
 bash "$root/tests/windows-cli/cli-walk-links.sh" "$programs/quillmark-cli.exe"
+bash "$root/tests/windows-cli/cli-dry-run-other-user.sh" "$programs/quillmark-cli.exe"
 # The zip for Windows users, and what it holds.
 bash "$root/scripts/package-windows.sh" >/dev/null
 bash "$root/tests/win32/package-test.sh" "$root/dist/quillmark-$version-win32.zip" "$version" i686-w64-mingw32-objdump
 echo "test-windows: the Windows stage took $(( $(date +%s) - started )) s"
 # The last line is this stage's part of the test command's summary: the suites under Wine, and the
-# three end-to-end checks of quillmark-cli.exe, and the zip's check.
-echo "windows: $(ctest_counts "$log"); 3 end-to-end checks and the zip's check passed"
+# four end-to-end checks of quillmark-cli.exe, and the zip's check.
+echo "windows: $(ctest_counts "$log"); 4 end-to-end checks and the zip's check passed"

@@ -19,7 +19,8 @@ class WalkRoot;
 // and, for writing, the file's inode flags: an append-only or immutable file opens for writing to
 // nobody, root included ("Operation not permitted").
 // With clearingReadOnly, the answer is that of an open made after SetArchiveOnly(path): the
-// read-only attribute is then no obstacle where this user may clear it (its owner, or root).
+// read-only attribute is then no obstacle where this user may clear it: on Linux its owner or root,
+// under Windows (Wine) its owner.
 std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly = false);
 
 // Why renaming the file at path to newName in the same folder would be refused, taken names aside:
@@ -64,7 +65,8 @@ private:
 };
 
 // Why the file's access and modification times could not be set back after a change: Linux lets
-// only its owner (or root) set them ("Operation not permitted"); empty when they could.
+// only its owner (or root) set them ("Operation not permitted"), Windows (Wine) only its owner
+// ("Access denied."); empty when they could.
 std::string TimesRefusal(const std::string& path);
 
 } // namespace quillmark

@@ -12,10 +12,75 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace quillmark {
 
 using win32::SystemPath;
+
+namespace {
+
+// The security identifier of this process's user, as the bytes of a SID; empty when the system
+// does not tell it.
+std::vector<unsigned char> ThisUsersSid()
+{
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    // TOKEN_USER holds a pointer: the buffer is aligned for one.
+    std::vector<void*> buffer((size + sizeof(void*) - 1) / sizeof(void*) + 1);
+    std::vector<unsigned char> sid;
+    if (size != 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        const PSID user = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
+        if (::IsValidSid(user)) {
+            const auto* bytes = static_cast<const unsigned char*>(user);
+            sid.assign(bytes, bytes + ::GetLengthSid(user));
+        }
+    }
+    ::CloseHandle(token);
+    return sid;
+}
+
+// Whether this process's user owns the file; nothing when the system does not tell (a file
+// system without owners, such as FAT, or a file whose owner this user may not read).
+//
+// Under Wine only the owner may change a file's read-only attribute or set its times, as Linux lets
+// only the owner chmod a file or set its times to given ones: Wine reports the owner of another
+// Unix user's file as S-1-5-7 (anonymous), the user's own as the token's user. An open for
+// FILE_WRITE_ATTRIBUTES is no test there: Wine grants it on another user's file and refuses it on
+// the user's own read-only file, whose attribute the user may clear; nor is AccessCheck against the
+// file's access list, which Wine makes from the file's mode (no write right on any read-only
+// file, a write right on another user's writable one). Real Windows decides both by the access
+// list (FILE_WRITE_ATTRIBUTES, whoever owns the file); the owner is what the stage tests under.
+std::optional<bool> OwnedByThisUser(const std::wstring& systemPath)
+{
+    static const std::vector<unsigned char> self = ThisUsersSid();
+    if (self.empty())
+        return std::nullopt;
+    DWORD needed = 0;
+    ::GetFileSecurityW(systemPath.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &needed);
+    if (needed == 0)
+        return std::nullopt;
+    std::vector<void*> descriptor(needed / sizeof(void*) + 1);
+    if (!::GetFileSecurityW(systemPath.c_str(), OWNER_SECURITY_INFORMATION, descriptor.data(), needed, &needed))
+        return std::nullopt;
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (!::GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || owner == nullptr || !::IsValidSid(owner))
+        return std::nullopt;
+    return ::EqualSid(owner, const_cast<unsigned char*>(self.data())) != 0;
+}
+
+// Where the system does not tell the owner, the change is taken to be allowed: the run tells.
+bool OwnerMayChange(const std::wstring& systemPath)
+{
+    return OwnedByThisUser(systemPath).value_or(true);
+}
+
+} // namespace
 
 std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly)
 {
@@ -26,7 +91,9 @@ std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingR
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return "not a regular file";
     const bool readOnly = forWriting && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (readOnly && !clearingReadOnly)
+    // The clearing fails quietly where this user may not change the attribute, and the open then
+    // meets it.
+    if (readOnly && !(clearingReadOnly && OwnerMayChange(systemPath)))
         return "the file is read-only";
     // Windows has no access test without an open; an open without a write changes nothing. A
     // read-only file cannot be opened for writing before its attribute is cleared (which the
@@ -147,10 +214,11 @@ AccessTimeKept::~AccessTimeKept()
     ::CloseHandle(handle);
 }
 
-// The open for writing carries the right to set the times.
-std::string TimesRefusal(const std::string&)
+// The open for writing carries the right to set the times, but Wine sets them as Linux does, for
+// the file's owner alone (OwnedByThisUser), and SetFileTime then fails with "access denied".
+std::string TimesRefusal(const std::string& path)
 {
-    return {};
+    return OwnerMayChange(SystemPath(path)) ? std::string() : win32::ErrorText(ERROR_ACCESS_DENIED);
 }
 
 } // namespace quillmark

@@ -172,4 +172,9 @@ std::string ResolveLinks(const std::string& path)
     return result;
 }
 
+std::string NameAsSystemCompares(const std::string& name)
+{
+    return name;
+}
+
 } // namespace quillmark

@@ -220,4 +220,21 @@ std::string ResolveLinks(const std::string& path)
     return win32::Utf8(target.c_str());
 }
 
+// The upper case of the invariant locale without linguistic casing is the system's own table, the
+// one CompareStringOrdinal with ignoreCase and the file systems fold names by (NTFS keeps a copy).
+// One UTF-16 unit maps to one, so the name keeps its length.
+std::string NameAsSystemCompares(const std::string& name)
+{
+    std::wstring wide = win32::Wide(name);
+    if (wide.empty())
+        return name;
+    std::wstring upper(wide.size(), L'\0');
+    const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+                                       upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    if (length <= 0)
+        return name;
+    upper.resize(static_cast<std::size_t>(length));
+    return win32::Utf8(upper.c_str());
+}
+
 } // namespace quillmark

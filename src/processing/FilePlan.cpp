@@ -314,12 +314,13 @@ void BatchState::Cut(const FilePlan& plan)
         cut_[KeyOf(*plan.identity)] += kTagSize;
 }
 
-// Windows names differ in their case only as spellings of one name.
+// Windows names that differ only in case are spellings of one name, Cyrillic and other letters
+// as much as ASCII ones ("E Ї.mp3" and "E ї.mp3"): the key is the name as the system compares it.
 std::string BatchState::NameKey(const std::string& path)
 {
     if (!kWindowsHost)
         return path;
-    std::string key = LowerCaseAscii(path);
+    std::string key = NameAsSystemCompares(path);
     std::replace(key.begin(), key.end(), '/', '\\');
     return key;
 }

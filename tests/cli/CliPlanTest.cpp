@@ -180,6 +180,16 @@ INSTANTIATE_TEST_SUITE_P(Cli, DryRunForeseesTheRunTest, ::testing::Values(
                      return std::vector<std::string>{"tag", "--translit", f.File("Ё.mp3", kAudio), f.File("Е.mp3", kAudio)};
                  },
                  {{"Е.mp3", "an earlier file of this run takes that name"}}, 2},
+    // "E Ї.mp3" and "E ї.mp3": Windows takes them for one name, as it folds the case of every
+    // letter, not only ASCII ones; Linux keeps them apart.
+    ForeseenCase{"two_names_that_become_one_but_for_a_cyrillic_letters_case", false, false,
+                 [](const Folder& f) {
+                     return std::vector<std::string>{"tag", "--translit", f.File("Ё Ї.mp3", kAudio),
+                                                     f.File("Е ї.mp3", kAudio)};
+                 },
+                 kWindowsHost ? std::vector<std::pair<std::string, std::string>>{{"Е ї.mp3",
+                                                                                  "an earlier file of this run takes that name"}}
+                              : std::vector<std::pair<std::string, std::string>>{}},
     ForeseenCase{"edit_of_a_file_too_short_and_a_comment_too_long", false, false,
                  [](const Folder& f) {
                      std::string v11 = OldTag();

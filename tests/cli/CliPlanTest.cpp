@@ -189,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Cli, DryRunForeseesTheRunTest, ::testing::Values(
                  },
                  kWindowsHost ? std::vector<std::pair<std::string, std::string>>{{"Е ї.mp3",
                                                                                   "an earlier file of this run takes that name"}}
-                              : std::vector<std::pair<std::string, std::string>>{}},
+                              : std::vector<std::pair<std::string, std::string>>{},
+                 2},
     ForeseenCase{"edit_of_a_file_too_short_and_a_comment_too_long", false, false,
                  [](const Folder& f) {
                      std::string v11 = OldTag();

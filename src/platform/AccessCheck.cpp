@@ -102,7 +102,7 @@ std::string RenameRefusal(const std::string& path, const std::string& newName)
     return {};
 }
 
-std::string SpaceRefusal(const std::string& path, std::int64_t bytes)
+SpaceAnswer SpaceRefusal(const std::string& path, std::int64_t bytes, std::uint64_t takenBefore)
 {
     struct stat info {};
     struct statfs system {};
@@ -113,10 +113,12 @@ std::string SpaceRefusal(const std::string& path, std::int64_t bytes)
     const auto block = static_cast<std::int64_t>(space.f_frsize != 0 ? space.f_frsize : space.f_bsize);
     // Root may take the blocks kept back for it.
     const std::uint64_t freeBlocks = ::geteuid() == 0 ? space.f_bfree : space.f_bavail;
+    const std::uint64_t freeBytes = freeBlocks * static_cast<std::uint64_t>(block);
     const FileAllocation file{info.st_size, static_cast<std::int64_t>(info.st_blocks) * 512, block};
-    if (!AppendNeedsMoreSpace(file, bytes, freeBlocks * static_cast<std::uint64_t>(block)))
-        return {};
-    return SystemErrorText(ENOSPC);
+    const std::uint64_t needed = NewBlockBytes(file, bytes);
+    if (!AppendNeedsMoreSpace(file, bytes, freeBytes > takenBefore ? freeBytes - takenBefore : 0))
+        return {{}, needed};
+    return {SystemErrorText(ENOSPC), needed};
 }
 
 FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)

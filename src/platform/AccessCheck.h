@@ -35,7 +35,13 @@ std::string RenameRefusal(const std::string& path, const std::string& newName);
 // no free block left for this user (Linux: f_bavail, or f_bfree for root); empty where they fit
 // or where the system cannot tell (a file system whose allocation st_blocks does not show, as
 // copy-on-write and compressing ones).
-std::string SpaceRefusal(const std::string& path, std::int64_t bytes);
+// takenBefore: the bytes of the disk that changes not made yet will have taken by then (a dry
+// run's earlier appends), as if no longer free.
+struct SpaceAnswer {
+    std::string refusal;         // empty where the bytes fit
+    std::uint64_t newBytes = 0;  // the bytes of new blocks the append takes of the disk, where it can be told
+};
+SpaceAnswer SpaceRefusal(const std::string& path, std::int64_t bytes, std::uint64_t takenBefore = 0);
 
 // The last bytes of a regular file, read as File::OpenForReading reads, but without moving the
 // file's access time where the system allows it (Linux: O_NOATIME, for the file's owner and root;

@@ -120,7 +120,7 @@ std::string RenameRefusal(const std::string&, const std::string& newName)
     return {};
 }
 
-std::string SpaceRefusal(const std::string& path, std::int64_t bytes)
+SpaceAnswer SpaceRefusal(const std::string& path, std::int64_t bytes, std::uint64_t takenBefore)
 {
     const std::wstring systemPath = SystemPath(path);
     FILE_STANDARD_INFO info{};
@@ -153,9 +153,11 @@ std::string SpaceRefusal(const std::string& path, std::int64_t bytes)
         return {};
     const FileAllocation file{info.EndOfFile.QuadPart, info.AllocationSize.QuadPart,
                               static_cast<std::int64_t>(sectorsPerCluster) * bytesPerSector};
-    if (!AppendNeedsMoreSpace(file, bytes, available.QuadPart))
-        return {};
-    return SystemErrorText(ERROR_DISK_FULL);
+    const std::uint64_t freeBytes = available.QuadPart > takenBefore ? available.QuadPart - takenBefore : 0;
+    const std::uint64_t needed = NewBlockBytes(file, bytes);
+    if (!AppendNeedsMoreSpace(file, bytes, freeBytes))
+        return {{}, needed};
+    return {SystemErrorText(ERROR_DISK_FULL), needed};
 }
 
 FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)

@@ -130,13 +130,17 @@ void PlanRename(FilePlan& plan, const BatchState& batch)
 // The write the plan decided on. An overwrite takes no new space; an append needs room after the
 // file's last byte, and where the disk has none the append fails with the system's reason, so
 // the plan fails with it.
-FilePlan AppendOrFail(FilePlan plan)
+// A dry run's earlier appends to the same disk count as made.
+FilePlan AppendOrFail(FilePlan plan, const BatchState& batch)
 {
     plan.action = FilePlan::Write;
     if (plan.overwrite)
         return plan;
-    if (std::string refusal = SpaceRefusal(plan.path, kTagSize); !refusal.empty()) {
-        plan = Failed(std::move(plan), std::move(refusal));
+    const std::uint64_t taken = plan.identity ? batch.SpaceTaken(plan.identity->device) : 0;
+    SpaceAnswer space = SpaceRefusal(plan.path, kTagSize, taken);
+    plan.newBlockBytes = space.newBytes;
+    if (!space.refusal.empty()) {
+        plan = Failed(std::move(plan), std::move(space.refusal));
         plan.failsInWrite = true;
     }
     return plan;
@@ -260,6 +264,18 @@ const TagRecord* BatchState::WrittenRecord(const FileIdentity& identity) const
     return found == written_.end() ? nullptr : &found->second;
 }
 
+void BatchState::Appended(const FilePlan& plan)
+{
+    if (plan.identity && plan.newBlockBytes > 0)
+        spaceTaken_[plan.identity->device] += plan.newBlockBytes;
+}
+
+std::uint64_t BatchState::SpaceTaken(std::uint64_t device) const
+{
+    const auto found = spaceTaken_.find(device);
+    return found == spaceTaken_.end() ? 0 : found->second;
+}
+
 std::int64_t BatchState::BytesCut(const FileIdentity& identity) const
 {
     const auto found = cut_.find(KeyOf(identity));
@@ -364,7 +380,7 @@ FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagR
     if (!tag)
         return plan;
     plan.overwrite = tag->has_value();
-    plan = AppendOrFail(std::move(plan));
+    plan = AppendOrFail(std::move(plan), batch);
     if (plan.action == FilePlan::Write)
         FollowWrite(plan, settings.translitFileName, options.times, batch);
     return plan;
@@ -389,7 +405,7 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
     plan.record = edited.record;
     plan.v11 = edited.v11;
     plan.overwrite = tag->has_value();
-    plan = AppendOrFail(std::move(plan));
+    plan = AppendOrFail(std::move(plan), batch);
     if (plan.action == FilePlan::Write)
         FollowWrite(plan, edit.translitFileName, options.times, batch);
     return plan;

@@ -37,6 +37,9 @@ struct FilePlan {
     // test before it; a job goes on past it as past any write that fails, also where a failed
     // test ends the job.
     bool failsInWrite = false;
+    // Write, appending: the bytes of new blocks the tag takes of the file's disk (0: it fits in the
+    // file's last block, or the disk cannot tell).
+    std::uint64_t newBlockBytes = 0;
     // Write and Remove: why the file's times cannot be given back (FileTimes::Keep). The change is
     // made all the same and the file counts as done; a rename does not follow.
     std::string timesFailure;
@@ -163,6 +166,11 @@ public:
     void Written(const FilePlan& plan, const std::string& renamedTo);
     // A plan's tag cut off.
     void Cut(const FilePlan& plan);
+    // A dry run's append, which a run makes on the disk instead: the blocks it takes are no longer
+    // free for the appends after it.
+    void Appended(const FilePlan& plan);
+    // The bytes of new blocks that earlier appends of a dry run take of the disk with this device.
+    std::uint64_t SpaceTaken(std::uint64_t device) const;
 
 private:
     using Key = std::pair<std::uint64_t, std::uint64_t>;
@@ -175,6 +183,7 @@ private:
     static std::string NameKey(const std::string& path);
     std::map<Key, TagRecord> written_;
     std::map<Key, std::int64_t> cut_;
+    std::map<std::uint64_t, std::uint64_t> spaceTaken_;
     std::set<EntryKey> renamedAway_;
     std::set<EntryKey> taken_;
 };

@@ -56,8 +56,10 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
         if (options.listener)
             options.listener->Planned(plan);
         if (options.dryRun) {
-            if (plan.action == FilePlan::Write)
+            if (plan.action == FilePlan::Write) {
                 batch.Written(plan, plan.renameTo);
+                batch.Appended(plan);
+            }
             concluded(ForeseenOutcome(plan));
             continue;
         }

@@ -359,6 +359,43 @@ TEST(CliPlanDiskFullTest, AppendThatNeedsABlockIsForeseenAndOneInTheLastBlocksRo
     }
 }
 
+// One block left on the disk, and two files that need a block each for their tags: the first
+// takes it, and the dry run counts it taken, as the run finds it taken, so that the second's
+// append is foreseen to fail as it then fails.
+TEST(CliPlanDiskFullTest, EarlierAppendsOfTheRunTakeTheirBlocks)
+{
+    testing::SmallFileSystem disk(256 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    const std::string first = disk / "first.mp3", second = disk / "second.mp3", third = disk / "third.mp3";
+    const std::string whole = PatternBytes(16 * 1024);
+    for (const std::string& path : {first, second})
+        WriteBytes(path, whole);
+    WriteBytes(third, kAudio);  // room in its last block
+    disk.FillUp();
+    // Give back the filler's last block, whole: the disk has one block free.
+    const std::filesystem::path filler = testing::HostPath(disk / "filler");
+    const auto blocks = (std::filesystem::file_size(filler) + 4095) / 4096;
+    std::filesystem::resize_file(filler, (blocks - 1) * 4096);
+
+    const std::vector<std::string> args = {"tag", "--artist", "A", first, second, third};
+    std::vector<std::string> dryArgs = args;
+    dryArgs.insert(dryArgs.begin() + 1, "--dry-run");
+    const CliRun dry = RunCli(dryArgs);
+    const CliRun run = RunCli(args);
+
+    EXPECT_EQ(dry.status, 1) << dry.out << dry.err;
+    EXPECT_EQ(LineOf(dry.out, first + ": ").rfind(first + ": would append a tag", 0), 0u) << dry.out;
+    EXPECT_EQ(LineOf(dry.out, second + ": "), second + ": would fail: " + testing::NoSpaceText());
+    EXPECT_EQ(LineOf(dry.out, third + ": ").rfind(third + ": would append a tag", 0), 0u) << dry.out;
+    EXPECT_EQ(CountOn(dry.out, " file(s) would be processed; nothing was changed."), 2) << dry.out;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + second + ": " + testing::NoSpaceText() + "\n");
+    EXPECT_EQ(run.out, "2 file(s) were processed successfully!\n");
+    EXPECT_EQ(ReadBytes(first).size(), whole.size() + 128);
+    EXPECT_EQ(ReadBytes(second), whole);
+}
+
 // One file under two names in one batch, with a transliterating rename: the first name tags and
 // renames it, and the second, spelled through its folder or a link, then names the entry renamed
 // away, which both the dry run and the run skip as done. A second hard link is another entry of

@@ -107,9 +107,10 @@ TEST(SpaceRefusalTest, FullDiskRefusesWhatTheAppendThenFailsAtAndNothingElse)
     for (const SpaceCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = disk / (std::string(c.name) + ".mp3");
-        const std::string foreseen = SpaceRefusal(path, 128);
-        EXPECT_EQ(foreseen, c.refused ? testing::NoSpaceText() : std::string());
-        EXPECT_EQ(Appended(path, 128), foreseen);
+        const SpaceAnswer foreseen = SpaceRefusal(path, 128);
+        EXPECT_EQ(foreseen.refusal, c.refused ? testing::NoSpaceText() : std::string());
+        EXPECT_EQ(foreseen.newBytes, c.refused ? 4096u : 0u) << "a tag takes one block where it does not fit";
+        EXPECT_EQ(Appended(path, 128), foreseen.refusal);
     }
 }
 
@@ -117,8 +118,8 @@ TEST(SpaceRefusalTest, DiskWithRoomRefusesNothing)
 {
     TempDir dir;
     WriteBytes(dir / "whole.mp3", PatternBytes(16384));
-    EXPECT_EQ(SpaceRefusal(dir / "whole.mp3", 128), "");
-    EXPECT_EQ(SpaceRefusal(dir / "gone.mp3", 128), "") << "no file: the open's refusal tells";
+    EXPECT_EQ(SpaceRefusal(dir / "whole.mp3", 128).refusal, "");
+    EXPECT_EQ(SpaceRefusal(dir / "gone.mp3", 128).refusal, "") << "no file: the open's refusal tells";
 }
 
 struct FlagCase {

@@ -95,12 +95,12 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
         const FileTimestamps before = TimesToKeep(file, times);
         const std::int64_t size = file.SizeWhenOpened();
         if (!EndsInTagAt(file, size))
-            return {RemovalResult::NoTag, {}};
+            return {RemovalResult::NoTag, {}, {}};
         // Others may write the file while it is open. The cut is made only if, under this same
         // open file, it still has the size it was tested at and still ends in a tag: a file that
         // grew, or whose tag was written over, would lose 128 bytes of something else.
         if (file.Size() != size)
-            return {RemovalResult::Failed, "the file changed size after its tag was read; not cut"};
+            return {RemovalResult::Failed, "the file changed size after its tag was read; not cut", {}};
         // One read for two answers: the tag's identifier, and the one 128 bytes before it, which
         // a file that ended in two tags still ends in once it has lost one.
         const std::int64_t from = size >= 2 * kTagSize ? size - 2 * kTagSize : size - kTagSize;
@@ -108,7 +108,7 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
         const std::size_t count = static_cast<std::size_t>(size - from) - (TagRecord::kSize - 3);
         file.ReadAt(from, bytes, count);
         if (!BeginsWithTag({bytes + count - 3, 3}))
-            return {RemovalResult::Failed, "the file no longer ends in a tag; not cut"};
+            return {RemovalResult::Failed, "the file no longer ends in a tag; not cut", {}};
         const bool stillTagged = count > 3 && BeginsWithTag({bytes, 3});
         std::string timesFailure;
         {
@@ -129,12 +129,12 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
             file.FlushData();
         file.Close();
         if (stillTagged)
-            return {RemovalResult::Failed, "still ends in a tag"};
+            return {RemovalResult::Failed, "still ends in a tag", {}};
         return {RemovalResult::Removed, {}, timesFailure};
     } catch (const LinkNotFollowed&) {
-        return {RemovalResult::LinkSkipped, {}};
+        return {RemovalResult::LinkSkipped, {}, {}};
     } catch (const IoError& error) {
-        return {RemovalResult::Failed, error.reason()};
+        return {RemovalResult::Failed, error.reason(), {}};
     }
 }
 
@@ -180,14 +180,14 @@ TagWriteResult WriteRecord(File& file, std::int64_t position, bool overwrite, co
                 AppendRecord(file, position, record);
         } catch (const IoError& error) {
             (void)KeepTimes(file, times, before);
-            return {error.reason()};
+            return {error.reason(), {}};
         }
         timesFailure = KeepTimes(file, times, before);
     }
     try {
         file.Close();
     } catch (const IoError& error) {
-        return {error.reason()};
+        return {error.reason(), {}};
     }
     return {{}, timesFailure};
 }
@@ -299,7 +299,7 @@ TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileT
         const std::int64_t size = file.Size();
         return WriteRecord(file, size, false, record, times);
     } catch (const IoError& error) {
-        return {error.reason()};
+        return {error.reason(), {}};
     }
 }
 
@@ -312,7 +312,7 @@ TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, Fi
             throw IoError("seek", path, EINVAL, "position before the start of the file");
         return WriteRecord(file, size - kTagSize, true, record, times);
     } catch (const IoError& error) {
-        return {error.reason()};
+        return {error.reason(), {}};
     }
 }
 
@@ -364,7 +364,7 @@ std::vector<RemovalResult> TagRemovals::Finish()
     for (const auto& [result, system] : waiting_) {
         // Also a file that failed for another reason: its flush failure is the more serious.
         if (!failures[system].empty())
-            results_[result] = {RemovalResult::Failed, "not flushed to the disk: " + failures[system]};
+            results_[result] = {RemovalResult::Failed, "not flushed to the disk: " + failures[system], {}};
     }
     waiting_.clear();
     return std::move(results_);

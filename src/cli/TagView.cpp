@@ -37,14 +37,30 @@ std::uint32_t LittleEndian32(const unsigned char* bytes)
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
+// The file's last bytes, read at once: the ID3v1 tag and the footer of a block before it (the
+// longest, an APE footer, is 32 bytes), so that a file with neither is answered by one read.
+struct EndBytes {
+    std::int64_t start = 0;  // where they begin in the file
+    std::string bytes;
+};
+
+// count bytes at position, from the end's bytes where they hold them, else read from the file.
+void ReadPart(File& file, const EndBytes& known, std::int64_t position, void* buffer, std::size_t count)
+{
+    if (position >= known.start &&
+        position + static_cast<std::int64_t>(count) <= known.start + static_cast<std::int64_t>(known.bytes.size()))
+        std::memcpy(buffer, known.bytes.data() + (position - known.start), count);
+    else
+        file.ReadAt(position, buffer, count);
+}
+
 // The Lyrics3v2 block that ends at `end`, if one does.
-std::optional<OtherBlock> LyricsBlockEndingAt(File& file, std::int64_t end)
+std::optional<OtherBlock> LyricsBlockEndingAt(File& file, const EndBytes& known, std::int64_t end)
 {
     if (end < kLyricsBeginSize + kLyricsFooterSize)
         return std::nullopt;
     char footer[kLyricsFooterSize];
-    file.Seek(end - kLyricsFooterSize);
-    file.Read(footer, sizeof footer);
+    ReadPart(file, known, end - kLyricsFooterSize, footer, sizeof footer);
     if (std::memcmp(footer + 6, kLyricsEnd, 9) != 0 ||
         !std::all_of(footer, footer + 6, [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
@@ -55,8 +71,7 @@ std::optional<OtherBlock> LyricsBlockEndingAt(File& file, std::int64_t end)
     if (begin < 0)
         return std::nullopt;
     char head[kLyricsBeginSize];
-    file.Seek(begin);
-    file.Read(head, sizeof head);
+    ReadPart(file, known, begin, head, sizeof head);
     if (std::memcmp(head, kLyricsBegin, sizeof head) != 0)
         return std::nullopt;
     return OtherBlock{"Lyrics3v2", begin, end - begin};
@@ -64,13 +79,12 @@ std::optional<OtherBlock> LyricsBlockEndingAt(File& file, std::int64_t end)
 
 // The APE tag whose footer ends at `end`, if one does: the footer's flags say it is no header, its
 // size (items and footer) fits, and a header before the items counts when the flags name one.
-std::optional<OtherBlock> ApeTagEndingAt(File& file, std::int64_t end)
+std::optional<OtherBlock> ApeTagEndingAt(File& file, const EndBytes& known, std::int64_t end)
 {
     if (end < kApeFooterSize)
         return std::nullopt;
     unsigned char footer[kApeFooterSize];
-    file.Seek(end - kApeFooterSize);
-    file.Read(footer, sizeof footer);
+    ReadPart(file, known, end - kApeFooterSize, footer, sizeof footer);
     if (std::memcmp(footer, "APETAGEX", 8) != 0)
         return std::nullopt;
     const std::uint32_t version = LittleEndian32(footer + 8);
@@ -100,22 +114,24 @@ FileEnd ReadFileEnd(const std::string& path)
 {
     FileEnd result;
     File file = File::OpenForReading(path);
-    const std::int64_t size = file.Size();
+    const std::int64_t size = file.SizeWhenOpened();
     std::int64_t end = size;  // where the part not yet looked at ends
+    EndBytes known;
+    known.start = std::max<std::int64_t>(0, size - kTagSize - kApeFooterSize);
+    known.bytes.resize(static_cast<std::size_t>(size - known.start));
+    if (!known.bytes.empty())
+        file.ReadAt(known.start, known.bytes.data(), known.bytes.size());
     if (size >= kTagSize) {
-        std::string tail(TagRecord::kSize, '\0');
-        file.Seek(size - kTagSize);
-        file.Read(tail.data(), tail.size());
-        result.tag = TagAt(tail, 0);
+        result.tag = TagAt(known.bytes, known.bytes.size() - TagRecord::kSize);
         if (result.tag)
             end -= kTagSize;
     }
     // Each block found moves the end to its beginning, so blocks in a row are found one by one;
     // a few are what real files carry, and the limit keeps a crafted file from making it many.
     for (int found = 0; found < 4 && end > 0; ++found) {
-        auto block = LyricsBlockEndingAt(file, end);
+        auto block = LyricsBlockEndingAt(file, known, end);
         if (!block)
-            block = ApeTagEndingAt(file, end);
+            block = ApeTagEndingAt(file, known, end);
         if (!block)
             break;
         end = block->offset;

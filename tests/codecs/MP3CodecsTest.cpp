@@ -244,6 +244,29 @@ TEST(FileProbeTest, ShortFileIsReadAndOnlyTheProbesThatReadPastItsEndRaise)
     EXPECT_THROW(IsLameCbr(file), IoError);
 }
 
+// The reasons are those of the reads each probe made for itself: the tag test's, the seek's
+// before the start, the read's past the end.
+TEST(FileProbeTest, FileTooShortForAProbeFailsWithTheReasonOfItsOwnRead)
+{
+    TempDir dir;
+    const std::string path = dir / "short.mp3";
+    const auto reason = [&](bool (*probe)(const FileProbe&), const std::string& bytes) {
+        WriteBytes(path, bytes);
+        try {
+            probe(FileProbe::Read(path, ProbeAccess::ReadOnly));
+        } catch (const IoError& error) {
+            return error.operation() + ": " + error.reason();
+        }
+        return std::string("no failure");
+    };
+    EXPECT_EQ(reason(IsLameCbr, Bytes(100)), "read the tag of: shorter than a tag (100 bytes)");
+    EXPECT_EQ(reason(IsLameCbr, Bytes(546)), "seek: position before the start of the file");
+    EXPECT_EQ(reason(IsLameCbr, Bytes(546) + OldTag()), "seek: position before the start of the file");
+    EXPECT_EQ(reason(IsLameVbr, Bytes(159)), "read: fewer bytes than requested");
+    EXPECT_EQ(reason(HasXingHeader, Bytes(39)), "read: fewer bytes than requested");
+    EXPECT_EQ(reason(IsXingCbr, "\xFF"), "read: fewer bytes than requested");
+}
+
 // Reading only, the probes answer for a file with the read-only attribute, which the tag store's
 // open (and ProbeAccess::ReadWrite) refuses, even to root.
 TEST(FileProbeTest, ReadOnlyAccessAnswersForAReadOnlyFile)

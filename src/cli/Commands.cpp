@@ -318,7 +318,8 @@ void RunJob(const Request& request, const TagSettings& settings, const CommandFi
         break;
     case Command::Detect: {
         PrintingFileList list(console, progress, files);
-        ListEncoders(files, list, options, &failed);
+        // A query writes nothing: a file the user may only read is answered too.
+        ListEncoders(files, list, options, &failed, ProbeAccess::ReadOnly);
         break;
     }
     case Command::Show:

@@ -2,7 +2,7 @@
 #pragma once
 // quillmark-cli's commands over the window's jobs: tag runs WriteTags (WriteTagsV1 / WriteTagsV11),
 // edit EditTags, strip StripTags, detect ListEncoders; a dry run prints the plans the job makes
-// (FilePlan.h) and changes nothing; show and translit only read.
+// (FilePlan.h) and changes nothing; show, detect and translit only read, and open files so.
 #include "cli/Console.h"
 
 #include <string>

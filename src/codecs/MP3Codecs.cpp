@@ -2,74 +2,113 @@
 #include "codecs/MP3Codecs.h"
 
 #include "platform/FileAccess.h"
+#include "platform/IoError.h"
 #include "tagstore/ID3v1Tag.h"
 
-#include <array>
-#include <cstdint>
+#include <cerrno>
 #include <cstring>
+#include <stdexcept>
+#include <string_view>
 
 namespace quillmark {
 namespace {
 
-// Where a LAME-encoded constant-bit-rate file carries its mark, counted back from the end; a
-// trailing tag pushes it 128 bytes further from the end.
-constexpr std::int64_t kLameCbrDistance = 547;
-// A "Xing" header starts after the 4 header bytes and 32 bytes of side information of a
-// two-channel MPEG-1 Layer III frame at offset 0; with all its optional fields it is 120 bytes
-// long, and LAME puts its own mark right behind it.
-constexpr std::int64_t kXingOffset = 36;
-constexpr std::int64_t kLameVbrOffset = kXingOffset + 120;
+static_assert(FileProbe::kTagSize == static_cast<std::int64_t>(TagRecord::kSize));
 
-using Signature = std::array<char, 4>;
-
-Signature ReadSignature(File& file, std::int64_t position)
+bool Is(const char* bytes, const char (&text)[5])
 {
-    Signature bytes{};
-    file.Seek(position);
-    file.Read(bytes.data(), bytes.size());
-    return bytes;
+    return std::memcmp(bytes, text, FileProbe::kSignatureSize) == 0;
 }
 
-bool Is(const Signature& bytes, const char (&text)[5])
+const char* SignatureAt(const FileProbe& file, std::int64_t position)
 {
-    return std::memcmp(bytes.data(), text, bytes.size()) == 0;
+    return file.BytesAt(position, FileProbe::kSignatureSize);
 }
+
+constexpr std::int64_t kWholeFileAtMost = static_cast<std::int64_t>(FileProbe::kHeadSize + FileProbe::kTailSize);
 
 } // namespace
 
+FileProbe FileProbe::Read(const std::string& path, ProbeAccess access)
+{
+    File file = access == ProbeAccess::ReadWrite ? File::OpenExisting(path) : File::OpenForReading(path);
+    FileProbe probe(path, file.SizeWhenOpened());
+    const std::int64_t size = probe.size_;
+    // A short file is read whole, in one read; a longer one in two, however long it is.
+    if (size <= kWholeFileAtMost) {
+        if (size > 0)
+            file.ReadAt(0, probe.bytes_.data(), static_cast<std::size_t>(size));
+    } else {
+        file.ReadAt(0, probe.bytes_.data(), kHeadSize);
+        file.ReadAt(size - static_cast<std::int64_t>(kTailSize), probe.bytes_.data() + kHeadSize, kTailSize);
+    }
+    file.Close();
+    return probe;
+}
+
+const char* FileProbe::BytesAt(std::int64_t position, std::size_t count) const
+{
+    // What a seek and a read there would raise, as the probes did when each read for itself.
+    if (position < 0)
+        throw IoError("seek", path_, EINVAL, "position before the start of the file");
+    const std::int64_t end = position + static_cast<std::int64_t>(count);
+    if (end > size_)
+        throw IoError("read", path_, 0, "fewer bytes than requested");
+    if (size_ <= kWholeFileAtMost || end <= static_cast<std::int64_t>(kHeadSize))
+        return bytes_.data() + position;
+    const std::int64_t tailStart = size_ - static_cast<std::int64_t>(kTailSize);
+    if (position >= tailStart)
+        return bytes_.data() + kHeadSize + (position - tailStart);
+    // Only a probe that looks farther than kHeadSize and kTailSize say gets here.
+    throw std::logic_error("a probe reads outside the head and the tail of the file");
+}
+
+bool IsLameCbr(const FileProbe& file)
+{
+    // The tag test, as HasTag makes it: a file shorter than a tag raises.
+    if (file.size() < FileProbe::kTagSize)
+        throw ShorterThanATag(file.path(), file.size());
+    const bool tagged = BeginsWithTag(std::string_view(file.BytesAt(file.size() - FileProbe::kTagSize, 3), 3));
+    const std::int64_t distance = FileProbe::kLameCbrDistance + (tagged ? FileProbe::kTagSize : 0);
+    return Is(SignatureAt(file, file.size() - distance), "LAME");
+}
+
+bool IsLameVbr(const FileProbe& file)
+{
+    const char* xing = SignatureAt(file, FileProbe::kXingOffset);
+    const char* lame = SignatureAt(file, FileProbe::kLameVbrOffset);
+    return Is(xing, "Xing") && Is(lame, "LAME");
+}
+
+bool IsXingCbr(const FileProbe& file)
+{
+    const auto* header = reinterpret_cast<const unsigned char*>(file.BytesAt(0, 2));
+    return header[0] == 0xFF && header[1] == 0xFB;
+}
+
+bool HasXingHeader(const FileProbe& file)
+{
+    return Is(SignatureAt(file, FileProbe::kXingOffset), "Xing");
+}
+
 bool IsLameCbr(const std::string& path)
 {
-    const std::int64_t distance = kLameCbrDistance + (HasTag(path) ? static_cast<std::int64_t>(TagRecord::kSize) : 0);
-    File file = File::OpenExisting(path);
-    const Signature mark = ReadSignature(file, file.Size() - distance);
-    file.Close();
-    return Is(mark, "LAME");
+    return IsLameCbr(FileProbe::Read(path, ProbeAccess::ReadWrite));
 }
 
 bool IsLameVbr(const std::string& path)
 {
-    File file = File::OpenExisting(path);
-    const Signature xing = ReadSignature(file, kXingOffset);
-    const Signature lame = ReadSignature(file, kLameVbrOffset);
-    file.Close();
-    return Is(xing, "Xing") && Is(lame, "LAME");
+    return IsLameVbr(FileProbe::Read(path, ProbeAccess::ReadWrite));
 }
 
 bool IsXingCbr(const std::string& path)
 {
-    File file = File::OpenExisting(path);
-    std::uint8_t header[2];
-    file.Read(header, sizeof header);
-    file.Close();
-    return header[0] == 0xFF && header[1] == 0xFB;
+    return IsXingCbr(FileProbe::Read(path, ProbeAccess::ReadWrite));
 }
 
 bool HasXingHeader(const std::string& path)
 {
-    File file = File::OpenExisting(path);
-    const Signature xing = ReadSignature(file, kXingOffset);
-    file.Close();
-    return Is(xing, "Xing");
+    return HasXingHeader(FileProbe::Read(path, ProbeAccess::ReadWrite));
 }
 
 } // namespace quillmark

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "processing/Quillmark_Processing.h"
 
-#include "codecs/MP3Codecs.h"
 #include "platform/IoError.h"
 #include "text/Paths.h"
 #include "text/TextCodec.h"
@@ -283,21 +282,23 @@ std::string FailureMessage(const FailedFiles& failed)
     return text;
 }
 
-std::string DetectEncoder(const std::string& path)
+std::string DetectEncoder(const std::string& path, ProbeAccess access)
 {
-    if (IsLameCbr(path))
+    const FileProbe file = FileProbe::Read(path, access);
+    if (IsLameCbr(file))
         return "Lame, CBR";
-    if (IsLameVbr(path))
+    if (IsLameVbr(file))
         return "Lame, VBR";
-    if (IsXingCbr(path))
+    if (IsXingCbr(file))
         return "Xing, CBR";
     // A "Xing" header without LAME's mark behind it still counts as LAME's variable bit rate.
-    if (HasXingHeader(path))
+    if (HasXingHeader(file))
         return "Lame, VBR";
     return "Unknown (Fraunhofer IIS?)";
 }
 
-void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& options, FailedFiles* failed)
+void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& options, FailedFiles* failed,
+                  ProbeAccess access)
 {
     for (int i = 0; i < files.Count(); ++i) {
         const std::string path = files.Path(i);
@@ -309,7 +310,7 @@ void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& o
         // The row comes first, so that a file the probes fail on still shows which one it was.
         const int row = list.AddRow(NameToCp1251(FileNamePart(path)).cp1251);
         try {
-            list.SetCodec(row, DetectEncoder(path));
+            list.SetCodec(row, DetectEncoder(path, access));
         } catch (const IoError& error) {
             if (!options.goOnPastFailures || failed == nullptr)
                 throw;

@@ -2,6 +2,7 @@
 #pragma once
 // The jobs run on one drop of files, and the helpers that read a title and a track from a file name.
 // I/O errors that a job does not catch end it at the file where they arose and reach the caller.
+#include "codecs/MP3Codecs.h"
 #include "processing/FilePlan.h"
 #include "processing/JobInterfaces.h"
 #include "tagstore/ID3v1Tag.h"
@@ -63,15 +64,16 @@ std::string FailureText(const FileFailure& failure);
 std::string FailureMessage(const FailedFiles& failed);
 
 // The first label the probes give, in order: "Lame, CBR", "Lame, VBR", "Xing, CBR", "Lame, VBR"
-// for a bare "Xing" header, else "Unknown (Fraunhofer IIS?)". Raises the probes' IoError.
-std::string DetectEncoder(const std::string& path);
+// for a bare "Xing" header, else "Unknown (Fraunhofer IIS?)". Raises the probes' IoError. The
+// file is opened once (FileProbe), as access says.
+std::string DetectEncoder(const std::string& path, ProbeAccess access = ProbeAccess::ReadWrite);
 
 // Adds a row with the file name for every ".mp3" of the drop, then its label. A probe's IoError
 // ends the job at that file: its row keeps an empty label and later paths get no row. With
 // options.goOnPastFailures the file is added to failed (which must be given) and the job goes on.
-// The listener hears of the paths skipped.
+// The listener hears of the paths skipped. access: how each file is opened (DetectEncoder).
 void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& options = {},
-                  FailedFiles* failed = nullptr);
+                  FailedFiles* failed = nullptr, ProbeAccess access = ProbeAccess::ReadWrite);
 
 // name is a file-name part in Windows-1251. The text between the first "-" (or the start) and
 // the last four characters, leading blanks removed.

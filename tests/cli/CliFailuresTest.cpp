@@ -2,7 +2,8 @@
 // quillmark-cli tells the truth: a line on standard error for each file it could not do, a count of
 // only what was done, exit status 1 when anything failed, and 2 for a settings file it cannot read.
 // The faults are real: a full tmpfs, a folder another user may not write, a FIFO, /dev/null, a
-// dangling link, a settings file that is a folder or that the user may not read.
+// dangling link, a settings file that is a folder or that the user may not read. A query (detect)
+// answers for a file the user may read but not write.
 #include "cli/CliRunner.h"
 
 #include "platform/HostSystem.h"
@@ -130,6 +131,68 @@ TEST(CliFolderTest, FolderTheUserCannotWriteFailsTheRenameButNotTheRemoval)
     EXPECT_EQ(tag.out, "1 file(s) were processed successfully!\n") << "tagged, so processed";
     EXPECT_EQ(tag.err, "quillmark-cli: tag: " + cyrillic + ": tagged, not renamed: Permission denied\n");
     EXPECT_EQ(ReadBytes(cyrillic).size(), kAudio.size() + 128);
+}
+
+// Bytes that detect labels "Lame, VBR" and "Xing, CBR", and that its read-write open would refuse
+// under the read-only attribute.
+std::string LameVbrBytes()
+{
+    std::string bytes = PatternBytes(2000);
+    bytes.replace(36, 4, "Xing");
+    bytes.replace(156, 4, "LAME");
+    return bytes;
+}
+
+std::string XingCbrBytes()
+{
+    std::string bytes = PatternBytes(2000);
+    bytes.replace(0, 2, "\xFF\xFB");
+    return bytes;
+}
+
+TEST(CliDetectAccessTest, ReadOnlyFileGetsItsLabel)
+{
+    TempDir dir;
+    const std::string locked = dir / "locked.mp3";
+    WriteBytes(locked, LameVbrBytes());
+    ASSERT_EQ(testing::SetMode(locked, 0444), 0);
+
+    const CliRun run = RunCli({"detect", locked});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, locked + "\tLame, VBR\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ModeOf(locked), 0444u);
+    EXPECT_EQ(ReadBytes(locked), LameVbrBytes());
+}
+
+// As a user without root's rights: the user's own file with the read-only attribute, and a file
+// of another user that the user may read but not write.
+TEST(CliDetectAccessTest, UserGetsTheLabelsOfFilesTheUserMayOnlyRead)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << "Windows has no other user to run the program as here";
+    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string own = dir / "own-locked.mp3";
+    const std::string others = dir / "root's.mp3";
+    WriteBytes(own, LameVbrBytes());
+    WriteBytes(others, XingCbrBytes());
+    ASSERT_EQ(::chown(own.c_str(), UnprivilegedChild::kUser, UnprivilegedChild::kGroup), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(others.c_str(), 0644), 0);
+
+    const CliRun run = RunCliAsNobody({"detect", own, others});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, own + "\tLame, VBR\n" + others + "\tXing, CBR\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ModeOf(own), 0444u);
+    EXPECT_EQ(ModeOf(others), 0644u);
+    EXPECT_EQ(ReadBytes(own), LameVbrBytes());
+    EXPECT_EQ(ReadBytes(others), XingCbrBytes());
 }
 
 TEST(CliTranslitTest, LatinNameTakenIsToldAndTheFileCountsAsTagged)

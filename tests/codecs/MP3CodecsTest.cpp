@@ -124,6 +124,24 @@ INSTANTIATE_TEST_SUITE_P(XingHeader, ProbeEdgeTest, ::testing::Values(
     ProbeCase{"39_bytes", HasXingHeader, With(Bytes(39), 36, "Xin"), Outcome::Raises}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Files longer than 835 bytes are read in two pieces, the first 160 bytes and the last 675:
+// the signatures at the far edges of both pieces, at the first size that splits them.
+INSTANTIATE_TEST_SUITE_P(AcrossTheTwoReads, ProbeEdgeTest, ::testing::Values(
+    ProbeCase{"tagged_mark_675_from_the_end_of_836_bytes", IsLameCbr,
+              With(Bytes(708), 708 - 547, "LAME") + OldTag(), Outcome::True},
+    ProbeCase{"tagged_mark_675_from_the_end_of_835_bytes", IsLameCbr,
+              With(Bytes(707), 707 - 547, "LAME") + OldTag(), Outcome::True},
+    ProbeCase{"mark_547_from_the_end_of_836_bytes", IsLameCbr, With(Bytes(836), 836 - 547, "LAME"), Outcome::True},
+    ProbeCase{"mark_right_behind_the_head_of_836_bytes_is_not_looked_at", IsLameCbr,
+              With(Bytes(708), 160, "LAME") + OldTag(), Outcome::False},
+    ProbeCase{"xing_and_lame_in_the_head_of_836_bytes", IsLameVbr, With(With(Bytes(836), 36, "Xing"), 156, "LAME"),
+              Outcome::True},
+    ProbeCase{"xing_and_lame_in_the_head_of_a_large_file", IsLameVbr,
+              With(With(Bytes(100000), 36, "Xing"), 156, "LAME"), Outcome::True},
+    ProbeCase{"tagged_mark_of_a_large_file", IsLameCbr, With(Bytes(100000), 100000 - 547, "LAME") + OldTag(),
+              Outcome::True}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct NamedProbe {
     const char* name;
     Probe probe;
@@ -186,6 +204,96 @@ TEST(ProbeAccessTest, FileIsClosedAlsoWhenAReadRaises)
         EXPECT_THROW(p.probe(dir / "short.mp3"), IoError) << p.name;
     // The tag test passes and closes its file; the probe's own positioning then raises.
     EXPECT_THROW(IsLameCbr(dir / "tagged-short.mp3"), IoError);
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// Every probe on the one read of a file gives what it gives on its own, for the sizes where the
+// head and the tail overlap, meet and part.
+TEST(FileProbeTest, OneReadAnswersEveryProbeAsItsOwnReadDoes)
+{
+    TempDir dir;
+    const std::string path = dir / "probe.mp3";
+    for (const std::size_t size : {834u, 835u, 836u, 837u, 2000u}) {
+        for (const bool tagged : {false, true}) {
+            std::string bytes = With(With(With(Bytes(size), 0, kFramePrefix), 36, "Xing"), 156, "LAME");
+            bytes = tagged ? With(bytes, size - 547, "LAME") + OldTag() : With(bytes, size - 547, "LAME");
+            WriteBytes(path, bytes);
+            const FileProbe file = FileProbe::Read(path, ProbeAccess::ReadWrite);
+            EXPECT_EQ(file.size(), static_cast<std::int64_t>(bytes.size()));
+            for (const NamedProbe& p : kProbes)
+                EXPECT_TRUE(p.probe(path)) << p.name << " on " << size << (tagged ? " tagged" : "");
+            EXPECT_TRUE(IsLameCbr(file)) << size << (tagged ? " tagged" : "");
+            EXPECT_TRUE(IsLameVbr(file)) << size;
+            EXPECT_TRUE(IsXingCbr(file)) << size;
+            EXPECT_TRUE(HasXingHeader(file)) << size;
+        }
+    }
+}
+
+// A file too short for a probe is read all the same: the probe that reads past its end raises,
+// the others answer.
+TEST(FileProbeTest, ShortFileIsReadAndOnlyTheProbesThatReadPastItsEndRaise)
+{
+    TempDir dir;
+    const std::string path = dir / "short.mp3";
+    WriteBytes(path, With(With(Bytes(100), 0, kFramePrefix), 36, "Xing"));
+    const FileProbe file = FileProbe::Read(path, ProbeAccess::ReadOnly);
+    EXPECT_TRUE(IsXingCbr(file));
+    EXPECT_TRUE(HasXingHeader(file));
+    EXPECT_THROW(IsLameVbr(file), IoError);
+    EXPECT_THROW(IsLameCbr(file), IoError);
+}
+
+// The reasons are those of the reads each probe made for itself: the tag test's, the seek's
+// before the start, the read's past the end.
+TEST(FileProbeTest, FileTooShortForAProbeFailsWithTheReasonOfItsOwnRead)
+{
+    TempDir dir;
+    const std::string path = dir / "short.mp3";
+    const auto reason = [&](bool (*probe)(const FileProbe&), const std::string& bytes) {
+        WriteBytes(path, bytes);
+        try {
+            probe(FileProbe::Read(path, ProbeAccess::ReadOnly));
+        } catch (const IoError& error) {
+            return error.operation() + ": " + error.reason();
+        }
+        return std::string("no failure");
+    };
+    EXPECT_EQ(reason(IsLameCbr, Bytes(100)), "read the tag of: shorter than a tag (100 bytes)");
+    EXPECT_EQ(reason(IsLameCbr, Bytes(546)), "seek: position before the start of the file");
+    EXPECT_EQ(reason(IsLameCbr, Bytes(546) + OldTag()), "seek: position before the start of the file");
+    EXPECT_EQ(reason(IsLameVbr, Bytes(159)), "read: fewer bytes than requested");
+    EXPECT_EQ(reason(HasXingHeader, Bytes(39)), "read: fewer bytes than requested");
+    EXPECT_EQ(reason(IsXingCbr, "\xFF"), "read: fewer bytes than requested");
+}
+
+// Reading only, the probes answer for a file with the read-only attribute, which the tag store's
+// open (and ProbeAccess::ReadWrite) refuses, even to root.
+TEST(FileProbeTest, ReadOnlyAccessAnswersForAReadOnlyFile)
+{
+    TempDir dir;
+    const std::string path = dir / "locked.mp3";
+    WriteBytes(path, AllSignatures());
+    ASSERT_EQ(testing::SetMode(path, 0444), 0);
+    EXPECT_THROW(FileProbe::Read(path, ProbeAccess::ReadWrite), IoError);
+    const FileProbe file = FileProbe::Read(path, ProbeAccess::ReadOnly);
+    EXPECT_TRUE(IsLameCbr(file));
+    EXPECT_TRUE(IsLameVbr(file));
+    EXPECT_TRUE(IsXingCbr(file));
+    EXPECT_TRUE(HasXingHeader(file));
+    EXPECT_EQ(ModeOf(path), 0444u);
+    EXPECT_EQ(ReadBytes(path), AllSignatures());
+}
+
+TEST(FileProbeTest, MissingFileAndDirectoryRaiseAlsoWhenOnlyRead)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder.mp3");
+    const std::size_t before = OpenDescriptors();
+    for (const ProbeAccess access : {ProbeAccess::ReadWrite, ProbeAccess::ReadOnly}) {
+        EXPECT_THROW(FileProbe::Read(dir / "vanished.mp3", access), IoError);
+        EXPECT_THROW(FileProbe::Read(dir / "folder.mp3", access), IoError);
+    }
     EXPECT_EQ(OpenDescriptors(), before);
 }
 

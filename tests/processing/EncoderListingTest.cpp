@@ -9,8 +9,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 namespace quillmark {
 namespace {
@@ -198,6 +206,75 @@ TEST(ListEncodersTest, ReadOnlyFileIsLeftAsItWas)
     EXPECT_EQ(ModeOf(dir / "locked.mp3"), 0444u);
     EXPECT_EQ(ReadBytes(dir / "locked.mp3"), Crafted(true, true, true, true));
 }
+
+} // namespace
+} // namespace quillmark
+
+namespace quillmark {
+namespace {
+
+// Opened for reading only, as the command line's detect opens it, a file with the read-only
+// attribute gets its label; the window's listing (above) refuses it. A file the user may read
+// but not write is answered too.
+TEST(ListEncodersTest, ReadingOnlyListsAReadOnlyFileAndLeavesItAsItWas)
+{
+    TempDir dir;
+    WriteBytes(dir / "locked.mp3", Crafted(false, true, true, false));
+    WriteBytes(dir / "open.mp3", Crafted(true, false, false, true));
+    ASSERT_EQ(testing::SetMode((dir / "locked.mp3"), 0444), 0);
+    RecordingFileList list;
+    ListEncoders(DroppedFileList({dir / "locked.mp3", dir / "open.mp3"}), list, {}, nullptr, ProbeAccess::ReadOnly);
+    EXPECT_EQ(list.rows, (std::vector<ListedFile>{{"locked.mp3", kLameVbr}, {"open.mp3", kLameCbr}}));
+    EXPECT_EQ(ModeOf(dir / "locked.mp3"), 0444u);
+    EXPECT_EQ(ReadBytes(dir / "locked.mp3"), Crafted(false, true, true, false));
+}
+
+#ifndef _WIN32
+// The opens and closes the system sees on a file while its label is found.
+struct OpenCount {
+    int opens = 0;
+    int closes = 0;
+};
+
+OpenCount CountOpens(const std::string& path, const std::function<void()>& work)
+{
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_CLOSE) < 0)
+        throw std::runtime_error("inotify failed");
+    work();
+    OpenCount count;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            count.opens += (event->mask & IN_OPEN) != 0;
+            count.closes += (event->mask & IN_CLOSE) != 0;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    return count;
+}
+
+// Every probe and the tag test answer from one open, whichever label is found last (the
+// unknown one asks all four) and whichever way the file is opened.
+TEST(DetectEncoderOpensTest, OneOpenFindsTheLabel)
+{
+    TempDir dir;
+    const std::string path = dir / "a.mp3";
+    for (const auto& [bytes, label] : {std::pair{Crafted(false, false, false, false) + OldTag(), kUnknown},
+                                       std::pair{Crafted(false, true, false, false), kLameVbr}}) {
+        WriteBytes(path, bytes);
+        for (const ProbeAccess access : {ProbeAccess::ReadWrite, ProbeAccess::ReadOnly}) {
+            std::string found;
+            const OpenCount count = CountOpens(path, [&] { found = DetectEncoder(path, access); });
+            EXPECT_EQ(found, label);
+            EXPECT_EQ(count.opens, 1) << label;
+            EXPECT_EQ(count.closes, 1) << label;
+        }
+    }
+}
+#endif
 
 } // namespace
 } // namespace quillmark

@@ -223,4 +223,14 @@ std::string TimesRefusal(const std::string& path)
     return OwnerMayChange(SystemPath(path)) ? std::string() : win32::ErrorText(ERROR_ACCESS_DENIED);
 }
 
+std::string TimesRefusal(const File& file)
+{
+    return TimesRefusal(file.path());
+}
+
+SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, std::uint64_t takenBefore)
+{
+    return SpaceRefusal(file.path(), bytes, takenBefore);
+}
+
 } // namespace quillmark

@@ -87,6 +87,11 @@ class PlanListener {
 public:
     virtual ~PlanListener() = default;
     virtual void Planned(const FilePlan& plan) = 0;
+    // Whether telling the last plan may have made the program wait (a print to a pipe or a
+    // terminal, which blocks when full), so that the disk may have changed before the run carries
+    // the plan out: the run then asks whether the path still names the file its plan opened. A
+    // listener that told nothing anywhere answers false, and the run goes on through the open file.
+    virtual bool MayHaveWaited() const { return true; }
 };
 
 // How a job walks its paths. The window takes the defaults, as the design has them.

@@ -40,11 +40,10 @@ void TellLinkSkipped(const JobOptions& options, const std::string& path, const W
 // Whether path still names the file its plan opened. The plan was told before the change, and the
 // telling may take time (a print that waits on a full pipe) in which another file, or a link, can
 // be put in the path's place: a named path then leads the change to what it names now, a walked
-// one to its skip. Without a listener nothing comes between the plan's open and the change, and
-// nothing is asked.
+// one to its skip. Where nothing may have waited in between, nothing is asked.
 bool StillNamedBy(const std::string& path, const File& opened, const JobOptions& options)
 {
-    if (options.listener == nullptr)
+    if (options.listener == nullptr || !options.listener->MayHaveWaited())
         return true;
     const std::optional<FileIdentity> now = QueryFileIdentity(path);
     const std::optional<FileIdentity> planned = opened.Identity();

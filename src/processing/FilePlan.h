@@ -198,9 +198,9 @@ private:
 // walked: the walk that listed path; a link in its place (or, on Windows, a file elsewhere) is a Skip.
 // opened: a run's plan, which opens the file for writing itself (its refusal is the plan's Fail, in
 // the words OpenRefusal gives a dry run), looks at it through that handle and leaves it open there
-// for WriteTag, so that the run opens each file once; nullptr (a dry run's plan, and what a run
-// does not need to carry out): nothing is opened for writing. opened is filled only for a Write
-// and for a Fail after the open (no room for the tag, an edit that cannot be made).
+// for WriteTag, so that the run opens each file once; nullptr (a dry run's plan): nothing is
+// opened for writing. opened is left filled only for a Write and for a Fail after the open (no
+// room for the tag, an edit that cannot be made).
 FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagRecord& base, bool v11,
                       const JobOptions& options, const BatchState& batch, const WalkRoot* walked = nullptr,
                       std::optional<File>* opened = nullptr);

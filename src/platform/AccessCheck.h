@@ -43,8 +43,9 @@ struct SpaceAnswer {
     std::uint64_t newBytes = 0;  // the bytes of new blocks the append takes of the disk, where it can be told
 };
 SpaceAnswer SpaceRefusal(const std::string& path, std::int64_t bytes, std::uint64_t takenBefore = 0);
-// The same answer for a file open already, asked of its handle: where the blocks it had when it
-// was opened take the bytes, nothing more is asked of the system (Linux); Windows asks as above.
+// The same answer for a file open already, asked of its handle (Linux: what its open saw;
+// Windows: the handle's own size and allocation): where the blocks it has take the bytes, the
+// disk is not asked at all.
 SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, std::uint64_t takenBefore = 0);
 
 // The last bytes of a regular file, read as File::OpenForReading reads, but without moving the

@@ -210,6 +210,8 @@ public:
 
     void Planned(const FilePlan& plan) override
     {
+        // A run prints its skips only; the progress line is cleared where it is drawn.
+        printed_ = progress_.Shown() || request_.dryRun || plan.action == FilePlan::Skip;
         progress_.Clear();
         if (plan.action == FilePlan::Skip && plan.walked != nullptr && plan.reason == LinkSkipReason())
             walkSkipped_.push_back({plan.path, SkipReason::SymbolicLink});
@@ -224,6 +226,8 @@ public:
         else
             Say(console_, plan.path + ": " + PlanAsText(plan));
     }
+
+    bool MayHaveWaited() const override { return printed_; }
 
     // The dry run's last line (the JSON array's end), with the job's counts; whether a file
     // would fail.
@@ -244,6 +248,7 @@ private:
     ProgressLine& progress_;
     std::vector<SkippedEntry>& walkSkipped_;
     int planned_ = 0;
+    bool printed_ = true;  // the last plan's telling wrote to the console
 };
 
 // A file that cannot be read is added to failed, and the listing goes on.

@@ -27,6 +27,7 @@ public:
     ProgressLine(std::ostream& err, bool enabled, Clock::duration delay = std::chrono::seconds(1));
     void Update(int done, int total);
     void Clear();  // before anything else is printed, and at the end
+    bool Shown() const noexcept { return shown_; }  // drawn, so that Clear writes
 
 private:
     std::ostream& err_;

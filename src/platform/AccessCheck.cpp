@@ -2,6 +2,7 @@
 #include "platform/AccessCheck.h"
 
 #include "platform/AppendSpace.h"
+#include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
 #include "platform/WalkRoot.h"
@@ -102,23 +103,51 @@ std::string RenameRefusal(const std::string& path, const std::string& newName)
     return {};
 }
 
+namespace {
+
+// SpaceRefusal's rule, once the file's size and blocks and its file system's numbers are known.
+SpaceAnswer SpaceFor(const FileAllocation& known, std::int64_t bytes, std::uint64_t takenBefore,
+                     const struct statfs& system, const struct statvfs& space)
+{
+    if (AllocationCannotTell(system))
+        return {};
+    const auto block = static_cast<std::int64_t>(space.f_frsize != 0 ? space.f_frsize : space.f_bsize);
+    // Root may take the blocks kept back for it.
+    const std::uint64_t freeBlocks = ::geteuid() == 0 ? space.f_bfree : space.f_bavail;
+    const std::uint64_t freeBytes = freeBlocks * static_cast<std::uint64_t>(block);
+    const FileAllocation file{known.size, known.allocated, block};
+    const std::uint64_t needed = NewBlockBytes(file, bytes);
+    if (!AppendNeedsMoreSpace(file, bytes, freeBytes > takenBefore ? freeBytes - takenBefore : 0))
+        return {{}, needed};
+    return {SystemErrorText(ENOSPC), needed};
+}
+
+} // namespace
+
 SpaceAnswer SpaceRefusal(const std::string& path, std::int64_t bytes, std::uint64_t takenBefore)
 {
     struct stat info {};
     struct statfs system {};
     struct statvfs space {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || ::statfs(path.c_str(), &system) != 0 ||
-        ::statvfs(path.c_str(), &space) != 0 || AllocationCannotTell(system))
+        ::statvfs(path.c_str(), &space) != 0)
         return {};
-    const auto block = static_cast<std::int64_t>(space.f_frsize != 0 ? space.f_frsize : space.f_bsize);
-    // Root may take the blocks kept back for it.
-    const std::uint64_t freeBlocks = ::geteuid() == 0 ? space.f_bfree : space.f_bavail;
-    const std::uint64_t freeBytes = freeBlocks * static_cast<std::uint64_t>(block);
-    const FileAllocation file{info.st_size, static_cast<std::int64_t>(info.st_blocks) * 512, block};
-    const std::uint64_t needed = NewBlockBytes(file, bytes);
-    if (!AppendNeedsMoreSpace(file, bytes, freeBytes > takenBefore ? freeBytes - takenBefore : 0))
-        return {{}, needed};
-    return {SystemErrorText(ENOSPC), needed};
+    return SpaceFor({info.st_size, static_cast<std::int64_t>(info.st_blocks) * 512, 0}, bytes, takenBefore, system,
+                    space);
+}
+
+SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, std::uint64_t takenBefore)
+{
+    const FileAllocation known{file.SizeWhenOpened(), file.AllocatedWhenOpened(), 0};
+    // Bytes that the blocks the file has take need no new one, whatever the disk's block size: the
+    // rule answers nothing new there, so its numbers are not asked for.
+    if (known.allocated >= known.size && bytes <= known.allocated - known.size)
+        return {};
+    struct statfs system {};
+    struct statvfs space {};
+    if (::fstatfs(file.descriptor(), &system) != 0 || ::fstatvfs(file.descriptor(), &space) != 0)
+        return {};
+    return SpaceFor(known, bytes, takenBefore, system, space);
 }
 
 FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)
@@ -170,6 +199,15 @@ std::string TimesRefusal(const std::string& path)
         return std::strerror(errno);
     const uid_t self = ::geteuid();
     return self == 0 || self == info.st_uid ? std::string() : std::string(std::strerror(EPERM));
+}
+
+std::string TimesRefusal(const File& file)
+{
+    const std::optional<FileIdentity> identity = file.Identity();
+    if (!identity)
+        return TimesRefusal(file.path());
+    const uid_t self = ::geteuid();
+    return self == 0 || self == identity->owner ? std::string() : std::string(std::strerror(EPERM));
 }
 
 } // namespace quillmark

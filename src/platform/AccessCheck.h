@@ -10,6 +10,7 @@
 
 namespace quillmark {
 
+class File;
 class WalkRoot;
 
 // Why File::OpenExisting (forWriting) or File::OpenForReading would refuse the path: the system's
@@ -42,6 +43,10 @@ struct SpaceAnswer {
     std::uint64_t newBytes = 0;  // the bytes of new blocks the append takes of the disk, where it can be told
 };
 SpaceAnswer SpaceRefusal(const std::string& path, std::int64_t bytes, std::uint64_t takenBefore = 0);
+// The same answer for a file open already, asked of its handle (Linux: what its open saw;
+// Windows: the handle's own size and allocation): where the blocks it has take the bytes, the
+// disk is not asked at all.
+SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, std::uint64_t takenBefore = 0);
 
 // The last bytes of a regular file, read as File::OpenForReading reads, but without moving the
 // file's access time where the system allows it (Linux: O_NOATIME, for the file's owner and root;
@@ -74,5 +79,7 @@ private:
 // only its owner (or root) set them ("Operation not permitted"), Windows (Wine) only its owner
 // ("Access denied."); empty when they could.
 std::string TimesRefusal(const std::string& path);
+// The same answer for a file open already: Linux takes its owner from the open's own look.
+std::string TimesRefusal(const File& file);
 
 } // namespace quillmark

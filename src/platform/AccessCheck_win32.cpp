@@ -120,25 +120,14 @@ std::string RenameRefusal(const std::string&, const std::string& newName)
     return {};
 }
 
-SpaceAnswer SpaceRefusal(const std::string& path, std::int64_t bytes, std::uint64_t takenBefore)
+namespace {
+
+// SpaceRefusal's rule, once the file's size and allocation are known: the free bytes asked of the
+// file's own folder, which any folder of the disk answers for (a disk mounted in a folder
+// included); the cluster size only of the disk's root.
+SpaceAnswer SpaceOnDisk(const std::wstring& systemPath, const FILE_STANDARD_INFO& info, std::int64_t bytes,
+                        std::uint64_t takenBefore)
 {
-    const std::wstring systemPath = SystemPath(path);
-    FILE_STANDARD_INFO info{};
-    {
-        // The open for attributes moves the file's access time (Wine at least): it is set back.
-        const AccessTimeKept kept(path);
-        const HANDLE handle = ::CreateFileW(systemPath.c_str(), FILE_READ_ATTRIBUTES,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                            OPEN_EXISTING, 0, nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
-            return {};
-        const bool known = ::GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) != 0;
-        ::CloseHandle(handle);
-        if (!known || info.Directory)
-            return {};
-    }
-    // The free bytes are asked of the file's own folder, which any folder of the disk answers for
-    // (a disk mounted in a folder included); the cluster size only of the disk's root.
     std::wstring folder = systemPath.substr(0, systemPath.find_last_of(L"\\/") + 1);
     ULARGE_INTEGER available{};
     if (folder.empty() || !::GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
@@ -158,6 +147,41 @@ SpaceAnswer SpaceRefusal(const std::string& path, std::int64_t bytes, std::uint6
     if (!AppendNeedsMoreSpace(file, bytes, freeBytes))
         return {{}, needed};
     return {SystemErrorText(ERROR_DISK_FULL), needed};
+}
+
+} // namespace
+
+SpaceAnswer SpaceRefusal(const std::string& path, std::int64_t bytes, std::uint64_t takenBefore)
+{
+    const std::wstring systemPath = SystemPath(path);
+    FILE_STANDARD_INFO info{};
+    {
+        // The open for attributes moves the file's access time (Wine at least): it is set back.
+        const AccessTimeKept kept(path);
+        const HANDLE handle = ::CreateFileW(systemPath.c_str(), FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return {};
+        const bool known = ::GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) != 0;
+        ::CloseHandle(handle);
+        if (!known || info.Directory)
+            return {};
+    }
+    return SpaceOnDisk(systemPath, info, bytes, takenBefore);
+}
+
+SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, std::uint64_t takenBefore)
+{
+    // Asked of the open handle, which opens nothing more; the disk only where the clusters the
+    // file has cannot take the bytes.
+    FILE_STANDARD_INFO info{};
+    if (!::GetFileInformationByHandleEx(static_cast<HANDLE>(file.descriptor()), FileStandardInfo, &info, sizeof info) ||
+        info.Directory)
+        return {};
+    if (bytes <= 0 || info.EndOfFile.QuadPart + bytes <= info.AllocationSize.QuadPart)
+        return {};
+    return SpaceOnDisk(SystemPath(file.path()), info, bytes, takenBefore);
 }
 
 FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)
@@ -221,6 +245,11 @@ AccessTimeKept::~AccessTimeKept()
 std::string TimesRefusal(const std::string& path)
 {
     return OwnerMayChange(SystemPath(path)) ? std::string() : win32::ErrorText(ERROR_ACCESS_DENIED);
+}
+
+std::string TimesRefusal(const File& file)
+{
+    return TimesRefusal(file.path());
 }
 
 } // namespace quillmark

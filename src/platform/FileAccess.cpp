@@ -4,6 +4,7 @@
 #include "platform/CopyInProgress.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
+#include "platform/StatIdentity.h"
 #include "platform/WalkRoot.h"
 
 #include <cerrno>
@@ -62,6 +63,8 @@ File File::OpenRegularFile(const std::string& path, bool forWriting, AccessTime 
     if (forWriting && (info.st_mode & S_IWUSR) == 0)
         throw IoError("open", path, EACCES, "the file is read-only");
     file.sizeWhenOpened_ = info.st_size;
+    file.allocatedWhenOpened_ = static_cast<std::int64_t>(info.st_blocks) * 512;
+    file.identityWhenOpened_ = IdentityFromStat(info);
     const auto nanoseconds = [](const struct timespec& time) {
         return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
     };
@@ -86,7 +89,8 @@ File File::CreateNew(const std::string& path, mode_t permissions)
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_),
-      timesWhenOpened_(other.timesWhenOpened_)
+      allocatedWhenOpened_(other.allocatedWhenOpened_), timesWhenOpened_(other.timesWhenOpened_),
+      identityWhenOpened_(other.identityWhenOpened_)
 {
 }
 
@@ -98,7 +102,9 @@ File& File::operator=(File&& other) noexcept
         fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
         sizeWhenOpened_ = other.sizeWhenOpened_;
+        allocatedWhenOpened_ = other.allocatedWhenOpened_;
         timesWhenOpened_ = other.timesWhenOpened_;
+        identityWhenOpened_ = other.identityWhenOpened_;
     }
     return *this;
 }
@@ -107,6 +113,11 @@ File::~File()
 {
     if (fd_ >= 0)
         ::close(fd_);
+}
+
+std::optional<FileIdentity> File::Identity() const
+{
+    return identityWhenOpened_;
 }
 
 std::int64_t File::Size() const

@@ -94,6 +94,12 @@ public:
     // of another owner, even where it may be written).
     const FileTimestamps& TimesWhenOpened() const noexcept { return timesWhenOpened_; }
     void SetTimes(const FileTimestamps& times);
+    // Which file is open: Linux from what OpenExisting saw (the owner's number included), Windows
+    // asked of the handle; nothing where the system cannot tell.
+    std::optional<FileIdentity> Identity() const;
+    // The bytes the file's blocks took on the disk when it was opened (Linux: st_blocks), for the
+    // space an append needs; -1 where the system does not tell it with the open (Windows).
+    std::int64_t AllocatedWhenOpened() const noexcept { return allocatedWhenOpened_; }
     void Close();                             // raises when the close reports a failure
 
 #ifdef _WIN32
@@ -114,7 +120,11 @@ private:
     NativeHandle fd_ = kClosed;
     std::string path_;
     std::int64_t sizeWhenOpened_ = 0;
+    std::int64_t allocatedWhenOpened_ = -1;
     FileTimestamps timesWhenOpened_;
+#ifndef _WIN32
+    std::optional<FileIdentity> identityWhenOpened_;
+#endif
 #ifdef _WIN32
     // Windows moves the file's position with a read or write at an offset too: ReadAt and WriteAt
     // leave it moved, and the next Read or Write puts it back at position_ first.

@@ -103,7 +103,8 @@ File File::CreateNew(const std::string& path, mode_t permissions)
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, kClosed)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_),
-      timesWhenOpened_(other.timesWhenOpened_), position_(other.position_), positionMoved_(other.positionMoved_),
+      allocatedWhenOpened_(other.allocatedWhenOpened_), timesWhenOpened_(other.timesWhenOpened_),
+      position_(other.position_), positionMoved_(other.positionMoved_),
       accessTimeToRestore_(std::exchange(other.accessTimeToRestore_, false))
 {
 }
@@ -118,12 +119,22 @@ File& File::operator=(File&& other) noexcept
         fd_ = std::exchange(other.fd_, kClosed);
         path_ = std::move(other.path_);
         sizeWhenOpened_ = other.sizeWhenOpened_;
+        allocatedWhenOpened_ = other.allocatedWhenOpened_;
         timesWhenOpened_ = other.timesWhenOpened_;
         position_ = other.position_;
         positionMoved_ = other.positionMoved_;
         accessTimeToRestore_ = std::exchange(other.accessTimeToRestore_, false);
     }
     return *this;
+}
+
+std::optional<FileIdentity> File::Identity() const
+{
+    bool known = false;
+    const FileIdentity identity = win32::IdentityOfHandle(AsHandle(fd_), known);
+    if (!known)
+        return std::nullopt;
+    return identity;
 }
 
 File::~File()

@@ -40,16 +40,29 @@ bool IsWalkedLink(const FilePlan& plan)
     return plan.walked != nullptr && IsLinkInWalkedPlace(plan.path, *plan.walked);
 }
 
+// The last count bytes of the file open already, read through its handle at the size it was
+// opened with.
+FileTail TailOf(File& file, std::size_t count)
+{
+    FileTail tail;
+    tail.size = file.SizeWhenOpened();
+    tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), tail.size)));
+    file.ReadAt(tail.size - static_cast<std::int64_t>(tail.bytes.size()), tail.bytes.data(), tail.bytes.size());
+    return tail;
+}
+
 // The last 128 bytes of the file as the batch leaves it before this plan (what an earlier removal
 // cut is gone), and, with before, the 128 bytes in front of them. Nothing for a file without a tag;
 // raises for a file shorter than a tag, as the tag test does (shorterIsUntagged: the removal's
-// view, where such a file merely has no tag). Read without moving the file's access time.
+// view, where such a file merely has no tag). Read without moving the file's access time; through
+// opened where the file is open already, its identity taken from that open.
 std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bool shorterIsUntagged,
-                                     std::optional<TagRecord>* before = nullptr)
+                                     std::optional<TagRecord>* before = nullptr, File* opened = nullptr)
 {
-    plan.identity = QueryFileIdentity(plan.path);
+    plan.identity = opened != nullptr ? opened->Identity() : QueryFileIdentity(plan.path);
     const std::int64_t cut = plan.identity ? batch.BytesCut(*plan.identity) : 0;
-    const FileTail tail = ReadTail(plan.path, static_cast<std::size_t>(cut + 2 * kTagSize), plan.walked);
+    const auto count = static_cast<std::size_t>(cut + 2 * kTagSize);
+    const FileTail tail = opened != nullptr ? TailOf(*opened, count) : ReadTail(plan.path, count, plan.walked);
     const std::int64_t size = tail.size - cut;
     if (size < kTagSize) {
         if (shorterIsUntagged)
@@ -71,37 +84,62 @@ std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bo
     return record;
 }
 
+// The run's open, made by its plan: the file opened for writing, as the write opens it, so that
+// the plan's look and the change go through one handle. Where the open is refused, the reason the
+// dry run gives (OpenRefusal), so that both tell the same; the open's own where that finds none.
+std::string OpenForTheWrite(FilePlan& plan, FileTimes times, std::optional<File>& opened)
+{
+    try {
+        opened.emplace(File::OpenExisting(plan.path, times == FileTimes::Keep ? AccessTime::Kept : AccessTime::Moves,
+                                          plan.walked));
+        return {};
+    } catch (const LinkNotFollowed&) {
+        throw;
+    } catch (const IoError& error) {
+        const std::string refusal = OpenRefusal(plan.path, true);
+        return refusal.empty() ? error.reason() : refusal;
+    }
+}
+
 // The test the tag write makes before it writes: the file opens for writing and is long enough.
 // Gives the file's tag as the batch leaves it (an earlier plan's record for a file tagged earlier),
-// or sets the plan to Fail and gives nothing.
-std::optional<std::optional<TagRecord>> TagBeforeWrite(FilePlan& plan, const BatchState& batch)
+// or sets the plan to Fail and gives nothing. opened: a run's plan, which opens the file for the
+// write and leaves it open there; nullptr: a dry run's, which asks without opening for writing.
+std::optional<std::optional<TagRecord>> TagBeforeWrite(FilePlan& plan, const BatchState& batch, FileTimes times,
+                                                       std::optional<File>* opened)
 {
-    if (IsWalkedLink(plan)) {
+    const bool renamedAway = batch.RenamedAway(plan.path);
+    // A run's open refuses a walked link itself; a look first only where no open follows.
+    if ((opened == nullptr || renamedAway) && IsWalkedLink(plan)) {
         plan = LinkSkipped(std::move(plan));
         return std::nullopt;
     }
     // The same file under another name, done already: nothing is there to do now.
-    if (batch.RenamedAway(plan.path)) {
+    if (renamedAway) {
         plan.action = FilePlan::Skip;
         plan.reason = kRenamedEarlierReason;
         return std::nullopt;
     }
-    if (const std::string refusal = OpenRefusal(plan.path, true); !refusal.empty()) {
-        plan = Failed(std::move(plan), refusal);
-        return std::nullopt;
-    }
     try {
-        std::optional<TagRecord> tag = TrailingTag(plan, batch, false);
+        const std::string refusal =
+            opened == nullptr ? OpenRefusal(plan.path, true) : OpenForTheWrite(plan, times, *opened);
+        if (!refusal.empty()) {
+            plan = Failed(std::move(plan), refusal);
+            return std::nullopt;
+        }
+        std::optional<TagRecord> tag =
+            TrailingTag(plan, batch, false, nullptr, opened != nullptr ? &**opened : nullptr);
         if (const TagRecord* earlier = plan.identity ? batch.WrittenRecord(*plan.identity) : nullptr)
             tag = *earlier;
         return tag;
     } catch (const LinkNotFollowed&) {
         plan = LinkSkipped(std::move(plan));
-        return std::nullopt;
     } catch (const IoError& error) {
         plan = Failed(std::move(plan), error.reason());
-        return std::nullopt;
     }
+    if (opened != nullptr)
+        opened->reset();
+    return std::nullopt;
 }
 
 // The transliterating rename after the write: to what, or why the file keeps its name.
@@ -131,13 +169,15 @@ void PlanRename(FilePlan& plan, const BatchState& batch)
 // file's last byte, and where the disk has none the append fails with the system's reason, so
 // the plan fails with it.
 // A dry run's earlier appends to the same disk count as made.
-FilePlan AppendOrFail(FilePlan plan, const BatchState& batch)
+// opened: the file as the run's plan opened it, asked through its handle.
+FilePlan AppendOrFail(FilePlan plan, const BatchState& batch, const File* opened)
 {
     plan.action = FilePlan::Write;
     if (plan.overwrite)
         return plan;
     const std::uint64_t taken = plan.identity ? batch.SpaceTaken(plan.identity->device) : 0;
-    SpaceAnswer space = SpaceRefusal(plan.path, kTagSize, taken);
+    SpaceAnswer space =
+        opened != nullptr ? SpaceRefusal(*opened, kTagSize, taken) : SpaceRefusal(plan.path, kTagSize, taken);
     plan.newBlockBytes = space.newBytes;
     if (!space.refusal.empty()) {
         plan = Failed(std::move(plan), std::move(space.refusal));
@@ -148,10 +188,10 @@ FilePlan AppendOrFail(FilePlan plan, const BatchState& batch)
 
 // What follows a write: the times given back, where asked (a failure there ends the file's work,
 // so that no rename follows), then the rename.
-void FollowWrite(FilePlan& plan, bool rename, FileTimes times, const BatchState& batch)
+void FollowWrite(FilePlan& plan, bool rename, FileTimes times, const BatchState& batch, const File* opened)
 {
     if (times == FileTimes::Keep)
-        plan.timesFailure = TimesRefusal(plan.path);
+        plan.timesFailure = opened != nullptr ? TimesRefusal(*opened) : TimesRefusal(plan.path);
     if (rename && plan.timesFailure.empty())
         PlanRename(plan, batch);
 }
@@ -358,7 +398,8 @@ std::optional<FilePlan> SkipUnlessMp3(const std::string& path, const JobOptions&
 }
 
 FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagRecord& base, bool v11,
-                      const JobOptions& options, const BatchState& batch, const WalkRoot* walked)
+                      const JobOptions& options, const BatchState& batch, const WalkRoot* walked,
+                      std::optional<File>* opened)
 {
     if (std::optional<FilePlan> skip = SkipUnlessMp3(path, options))
         return *skip;
@@ -376,18 +417,19 @@ FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagR
     plan.v11 = v11;
     const std::optional<AccessTimeKept> kept =
         options.times == FileTimes::Keep ? std::optional<AccessTimeKept>(std::in_place, path) : std::nullopt;
-    const auto tag = TagBeforeWrite(plan, batch);
+    const auto tag = TagBeforeWrite(plan, batch, options.times, opened);
     if (!tag)
         return plan;
     plan.overwrite = tag->has_value();
-    plan = AppendOrFail(std::move(plan), batch);
+    const File* file = opened != nullptr && opened->has_value() ? &**opened : nullptr;
+    plan = AppendOrFail(std::move(plan), batch, file);
     if (plan.action == FilePlan::Write)
-        FollowWrite(plan, settings.translitFileName, options.times, batch);
+        FollowWrite(plan, settings.translitFileName, options.times, batch, file);
     return plan;
 }
 
 FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOptions& options, const BatchState& batch,
-                     const WalkRoot* walked)
+                     const WalkRoot* walked, std::optional<File>* opened)
 {
     if (std::optional<FilePlan> skip = SkipUnlessMp3(path, options))
         return *skip;
@@ -396,7 +438,7 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
     plan.walked = walked;
     const std::optional<AccessTimeKept> kept =
         options.times == FileTimes::Keep ? std::optional<AccessTimeKept>(std::in_place, path) : std::nullopt;
-    const auto tag = TagBeforeWrite(plan, batch);
+    const auto tag = TagBeforeWrite(plan, batch, options.times, opened);
     if (!tag)
         return plan;
     const EditedTag edited = ApplyEdit(*tag, edit, NameToCp1251(FileNamePart(path)).cp1251);
@@ -405,9 +447,10 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
     plan.record = edited.record;
     plan.v11 = edited.v11;
     plan.overwrite = tag->has_value();
-    plan = AppendOrFail(std::move(plan), batch);
+    const File* file = opened != nullptr && opened->has_value() ? &**opened : nullptr;
+    plan = AppendOrFail(std::move(plan), batch, file);
     if (plan.action == FilePlan::Write)
-        FollowWrite(plan, edit.translitFileName, options.times, batch);
+        FollowWrite(plan, edit.translitFileName, options.times, batch, file);
     return plan;
 }
 

@@ -87,6 +87,11 @@ class PlanListener {
 public:
     virtual ~PlanListener() = default;
     virtual void Planned(const FilePlan& plan) = 0;
+    // Whether telling the last plan may have made the program wait (a print to a pipe or a
+    // terminal, which blocks when full), so that the disk may have changed before the run carries
+    // the plan out: the run then asks whether the path still names the file its plan opened. A
+    // listener that told nothing anywhere answers false, and the run goes on through the open file.
+    virtual bool MayHaveWaited() const { return true; }
 };
 
 // How a job walks its paths. The window takes the defaults, as the design has them.
@@ -191,10 +196,16 @@ private:
 // The tagging job's plan for one path: a complete new tag made from base (the job's record, with
 // title and track from the name when settings say so), or, with edit, the file's tag changed.
 // walked: the walk that listed path; a link in its place (or, on Windows, a file elsewhere) is a Skip.
+// opened: a run's plan, which opens the file for writing itself (its refusal is the plan's Fail, in
+// the words OpenRefusal gives a dry run), looks at it through that handle and leaves it open there
+// for WriteTag, so that the run opens each file once; nullptr (a dry run's plan): nothing is
+// opened for writing. opened is left filled only for a Write and for a Fail after the open (no
+// room for the tag, an edit that cannot be made).
 FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagRecord& base, bool v11,
-                      const JobOptions& options, const BatchState& batch, const WalkRoot* walked = nullptr);
+                      const JobOptions& options, const BatchState& batch, const WalkRoot* walked = nullptr,
+                      std::optional<File>* opened = nullptr);
 FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOptions& options, const BatchState& batch,
-                     const WalkRoot* walked = nullptr);
+                     const WalkRoot* walked = nullptr, std::optional<File>* opened = nullptr);
 
 // The removal job's plan for one path, as RemoveTag will meet it: every path is taken, whatever
 // its name; a folder is left alone; a file needs write access, or its read-only attribute cleared

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "processing/Quillmark_Processing.h"
 
+#include "platform/FileAccess.h"
 #include "platform/IoError.h"
+#include "platform/WalkRoot.h"
 #include "text/Paths.h"
 #include "text/TextCodec.h"
 #include "text/TextRoutines.h"
@@ -9,6 +11,7 @@
 #include "translit/Translit.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace quillmark {
 namespace {
@@ -33,6 +36,19 @@ void TellLinkSkipped(const JobOptions& options, const std::string& path, const W
     options.listener->Planned(skipped);
 }
 
+// Whether path still names the file its plan opened. The plan was told before the change, and the
+// telling may take time (a print that waits on a full pipe) in which another file, or a link, can
+// be put in the path's place: a named path then leads the change to what it names now, a walked
+// one to its skip. Where nothing may have waited in between, nothing is asked.
+bool StillNamedBy(const std::string& path, const File& opened, const JobOptions& options)
+{
+    if (options.listener == nullptr || !options.listener->MayHaveWaited())
+        return true;
+    const std::optional<FileIdentity> now = QueryFileIdentity(path);
+    const std::optional<FileIdentity> planned = opened.Identity();
+    return now && planned && now->device == planned->device && now->number == planned->number;
+}
+
 // The walk of the tagging and edit jobs: plan each path, tell the plan, carry it out.
 template <typename PlanFor>
 JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, const JobOptions& options,
@@ -51,7 +67,9 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
     };
     for (int i = 0; i < files.Count(); ++i) {
         const std::string path = files.Path(i);
-        const FilePlan plan = planFor(path, batch, files.WalkedFrom(i));
+        // A run's plan opens the file for the write: one open answers the plan and makes the change.
+        std::optional<File> opened;
+        const FilePlan plan = planFor(path, batch, files.WalkedFrom(i), options.dryRun ? nullptr : &opened);
         if (options.listener)
             options.listener->Planned(plan);
         if (options.dryRun) {
@@ -73,18 +91,25 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
             continue;
         }
         TagWriteResult written;
-        try {
-            // It tests for a tag again under its own handle: the file may have changed since the plan.
-            written = WriteTag(path, plan.record, options.times, plan.walked);
-        } catch (const LinkNotFollowed&) {
-            // A link put in the walked file's place since the plan: skipped, as the plan skips one.
-            TellLinkSkipped(options, path, plan.walked);
-            continue;
-        } catch (const IoError& error) {
-            if (!options.goOnPastFailures)
-                throw;
-            concluded(failure(path, error.reason(), PartDone::Nothing));
-            continue;
+        if (StillNamedBy(path, *opened, options)) {
+            // The plan read the file's end through this handle: the record goes where that read
+            // found the tag, or after the last byte it saw.
+            written = WriteTag(*opened, plan.overwrite, plan.record, options.times);
+        } else {
+            opened.reset();
+            try {
+                // Another file in the path's place: tested for a tag under a handle of its own.
+                written = WriteTag(path, plan.record, options.times, plan.walked);
+            } catch (const LinkNotFollowed&) {
+                // A link put in the walked file's place since the plan: skipped, as the plan skips one.
+                TellLinkSkipped(options, path, plan.walked);
+                continue;
+            } catch (const IoError& error) {
+                if (!options.goOnPastFailures)
+                    throw;
+                concluded(failure(path, error.reason(), PartDone::Nothing));
+                continue;
+            }
         }
         if (!written) {
             concluded(failure(path, written.failure, PartDone::Nothing));
@@ -132,8 +157,9 @@ JobCounts WriteTagsAs(const TagSettings& settings, const DroppedFiles& files, Me
 {
     TagRecord record = BuildTagRecord(settings, v11);
     return RunTagging(files, box, failed, options, v11 ? "Nothing to do" : "Info",
-                      [&](const std::string& path, const BatchState& batch, const WalkRoot* walked) {
-                          return PlanTagWrite(path, settings, record, v11, options, batch, walked);
+                      [&](const std::string& path, const BatchState& batch, const WalkRoot* walked,
+                          std::optional<File>* opened) {
+                          return PlanTagWrite(path, settings, record, v11, options, batch, walked, opened);
                       });
 }
 
@@ -182,8 +208,9 @@ JobCounts EditTags(const TagEdit& edit, const DroppedFiles& files, MessageBox& b
                    const JobOptions& options)
 {
     return RunTagging(files, box, failed, options, "Info",
-                      [&](const std::string& path, const BatchState& batch, const WalkRoot* walked) {
-                          return PlanTagEdit(path, edit, options, batch, walked);
+                      [&](const std::string& path, const BatchState& batch, const WalkRoot* walked,
+                          std::optional<File>* opened) {
+                          return PlanTagEdit(path, edit, options, batch, walked, opened);
                       });
 }
 

@@ -326,6 +326,14 @@ TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTi
     return WriteRecord(file, tagged ? size - kTagSize : size, tagged, record, times);
 }
 
+TagWriteResult WriteTag(File& file, bool endsInTag, const TagRecord& record, FileTimes times)
+{
+    const std::int64_t size = file.SizeWhenOpened();
+    if (endsInTag && size < kTagSize)
+        return {"position before the start of the file", {}};
+    return WriteRecord(file, endsInTag ? size - kTagSize : size, endsInTag, record, times);
+}
+
 RemovalTarget FindRemovalTarget(const std::string& path, const WalkRoot* walked)
 {
     RemovalTarget target{path, KindOf(path), {}};

@@ -134,6 +134,12 @@ TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, Fi
 TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update,
                         const WalkRoot* walked = nullptr);
 
+// WriteTag on a file opened already (File::OpenExisting, with AccessTime::Kept where the times are
+// kept) whose end was read through this same handle: endsInTag is what that read found at the size
+// the file was opened with, so the record goes over that tag or after that last byte. Closes the
+// file; every failure is answered.
+TagWriteResult WriteTag(File& file, bool endsInTag, const TagRecord& record, FileTimes times = FileTimes::Update);
+
 // What a removal meets at a path, as RemoveTag and the removal's plan both see it: the path the
 // work is done at (a Windows link's target, whose attributes are the file's, so that the link stays
 // a link; Linux asks through the link anyway), what is there, and why it cannot be worked on.

@@ -242,7 +242,7 @@ measure() {
   shift 4
   (cd "$corpus" && eval "$prepare") >/dev/null
   if ! (cd "$corpus" && eval "$command") >"$work/run.log" 2>&1; then
-    say "$task / $tool: the command failed, left out:"; sed 's/^/    /' "$work/run.log" | head -5
+    say "$task / $tool: the command failed, left out:"; head -5 "$work/run.log" | sed 's/^/    /'
     is_ours_or_floor "$tool" && ours_wrong=1
     return 0
   fi
@@ -251,12 +251,12 @@ measure() {
     local named
     named=$(grep -o '[0-9][0-9]*\.mp3' "$work/run.log" | sort -u | wc -l)
     if [ "$named" != "$files" ]; then
-      say "$task / $tool: its output names $named of the $files files, left out:"; sed 's/^/    /' "$work/run.log" | head -5
+      say "$task / $tool: its output names $named of the $files files, left out:"; head -5 "$work/run.log" | sed 's/^/    /'
       is_ours_or_floor "$tool" && ours_wrong=1
       return 0
     fi
   elif ! (cd "$corpus" && "$check" "$@") >"$work/check.log" 2>&1; then
-    say "$task / $tool: wrong result, left out:"; sed 's/^/    /' "$work/check.log" | head -5
+    say "$task / $tool: wrong result, left out:"; head -5 "$work/check.log" | sed 's/^/    /'
     is_ours_or_floor "$tool" && ours_wrong=1
     return 0
   fi
@@ -313,7 +313,8 @@ if wants show; then
 measure show "C floor" ":" "$work/look show *.mp3" --output
 measure show "quillmark-cli" ":" "$cli show *.mp3" --output
 if have id3tool id3tool; then measure show "id3tool" ":" "id3tool *.mp3" --output; fi
-if have mp3info mp3info; then measure show "mp3info" ":" "mp3info *.mp3" --output; fi
+# mp3info exits 1 when a file has no tag, which half of them have not.
+if have mp3info mp3info; then measure show "mp3info" ":" "mp3info *.mp3; true" --output; fi
 fi
 if wants detect; then
 measure detect "C floor" ":" "$work/look detect *.mp3" --output

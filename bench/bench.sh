@@ -241,22 +241,23 @@ measure() {
   local task=$1 tool=$2 prepare=$3 command=$4
   shift 4
   (cd "$corpus" && eval "$prepare") >/dev/null
-  if ! (cd "$corpus" && eval "$command") >"$work/run.log" 2>&1; then
-    say "$task / $tool: the command failed, left out:"; head -5 "$work/run.log" | sed 's/^/    /'
+  # Standard output and error apart: interleaved, the one's blocks would cut the other's names.
+  if ! (cd "$corpus" && eval "$command") >"$work/run.log" 2>"$work/run.err"; then
+    say "$task / $tool: the command failed, left out:"; cat "$work/run.err" "$work/run.log" | head -5 | sed 's/^/    /' || true
     is_ours_or_floor "$tool" && ours_wrong=1
     return 0
   fi
   if [ "$1" = --output ]; then
     # A job that only reads: its output names every file of the corpus.
     local named
-    named=$(grep -o '[0-9][0-9]*\.mp3' "$work/run.log" | sort -u | wc -l)
+    named=$(cat "$work/run.log" "$work/run.err" | grep -o '[0-9][0-9]*\.mp3' | sort -u | wc -l)
     if [ "$named" != "$files" ]; then
-      say "$task / $tool: its output names $named of the $files files, left out:"; head -5 "$work/run.log" | sed 's/^/    /'
+      say "$task / $tool: its output names $named of the $files files, left out:"; head -5 "$work/run.log" | sed 's/^/    /' || true
       is_ours_or_floor "$tool" && ours_wrong=1
       return 0
     fi
   elif ! (cd "$corpus" && "$check" "$@") >"$work/check.log" 2>&1; then
-    say "$task / $tool: wrong result, left out:"; head -5 "$work/check.log" | sed 's/^/    /'
+    say "$task / $tool: wrong result, left out:"; head -5 "$work/check.log" | sed 's/^/    /' || true
     is_ours_or_floor "$tool" && ours_wrong=1
     return 0
   fi

@@ -74,17 +74,22 @@ time_of() {  # command [prepare]
     "cd $corpus && $1" >"$work/hyperfine.log" 2>&1 || { echo "wine bench: $1 failed:" >&2; tail -5 "$work/hyperfine.log" >&2; exit 1; }
   awk -F, 'NR == 2 { print $4 }' "$work/t.csv"
 }
+fail() { echo "wine bench: $1 failed" >&2; exit 1; }
 check() {  # tool [expected]: every file as expected, by default the audio alone
   local f
   for f in "$corpus"/*.mp3; do cmp -s "$f" "${2:-$work/audio}" || { echo "wine bench: $1 left $f wrong" >&2; exit 1; }; done
 }
-(cd "$corpus" && eval "$restore_half" && eval "\"$wine_run\" \"$work/floor.exe\" \"$work/new.tag\" $floor_files") &&
-  check "floor.exe" "$work/tagged"
-(cd "$corpus" && eval "$restore_half" && eval "\"$wine_run\" \"$build/quillmark-cli.exe\" tag $tag_values $ours_files" >/dev/null) &&
-  check "quillmark-cli.exe tag" "$work/tagged"
-(cd "$corpus" && eval "$restore" && eval "\"$wine_run\" \"$work/cut.exe\" $floor_files") && check "cut.exe"
-(cd "$corpus" && eval "$restore" && eval "\"$wine_run\" \"$build/quillmark-cli.exe\" strip $ours_files" >/dev/null) &&
-  check quillmark-cli.exe
+(cd "$corpus" && eval "$restore_half" && eval "\"$wine_run\" \"$work/floor.exe\" \"$work/new.tag\" $floor_files") ||
+  fail floor.exe
+check "floor.exe" "$work/tagged"
+(cd "$corpus" && eval "$restore_half" && eval "\"$wine_run\" \"$build/quillmark-cli.exe\" tag $tag_values $ours_files" >/dev/null) ||
+  fail "quillmark-cli.exe tag"
+check "quillmark-cli.exe tag" "$work/tagged"
+(cd "$corpus" && eval "$restore" && eval "\"$wine_run\" \"$work/cut.exe\" $floor_files") || fail cut.exe
+check cut.exe
+(cd "$corpus" && eval "$restore" && eval "\"$wine_run\" \"$build/quillmark-cli.exe\" strip $ours_files" >/dev/null) ||
+  fail "quillmark-cli.exe strip"
+check quillmark-cli.exe
 start=$(time_of "$wine_run $work/cut.exe")
 tag_floor=$(time_of "$wine_run $work/floor.exe $work/new.tag $floor_files" "$restore_half")
 tag_ours=$(time_of "$wine_run $build/quillmark-cli.exe tag $tag_values $ours_files" "$restore_half")

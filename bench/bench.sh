@@ -50,7 +50,7 @@ while [ $# -gt 0 ]; do
     --only) only=$2; shift 2 ;;
     --smoke) smoke=1; shift ;;
     --recursive) recursive=1; shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '3,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench: unknown argument $1" >&2; exit 2 ;;
   esac
 done

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Times quillmark-cli tag and strip on a corpus of MP3 files against floors written in C and the
-# Debian tools people would pick instead, after checking that every tool's result is right.
+# Times quillmark-cli tag, edit, show, detect and strip on a corpus of MP3 files against floors
+# written in C and the Debian tools people would pick instead, after checking that every tool's
+# result is right.
 #
 #   bash bench/bench.sh [--files N] [--size MB | --size-kb KB] [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER]
-#                       [--only tag|strip] [--recursive]
+#                       [--only JOB[,JOB...]] [--recursive]      JOB: tag, edit, show, detect, strip
+#   bash bench/bench.sh --full [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER] [--only ...]
+#                       20,000 files of 8 KB, then 500 of 4 MB; each job against its floor and
+#                       its fastest peer at both sizes
 #   bash bench/bench.sh --smoke [--cli PATH]    10 small files, correctness only, no network
 #
-# Defaults: 1000 files of 4 MB, half of them tagged, medians of 30 runs for tagging (a run takes
-# some 20 ms, where this machine's noise is large) and of 5 for removal. Missing peers
-# (id3tool, id3v2, mp3info) and hyperfine are installed from Debian first; a peer that cannot be
-# installed is left out, and without hyperfine a loop of `date` does the timing.
+# Defaults: 1000 files of 4 MB, half of them tagged, medians of 30 runs for the jobs that write a
+# tag or read (a run takes some 20 ms, where this machine's noise is large) and of 5 for removal
+# (--full: 10 and 3). Missing peers (id3tool, id3v2, mp3info) and hyperfine are installed from
+# Debian first; a peer that cannot be installed is left out, and without hyperfine a loop of
+# `date` does the timing. mediainfo, a peer for detect, is used only when already installed.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,6 +30,10 @@ smoke=0
 cli=""
 parent=${TMPDIR:-/tmp}
 only=""
+full=0
+runs_given=""
+tag_runs_given=""
+rows=""     # --rows FILE: each timing is also added to FILE, as SIZE|FILES|JOB|TOOL|SECONDS (for --full)
 recursive=0  # quillmark-cli walks the corpus's folder itself (--recursive .) instead of taking *.mp3
 
 while [ $# -gt 0 ]; do
@@ -32,17 +41,54 @@ while [ $# -gt 0 ]; do
     --files) files=$2; shift 2 ;;
     --size) size_mb=$2; shift 2 ;;
     --size-kb) size_kb=$2; shift 2 ;;
-    --runs) runs=$2; shift 2 ;;
-    --tag-runs) tag_runs=$2; shift 2 ;;
+    --runs) runs=$2; runs_given=$2; shift 2 ;;
+    --tag-runs) tag_runs=$2; tag_runs_given=$2; shift 2 ;;
+    --full) full=1; shift ;;
+    --rows) rows=$2; shift 2 ;;
     --cli) cli=$2; shift 2 ;;
     --dir) parent=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
     --smoke) smoke=1; shift ;;
     --recursive) recursive=1; shift ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '3,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench: unknown argument $1" >&2; exit 2 ;;
   esac
 done
+
+wants() {  # job: whether this run times it
+  [ -z "$only" ] || [[ ",$only," == *",$1,"* ]]
+}
+
+# Both sizes in one run: this script once per corpus, then one table of the ratios.
+if [ "$full" = 1 ]; then
+  table=$(mktemp "${TMPDIR:-/tmp}/quillmark-bench-rows-XXXXXX")
+  trap 'rm -f "$table"' EXIT
+  pass=(--runs "${runs_given:-3}" --tag-runs "${tag_runs_given:-10}" --rows "$table")
+  [ -n "$cli" ] && pass+=(--cli "$cli")
+  [ -n "$only" ] && pass+=(--only "$only")
+  pass+=(--dir "$parent")
+  bash "$0" --files 20000 --size-kb 8 "${pass[@]}"
+  bash "$0" --files 500 --size 4 "${pass[@]}"
+  echo
+  echo "both corpora: quillmark-cli against the floor of each job and the fastest peer"
+  printf '%-18s %-7s %9s %9s %8s %-14s %9s %8s\n' corpus job ours floor "x floor" "fastest peer" seconds "x peer"
+  awk -F'|' '
+    { key = $2 " x " $1 "|" $3; if (!(key in seen)) { seen[key] = 1; order[++n] = key }
+      if ($4 == "quillmark-cli") ours[key] = $5
+      else if ($4 == "C floor" || $4 == "durable cut") floor[key] = $5
+      else if (!(key in peer) || $5 < peer[key]) { peer[key] = $5; peername[key] = $4 } }
+    END {
+      for (i = 1; i <= n; ++i) {
+        key = order[i]; split(key, part, "|")
+        split(part[1], corpus, " x "); label = corpus[1] " x " corpus[2] " B"
+        xf = (key in ours && floor[key] > 0) ? sprintf("%.2f", ours[key] / floor[key]) : "-"
+        xp = (key in ours && key in peer && peer[key] > 0) ? sprintf("%.2f", ours[key] / peer[key]) : "-"
+        printf "%-18s %-7s %9.4f %9.4f %8s %-14s %9s %8s\n", label, part[2], ours[key], floor[key], xf,
+          (key in peer) ? peername[key] : "-", (key in peer) ? sprintf("%.4f", peer[key]) : "-", xp
+      }
+    }' "$table"
+  exit 0
+fi
 
 if [ "$smoke" = 1 ]; then
   files=10
@@ -99,6 +145,8 @@ fi
 "$cc" -O2 -o "$work/floor" "$here/floor.c"
 "$cc" -O2 -o "$work/check" "$here/check.c"
 "$cc" -O2 -o "$work/cut" "$here/cut.c"
+"$cc" -O2 -o "$work/edit" "$here/edit.c"
+"$cc" -O2 -o "$work/look" "$here/look.c"
 floor=$work/floor
 check=$work/check
 
@@ -140,6 +188,8 @@ title="Bench Title"; artist="Bench Artist"; album="Bench Album"; year=2003; comm
 { printf 'TAG'; pad "$title" 30; pad "$artist" 30; pad "$album" 30; printf '%s' "$year"; pad "$comment" 30
   printf '\021'; } >"$work/new.tag"
 { printf 'TAG'; pad "Old title" 30; pad "Old artist" 95; } >"$work/old.tag"
+# The old tag once edit has changed its artist: every other byte as it was.
+{ printf 'TAG'; pad "Old title" 30; pad "$artist" 95; } >"$work/edited.tag"
 
 names=()
 for i in $(seq -w 1 "$files"); do
@@ -184,31 +234,45 @@ median_of() {
 }
 
 ours_wrong=0
+is_ours_or_floor() { [[ $1 == quillmark-cli* || $1 == "C floor" || $1 == "durable cut" ]]; }
+floor_of() { if [ "$1" = strip ]; then echo "durable cut"; else echo "C floor"; fi; }
 # measure TASK TOOL PREPARE COMMAND CHECK...: runs COMMAND once, checks the corpus, then times it.
 measure() {
   local task=$1 tool=$2 prepare=$3 command=$4
   shift 4
   (cd "$corpus" && eval "$prepare") >/dev/null
-  if ! (cd "$corpus" && eval "$command") >"$work/run.log" 2>&1; then
-    say "$task / $tool: the command failed, left out:"; sed 's/^/    /' "$work/run.log" | head -5
-    [[ $tool == quillmark-cli* || $tool == "C floor" ]] && ours_wrong=1
+  # Standard output and error apart: interleaved, the one's blocks would cut the other's names.
+  if ! (cd "$corpus" && eval "$command") >"$work/run.log" 2>"$work/run.err"; then
+    say "$task / $tool: the command failed, left out:"; cat "$work/run.err" "$work/run.log" | head -5 | sed 's/^/    /' || true
+    is_ours_or_floor "$tool" && ours_wrong=1
     return 0
   fi
-  if ! (cd "$corpus" && "$check" "$@") >"$work/check.log" 2>&1; then
-    say "$task / $tool: wrong result, left out:"; sed 's/^/    /' "$work/check.log" | head -5
-    [[ $tool == quillmark-cli* || $tool == "C floor" ]] && ours_wrong=1
+  if [ "$1" = --output ]; then
+    # A job that only reads: its output names every file of the corpus.
+    local named
+    named=$(cat "$work/run.log" "$work/run.err" | grep -o '[0-9][0-9]*\.mp3' | sort -u | wc -l)
+    if [ "$named" != "$files" ]; then
+      say "$task / $tool: its output names $named of the $files files, left out:"; head -5 "$work/run.log" | sed 's/^/    /' || true
+      is_ours_or_floor "$tool" && ours_wrong=1
+      return 0
+    fi
+  elif ! (cd "$corpus" && "$check" "$@") >"$work/check.log" 2>&1; then
+    say "$task / $tool: wrong result, left out:"; head -5 "$work/check.log" | sed 's/^/    /' || true
+    is_ours_or_floor "$tool" && ours_wrong=1
     return 0
   fi
-  local count=$runs
-  [ "$task" = tag ] && count=$tag_runs
-  results+=("$task|$tool|$(median_of "$count" "$prepare" "$command")")
+  local count=$tag_runs secs
+  [ "$task" = strip ] && count=$runs
+  secs=$(median_of "$count" "$prepare" "$command")
+  results+=("$task|$tool|$secs")
+  [ -z "$rows" ] || echo "$audio_size|$files|$task|$tool|$secs" >>"$rows"
 }
 
 q() { printf '%q' "$1"; }
 tag_values="--title $(q "$title") --artist $(q "$artist") --album $(q "$album") --year $year --comment $comment --genre $genre"
 
 peers_skipped=()
-if [ "$only" != strip ]; then
+if wants tag; then
 measure tag "C floor" "$restore_half_tagged" "$floor $work/new.tag *.mp3" \
   "$audio" --exact "$work/new.tag" "${names[@]}"
 measure tag "quillmark-cli" "$restore_half_tagged" "$cli tag $tag_values *.mp3" \
@@ -230,9 +294,40 @@ if have mp3info mp3info; then
 else peers_skipped+=(mp3info); fi
 fi
 
+# Edit changes one field of tagged files and keeps every other byte of their tags.
+if wants edit; then
+measure edit "C floor" "$restore_all_tagged" "$work/edit $(q "$artist") *.mp3" \
+  "$audio" --exact "$work/edited.tag" "${names[@]}"
+measure edit "quillmark-cli" "$restore_all_tagged" "$cli edit --artist $(q "$artist") *.mp3" \
+  "$audio" --exact "$work/edited.tag" "${names[@]}"
+if have id3tool id3tool; then
+  measure edit "id3tool -r" "$restore_all_tagged" "id3tool -r $(q "$artist") *.mp3" \
+    "$audio" --fields "Old title" "$artist" "${names[@]}"
+elif ! wants tag; then peers_skipped+=(id3tool); fi
+fi
+
+# Show and detect only read: the half-tagged corpus once, then no preparation between runs.
+if wants show || wants detect; then
+  (cd "$corpus" && eval "$restore_half_tagged")
+fi
+if wants show; then
+measure show "C floor" ":" "$work/look show *.mp3" --output
+measure show "quillmark-cli" ":" "$cli show *.mp3" --output
+if have id3tool id3tool; then measure show "id3tool" ":" "id3tool *.mp3" --output; fi
+# mp3info exits 1 when a file has no tag, which half of them have not.
+if have mp3info mp3info; then measure show "mp3info" ":" "mp3info *.mp3; true" --output; fi
+fi
+if wants detect; then
+measure detect "C floor" ":" "$work/look detect *.mp3" --output
+measure detect "quillmark-cli" ":" "$cli detect *.mp3" --output
+if command -v mediainfo >/dev/null 2>&1; then
+  measure detect "mediainfo" ":" "mediainfo *.mp3" --output
+fi
+fi
+
 # The removal cuts each file in place and has every cut on the disk before it reports; the floor
 # does the same with one fdatasync a file.
-if [ "$only" != tag ]; then
+if wants strip; then
 measure strip "durable cut" "$restore_all_tagged" "$work/cut *.mp3" "$audio" --none "${names[@]}"
 if [ "$recursive" = 1 ]; then ours_files="--recursive ."; else ours_files="*.mp3"; fi
 measure strip "quillmark-cli" "$restore_all_tagged" "$cli strip $ours_files" "$audio" --none "${names[@]}"
@@ -255,19 +350,13 @@ seconds_of() {  # task, tool
 }
 ratio() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }' || echo "-"; }
 
-floor_s=$(seconds_of tag "C floor")
-cut_s=$(seconds_of strip "durable cut")
 echo
 if [ "$use_hyperfine" = 1 ]; then timer="hyperfine"; else timer="date loop"; fi
-echo "$files files of $audio_size bytes, median of $tag_runs run(s) for tag, $runs for strip ($timer)"
-printf '%-6s %-16s %10s %10s\n' task tool seconds "x floor"
+echo "$files files of $audio_size bytes, median of $tag_runs run(s) for tag, edit, show and detect, $runs for strip ($timer)"
+printf '%-6s %-16s %10s %10s\n' job tool seconds "x floor"
 for row in "${results[@]}"; do
   IFS='|' read -r task tool secs <<<"$row"
-  if [ "$task" = tag ]; then
-    printf '%-6s %-16s %10.4f %10s\n' "$task" "$tool" "$secs" "$(ratio "$secs" "$floor_s")"
-  else
-    printf '%-6s %-16s %10.4f %10s\n' "$task" "$tool" "$secs" "$(ratio "$secs" "$cut_s")"
-  fi
+  printf '%-6s %-16s %10.4f %10s\n' "$task" "$tool" "$secs" "$(ratio "$secs" "$(seconds_of "$task" "$(floor_of "$task")")")"
 done
 
 if [ "$ours_wrong" = 1 ]; then
@@ -279,25 +368,26 @@ if [ "$smoke" = 1 ]; then
   exit 0
 fi
 
+# Each job against its floor (within 1.3 times) and its fastest peer (faster than it).
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r != "-" && r <= t) ? "met" : "missed" }'; }
-ours_tag=$(seconds_of tag "quillmark-cli")
-ours_strip=$(seconds_of strip "quillmark-cli")
 echo
-if [ "$only" != strip ]; then
-  r=$(ratio "$ours_tag" "$floor_s"); echo "tag:   quillmark-cli / C floor = $r (target <= 1.30): $(verdict "$r" 1.30)"
+for job in tag edit show detect strip; do
+  wants "$job" || continue
+  ours=$(seconds_of "$job" "quillmark-cli")
+  floor_name=$(floor_of "$job")
+  r=$(ratio "$ours" "$(seconds_of "$job" "$floor_name")")
+  printf '%-7s quillmark-cli / %s = %s (target <= 1.30): %s\n' "$job:" "$floor_name" "$r" "$(verdict "$r" 1.30)"
+  fastest="" fastest_s=""
   for row in "${results[@]}"; do
     IFS='|' read -r task tool secs <<<"$row"
-    if [ "$task" = tag ] && [ "$tool" != "C floor" ] && [ "$tool" != "quillmark-cli" ]; then
-      r=$(ratio "$ours_tag" "$secs"); echo "tag:   quillmark-cli / $tool = $r (target < 1): $(verdict "$r" 0.999999)"
+    [ "$task" = "$job" ] || continue
+    is_ours_or_floor "$tool" && continue
+    if [ -z "$fastest_s" ] || awk -v a="$secs" -v b="$fastest_s" 'BEGIN { exit !(a < b) }'; then
+      fastest=$tool fastest_s=$secs
     fi
   done
-fi
-if [ "$only" != tag ]; then
-  r=$(ratio "$ours_strip" "$cut_s"); echo "strip: quillmark-cli / durable cut = $r (target <= 1.30): $(verdict "$r" 1.30)"
-  for row in "${results[@]}"; do
-    IFS='|' read -r task tool secs <<<"$row"
-    if [ "$task" = strip ] && [ "$tool" != "durable cut" ] && [ "$tool" != "quillmark-cli" ]; then
-      r=$(ratio "$ours_strip" "$secs"); echo "strip: quillmark-cli / $tool = $r (target < 1): $(verdict "$r" 0.999999)"
-    fi
-  done
-fi
+  if [ -n "$fastest" ]; then
+    r=$(ratio "$ours" "$fastest_s")
+    printf '%-7s quillmark-cli / fastest peer (%s) = %s (target < 1): %s\n' "$job:" "$fastest" "$r" "$(verdict "$r" 0.999999)"
+  fi
+done

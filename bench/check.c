@@ -4,6 +4,8 @@
  *   check AUDIO --exact RECORD FILE...   the audio, then exactly the 128 bytes of RECORD
  *   check AUDIO --title TITLE FILE...    the audio, then a tag whose title begins with TITLE
  *                                        (other tools pad fields with blanks, not zeros)
+ *   check AUDIO --fields TITLE ARTIST FILE...  the audio, then a tag whose title begins with
+ *                                        TITLE and whose artist begins with ARTIST
  *   check AUDIO --none FILE...           the audio alone, no tag
  * Prints each file that fails and exits 1 when any did. */
 #include <fcntl.h>
@@ -41,7 +43,7 @@ static char* ReadAll(const char* path, size_t* size)
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        fprintf(stderr, "usage: check AUDIO --exact RECORD | --title TITLE | --none FILE...\n");
+        fprintf(stderr, "usage: check AUDIO --exact RECORD | --title TITLE | --fields TITLE ARTIST | --none FILE...\n");
         return 2;
     }
     size_t audioSize = 0, recordSize = 0;
@@ -49,6 +51,7 @@ int main(int argc, char** argv)
     const char* mode = argv[2];
     const char* record = NULL;
     const char* title = NULL;
+    const char* artist = NULL;
     int first = 4;
     if (strcmp(mode, "--exact") == 0) {
         record = ReadAll(argv[3], &recordSize);
@@ -58,6 +61,10 @@ int main(int argc, char** argv)
         }
     } else if (strcmp(mode, "--title") == 0) {
         title = argv[3];
+    } else if (strcmp(mode, "--fields") == 0 && argc > 4) {
+        title = argv[3];
+        artist = argv[4];
+        first = 5;
     } else if (strcmp(mode, "--none") == 0) {
         first = 3;
     } else {
@@ -80,6 +87,8 @@ int main(int argc, char** argv)
             problem = "tag bytes differ";
         else if (title && (memcmp(tail, "TAG", 3) != 0 || strncmp(tail + 3, title, strlen(title)) != 0))
             problem = "no tag with the expected title";
+        else if (artist && strncmp(tail + 33, artist, strlen(artist)) != 0)
+            problem = "no tag with the expected artist";
         if (problem) {
             printf("%s: %s (%zu bytes)\n", argv[i], problem, size);
             failed = 1;

@@ -1,27 +1,58 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The largest resident memory of quillmark-cli over a batch of N files (default 100,000) found by
-# its own walk (--recursive) under a folder whose path is 88 characters long: tag, then strip,
-# each as one process. The files are small (one tagless byte pattern each), so what is measured
-# is the batch, not the audio. Needs the Linux build (build/ or $QUILLMARK_BUILD_DIR).
-#   bash bench/walk-memory.sh [N]
+# The largest resident memory of quillmark-cli over batches of files found by its own walk
+# (--recursive) under a folder whose path is 88 characters long: tag, then strip, each as one
+# process, at 1,000 and 100,000 files and at each --files N given (1000000 for a million), then
+# what each file added between two sizes, which is flat when the memory grows with the names
+# alone. The files are small (one tagless byte pattern each), so what is measured is the batch,
+# not the audio. Needs the Linux build (build/ or $QUILLMARK_BUILD_DIR).
+#   bash bench/walk-memory.sh [--files N]...
+#   bash bench/walk-memory.sh N              N files alone
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${QUILLMARK_BUILD_DIR:-$root/build}
-count=${1:-100000}
+sizes=(1000 100000)
+while [ $# -gt 0 ]; do
+  case $1 in
+    --files) sizes+=("$2"); shift 2 ;;
+    [0-9]*) sizes=("$1"); shift ;;
+    *) echo "walk-memory: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+mapfile -t sizes < <(printf '%s\n' "${sizes[@]}" | sort -n -u)
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmark-walk-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 folder=$work/$(printf 'm%.0s' $(seq 1 $(( 88 - ${#work} - 1 ))))
 mkdir -p "$folder"
 head -c 1000 /dev/urandom > "$work/song"
-(cd "$folder" && seq -w 0 $(( count - 1 )) | sed 's/$/.mp3/' | xargs -n 1000 sh -c 'for f; do cp ../song "$f"; done' sh)
 peak() {
   /usr/bin/time -f '%M' -o "$work/kib" "$build/quillmark-cli" "$@" >/dev/null
-  echo "$(cat "$work/kib")"
+  cat "$work/kib"
 }
-tagged=$(peak tag --recursive --artist Benchmark "$folder")
-stripped=$(peak strip --recursive "$folder")
-printf '%s files under a folder of %s characters; largest resident memory of quillmark-cli\n' "$count" "${#folder}"
-printf 'tag --recursive    %8s KiB\n' "$tagged"
-printf 'strip --recursive  %8s KiB\n' "$stripped"
+# The folder grows from one size to the next; each strip leaves every file tagless again.
+made=0
+rows=()
+for count in "${sizes[@]}"; do
+  # tee writes a thousand copies a process: a million files take seconds, not a million cp's.
+  (cd "$folder" && seq "$made" $(( count - 1 )) | awk '{ printf "%07d.mp3\n", $1 }' |
+     xargs -n 1000 sh -c 'tee "$@" <../song >/dev/null' sh)
+  made=$count
+  rows+=("$count $(peak tag --recursive --artist Benchmark "$folder") $(peak strip --recursive "$folder")")
+done
+printf 'files under a folder of %s characters; largest resident memory of quillmark-cli\n' "${#folder}"
+printf '%10s %14s %14s\n' files "tag KiB" "strip KiB"
+for row in "${rows[@]}"; do
+  read -r count tagged stripped <<<"$row"
+  printf '%10s %14s %14s\n' "$count" "$tagged" "$stripped"
+done
+if [ ${#rows[@]} -gt 1 ]; then
+  echo "bytes each file added between two sizes"
+  printf '%21s %14s %14s\n' files tag strip
+  for (( i = 1; i < ${#rows[@]}; ++i )); do
+    read -r a ta sa <<<"${rows[i - 1]}"
+    read -r b tb sb <<<"${rows[i]}"
+    awk -v a="$a" -v b="$b" -v ta="$ta" -v tb="$tb" -v sa="$sa" -v sb="$sb" \
+      'BEGIN { printf "%21s %14.0f %14.0f\n", a " to " b, (tb - ta) * 1024 / (b - a), (sb - sa) * 1024 / (b - a) }'
+  done
+fi

@@ -261,7 +261,7 @@ EditedTag ApplyEdit(const std::optional<TagRecord>& existing, const TagEdit& edi
 const TagRecord* BatchState::WrittenRecord(const FileIdentity& identity) const
 {
     const auto found = written_.find(KeyOf(identity));
-    return found == written_.end() ? nullptr : &found->second;
+    return found == written_.end() ? nullptr : &records_[found->second];
 }
 
 void BatchState::Appended(const FilePlan& plan)
@@ -279,7 +279,7 @@ std::uint64_t BatchState::SpaceTaken(std::uint64_t device) const
 std::int64_t BatchState::BytesCut(const FileIdentity& identity) const
 {
     const auto found = cut_.find(KeyOf(identity));
-    return found == cut_.end() ? 0 : found->second;
+    return found == cut_.end() ? 0 : static_cast<std::int64_t>(found->second) * kTagSize;
 }
 
 BatchState::EntryKey BatchState::EntryKeyOf(const EntryInFolder& entry, const std::string& path)
@@ -314,20 +314,28 @@ bool BatchState::NameTaken(const std::string& path) const
 
 void BatchState::Written(const FilePlan& plan, const std::string& renamedTo)
 {
-    if (plan.identity)
-        written_[KeyOf(*plan.identity)] = plan.record;
-    if (!renamedTo.empty()) {
-        // The rename moves the path's own entry: a link is renamed, not its target.
-        renamedAway_.insert(OwnEntryKey(plan.path));
-        taken_.insert(OwnEntryKey(renamedTo));
-        renamedAway_.erase(OwnEntryKey(renamedTo));
+    if (plan.identity) {
+        if (records_.empty() || records_.back().bytes != plan.record.bytes)
+            records_.push_back(plan.record);
+        written_[KeyOf(*plan.identity)] = static_cast<std::uint32_t>(records_.size() - 1);
     }
+    Renamed(plan.path, renamedTo);
+}
+
+void BatchState::Renamed(const std::string& path, const std::string& renamedTo)
+{
+    if (renamedTo.empty())
+        return;
+    // The rename moves the path's own entry: a link is renamed, not its target.
+    renamedAway_.insert(OwnEntryKey(path));
+    taken_.insert(OwnEntryKey(renamedTo));
+    renamedAway_.erase(OwnEntryKey(renamedTo));
 }
 
 void BatchState::Cut(const FilePlan& plan)
 {
     if (plan.identity)
-        cut_[KeyOf(*plan.identity)] += kTagSize;
+        ++cut_[KeyOf(*plan.identity)];
 }
 
 // Windows names that differ only in case are spellings of one name, Cyrillic and other letters

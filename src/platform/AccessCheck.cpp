@@ -4,6 +4,7 @@
 #include "platform/AppendSpace.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
+#include "platform/StatIdentity.h"
 #include "platform/WalkRoot.h"
 #include "text/Paths.h"
 
@@ -142,6 +143,7 @@ FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* wa
         throw IoError("open", path, 0, "not a regular file");
     FileTail tail;
     tail.size = info.st_size;
+    tail.identity = IdentityFromStat(info);
     tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), info.st_size)));
     std::size_t done = 0;
     while (done < tail.bytes.size()) {

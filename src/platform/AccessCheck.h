@@ -5,8 +5,11 @@
 // file for writing. The answers hold for the disk as it is when asked.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+
+#include "platform/FileSystem.h"
 
 namespace quillmark {
 
@@ -50,6 +53,8 @@ SpaceAnswer SpaceRefusal(const std::string& path, std::int64_t bytes, std::uint6
 struct FileTail {
     std::int64_t size = 0;  // the file's size
     std::string bytes;      // its last min(count, size) bytes
+    // Of the file opened, asked of the open file itself; nothing where the system did not tell.
+    std::optional<FileIdentity> identity;
 };
 // Raises IoError as File::OpenForReading does, walked as it takes it (LinkNotFollowed).
 FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked = nullptr);

@@ -47,9 +47,13 @@ bool IsWalkedLink(const FilePlan& plan)
 std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bool shorterIsUntagged,
                                      std::optional<TagRecord>* before = nullptr)
 {
-    plan.identity = QueryFileIdentity(plan.path);
+    // The identity comes with the read, from the open file; a file that a dry run cut before
+    // is read again for the bytes in front of those cuts.
+    FileTail tail = ReadTail(plan.path, static_cast<std::size_t>(2 * kTagSize), plan.walked);
+    plan.identity = tail.identity;
     const std::int64_t cut = plan.identity ? batch.BytesCut(*plan.identity) : 0;
-    const FileTail tail = ReadTail(plan.path, static_cast<std::size_t>(cut + 2 * kTagSize), plan.walked);
+    if (cut > 0)
+        tail = ReadTail(plan.path, static_cast<std::size_t>(cut + 2 * kTagSize), plan.walked);
     const std::int64_t size = tail.size - cut;
     if (size < kTagSize) {
         if (shorterIsUntagged)

@@ -25,6 +25,9 @@ class WalkRoot;
 // read-only attribute is then no obstacle where this user may clear it: on Linux its owner or root,
 // under Windows (Wine) its owner.
 std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly = false);
+// The same for a path whose kind was just asked (KindOf): Linux takes what it told and does not
+// ask for the path's status again.
+std::string OpenRefusal(const std::string& path, const PathKind& kind, bool forWriting, bool clearingReadOnly = false);
 
 // Why renaming the file at path to newName in the same folder would be refused, taken names aside:
 // a name longer than the folder's file system takes ("File name too long"), a folder this user may

@@ -108,6 +108,12 @@ std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingR
     return disk ? std::string() : std::string("not a regular file");
 }
 
+std::string OpenRefusal(const std::string& path, const PathKind& /*kind*/, bool forWriting, bool clearingReadOnly)
+{
+    // The attributes alone do not tell what the open meets here (access lists, sharing).
+    return OpenRefusal(path, forWriting, clearingReadOnly);
+}
+
 std::string RenameRefusal(const std::string&, const std::string& newName)
 {
     // NTFS, FAT with long names and exFAT take 255 UTF-16 units; the rename's failure is told by

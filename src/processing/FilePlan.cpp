@@ -443,7 +443,8 @@ FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchSta
     }
     const std::string& target = removal.path;
     plan.clearsReadOnly = IsReadOnly(removal.kind.attributes);
-    if (const std::string refusal = OpenRefusal(target, true, true); !refusal.empty())
+    // What the removal's open will meet, told by the look that found the target.
+    if (const std::string refusal = OpenRefusal(target, removal.kind, true, true); !refusal.empty())
         return Failed(std::move(plan), refusal);
     FilePlan reading = plan;
     reading.path = target;

@@ -70,7 +70,7 @@ std::vector<std::string> ToldAll(const std::vector<FilePlan>& plans)
 
 struct BatchCase {
     const char* name;
-    // Made with kAudio; "=NAME" a file with a tag, "==NAME" with two, "+NAME" with a tag titled
+    // Made with kAudio; "=NAME" a file with a tag, "==NAME" with two, "===NAME" with three, "+NAME" with a tag titled
     // NAME (each file's tag its own); "@NAME>TARGET" a symbolic
     // link, "&NAME>TARGET" a second hard link of a file made before.
     std::vector<std::string> files;
@@ -94,6 +94,8 @@ TEST_P(DryRunTellsTheRunsPlansTest, PathByPath)
         else if (file[0] == '&')
             std::filesystem::create_hard_link(testing::HostPath(dir / file.substr(arrow + 1)),
                                               testing::HostPath(dir / file.substr(1, arrow - 1)));
+        else if (file.rfind("===", 0) == 0)
+            WriteBytes(dir / file.substr(3), kAudio + OldTag() + OldTag() + OldTag());
         else if (file.rfind("==", 0) == 0)
             WriteBytes(dir / file.substr(2), kAudio + OldTag() + OldTag());
         else if (file[0] == '=')
@@ -168,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Batches, DryRunTellsTheRunsPlansTest, ::testing::Values
     // tag as the first edit left it, not from the tag of the file before it.
     BatchCase{"edit_of_two_tags_then_the_second_again", {"+a.mp3", "+b.mp3"}, {"a.mp3", "b.mp3", "b.mp3"},
               BatchCase::Edit, 3},
+    // Three tags, cut one by one: the first two cuts leave a tag behind, the dry run's too.
+    BatchCase{"strip_of_three_tags_named_three_times", {"===a.mp3"}, {"a.mp3", "a.mp3", "a.mp3"}, BatchCase::Strip, 1},
     // Cuts of two files, then the first again: the earlier cut counts for its own file only.
     BatchCase{"strip_of_two_files_then_the_first_again", {"==a.mp3", "=b.mp3"}, {"a.mp3", "b.mp3", "a.mp3"},
               BatchCase::Strip, 2}),

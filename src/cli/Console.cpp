@@ -59,6 +59,11 @@ std::string CommandFiles::Path(int index) const
     return paths_.at(static_cast<std::size_t>(index));
 }
 
+std::string CommandFiles::PathAgain(int index) const
+{
+    return paths_.at(static_cast<std::size_t>(index));
+}
+
 const std::string& CommandFiles::CurrentPath() const
 {
     static const std::string none;

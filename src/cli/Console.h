@@ -45,6 +45,7 @@ public:
                  ProgressLine& progress);
     int Count() const override;
     std::string Path(int index) const override;
+    std::string PathAgain(int index) const override;  // neither progress nor the current path moves
     const WalkRoot* WalkedFrom(int index) const override;
     // The path most recently handed to the job: the file the job is working on.
     const std::string& CurrentPath() const;

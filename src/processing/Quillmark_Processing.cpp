@@ -240,19 +240,19 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
         if (kept[static_cast<std::size_t>(i)] == NotHanded) {
             outcome = {FileOutcome::Skipped, {}};
         } else if (kept[static_cast<std::size_t>(i)] == FailedInPlan) {
-            outcome = {FileOutcome::Failed, {files.Path(i), words->second, PartDone::Nothing}};
+            outcome = {FileOutcome::Failed, {files.PathAgain(i), words->second, PartDone::Nothing}};
         } else {
             const RemovalResult result = removals.ResultAt(next++);
             if (result.outcome == RemovalResult::LinkSkipped) {
                 // A link put in its place since the plan.
-                TellLinkSkipped(options, files.Path(i), files.WalkedFrom(i));
+                TellLinkSkipped(options, files.PathAgain(i), files.WalkedFrom(i));
                 outcome = {FileOutcome::Skipped, {}};
             } else if (result.outcome == RemovalResult::Failed) {
-                outcome = {FileOutcome::Failed, {files.Path(i), result.failure}};
+                outcome = {FileOutcome::Failed, {files.PathAgain(i), result.failure}};
             } else if (!result.timesFailure.empty()) {
                 // Cut all the same; in the plan's words where it foresaw the failure.
                 const std::string& reason = words == planWords.end() ? result.timesFailure : words->second;
-                outcome = {FileOutcome::Failed, {files.Path(i), reason, PartDone::RemovedTimesNotKept}};
+                outcome = {FileOutcome::Failed, {files.PathAgain(i), reason, PartDone::RemovedTimesNotKept}};
             }
         }
         counts.Add(outcome);

@@ -389,7 +389,7 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
 
     ReportWalkSkipped(request, collected, console);
     ProgressLine progress(console.err, console.progress);
-    const CommandFiles files(std::move(collected.files), std::move(collected.walkedFrom), progress);
+    const CommandFiles files(std::move(collected.files), progress);
     FailedFiles failed;
     bool failing = false;
     // The files that failed before an I/O error stopped the job are told first, in the order of

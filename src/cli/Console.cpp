@@ -35,34 +35,33 @@ void ProgressLine::Clear()
     err_ << "\r\033[K" << std::flush;
 }
 
-CommandFiles::CommandFiles(std::vector<std::string> paths, std::vector<std::shared_ptr<const WalkRoot>> walkedFrom,
-                           ProgressLine& progress)
-    : paths_(std::move(paths)), walkedFrom_(std::move(walkedFrom)), progress_(progress)
-{
-}
+CommandFiles::CommandFiles(PathList paths, ProgressLine& progress) : paths_(std::move(paths)), progress_(progress) {}
 
 const WalkRoot* CommandFiles::WalkedFrom(int index) const
 {
-    const auto at = static_cast<std::size_t>(index);
-    return at < walkedFrom_.size() ? walkedFrom_[at].get() : nullptr;
+    return paths_.WalkedFrom(static_cast<std::size_t>(index));
 }
 
 int CommandFiles::Count() const
 {
-    return static_cast<int>(paths_.size());
+    return static_cast<int>(paths_.Count());
 }
 
 std::string CommandFiles::Path(int index) const
 {
-    current_ = index;
+    current_ = std::string(paths_.At(static_cast<std::size_t>(index)));
     progress_.Update(index + 1, Count());
-    return paths_.at(static_cast<std::size_t>(index));
+    return current_;
+}
+
+std::string CommandFiles::PathAgain(int index) const
+{
+    return std::string(paths_.At(static_cast<std::size_t>(index)));
 }
 
 const std::string& CommandFiles::CurrentPath() const
 {
-    static const std::string none;
-    return current_ < 0 ? none : paths_.at(static_cast<std::size_t>(current_));
+    return current_;
 }
 
 int CloseOutput(int status, Console& console)

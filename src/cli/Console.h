@@ -2,6 +2,7 @@
 #pragma once
 // What the jobs see of a terminal: the message box prints its text, the list of files moves a
 // progress line on standard error as the job walks it, and the encoder list prints a line a file.
+#include "cli/PathList.h"
 #include "processing/JobInterfaces.h"
 
 #include <chrono>
@@ -42,19 +43,18 @@ private:
 class CommandFiles final : public DroppedFiles {
 public:
     // walkedFrom: for each path, the walk that listed it (null: named); empty: none was walked.
-    CommandFiles(std::vector<std::string> paths, std::vector<std::shared_ptr<const WalkRoot>> walkedFrom,
-                 ProgressLine& progress);
+    CommandFiles(PathList paths, ProgressLine& progress);
     int Count() const override;
     std::string Path(int index) const override;
+    std::string PathAgain(int index) const override;  // neither progress nor the current path moves
     const WalkRoot* WalkedFrom(int index) const override;
     // The path most recently handed to the job: the file the job is working on.
     const std::string& CurrentPath() const;
 
 private:
-    std::vector<std::string> paths_;
-    std::vector<std::shared_ptr<const WalkRoot>> walkedFrom_;
+    PathList paths_;
     ProgressLine& progress_;
-    mutable int current_ = -1;
+    mutable std::string current_;  // the path most recently handed to the job
 };
 
 // Prints a box's text, Windows-1251 converted to UTF-8 and each "\r" made a line break: information

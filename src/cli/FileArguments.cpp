@@ -20,8 +20,7 @@ CollectedFiles CollectFiles(const std::vector<std::string>& operands, bool recur
             return false;
         },
         [&collected, &root](std::string path) {
-            collected.files.push_back(std::move(path));
-            collected.walkedFrom.push_back(root);
+            collected.files.Add(path, root);
         },
         [&collected](const SkippedEntry& skipped) { collected.skipped.push_back(skipped); },
     };
@@ -35,8 +34,7 @@ CollectedFiles CollectFiles(const std::vector<std::string>& operands, bool recur
                              (kind.failure.empty() ? std::string("No such file or directory") : kind.failure));
         }
         if (kind.kind != PathKind::Directory) {
-            collected.files.push_back(operand);
-            collected.walkedFrom.push_back(nullptr);
+            collected.files.Add(operand, nullptr);
             continue;
         }
         if (!recursive)

@@ -4,6 +4,7 @@
 // a path is only looked at, and a directory only listed.
 #include "platform/FolderWalk.h"
 #include "platform/WalkRoot.h"
+#include "cli/PathList.h"
 
 #include <functional>
 #include <memory>
@@ -14,10 +15,9 @@
 namespace quillmark::cli {
 
 struct CollectedFiles {
-    std::vector<std::string> files;
-    // For each of files, the walk that listed it; null for a path named as an operand. The jobs
-    // skip a walked file that a symbolic link has taken the place of by the time they open it.
-    std::vector<std::shared_ptr<const WalkRoot>> walkedFrom;
+    // With each, the walk that listed it; null for a path named as an operand. The jobs skip a
+    // walked file that a symbolic link has taken the place of by the time they open it.
+    PathList files;
     std::vector<SkippedEntry> skipped;  // the links and other files the walks left out, in walk order
     int unwanted = 0;                   // the files a walk met whose names were not wanted
 };

@@ -5,6 +5,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
+#include "platform/StatIdentity.h"
 #include "platform/WalkRoot.h"
 #include "text/Paths.h"
 
@@ -53,33 +54,56 @@ bool AllocationCannotTell(const struct statfs& system)
 
 } // namespace
 
+namespace {
+
+// OpenRefusal's tests, in the open's order, of a path whose status is mode and owner.
+std::string RefusalOf(const std::string& path, mode_t mode, uid_t owner, bool forWriting, bool clearingReadOnly)
+{
+    // The order is the open's: the open itself (a folder cannot be opened for writing), then
+    // what File checks of the open file.
+    if (forWriting && S_ISDIR(mode))
+        return std::strerror(EISDIR);
+    const uid_t self = ::geteuid();
+    const bool readOnly = forWriting && (mode & S_IWUSR) == 0;
+    const bool cleared = clearingReadOnly && readOnly && S_ISREG(mode) && (self == 0 || self == owner);
+    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | (forWriting ? W_OK : 0), AT_EACCESS) != 0) {
+        const int error = errno;
+        // The owner is refused only by the bits that the clearing sets: after it, the owner's
+        // bits decide, and reading needs their read bit.
+        if (!(cleared && error == EACCES && (mode & S_IRUSR) != 0))
+            return std::strerror(error);
+    }
+    // The open's last test of the inode, after the rights: append-only and immutable files.
+    if (forWriting && S_ISREG(mode) && ChangeForbiddenByFlags(path, false))
+        return std::strerror(EPERM);
+    if (!S_ISREG(mode))
+        return "not a regular file";
+    if (readOnly && !cleared)
+        return "the file is read-only";
+    return {};
+}
+
+} // namespace
+
 std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return std::strerror(errno);
-    // The order is the open's: the open itself (a folder cannot be opened for writing), then
-    // what File checks of the open file.
-    if (forWriting && S_ISDIR(info.st_mode))
-        return std::strerror(EISDIR);
-    const uid_t self = ::geteuid();
-    const bool readOnly = forWriting && (info.st_mode & S_IWUSR) == 0;
-    const bool cleared = clearingReadOnly && readOnly && S_ISREG(info.st_mode) && (self == 0 || self == info.st_uid);
-    if (::faccessat(AT_FDCWD, path.c_str(), R_OK | (forWriting ? W_OK : 0), AT_EACCESS) != 0) {
-        const int error = errno;
-        // The owner is refused only by the bits that the clearing sets: after it, the owner's
-        // bits decide, and reading needs their read bit.
-        if (!(cleared && error == EACCES && (info.st_mode & S_IRUSR) != 0))
-            return std::strerror(error);
+    return RefusalOf(path, info.st_mode, info.st_uid, forWriting, clearingReadOnly);
+}
+
+std::string OpenRefusal(const std::string& path, const PathKind& kind, bool forWriting, bool clearingReadOnly)
+{
+    mode_t type = 0;
+    switch (kind.kind) {
+    case PathKind::Unknown: return kind.failure;
+    case PathKind::Regular: type = S_IFREG; break;
+    case PathKind::Directory: type = S_IFDIR; break;
+    // Not a regular file nor a folder: the tests tell nothing else of it.
+    case PathKind::Other: type = S_IFIFO; break;
     }
-    // The open's last test of the inode, after the rights: append-only and immutable files.
-    if (forWriting && S_ISREG(info.st_mode) && ChangeForbiddenByFlags(path, false))
-        return std::strerror(EPERM);
-    if (!S_ISREG(info.st_mode))
-        return "not a regular file";
-    if (readOnly && !cleared)
-        return "the file is read-only";
-    return {};
+    return RefusalOf(path, type | kind.attributes, kind.owner, forWriting, clearingReadOnly);
 }
 
 std::string RenameRefusal(const std::string& path, const std::string& newName)
@@ -171,6 +195,7 @@ FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* wa
         throw IoError("open", path, 0, "not a regular file");
     FileTail tail;
     tail.size = info.st_size;
+    tail.identity = IdentityFromStat(info);
     tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), info.st_size)));
     std::size_t done = 0;
     while (done < tail.bytes.size()) {

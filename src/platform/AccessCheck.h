@@ -5,8 +5,11 @@
 // file for writing. The answers hold for the disk as it is when asked.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+
+#include "platform/FileSystem.h"
 
 namespace quillmark {
 
@@ -23,6 +26,9 @@ class WalkRoot;
 // read-only attribute is then no obstacle where this user may clear it: on Linux its owner or root,
 // under Windows (Wine) its owner.
 std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly = false);
+// The same for a path whose kind was just asked (KindOf): Linux takes what it told and does not
+// ask for the path's status again.
+std::string OpenRefusal(const std::string& path, const PathKind& kind, bool forWriting, bool clearingReadOnly = false);
 
 // Why renaming the file at path to newName in the same folder would be refused, taken names aside:
 // a name longer than the folder's file system takes ("File name too long"), a folder this user may
@@ -55,6 +61,8 @@ SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, std::uint64_t tak
 struct FileTail {
     std::int64_t size = 0;  // the file's size
     std::string bytes;      // its last min(count, size) bytes
+    // Of the file opened, asked of the open file itself; nothing where the system did not tell.
+    std::optional<FileIdentity> identity;
 };
 // Raises IoError as File::OpenForReading does, walked as it takes it (LinkNotFollowed).
 FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked = nullptr);

@@ -108,6 +108,12 @@ std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingR
     return disk ? std::string() : std::string("not a regular file");
 }
 
+std::string OpenRefusal(const std::string& path, const PathKind& /*kind*/, bool forWriting, bool clearingReadOnly)
+{
+    // The attributes alone do not tell what the open meets here (access lists, sharing).
+    return OpenRefusal(path, forWriting, clearingReadOnly);
+}
+
 std::string RenameRefusal(const std::string&, const std::string& newName)
 {
     // NTFS, FAT with long names and exFAT take 255 UTF-16 units; the rename's failure is told by
@@ -189,6 +195,10 @@ FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* wa
     File file = File::OpenForReading(path, walked);
     FileTail tail;
     tail.size = file.SizeWhenOpened();
+    bool known = false;
+    const FileIdentity identity = win32::IdentityOfHandle(file.descriptor(), known);
+    if (known)
+        tail.identity = identity;
     tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), tail.size)));
     if (!tail.bytes.empty())
         file.ReadAt(tail.size - static_cast<std::int64_t>(tail.bytes.size()), tail.bytes.data(), tail.bytes.size());

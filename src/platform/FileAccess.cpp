@@ -65,6 +65,8 @@ File File::OpenRegularFile(const std::string& path, bool forWriting, AccessTime 
     file.sizeWhenOpened_ = info.st_size;
     file.allocatedWhenOpened_ = static_cast<std::int64_t>(info.st_blocks) * 512;
     file.identityWhenOpened_ = IdentityFromStat(info);
+    file.deviceWhenOpened_ = info.st_dev;
+    file.deviceKnown_ = true;
     const auto nanoseconds = [](const struct timespec& time) {
         return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
     };
@@ -90,7 +92,8 @@ File File::CreateNew(const std::string& path, mode_t permissions)
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_),
       allocatedWhenOpened_(other.allocatedWhenOpened_), timesWhenOpened_(other.timesWhenOpened_),
-      identityWhenOpened_(other.identityWhenOpened_)
+      identityWhenOpened_(other.identityWhenOpened_), deviceWhenOpened_(other.deviceWhenOpened_),
+      deviceKnown_(other.deviceKnown_)
 {
 }
 
@@ -105,6 +108,8 @@ File& File::operator=(File&& other) noexcept
         allocatedWhenOpened_ = other.allocatedWhenOpened_;
         timesWhenOpened_ = other.timesWhenOpened_;
         identityWhenOpened_ = other.identityWhenOpened_;
+        deviceWhenOpened_ = other.deviceWhenOpened_;
+        deviceKnown_ = other.deviceKnown_;
     }
     return *this;
 }
@@ -256,18 +261,23 @@ FileSystemFlush::~FileSystemFlush()
 
 std::size_t FileSystemFlush::Add(File& file)
 {
-    struct stat info {};
-    if (::fstat(file.descriptor(), &info) != 0)
-        throw IoError("flush", file.path(), errno);
+    // A file never moves to another device while it is open: the open's own look tells.
+    std::uint64_t device = file.deviceWhenOpened_;
+    if (!file.deviceKnown_) {
+        struct stat info {};
+        if (::fstat(file.descriptor(), &info) != 0)
+            throw IoError("flush", file.path(), errno);
+        device = info.st_dev;
+    }
     for (std::size_t at = 0; at < systems_.size(); ++at) {
-        if (systems_[at].device == info.st_dev)
+        if (systems_[at].device == device)
             return at;
     }
     // A handle of its own, as the file's is closed when its work is done.
     const int handle = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
     if (handle < 0)
         throw IoError("flush", file.path(), errno);
-    systems_.push_back({static_cast<std::uint64_t>(info.st_dev), handle});
+    systems_.push_back({device, handle});
     return systems_.size() - 1;
 }
 

@@ -124,6 +124,11 @@ private:
     FileTimestamps timesWhenOpened_;
 #ifndef _WIN32
     std::optional<FileIdentity> identityWhenOpened_;
+    // The device the open's own look found the file on (FileSystemFlush::Add); unknown for a
+    // file that was not looked at.
+    std::uint64_t deviceWhenOpened_ = 0;
+    bool deviceKnown_ = false;
+    friend class FileSystemFlush;
 #endif
 #ifdef _WIN32
     // Windows moves the file's position with a read or write at an offset too: ReadAt and WriteAt

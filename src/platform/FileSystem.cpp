@@ -103,10 +103,10 @@ PathKind KindOf(const std::string& path)
         return {PathKind::Unknown, std::strerror(errno)};
     const FileAttributes attributes = info.st_mode & 07777;
     if (S_ISREG(info.st_mode))
-        return {PathKind::Regular, {}, attributes};
+        return {PathKind::Regular, {}, attributes, false, info.st_uid};
     if (S_ISDIR(info.st_mode))
-        return {PathKind::Directory, {}, attributes};
-    return {PathKind::Other, {}, attributes};
+        return {PathKind::Directory, {}, attributes, false, info.st_uid};
+    return {PathKind::Other, {}, attributes, false, info.st_uid};
 }
 
 std::optional<FileIdentity> QueryFileIdentity(const std::string& path)

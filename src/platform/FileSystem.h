@@ -94,6 +94,7 @@ struct PathKind {
     // Windows: the path is a link (a reparse point), whose attributes are its own, not its
     // target's (ResolveLinks names the target). Linux answers for the target: never set.
     bool link = false;
+    std::uint32_t owner = 0;  // Linux: the owner's user id, where the kind is known; Windows: 0
 };
 PathKind KindOf(const std::string& path);
 

@@ -59,10 +59,21 @@ FileTail TailOf(File& file, std::size_t count)
 std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bool shorterIsUntagged,
                                      std::optional<TagRecord>* before = nullptr, File* opened = nullptr)
 {
-    plan.identity = opened != nullptr ? opened->Identity() : QueryFileIdentity(plan.path);
-    const std::int64_t cut = plan.identity ? batch.BytesCut(*plan.identity) : 0;
-    const auto count = static_cast<std::size_t>(cut + 2 * kTagSize);
-    const FileTail tail = opened != nullptr ? TailOf(*opened, count) : ReadTail(plan.path, count, plan.walked);
+    // The identity comes with the read, from the open file; a file that a dry run cut before is
+    // read again for the bytes in front of those cuts (a run's plan reads through its own open).
+    FileTail tail;
+    std::int64_t cut = 0;
+    if (opened != nullptr) {
+        plan.identity = opened->Identity();
+        cut = plan.identity ? batch.BytesCut(*plan.identity) : 0;
+        tail = TailOf(*opened, static_cast<std::size_t>(cut + 2 * kTagSize));
+    } else {
+        tail = ReadTail(plan.path, static_cast<std::size_t>(2 * kTagSize), plan.walked);
+        plan.identity = tail.identity;
+        cut = plan.identity ? batch.BytesCut(*plan.identity) : 0;
+        if (cut > 0)
+            tail = ReadTail(plan.path, static_cast<std::size_t>(cut + 2 * kTagSize), plan.walked);
+    }
     const std::int64_t size = tail.size - cut;
     if (size < kTagSize) {
         if (shorterIsUntagged)
@@ -301,7 +312,7 @@ EditedTag ApplyEdit(const std::optional<TagRecord>& existing, const TagEdit& edi
 const TagRecord* BatchState::WrittenRecord(const FileIdentity& identity) const
 {
     const auto found = written_.find(KeyOf(identity));
-    return found == written_.end() ? nullptr : &found->second;
+    return found == written_.end() ? nullptr : &records_[found->second];
 }
 
 void BatchState::Appended(const FilePlan& plan)
@@ -319,7 +330,7 @@ std::uint64_t BatchState::SpaceTaken(std::uint64_t device) const
 std::int64_t BatchState::BytesCut(const FileIdentity& identity) const
 {
     const auto found = cut_.find(KeyOf(identity));
-    return found == cut_.end() ? 0 : found->second;
+    return found == cut_.end() ? 0 : static_cast<std::int64_t>(found->second) * kTagSize;
 }
 
 BatchState::EntryKey BatchState::EntryKeyOf(const EntryInFolder& entry, const std::string& path)
@@ -354,20 +365,28 @@ bool BatchState::NameTaken(const std::string& path) const
 
 void BatchState::Written(const FilePlan& plan, const std::string& renamedTo)
 {
-    if (plan.identity)
-        written_[KeyOf(*plan.identity)] = plan.record;
-    if (!renamedTo.empty()) {
-        // The rename moves the path's own entry: a link is renamed, not its target.
-        renamedAway_.insert(OwnEntryKey(plan.path));
-        taken_.insert(OwnEntryKey(renamedTo));
-        renamedAway_.erase(OwnEntryKey(renamedTo));
+    if (plan.identity) {
+        if (records_.empty() || records_.back().bytes != plan.record.bytes)
+            records_.push_back(plan.record);
+        written_[KeyOf(*plan.identity)] = static_cast<std::uint32_t>(records_.size() - 1);
     }
+    Renamed(plan.path, renamedTo);
+}
+
+void BatchState::Renamed(const std::string& path, const std::string& renamedTo)
+{
+    if (renamedTo.empty())
+        return;
+    // The rename moves the path's own entry: a link is renamed, not its target.
+    renamedAway_.insert(OwnEntryKey(path));
+    taken_.insert(OwnEntryKey(renamedTo));
+    renamedAway_.erase(OwnEntryKey(renamedTo));
 }
 
 void BatchState::Cut(const FilePlan& plan)
 {
     if (plan.identity)
-        cut_[KeyOf(*plan.identity)] += kTagSize;
+        ++cut_[KeyOf(*plan.identity)];
 }
 
 // Windows names that differ only in case are spellings of one name, Cyrillic and other letters
@@ -474,7 +493,8 @@ FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchSta
     }
     const std::string& target = removal.path;
     plan.clearsReadOnly = IsReadOnly(removal.kind.attributes);
-    if (const std::string refusal = OpenRefusal(target, true, true); !refusal.empty())
+    // What the removal's open will meet, told by the look that found the target.
+    if (const std::string refusal = OpenRefusal(target, removal.kind, true, true); !refusal.empty())
         return Failed(std::move(plan), refusal);
     FilePlan reading = plan;
     reading.path = target;

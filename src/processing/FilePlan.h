@@ -15,7 +15,9 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace quillmark {
 
@@ -167,9 +169,13 @@ public:
     bool RenamedAway(const std::string& path) const;
     bool NameTaken(const std::string& path) const;    // an earlier rename gave a file path's entry
 
-    // What a plan came to: its record written and the file renamed to renamedTo (empty: it kept its name).
+    // What a dry run's plan came to: its record written, which the disk does not hold, and the file
+    // renamed to renamedTo (empty: it kept its name).
     void Written(const FilePlan& plan, const std::string& renamedTo);
-    // A plan's tag cut off.
+    // What a run's write came to: the record is on the disk, where a later plan reads it, so only
+    // the rename (renamedTo, empty: none) is kept.
+    void Renamed(const std::string& path, const std::string& renamedTo);
+    // A dry run's cut of a plan's tag, which a run makes on the disk instead.
     void Cut(const FilePlan& plan);
     // A dry run's append, which a run makes on the disk instead: the blocks it takes are no longer
     // free for the appends after it.
@@ -186,8 +192,17 @@ private:
     static EntryKey EntryKeyOf(const EntryInFolder& entry, const std::string& path);
     static EntryKey OwnEntryKey(const std::string& path);
     static std::string NameKey(const std::string& path);
-    std::map<Key, TagRecord> written_;
-    std::map<Key, std::int64_t> cut_;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept
+        {
+            return std::hash<std::uint64_t>{}(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
+        }
+    };
+    // A dry run's written records, each file's an index into records_, where a record the file
+    // before it got too is kept once (a batch without names in its titles writes one record).
+    std::unordered_map<Key, std::uint32_t, KeyHash> written_;
+    std::vector<TagRecord> records_;
+    std::unordered_map<Key, std::uint32_t, KeyHash> cut_;  // how many tags a dry run cut off each file
     std::map<std::uint64_t, std::uint64_t> spaceTaken_;
     std::set<EntryKey> renamedAway_;
     std::set<EntryKey> taken_;

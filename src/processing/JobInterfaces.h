@@ -31,6 +31,9 @@ public:
     virtual ~DroppedFiles() = default;
     virtual int Count() const = 0;
     virtual std::string Path(int index) const = 0;
+    // The path once more, to tell what came of it after the job's work on it (a batch told at its
+    // end): the job is not working on it now, as Path says to whoever shows the progress.
+    virtual std::string PathAgain(int index) const { return Path(index); }
     // The walk that listed the path, whose link in its place the jobs skip; nullptr for a path
     // dropped or named, whose links are followed.
     virtual const WalkRoot* WalkedFrom(int /*index*/) const { return nullptr; }

@@ -10,8 +10,11 @@
 #include "processing/ListPositions.h"
 #include "translit/Translit.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace quillmark {
 namespace {
@@ -120,7 +123,6 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
         if (!written.timesFailure.empty()) {
             // In the plan's words where it foresaw the failure, so that the dry run said the same.
             const std::string& reason = plan.timesFailure.empty() ? written.timesFailure : plan.timesFailure;
-            batch.Written(plan, {});
             concluded(failure(path, reason, PartDone::TaggedTimesNotKept));
             continue;
         }
@@ -135,7 +137,8 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
             else if (renamed.outcome == RenameResult::Renamed)
                 renamedTo = renamed.path;
         }
-        batch.Written(plan, renamedTo);
+        // The record is on the disk now, where a later name of the same file finds it.
+        batch.Renamed(path, renamedTo);
         concluded(outcome);
     }
 
@@ -220,11 +223,16 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
     JobCounts counts;
     // The cuts reach the disk together at the end: nothing is counted before they are there.
     TagRemovals removals;
-    // Each path's plan in order; the removal's results come in the order of those handed to it.
-    std::vector<FilePlan> plans;
+    // Until then each path keeps only what its result needs: whether it was handed to the removal
+    // (the removal's results come in the order of those handed to it), and the plan's words for a
+    // failure it foresaw. Its name is the list's.
+    enum Kept : std::uint8_t { NotHanded, FailedInPlan, Handed };
+    std::vector<std::uint8_t> kept;
+    std::map<int, std::string> planWords;  // FailedInPlan: why; Handed: the times failure foreseen
+    if (!options.dryRun)
+        kept.reserve(static_cast<std::size_t>(files.Count()));
     for (int i = 0; i < files.Count(); ++i) {
-        const std::string path = files.Path(i);
-        FilePlan plan = PlanTagRemoval(path, options.times, batch, files.WalkedFrom(i));
+        FilePlan plan = PlanTagRemoval(files.Path(i), options.times, batch, files.WalkedFrom(i));
         if (options.listener)
             options.listener->Planned(plan);
         // A dry run remembers the cut it did not make; a run finds it made on the disk.
@@ -236,29 +244,41 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
         }
         // A path the plan finds no way through is not handed to the removal: its attributes stay.
         // A walked path with a link in its place is skipped as the plan told it.
-        if (plan.action != FilePlan::Fail && plan.action != FilePlan::Skip)
-            removals.Remove(path, options.times, plan.walked);
-        plans.push_back(std::move(plan));
+        if (plan.action == FilePlan::Skip) {
+            kept.push_back(NotHanded);
+        } else if (plan.action == FilePlan::Fail) {
+            kept.push_back(FailedInPlan);
+            planWords.emplace(i, std::move(plan.reason));
+        } else {
+            removals.Remove(plan.path, options.times, plan.walked);
+            kept.push_back(Handed);
+            if (!plan.timesFailure.empty())
+                planWords.emplace(i, std::move(plan.timesFailure));
+        }
     }
     if (options.dryRun)
         return counts;
-    const std::vector<RemovalResult> results = removals.Finish();
+    removals.Flush();
     std::size_t next = 0;
-    for (const FilePlan& plan : plans) {
+    for (int i = 0; i < files.Count(); ++i) {
         FileOutcome outcome{FileOutcome::Done, {}};  // also a path that had no tag or was not an MP3 file at all
-        if (plan.action == FilePlan::Fail || plan.action == FilePlan::Skip) {
-            outcome = ForeseenOutcome(plan);
+        const auto words = planWords.find(i);
+        if (kept[static_cast<std::size_t>(i)] == NotHanded) {
+            outcome = {FileOutcome::Skipped, {}};
+        } else if (kept[static_cast<std::size_t>(i)] == FailedInPlan) {
+            outcome = {FileOutcome::Failed, {files.PathAgain(i), words->second, PartDone::Nothing}};
         } else {
-            const RemovalResult& result = results.at(next++);
+            const RemovalResult result = removals.ResultAt(next++);
             if (result.outcome == RemovalResult::LinkSkipped) {
-                TellLinkSkipped(options, plan.path, plan.walked);  // a link put in its place since the plan
+                // A link put in its place since the plan.
+                TellLinkSkipped(options, files.PathAgain(i), files.WalkedFrom(i));
                 outcome = {FileOutcome::Skipped, {}};
             } else if (result.outcome == RemovalResult::Failed) {
-                outcome = {FileOutcome::Failed, {plan.path, result.failure}};
+                outcome = {FileOutcome::Failed, {files.PathAgain(i), result.failure}};
             } else if (!result.timesFailure.empty()) {
                 // Cut all the same; in the plan's words where it foresaw the failure.
-                const std::string& reason = plan.timesFailure.empty() ? result.timesFailure : plan.timesFailure;
-                outcome = {FileOutcome::Failed, {plan.path, reason, PartDone::RemovedTimesNotKept}};
+                const std::string& reason = words == planWords.end() ? result.timesFailure : words->second;
+                outcome = {FileOutcome::Failed, {files.PathAgain(i), reason, PartDone::RemovedTimesNotKept}};
             }
         }
         counts.Add(outcome);

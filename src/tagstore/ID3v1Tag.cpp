@@ -361,21 +361,46 @@ RemovalResult RemoveTag(const std::string& path, FileTimes times, const WalkRoot
 void TagRemovals::Remove(const std::string& path, FileTimes times, const WalkRoot* walked)
 {
     std::optional<std::size_t> system;
-    results_.push_back(RemoveOne(path, times, &flush_, system, walked));
-    if (system)
-        waiting_.emplace_back(results_.size() - 1, *system);
+    RemovalResult result = RemoveOne(path, times, &flush_, system, walked);
+    const std::size_t index = outcomes_.size();
+    outcomes_.push_back({static_cast<std::uint8_t>(result.outcome),
+                         system ? static_cast<std::uint32_t>(*system) : kNoSystem});
+    if (!result.failure.empty() || !result.timesFailure.empty())
+        texts_[index] = {std::move(result.failure), std::move(result.timesFailure)};
+}
+
+void TagRemovals::Flush()
+{
+    const std::vector<std::string> failures = flush_.Flush();
+    for (std::size_t index = 0; index < outcomes_.size(); ++index) {
+        Outcome& waiting = outcomes_[index];
+        // Also a file that failed for another reason: its flush failure is the more serious.
+        if (waiting.system == kNoSystem || failures[waiting.system].empty())
+            continue;
+        waiting.outcome = RemovalResult::Failed;
+        texts_[index] = {"not flushed to the disk: " + failures[waiting.system], {}};
+    }
+}
+
+RemovalResult TagRemovals::ResultAt(std::size_t index) const
+{
+    RemovalResult result;
+    result.outcome = static_cast<RemovalResult::Outcome>(outcomes_.at(index).outcome);
+    if (const auto found = texts_.find(index); found != texts_.end()) {
+        result.failure = found->second.failure;
+        result.timesFailure = found->second.timesFailure;
+    }
+    return result;
 }
 
 std::vector<RemovalResult> TagRemovals::Finish()
 {
-    const std::vector<std::string> failures = flush_.Flush();
-    for (const auto& [result, system] : waiting_) {
-        // Also a file that failed for another reason: its flush failure is the more serious.
-        if (!failures[system].empty())
-            results_[result] = {RemovalResult::Failed, "not flushed to the disk: " + failures[system], {}};
-    }
-    waiting_.clear();
-    return std::move(results_);
+    Flush();
+    std::vector<RemovalResult> results;
+    results.reserve(outcomes_.size());
+    for (std::size_t index = 0; index < outcomes_.size(); ++index)
+        results.push_back(ResultAt(index));
+    return results;
 }
 
 } // namespace quillmark

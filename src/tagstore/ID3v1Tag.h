@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -174,16 +175,31 @@ RemovalResult RemoveTag(const std::string& path, FileTimes times = FileTimes::Up
 // writes there) instead of one flush of each file; on Windows each file is flushed as it is cut.
 // No path is Removed before Finish has flushed it: a cut whose flush failed is Failed with the
 // system's reason, as is every other file cut on that file system.
+// A batch of any size holds a few bytes for each path: the outcome and the file system it waits
+// for; the texts of the few that failed are kept apart.
 class TagRemovals {
 public:
     void Remove(const std::string& path, FileTimes times = FileTimes::Update, const WalkRoot* walked = nullptr);
-    // The results of every Remove, in order, once the cuts are on the disk. Call it once.
+    // Flushes the cuts, and then the results are final. Call it once, after the last Remove.
+    void Flush();
+    std::size_t Count() const noexcept { return outcomes_.size(); }
+    // The result of the index-th Remove, once flushed.
+    RemovalResult ResultAt(std::size_t index) const;
+    // Flush, then the results of every Remove, in order.
     std::vector<RemovalResult> Finish();
 
 private:
+    static constexpr std::uint32_t kNoSystem = 0xFFFFFFFF;
+    struct Outcome {
+        std::uint8_t outcome;  // RemovalResult::Outcome
+        std::uint32_t system;  // the file system whose flush it waits for; kNoSystem: none
+    };
+    struct Texts {
+        std::string failure, timesFailure;
+    };
     FileSystemFlush flush_;
-    std::vector<RemovalResult> results_;
-    std::vector<std::pair<std::size_t, std::size_t>> waiting_;  // a result, its file system
+    std::vector<Outcome> outcomes_;
+    std::map<std::size_t, Texts> texts_;  // only where a result has a text
 };
 
 } // namespace quillmark

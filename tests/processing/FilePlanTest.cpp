@@ -34,6 +34,14 @@ using testing::WriteBytes;
 
 const std::string kAudio = PatternBytes(1000);
 
+// A tag whose title is the text, so that files of a batch have tags of their own.
+std::string TitledTag(const std::string& title)
+{
+    TagRecord record = TagRecord::Empty();
+    record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, title);
+    return std::string(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+}
+
 class RecordingListener final : public PlanListener {
 public:
     void Planned(const FilePlan& plan) override { plans.push_back(plan); }
@@ -62,7 +70,8 @@ std::vector<std::string> ToldAll(const std::vector<FilePlan>& plans)
 
 struct BatchCase {
     const char* name;
-    // Made with kAudio; "=NAME" a file with a tag, "==NAME" with two; "@NAME>TARGET" a symbolic
+    // Made with kAudio; "=NAME" a file with a tag, "==NAME" with two, "===NAME" with three, "+NAME" with a tag titled
+    // NAME (each file's tag its own); "@NAME>TARGET" a symbolic
     // link, "&NAME>TARGET" a second hard link of a file made before.
     std::vector<std::string> files;
     std::vector<std::string> batch;   // the paths of the job, in order
@@ -85,10 +94,14 @@ TEST_P(DryRunTellsTheRunsPlansTest, PathByPath)
         else if (file[0] == '&')
             std::filesystem::create_hard_link(testing::HostPath(dir / file.substr(arrow + 1)),
                                               testing::HostPath(dir / file.substr(1, arrow - 1)));
+        else if (file.rfind("===", 0) == 0)
+            WriteBytes(dir / file.substr(3), kAudio + OldTag() + OldTag() + OldTag());
         else if (file.rfind("==", 0) == 0)
             WriteBytes(dir / file.substr(2), kAudio + OldTag() + OldTag());
         else if (file[0] == '=')
             WriteBytes(dir / file.substr(1), kAudio + OldTag());
+        else if (file[0] == '+')
+            WriteBytes(dir / file.substr(1), kAudio + TitledTag(file.substr(1)));
         else
             WriteBytes(dir / file, kAudio);
     }
@@ -152,7 +165,16 @@ INSTANTIATE_TEST_SUITE_P(Batches, DryRunTellsTheRunsPlansTest, ::testing::Values
     BatchCase{"same_file_twice", {"a.mp3"}, {"a.mp3", "a.mp3"}, BatchCase::Tag, 2},
     BatchCase{"edit_renames_taken_name", {"=Ё.mp3", "=Е.mp3", "x.txt"}, {"Ё.mp3", "x.txt", "Е.mp3"}, BatchCase::Edit, 2},
     // A file with two tags named twice: the first removal cuts one and fails, the second cuts the other.
-    BatchCase{"strip_of_two_tags_named_twice", {"==a.mp3", "b.mp3"}, {"a.mp3", "b.mp3", "a.mp3"}, BatchCase::Strip, 2}),
+    BatchCase{"strip_of_two_tags_named_twice", {"==a.mp3", "b.mp3"}, {"a.mp3", "b.mp3", "a.mp3"}, BatchCase::Strip, 2},
+    // Two files whose edited tags differ, the second named again: its edit starts from its own
+    // tag as the first edit left it, not from the tag of the file before it.
+    BatchCase{"edit_of_two_tags_then_the_second_again", {"+a.mp3", "+b.mp3"}, {"a.mp3", "b.mp3", "b.mp3"},
+              BatchCase::Edit, 3},
+    // Three tags, cut one by one: the first two cuts leave a tag behind, the dry run's too.
+    BatchCase{"strip_of_three_tags_named_three_times", {"===a.mp3"}, {"a.mp3", "a.mp3", "a.mp3"}, BatchCase::Strip, 1},
+    // Cuts of two files, then the first again: the earlier cut counts for its own file only.
+    BatchCase{"strip_of_two_files_then_the_first_again", {"==a.mp3", "=b.mp3"}, {"a.mp3", "b.mp3", "a.mp3"},
+              BatchCase::Strip, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The removal's plan and the removal take a path for the same kind of thing, through links too,

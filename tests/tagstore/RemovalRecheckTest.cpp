@@ -8,6 +8,7 @@
 
 #include "support/FileChecks.h"
 #include "support/NamedRows.h"
+#include "support/RealFaults.h"
 #include "support/TempDir.h"
 
 #include <cerrno>
@@ -188,6 +189,30 @@ TEST_F(RemovalTest, BatchFlushesTheFileSystemOnceAndAFailedFlushFailsEveryCutThe
             EXPECT_EQ(results[2].failure, std::string("not flushed to the disk: ") + std::strerror(error));
         }
         EXPECT_TRUE(HoldsBytes(dir / "a.mp3", PatternBytes(3000)));
+    }
+}
+
+// Files on two file systems, named in turns: each file system is flushed once, those of the files
+// told apart by the device each file was opened on.
+TEST_F(RemovalTest, BatchOnTwoFileSystemsFlushesEachOnce)
+{
+    const testing::SmallFileSystem small(1 << 20);
+    if (!small.available())
+        GTEST_SKIP() << small.reason();
+    TempDir dir;
+    const std::vector<std::string> paths = {dir / "a.mp3", small / "b.mp3", dir / "c.mp3", small / "d.mp3"};
+    for (const std::string& path : paths)
+        WriteBytes(path, PatternBytes(3000) + OldTag());
+
+    TagRemovals removals;
+    for (const std::string& path : paths)
+        removals.Remove(path);
+    const std::vector<RemovalResult> results = removals.Finish();
+
+    EXPECT_EQ(fileSystemFlushes, 2);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(results.at(i).outcome, RemovalResult::Removed) << paths[i];
+        EXPECT_TRUE(HoldsBytes(paths[i], PatternBytes(3000))) << paths[i];
     }
 }
 

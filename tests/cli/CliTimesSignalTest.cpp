@@ -29,6 +29,7 @@ using testing::OldTag;
 using testing::PatternBytes;
 using testing::PrintTo;
 using testing::TempDir;
+using testing::TimesOf;
 using testing::WriteBytes;
 
 std::string FileOf(pid_t pid, unsigned long long fd)
@@ -38,15 +39,6 @@ std::string FileOf(pid_t pid, unsigned long long fd)
     char target[4096];
     const ssize_t length = ::readlink(link, target, sizeof target - 1);
     return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
-}
-
-std::pair<long long, long long> TimesOf(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return {-1, -1};
-    return {info.st_atim.tv_sec * 1000000000LL + info.st_atim.tv_nsec,
-            info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
 }
 
 // Runs the program under ptrace. At the return of its first write or cut of the file, sends

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 
 namespace quillmark::testing {
 
@@ -20,6 +22,24 @@ inline ::testing::AssertionResult HoldsBytes(const std::string& path, const std:
     if (parted.first != actual.end())
         return ::testing::AssertionFailure() << path << " differs from byte " << (parted.first - actual.begin()) << " on";
     return ::testing::AssertionSuccess();
+}
+
+// Last access and last modification as stat reads them: nanoseconds on Linux, seconds on Windows;
+// {-1, -1} for a path that names nothing.
+inline std::pair<long long, long long> TimesOf(const std::string& path)
+{
+#ifdef _WIN32
+    struct _stat64 info {};
+    if (::_wstat64(HostPath(path).c_str(), &info) != 0)
+        return {-1, -1};
+    return {info.st_atime, info.st_mtime};
+#else
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {-1, -1};
+    return {info.st_atim.tv_sec * 1000000000LL + info.st_atim.tv_nsec,
+            info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+#endif
 }
 
 } // namespace quillmark::testing

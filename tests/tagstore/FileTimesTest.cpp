@@ -5,6 +5,7 @@
 #include "platform/HostSystem.h"
 #include "tagstore/ID3v1Tag.h"
 
+#include "support/FileChecks.h"
 #include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
@@ -27,24 +28,8 @@ using testing::OldTag;
 using testing::PatternBytes;
 using testing::PrintTo;
 using testing::TempDir;
+using testing::TimesOf;
 using testing::WriteBytes;
-
-// Last access and last modification as stat reads them: nanoseconds on Linux, seconds on Windows.
-std::pair<long long, long long> TimesOf(const std::string& path)
-{
-#ifdef _WIN32
-    struct _stat64 info {};
-    if (::_wstat64(testing::HostPath(path).c_str(), &info) != 0)
-        return {-1, -1};
-    return {info.st_atime, info.st_mtime};
-#else
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return {-1, -1};
-    return {info.st_atim.tv_sec * 1000000000LL + info.st_atim.tv_nsec,
-            info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
-#endif
-}
 
 // Two times long past, a year apart and not on a whole second, so that no change made now can
 // give them by chance.

@@ -9,6 +9,7 @@
 #include "platform/CopyInProgress.h"
 #include "tagstore/ID3v1Tag.h"
 
+#include "support/FileChecks.h"
 #include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
@@ -90,17 +91,9 @@ using testing::OldTag;
 using testing::PatternBytes;
 using testing::PrintTo;
 using testing::TempDir;
+using testing::TimesOf;
 using testing::WaitWithDeadline;
 using testing::WriteBytes;
-
-std::pair<long long, long long> TimesOf(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return {-1, -1};
-    return {info.st_atim.tv_sec * 1000000000LL + info.st_atim.tv_nsec,
-            info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
-}
 
 TagRecord Record()
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tagstore/ID3v1Tag.h"
 
+#include "tagstore/FileEnd.h"
+
 #include "platform/CopyInProgress.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
@@ -24,14 +26,21 @@ namespace {
 constexpr auto kTagSize = static_cast<std::int64_t>(TagRecord::kSize);
 constexpr std::string_view kIdentifier = "TAG";
 
-// Whether the file, size bytes long, ends in a tag: its last 128 bytes begin with "TAG".
+// The last count bytes of the file, size bytes long (all of them where it is shorter).
+std::string LastBytes(File& file, std::int64_t size, std::size_t count)
+{
+    std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(size, static_cast<std::int64_t>(count))), '\0');
+    if (!bytes.empty())
+        file.ReadAt(size - static_cast<std::int64_t>(bytes.size()), bytes.data(), bytes.size());
+    return bytes;
+}
+
+// Whether the file, size bytes long, ends in a tag (EndsInID3v1Tag).
 bool EndsInTagAt(File& file, std::int64_t size)
 {
     if (size < kTagSize)
         return false;
-    char identifier[3];
-    file.ReadAt(size - kTagSize, identifier, sizeof identifier);
-    return BeginsWithTag({identifier, sizeof identifier});
+    return EndsInID3v1Tag(LastBytes(file, size, kID3v1TestBytes), size);
 }
 
 // The times the file had before it was opened, where they are to be given back.
@@ -101,15 +110,13 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
         // grew, or whose tag was written over, would lose 128 bytes of something else.
         if (file.Size() != size)
             return {RemovalResult::Failed, "the file changed size after its tag was read; not cut", {}};
-        // One read for two answers: the tag's identifier, and the one 128 bytes before it, which
-        // a file that ended in two tags still ends in once it has lost one.
-        const std::int64_t from = size >= 2 * kTagSize ? size - 2 * kTagSize : size - kTagSize;
-        char bytes[TagRecord::kSize + 3];
-        const std::size_t count = static_cast<std::size_t>(size - from) - (TagRecord::kSize - 3);
-        file.ReadAt(from, bytes, count);
-        if (!BeginsWithTag({bytes + count - 3, 3}))
+        // One read for two answers: whether it still ends in a tag, and whether it ends in one
+        // 128 bytes before, as a file that ended in two tags still does once it has lost one.
+        const std::string last = LastBytes(file, size, kTagSize + kID3v1TestBytes);
+        if (!EndsInID3v1Tag(last, size))
             return {RemovalResult::Failed, "the file no longer ends in a tag; not cut", {}};
-        const bool stillTagged = count > 3 && BeginsWithTag({bytes, 3});
+        const bool stillTagged =
+            EndsInID3v1Tag(std::string_view(last).substr(0, last.size() - TagRecord::kSize), size - kTagSize);
         std::string timesFailure;
         {
             const TimesKeptThroughSignals held(times);
@@ -266,10 +273,11 @@ std::optional<TagRecord> ReadTrailingTag(const std::string& path)
     const std::int64_t size = file.Size();
     if (size < kTagSize)
         return std::nullopt;
-    std::string tail(TagRecord::kSize, '\0');
-    file.ReadAt(size - kTagSize, tail.data(), tail.size());
+    const std::string tail = LastBytes(file, size, kID3v1TestBytes);
     file.Close();
-    return TagAt(tail, 0);
+    if (!EndsInID3v1Tag(tail, size))
+        return std::nullopt;
+    return TagAt(tail, tail.size() - TagRecord::kSize);
 }
 
 void TagRecord::SetText(std::size_t offset, std::size_t width, std::string_view text)

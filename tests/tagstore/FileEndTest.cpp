@@ -163,6 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Files, EndsInID3v1TagTest, ::testing::Values(
     TagTestRow{"the 131-byte APE tag's header is taken for a tag", kAudio + ApeOfSize131(), false},
     TagTestRow{"the 131-byte APE tag at the very start of a file", ApeOfSize131(), false},
     TagTestRow{"an APE item's TAG at -128 is taken for a tag", kAudio + ApeWithTagAtMinus128(), false},
+    TagTestRow{"APETAGEX at -131 without a valid footer after it is taken for a tag",
+               kAudio + "APETAGEX" + std::string(123, 'x'), false},
     TagTestRow{"an APE tag before the ID3v1 tag hides it", kAudio + ApeOfSize131() + OldTag(), true},
     TagTestRow{"an APE footer of a version unknown makes no APE tag", [] {
                    Ape ape;

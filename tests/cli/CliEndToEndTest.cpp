@@ -173,13 +173,13 @@ TEST_F(CliTest, ShowDecodesTheFieldsAsTextAndAsJson)
 
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.out, song + "\n  Tag:     ID3v1.1\n  Title:   Song\n  Artist:  Кино \"live\"\n  Album:\n"
-                               "  Year:    2003\n  Comment:\n  Track:   1\n  Genre:   0 (Blues)\n" +
+                               "  Year:    2003\n  Comment:\n  Track:   1\n  Genre:   255 (none)\n" +
                             bare + ": no ID3v1 tag\n");
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.out, "[\n  {\"file\": \"" + InJson(song) +
                             "\", \"tag\": {\"version\": \"1.1\", \"title\": \"Song\", \"artist\": \"Кино \\\"live\\\"\", "
-                            "\"album\": \"\", \"year\": \"2003\", \"comment\": \"\", \"track\": 1, \"genre\": 0, "
-                            "\"genreName\": \"Blues\"}, \"otherBlocks\": []},\n  {\"file\": \"" +
+                            "\"album\": \"\", \"year\": \"2003\", \"comment\": \"\", \"track\": 1, \"genre\": 255, "
+                            "\"genreName\": \"none\"}, \"otherBlocks\": []},\n  {\"file\": \"" +
                             InJson(bare) + "\", \"tag\": null, \"otherBlocks\": []}\n]\n");
 }
 
@@ -194,7 +194,8 @@ TEST_F(CliTest, AReadOnlyFileIsToldAndTheJobGoesOnWithTheNext)
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "2 file(s) were processed successfully!\n") << "the count is of what was done";
-    EXPECT_EQ(run.err, "quillmark-cli: tag: " + locked + ": the file is read-only\n");
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + locked + ": the file is read-only\n"
+                       "quillmark-cli: tag: 1 of 3 file(s) failed\n");
     EXPECT_EQ(ReadBytes(first).size(), kAudio.size() + 128);
     EXPECT_EQ(ReadBytes(locked), kAudio);
     EXPECT_EQ(ReadBytes(after).size(), kAudio.size() + 128);
@@ -266,7 +267,7 @@ TEST_F(CliTest, DryRunSaysPerFileWhatWouldChangeAndChangesNothing)
     const CliRun strip = RunCli({"strip", "--dry-run", tagged, bare, locked});
 
     EXPECT_EQ(tag.status, 0) << tag.err;
-    const std::string values = "artist \"\", album \"\", no year, comment \"\", genre 0 (Blues)";
+    const std::string values = "artist \"\", album \"\", no year, comment \"\", genre 255 (none)";
     EXPECT_EQ(tag.out, bare + ": would append a tag (ID3v1.1): title \"Ночь\", " + values +
                            ", track 7, then rename it to \"07 - Noch'.mp3\"\n" + tagged +
                            ": would overwrite its tag (ID3v1.1): title \"Song\", " + values + ", track 0\n" +

@@ -178,10 +178,10 @@ std::string Indented(const std::string& lines)
 
 std::string OptionsOf(const CommandHelp& help)
 {
-    return help.options + "  -h, --help            print this help and exit\n" +
-           (help.takesFiles   ? "      --                end of options: every word after it is a file\n"
-            : help.command == Command::Translit ? "      --                end of options: every word after it is a name\n"
-                                                 : "");
+    const char* end = help.command == Command::Translit ? "      --                end of options: every word after it is a name\n"
+                      : help.takesFiles ? "      --                end of options: every word after it is a file\n"
+                                        : "";
+    return help.options + "  -h, --help            print this help and exit\n" + end;
 }
 
 const char* const kCommandLines = R"(Commands:
@@ -207,8 +207,9 @@ on standard error with the reason, and the command goes on with the next; the co
 was done, the last line on standard error how many failed ("quillmark-cli: tag: 1 of 3
 file(s) failed"), and the exit status is 1. A file named that is skipped (its name does not
 end in ".mp3") is named on standard error; a walk ends with a line counting what it skipped.
+)";
 
-Exit status:
+const char* const kExitStatus = R"(Exit status:
   0:    done, every file.
   1:    a file failed (each is told on standard error; the command went on with the others), or
         an I/O error stopped the command (a folder of a walk that cannot be listed). --dry-run
@@ -249,7 +250,7 @@ std::string HelpText(Command command)
     if (help.synopsis.empty()) {
         return std::string(kHead) + kWhat + "\n" + kCommandLines +
                "\n\"quillmark-cli COMMAND --help\" prints the options and examples of a command.\n\n" + kOtherOptions +
-               "\n" + kRules + OverviewExamples();
+               "\n" + kRules + "\n" + kExitStatus + OverviewExamples();
     }
     return "Usage: quillmark-cli " + help.synopsis + "\n" + help.about + "\nOptions:\n" + OptionsOf(help) +
            "\nExamples:\n" + Indented(help.examples);
@@ -260,13 +261,14 @@ std::string FullHelpText()
     std::string text = kHead;
     for (const Command command : kEveryCommand)
         text += "  or:  quillmark-cli " + HelpOf(command).synopsis + "\n";
-    text += std::string(kWhat) + "\n" + kCommandLines + "\n" + kOtherOptions;
+    text += std::string(kWhat) + "\n" + kRules + "\n" + kCommandLines + "\n" + kOtherOptions;
     for (const Command command : kEveryCommand) {
         const CommandHelp help = HelpOf(command);
-        text += "\nCommand " + std::string(help.synopsis.substr(0, help.synopsis.find(' '))) + ":\n" + help.about +
+        // A heading line followed by indented lines is a section of its own to help2man.
+        text += "\nCommand " + help.synopsis.substr(0, help.synopsis.find(' ')) + ":\n" + Indented(help.about) + "\n" +
                 OptionsOf(help);
     }
-    return text + "\n" + kRules + OverviewExamples();
+    return text + "\n" + kExitStatus + OverviewExamples();
 }
 
 } // namespace quillmark::cli

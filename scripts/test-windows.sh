@@ -46,9 +46,9 @@ export QUILLMARK_WINE_PROGRAMS=$programs
 # The suites' real MP3 files, from the sources, copied likewise.
 cp -r "$root/tests/codecs/fixtures" "$work/codec-fixtures"
 export QUILLMARK_CODEC_FIXTURES="Z:${work//\//\\}\\codec-fixtures"
-# The README, whose exit statuses the help must repeat.
-cp "$root/README.md" "$work/README.md"
-export QUILLMARK_README="Z:${work//\//\\}\\README.md"
+# The reference, whose exit statuses and command helps the help must repeat.
+cp "$root/docs/cli.md" "$work/cli.md"
+export QUILLMARK_CLI_REFERENCE="Z:${work//\//\\}\\cli.md"
 disks=$work/small-disks
 log=$work/ctest.log
 mounted=()

@@ -483,10 +483,11 @@ TEST(CliInfoTest, EachCommandsHelpIsTheOneInTheReference)
         const std::string block = reference.substr(from, reference.find("\n```\n", from) + 1 - from);
         const CliRun help = RunCli({command, "--help"});
         EXPECT_EQ(help.status, 0);
-        if (!kWindowsHost)
+        if (!kWindowsHost) {
             EXPECT_EQ(help.out, block);
-        else if (command != "tag")
+        } else if (command != "tag") {
             EXPECT_EQ(help.out.substr(0, help.out.find("\nExamples:")), block.substr(0, block.find("\nExamples:")));
+        }
     }
 }
 

@@ -92,21 +92,21 @@ TEST(CliGenresTest, TagWithoutAGenreWritesNoneAndSettingsKeepTheirs)
     EXPECT_EQ(GenreByte(fromEmptyIni), 0);
 }
 
-// A name close to one of the list is refused, with that name offered; a far one is refused alone.
+// A name close to one of the list is refused, with that name offered; a distant one is refused alone.
 TEST(CliGenresTest, ACloseMissOffersTheNearestName)
 {
     TempDir dir;
     const std::string song = dir / "song.mp3";
     WriteBytes(song, kAudio);
 
-    const CliRun close = RunCli({"tag", "--genre", "Hiphop", song});
-    const CliRun far = RunCli({"edit", "-g", "Zydeco", song});
+    const CliRun nearby = RunCli({"tag", "--genre", "Hiphop", song});
+    const CliRun distant = RunCli({"edit", "-g", "Zydeco", song});
 
-    EXPECT_EQ(close.status, 2);
-    EXPECT_EQ(close.err, "quillmark-cli: --genre: 'Hiphop' is neither a genre number (0 to 255) nor a genre name; "
+    EXPECT_EQ(nearby.status, 2);
+    EXPECT_EQ(nearby.err, "quillmark-cli: --genre: 'Hiphop' is neither a genre number (0 to 255) nor a genre name; "
                          "did you mean 'Hip-Hop'?\nTry 'quillmark-cli --help' for more information.\n");
-    EXPECT_EQ(far.status, 2);
-    EXPECT_EQ(far.err, "quillmark-cli: --genre: 'Zydeco' is neither a genre number (0 to 255) nor a genre name\n"
+    EXPECT_EQ(distant.status, 2);
+    EXPECT_EQ(distant.err, "quillmark-cli: --genre: 'Zydeco' is neither a genre number (0 to 255) nor a genre name\n"
                        "Try 'quillmark-cli --help' for more information.\n");
     EXPECT_EQ(ReadBytes(song), kAudio);
 }

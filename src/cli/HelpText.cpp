@@ -120,7 +120,7 @@ given (no year, genre 255, track 0).
                         either an ID3v1.1 tag stays ID3v1.1, and --track N makes one
 )" + kRename + kChanges + kWalks,
                 "quillmark-cli edit -a " + Quote("Кино") + " --any-case -r " + Music("Kino") +
-                    "\nquillmark-cli edit -g '' -T '' " + OneSong() + "\n"};
+                    "\nquillmark-cli edit -g " + Quote("") + " -T " + Quote("") + " " + OneSong() + "\n"};
     case Command::Strip:
         return {command, "strip [OPTION]... [--] FILE...",
                 R"(Cut the tag off every file, whatever its name; a file without a tag keeps its bytes.

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# bash completion for quillmark-cli: its commands, each command's options, the genre names of
-# --genre (quoted where the shell would split or read them), settings files and the files to work on.
+# bash completion for quillmark-cli: its commands, each command's options (long, and the letters
+# of the short ones), the genre names of --genre and -g (quoted where the shell would split or read
+# them), settings files and the files to work on.
 
 # The genre list, numbers 0 to 147 in order.
 _quillmark_cli_genres=(
@@ -25,6 +26,21 @@ _quillmark_cli_genres=(
     "Anime" "JPop" "SynthPop"
 )
 
+# The option a word of letters ("-nrg") leaves waiting for the next word: the first letter in it
+# that takes a value, when nothing follows that letter in the word ("-tX" holds its own value).
+_quillmark_cli_waiting_letter()
+{
+    local word=$1 i letter
+    [[ $word == -[!-]* ]] || return
+    for ((i = 1; i < ${#word}; i++)); do
+        letter=${word:i:1}
+        if [[ $letter == [taAycgT] ]]; then
+            ((i == ${#word} - 1)) && printf '%s' "-$letter"
+            return
+        fi
+    done
+}
+
 # Genre names that begin with the word typed so far, in any case (as --genre takes them); a name
 # with a character the shell would split at or read is offered in single quotes.
 _quillmark_cli_genre_names()
@@ -46,22 +62,28 @@ _quillmark_cli()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="tag edit strip detect show translit"
+    local commands="tag edit strip detect show translit genres"
     if ((cword == 1)); then
-        COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "$commands help --help --version" -- "$cur"))
         return
     fi
 
     local command=${words[1]} options
     local fields="--title --artist --album --year --comment --genre --track --from-name --translit"
-    local changes="--dry-run --json --preserve-time --recursive --any-case"
+    local letters="-t -a -A -y -c -g -T"
+    local changes="--dry-run -n --json --preserve-time --recursive -r --any-case"
     case $command in
-        tag) options="--v11 $fields --settings $changes" ;;
-        edit) options="--v1 --v11 $fields $changes" ;;
-        strip) options="$changes" ;;
-        detect) options="--recursive --any-case" ;;
-        show) options="--json --recursive --any-case" ;;
-        translit) options="" ;;
+        tag) options="--v11 $fields $letters --settings $changes --" ;;
+        edit) options="--v1 --v11 $fields $letters $changes --" ;;
+        strip) options="$changes --" ;;
+        detect) options="--recursive -r --any-case --" ;;
+        show) options="--json --recursive -r --any-case --" ;;
+        translit) options="--" ;;
+        genres) options="--json" ;;
+        help)
+            ((cword == 2)) && COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+            return
+            ;;
         *) return ;;
     esac
 
@@ -74,6 +96,12 @@ _quillmark_cli()
         fi
     done
 
+    local waiting
+    waiting=$(_quillmark_cli_waiting_letter "$prev")
+    case $waiting in
+        -g) prev=--genre ;;
+        -?) return ;;
+    esac
     case $prev in
         --genre)
             _quillmark_cli_genre_names "$cur"
@@ -95,11 +123,12 @@ _quillmark_cli()
     $split && return
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options --help --" -- "$cur"))
+        COMPREPLY=($(compgen -W "$options --help -h" -- "$cur"))
         return
     fi
 
     case $command in
+        genres) ;;
         tag | edit | detect) _filedir mp3 ;;
         *) _filedir ;;
     esac

@@ -48,9 +48,9 @@ cp -r "$root/tests/codecs/fixtures" "$work/codec-fixtures"
 export QUILLMARK_CODEC_FIXTURES="Z:${work//\//\\}\\codec-fixtures"
 cp -r "$root/tests/tagstore/fixtures" "$work/end-fixtures"
 export QUILLMARK_END_FIXTURES="Z:${work//\//\\}\\end-fixtures"
-# The README, whose exit statuses the help must repeat.
-cp "$root/README.md" "$work/README.md"
-export QUILLMARK_README="Z:${work//\//\\}\\README.md"
+# The reference, whose exit statuses and command helps the help must repeat.
+cp "$root/docs/cli.md" "$work/cli.md"
+export QUILLMARK_CLI_REFERENCE="Z:${work//\//\\}\\cli.md"
 disks=$work/small-disks
 log=$work/ctest.log
 mounted=()

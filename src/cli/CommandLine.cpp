@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/CommandLine.h"
 
+#include "cli/HelpText.h"
+
 #include "platform/HostSystem.h"
 #include "text/TextCodec.h"
 #include "text/TextRoutines.h"
@@ -14,7 +16,7 @@
 namespace quillmark::cli {
 namespace {
 
-enum CommandBit : unsigned { kTag = 1, kStrip = 2, kDetect = 4, kShow = 8, kTranslit = 16, kEdit = 32 };
+enum CommandBit : unsigned { kTag = 1, kStrip = 2, kDetect = 4, kShow = 8, kTranslit = 16, kEdit = 32, kGenres = 64 };
 
 struct CommandName {
     const char* name;
@@ -25,35 +27,38 @@ struct CommandName {
 constexpr CommandName kCommands[] = {
     {"tag", Command::Tag, kTag},          {"edit", Command::Edit, kEdit},  {"strip", Command::Strip, kStrip},
     {"detect", Command::Detect, kDetect}, {"show", Command::Show, kShow},
-    {"translit", Command::Translit, kTranslit},
+    {"translit", Command::Translit, kTranslit}, {"genres", Command::Genres, kGenres},
 };
 
 enum class Takes { Nothing, Value, OptionalFile };
 
+// One option: its long name, what it takes, the commands it belongs to, and its one-letter
+// spelling where it has one ("-t"; id3v2's letters, which its users type without thinking).
 struct OptionSpec {
     const char* name;
     Takes takes;
     unsigned commands;
+    char letter = 0;
 };
 
 constexpr OptionSpec kOptions[] = {
     {"--v11", Takes::Nothing, kTag | kEdit},
     {"--v1", Takes::Nothing, kEdit},
-    {"--title", Takes::Value, kTag | kEdit},
-    {"--artist", Takes::Value, kTag | kEdit},
-    {"--album", Takes::Value, kTag | kEdit},
-    {"--year", Takes::Value, kTag | kEdit},
-    {"--comment", Takes::Value, kTag | kEdit},
-    {"--genre", Takes::Value, kTag | kEdit},
-    {"--track", Takes::Value, kTag | kEdit},
+    {"--title", Takes::Value, kTag | kEdit, 't'},
+    {"--artist", Takes::Value, kTag | kEdit, 'a'},
+    {"--album", Takes::Value, kTag | kEdit, 'A'},
+    {"--year", Takes::Value, kTag | kEdit, 'y'},
+    {"--comment", Takes::Value, kTag | kEdit, 'c'},
+    {"--genre", Takes::Value, kTag | kEdit, 'g'},
+    {"--track", Takes::Value, kTag | kEdit, 'T'},
     {"--from-name", Takes::Nothing, kTag | kEdit},
     {"--translit", Takes::Nothing, kTag | kEdit},
     {"--settings", Takes::OptionalFile, kTag},
-    {"--dry-run", Takes::Nothing, kTag | kEdit | kStrip},
-    {"--recursive", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow},
+    {"--dry-run", Takes::Nothing, kTag | kEdit | kStrip, 'n'},
+    {"--recursive", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow, 'r'},
     {"--any-case", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow},
     {"--preserve-time", Takes::Nothing, kTag | kEdit | kStrip},
-    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kShow},
+    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kShow | kGenres},
 };
 
 std::string Quoted(std::string_view text)
@@ -283,7 +288,10 @@ int GenreOf(std::string_view text)
         if (EqualsIgnoringAsciiCase(text, names[i]))
             return static_cast<int>(i);
     }
-    throw UsageError("--genre: " + Quoted(text) + " is neither a genre number (0 to 255) nor a genre name");
+    const std::string refused = "--genre: " + Quoted(text) + " is neither a genre number (0 to 255) nor a genre name";
+    if (const auto nearest = NearestGenre(text))
+        throw UsageError(refused + "; did you mean " + Quoted(GenreName(*nearest)) + "?");
+    throw UsageError(refused);
 }
 
 std::string CommandWord(Command command)
@@ -293,6 +301,155 @@ std::string CommandWord(Command command)
     return found == std::end(kCommands) ? "quillmark-cli" : found->name;
 }
 
+namespace {
+
+// The help a "--help" or "-h" asks for: the command's own.
+Request HelpOf(Command command)
+{
+    Request request;
+    request.helpOf = command;
+    return request;
+}
+
+const CommandName* CommandNamed(std::string_view word)
+{
+    const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [&](const CommandName& c) { return word == c.name; });
+    return found == std::end(kCommands) ? nullptr : found;
+}
+
+// "help" alone is the overview, "help edit" edit's help.
+Request HelpCommand(const std::vector<std::string>& words)
+{
+    if (words.size() > 2)
+        throw UsageError("help takes one command, not " + Quoted(words[2]));
+    if (words.size() == 1 || words[1] == "help")
+        return HelpOf(Command::Help);
+    const CommandName* command = CommandNamed(words[1]);
+    if (command == nullptr)
+        throw UsageError("help: unknown command " + Quoted(words[1]));
+    return HelpOf(command->command);
+}
+
+// Reads the words of one command's options, as getopt_long does. Returns false where the words
+// ask for help or the version instead, which request then holds.
+class OptionReader {
+public:
+    OptionReader(const std::vector<std::string>& words, const CommandName& command, Request& request,
+                 GivenValues& given)
+        : words_(words), command_(command), request_(request), given_(given)
+    {
+    }
+
+    bool Read()
+    {
+        bool onlyOperands = false;
+        for (i_ = 1; i_ < words_.size(); ++i_) {
+            const std::string& word = words_[i_];
+            if (onlyOperands || word.size() < 2 || word[0] != '-') {
+                request_.operands.push_back(word);
+            } else if (word == "--") {
+                onlyOperands = true;
+            } else if (word == "--help") {
+                request_ = HelpOf(command_.command);
+                return false;
+            } else if (word == "--version") {
+                request_ = Request{};
+                request_.command = Command::Version;
+                return false;
+            } else if (word[1] == '-') {
+                if (!LongOption(word))
+                    return false;
+            } else if (!LetterBundle(word)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    // "--name" or "--name=value"; the value of "--name" alone may be the next word.
+    bool LongOption(const std::string& word)
+    {
+        const auto equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        std::optional<std::string> value;
+        if (equals != std::string::npos)
+            value = word.substr(equals + 1);
+        const auto option = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                         [&](const OptionSpec& o) { return name == o.name; });
+        if (option == std::end(kOptions))
+            throw UsageError("unknown option " + Quoted(name));
+        CheckBelongs(*option, name);
+        switch (option->takes) {
+        case Takes::Nothing:
+            if (value)
+                throw UsageError(name + " takes no value");
+            break;
+        case Takes::Value:
+            if (!value)
+                value = NextWord(name);
+            break;
+        case Takes::OptionalFile:
+            if (!value && i_ + 1 < words_.size() && NamesIniFile(words_[i_ + 1]))
+                value = words_[++i_];
+            if (value && value->empty())
+                throw UsageError(name + "= needs a file name");
+            break;
+        }
+        Apply(*option, value, request_, given_);
+        return true;
+    }
+
+    // "-nr", "-tTitle", "-nt Title": letters that take nothing, up to one that takes a value,
+    // which is the rest of the word or else the next word.
+    bool LetterBundle(const std::string& word)
+    {
+        for (std::size_t j = 1; j < word.size(); ++j) {
+            const char letter = word[j];
+            if (letter == 'h') {
+                request_ = HelpOf(command_.command);
+                return false;
+            }
+            const auto option = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                             [&](const OptionSpec& o) { return o.letter != 0 && letter == o.letter; });
+            // A letter outside ASCII is the first byte of a character: the word names it whole.
+            if (option == std::end(kOptions))
+                throw UsageError("unknown option " +
+                                 Quoted(static_cast<unsigned char>(letter) < 0x80 ? std::string{'-', letter} : word));
+            const std::string name{'-', letter};
+            CheckBelongs(*option, name);
+            if (option->takes == Takes::Value) {
+                Apply(*option, j + 1 < word.size() ? word.substr(j + 1) : NextWord(name), request_, given_);
+                return true;
+            }
+            Apply(*option, std::nullopt, request_, given_);
+        }
+        return true;
+    }
+
+    void CheckBelongs(const OptionSpec& option, const std::string& spelt) const
+    {
+        if ((option.commands & command_.bit) == 0)
+            throw UsageError(spelt + " is not an option of " + command_.name);
+    }
+
+    std::string NextWord(const std::string& spelt)
+    {
+        if (i_ + 1 >= words_.size())
+            throw UsageError(spelt + " needs a value");
+        return words_[++i_];
+    }
+
+    const std::vector<std::string>& words_;
+    const CommandName& command_;
+    Request& request_;
+    GivenValues& given_;
+    std::size_t i_ = 1;
+};
+
+} // namespace
+
 Request ParseCommandLine(const std::vector<std::string>& words)
 {
     Request request;
@@ -301,179 +458,43 @@ Request ParseCommandLine(const std::vector<std::string>& words)
     const std::string& first = words.front();
     if (first == "--help" || first == "-h")
         return request;
+    if (first == "--help-all") {
+        request.fullHelp = true;
+        return request;
+    }
     if (first == "--version") {
         request.command = Command::Version;
         return request;
     }
-    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                      [&](const CommandName& c) { return first == c.name; });
-    if (command == std::end(kCommands)) {
+    if (first == "help")
+        return HelpCommand(words);
+    const CommandName* command = CommandNamed(first);
+    if (command == nullptr) {
         if (!first.empty() && first[0] == '-')
-            throw UsageError("the command comes first: tag, edit, strip, detect, show or translit, not " + Quoted(first));
+            throw UsageError("the command comes first: tag, edit, strip, detect, show, translit, genres or help, not " +
+                             Quoted(first));
         throw UsageError("unknown command " + Quoted(first));
     }
     request.command = command->command;
 
     GivenValues given;
-    bool onlyOperands = false;
-    for (std::size_t i = 1; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        if (onlyOperands || word.size() < 2 || word[0] != '-') {
-            request.operands.push_back(word);
-            continue;
-        }
-        if (word == "--") {
-            onlyOperands = true;
-            continue;
-        }
-        if (word == "--help" || word == "-h") {
-            request = Request{};
-            return request;
-        }
-        if (word == "--version") {
-            request = Request{};
-            request.command = Command::Version;
-            return request;
-        }
-        const auto equals = word.find('=');
-        const std::string name = word.substr(0, equals);
-        std::optional<std::string> value;
-        if (equals != std::string::npos)
-            value = word.substr(equals + 1);
-
-        const auto option = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                         [&](const OptionSpec& o) { return name == o.name; });
-        if (name.rfind("--", 0) != 0 || option == std::end(kOptions))
-            throw UsageError("unknown option " + Quoted(name));
-        if ((option->commands & command->bit) == 0)
-            throw UsageError(name + " is not an option of " + command->name);
-        switch (option->takes) {
-        case Takes::Nothing:
-            if (value)
-                throw UsageError(name + " takes no value");
-            break;
-        case Takes::Value:
-            if (!value) {
-                if (i + 1 >= words.size())
-                    throw UsageError(name + " needs a value");
-                value = words[++i];
-            }
-            break;
-        case Takes::OptionalFile:
-            if (!value && i + 1 < words.size() && NamesIniFile(words[i + 1]))
-                value = words[++i];
-            if (value && value->empty())
-                throw UsageError(name + "= needs a file name");
-            break;
-        }
-        Apply(*option, value, request, given);
-    }
+    if (!OptionReader(words, *command, request, given).Read())
+        return request;
 
     if (request.command == Command::Tag)
         CheckTagValues(given, request);
     if (request.command == Command::Edit)
         CheckEditValues(given, request);
+    if (request.command == Command::Genres) {
+        if (!request.operands.empty())
+            throw UsageError("genres takes no files, not " + Quoted(request.operands.front()));
+        return request;
+    }
     if (request.json && request.command != Command::Show && !request.dryRun)
         throw UsageError(std::string("--json with ") + command->name + " needs --dry-run: it prints the plan");
     if (request.operands.empty())
         throw UsageError(request.command == Command::Translit ? "no names given" : "no files given");
     return request;
-}
-
-std::string HelpText()
-{
-    // Where --settings looks by default: every Windows copy keeps its settings beside it.
-    const std::string settingsDefault = kWindowsHost ? R"(
-                        instead of the options (default: quillmark.ini beside the program,
-                        where every Windows copy keeps its settings)
-)" : R"(
-                        instead of the options (default: quillmark.ini beside the program, or
-                        for an installed copy $XDG_CONFIG_HOME/quillmark/quillmark.ini,
-                        ~/.config/quillmark/quillmark.ini when that is not set)
-)";
-    // The examples in the way paths are written on the system the program runs on.
-    const std::string examples = kWindowsHost ? R"(
-Examples:
-  quillmark-cli tag --v11 --from-name --artist "Кино" --year 1989 --recursive C:\Music\Kino
-  quillmark-cli show --json "C:\Music\Kino\01 - Группа крови.mp3"
-  quillmark-cli strip --recursive D:\Podcasts
-)" : R"(
-Examples:
-  quillmark-cli tag --v11 --from-name --artist 'Кино' --year 1989 --recursive ~/Music/Kino
-  quillmark-cli show --json ~/Music/Kino/01*.mp3
-  quillmark-cli strip --recursive ~/Podcasts
-)";
-    return R"(Usage: quillmark-cli COMMAND [OPTION]... [--] FILE...
-Write, remove and read the ID3v1 / ID3v1.1 tag at the end of MP3 files.
-
-Commands:
-  tag FILE...        write a complete new tag into every ".mp3" file
-  edit FILE...       change only the fields given in the tag of every ".mp3" file
-  strip FILE...      cut the tag off every file
-  detect FILE...     print each ".mp3" file with a guess of its encoder
-  show FILE...       print the tag of each file
-  translit NAME...   print what --translit would rename each name to
-
-Options of tag:
-      --title TEXT      title (30 characters)
-      --artist TEXT     artist (30 characters)
-      --album TEXT      album (30 characters)
-      --year YYYY       year, four digits; no year without it
-      --comment TEXT    comment (30 characters, 28 with --v11)
-      --genre N|NAME    genre by number (0 to 255) or by name in any case; 0 (Blues) without it
-      --v11             write an ID3v1.1 tag, which holds a track number
-      --track N         track number, 0 to 255 (needs --v11)
-      --from-name       take title and track from each file's name ("01 - Intro.mp3")
-      --translit        then rename each file, its Cyrillic name written in Latin letters
-      --settings[=INI]  take every value and option from the window's settings file)" + settingsDefault + R"(Options of edit (the options of tag's fields, and --from-name and --translit, as for tag):
-                        every field not given keeps its bytes; an empty value clears one
-                        (--year '' no year, --genre '' 255 none, --track '' 0); a file
-                        without a tag gets one of only the fields given (genre 255)
-      --v1              make the tag ID3v1 (its track goes)
-      --v11             make the tag ID3v1.1 (its comment keeps 28 characters); without
-                        either an ID3v1.1 tag stays ID3v1.1, and --track N makes one
-Options of tag, edit and strip:
-      --dry-run         say per file what would change, with the tag it would write, and
-                        change nothing; exit status 1 where a file would fail (also an
-                        append-only or immutable file or folder, a tag that needs a block of
-                        a full disk), and the count the run will show. A disk that fills up
-                        in between is the one failure it cannot foresee
-      --json            with --dry-run: the plan as a JSON array, one object per file
-      --preserve-time   give each file changed back its access and modification times, also
-                        after a change that failed and was undone, and read the others
-                        without moving their access time; Ctrl-C waits until they are back.
-                        A file whose times cannot be set (another user's) is told "tagged,
-                        times not kept: REASON" ("removed, ..."), its change made and counted
-Options of tag, edit, strip, detect and show:
-      --recursive       walk directories for ".mp3" files, in sorted order; a symbolic link
-                        met inside, or put in a listed file's place, is named and skipped,
-                        never followed
-      --any-case        take ".MP3", ".Mp3" and every other case of ".mp3" too (tag, edit
-                        and detect, and the walks); the window takes ".mp3" only
-Options of show:
-      --json            print the tags as a JSON array
-Other options:
-  -h, --help            print this help and exit
-      --version         print the version and exit
-      --                end of options: every word after it is a file
-
-Text arrives as UTF-8 and is written in Windows-1251. Every message about a file reads
-"quillmark-cli: COMMAND: PATH: reason".
-A file that cannot be done (it cannot be opened, is too short, read-only or gone) is named
-on standard error with the reason, and the command goes on with the next; the count says what
-was done, and the exit status is 1. A file named that is skipped (its name does not end in
-".mp3") is named on standard error; a walk ends with a line counting what it skipped.
-
-Exit status:
-  0:    done, every file.
-  1:    a file failed (each is told on standard error; the command went on with the others), or
-        an I/O error stopped the command (a folder of a walk that cannot be listed). --dry-run
-        exits 1 too when it finds a file that would fail. Output that was lost (standard output
-        could not be written or closed: "quillmark-cli: write error: REASON") is a failure too;
-        a reader that stops reading early (| head) is none.
-  2:    usage error, a settings file that cannot be read or is not a regular file among them;
-        nothing was touched.
-)" + examples;
 }
 
 } // namespace quillmark::cli

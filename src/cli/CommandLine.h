@@ -18,15 +18,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Version, Tag, Edit, Strip, Detect, Show, Translit };
+enum class Command { Help, Version, Tag, Edit, Strip, Detect, Show, Translit, Genres };
 
 struct Request {
     Command command = Command::Help;
+    // Help: the command whose help was asked for ("edit --help", "help edit"); Help itself for the
+    // overview. fullHelp: every command's help in one text, which the man page is made from.
+    Command helpOf = Command::Help;
+    bool fullHelp = false;
     // tag: the values and the two options of the window, as the options gave them. The window's
-    // default of taking titles from file names does not apply here: that needs --from-name.
+    // default of taking titles from file names does not apply here: that needs --from-name. Nor
+    // does its list's first genre: a tag without --genre has genre 255 (none), as edit writes it.
     TagSettings tag = [] {
         TagSettings settings;
         settings.appendFileName = false;
+        settings.genreIndex = 255;
         return settings;
     }();
     // edit: the fields to change, and the form and rename options.
@@ -35,7 +41,7 @@ struct Request {
     std::string settingsPath;       // the file --settings names; empty for the window's own
     bool dryRun = false;
     bool recursive = false;
-    bool json = false;     // show; and tag, edit and strip with --dry-run
+    bool json = false;     // show and genres; and tag, edit and strip with --dry-run
     bool anyCase = false;  // --any-case: ".MP3" and every other case of the extension qualify
     bool preserveTime = false;  // --preserve-time: each file changed gets back its access and modification times
     std::vector<std::string> operands;  // host paths (or names for translit), as given
@@ -45,11 +51,10 @@ struct Request {
 // Every message about a file begins with it: "quillmark-cli: strip: PATH: reason".
 std::string CommandWord(Command command);
 
-// words are the arguments after the program's name.
+// words are the arguments after the program's name. Options are spelt as getopt_long takes
+// them: "--title X" or "--title=X" (never abbreviated), "-t X" or "-tX", and short ones bundled
+// ("-nr"; one that takes a value takes the rest of the word: "-nrtX" is "-n -r -t X").
 Request ParseCommandLine(const std::vector<std::string>& words);
-
-// The text of --help.
-std::string HelpText();
 
 // A UTF-8 option value as the field's Windows-1251 bytes. Raises UsageError naming the option
 // for invalid UTF-8, a character Windows-1251 cannot hold, or more bytes than width.
@@ -62,7 +67,8 @@ std::string YearTextOf(std::string_view text);
 // position 0 means "no year".
 int YearIndexOf(std::string_view text);
 
-// A number from 0 to 255, or a genre's name in any case ("rock", "Hip-Hop").
+// A number from 0 to 255, or a genre's name in any case ("rock", "Hip-Hop"). A name close to
+// one of the list's is refused with that name offered ("did you mean 'Hip-Hop'?").
 int GenreOf(std::string_view text);
 
 } // namespace quillmark::cli

@@ -3,6 +3,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/FileArguments.h"
+#include "cli/HelpText.h"
 #include "cli/Printable.h"
 #include "cli/TagView.h"
 #include "platform/FileAccess.h"
@@ -213,6 +214,8 @@ public:
         // A run prints its skips only; the progress line is cleared where it is drawn.
         printed_ = progress_.Shown() || request_.dryRun || plan.action == FilePlan::Skip;
         progress_.Clear();
+        if (plan.action == FilePlan::Skip)
+            ++skipped_;
         if (plan.action == FilePlan::Skip && plan.walked != nullptr && plan.reason == LinkSkipReason())
             walkSkipped_.push_back({plan.path, SkipReason::SymbolicLink});
         if (!request_.dryRun) {
@@ -228,6 +231,9 @@ public:
     }
 
     bool MayHaveWaited() const override { return printed_; }
+
+    // The files the job skipped (a name not ending in ".mp3", a link put in a file's place).
+    int Skipped() const { return skipped_; }
 
     // The dry run's last line (the JSON array's end), with the job's counts; whether a file
     // would fail.
@@ -248,6 +254,7 @@ private:
     ProgressLine& progress_;
     std::vector<SkippedEntry>& walkSkipped_;
     int planned_ = 0;
+    int skipped_ = 0;
     bool printed_ = true;  // the last plan's telling wrote to the console
 };
 
@@ -293,6 +300,24 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
     console.out << "\n]\n";
 }
 
+// "17 Rock", one a line; or a JSON array of {"number": 17, "name": "Rock"}.
+void PrintGenres(bool json, Console& console)
+{
+    const auto& names = GenreNames();
+    if (json)
+        console.out << "[";
+    for (int genre = 0; genre < kGenreCount; ++genre) {
+        const std::string name = names[static_cast<std::size_t>(genre)];
+        if (json)
+            console.out << (genre == 0 ? "\n  " : ",\n  ") << "{\"number\": " << genre << ", \"name\": " << JsonString(name)
+                        << "}";
+        else
+            console.out << genre << ' ' << name << '\n';
+    }
+    if (json)
+        console.out << "\n]\n";
+}
+
 void PrintTransliterated(const std::vector<std::string>& names, Console& console)
 {
     for (const std::string& name : names) {
@@ -302,8 +327,9 @@ void PrintTransliterated(const std::vector<std::string>& names, Console& console
 }
 
 // failed gathers the files the job could not do; failing is set where a dry run foresees one.
-void RunJob(const Request& request, const TagSettings& settings, const CommandFiles& files, Console& console,
-            ProgressLine& progress, FailedFiles& failed, bool& failing, std::vector<SkippedEntry>& walkSkipped)
+// Returns how many files the job skipped.
+int RunJob(const Request& request, const TagSettings& settings, const CommandFiles& files, Console& console,
+           ProgressLine& progress, FailedFiles& failed, bool& failing, std::vector<SkippedEntry>& walkSkipped)
 {
     TerminalMessageBox box(console, progress);
     PlanPrinter printer(request, console, progress, walkSkipped);
@@ -336,10 +362,22 @@ void RunJob(const Request& request, const TagSettings& settings, const CommandFi
     case Command::Help:
     case Command::Version:
     case Command::Translit:
+    case Command::Genres:
         break;
     }
     if (request.dryRun && printer.Finish(counts))
         failing = true;
+    return printer.Skipped();
+}
+
+// The last line after a run with failures: how many of the files worked on (those not skipped)
+// failed, the files changed but not renamed or without their times among them.
+void ReportFailureCount(const Request& request, const FailedFiles& failed, int workedOn, Console& console)
+{
+    if (failed.empty())
+        return;
+    console.err << "quillmark-cli: " << CommandWord(request.command) << ": " << failed.size() << " of " << workedOn
+                << " file(s) failed\n";
 }
 
 } // namespace
@@ -358,7 +396,10 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         request = ParseCommandLine(words);
         switch (request.command) {
         case Command::Help:
-            console.out << HelpText();
+            console.out << (request.fullHelp ? FullHelpText() : HelpText(request.helpOf));
+            return kDone;
+        case Command::Genres:
+            PrintGenres(request.json, console);
             return kDone;
         case Command::Version:
             console.out << "quillmark-cli " << QUILLMARK_VERSION << '\n'
@@ -405,8 +446,9 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         console.err << message << '\n';
         return kFailed;
     };
+    int skipped = 0;
     try {
-        RunJob(request, settings, files, console, progress, failed, failing, collected.skipped);
+        skipped = RunJob(request, settings, files, console, progress, failed, failing, collected.skipped);
     } catch (const IoError& error) {
         return stopped(FileMessage(request.command, error.path(), error.reason()));
     } catch (const std::exception& error) {
@@ -416,6 +458,7 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
     console.out.flush();
     ReportFailures(request, failed, console);
     ReportWalkSkips(request, collected, console);
+    ReportFailureCount(request, failed, files.Count() - skipped, console);
     return failed.empty() && !failing ? kDone : kFailed;
 }
 

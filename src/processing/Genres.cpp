@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "processing/Genres.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace quillmark {
 
@@ -52,6 +54,58 @@ std::string GenreName(int genre)
 std::string GenreLabel(int genre)
 {
     return std::to_string(genre) + " (" + GenreName(genre) + ")";
+}
+
+namespace {
+
+// A name as the comparison sees it: ASCII letters in small, '-' and blanks gone.
+std::string Folded(std::string_view name)
+{
+    std::string folded;
+    for (const char c : name) {
+        if (c == '-' || c == ' ')
+            continue;
+        folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return folded;
+}
+
+// Levenshtein distance where a swap of two neighbouring characters is one edit ("rcok", "rock").
+std::size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+} // namespace
+
+std::optional<int> NearestGenre(std::string_view typed)
+{
+    const std::string folded = Folded(typed);
+    // Two edits at most, and one per three letters: "Pip" may mean "Pop", "Ab" means nothing.
+    const std::size_t allowed = std::min<std::size_t>(2, folded.size() / 3);
+    std::optional<int> nearest;
+    std::size_t best = allowed + 1;
+    for (int genre = 0; genre < kGenreCount; ++genre) {
+        const std::size_t distance = EditDistance(folded, Folded(GenreNames()[static_cast<std::size_t>(genre)]));
+        if (distance < best) {
+            best = distance;
+            nearest = genre;
+        }
+    }
+    return nearest;
 }
 
 } // namespace quillmark

@@ -65,7 +65,10 @@ TEST_P(GoesOnPastAFailureTest, NamesItAndDoesTheNext)
     EXPECT_EQ(run.status, 1);
     const std::string told = "quillmark-cli: " + c.command[0] + ": " + bad + ": " + c.reason;
     EXPECT_EQ(run.err.rfind(told, 0), 0u) << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    // One line for the file, then the count of the three worked on.
+    const std::string count = "quillmark-cli: " + c.command[0] + ": 1 of 3 file(s) failed\n";
+    EXPECT_EQ(run.err.find('\n') + 1 + count.size(), run.err.size()) << "two lines: " << run.err;
+    EXPECT_TRUE(run.err.ends_with(count)) << run.err;
     if (c.lastDone == "tagged") {
         EXPECT_EQ(ReadBytes(last).size(), kAudio.size() + 128);
         EXPECT_EQ(run.out, "2 file(s) were processed successfully!\n");

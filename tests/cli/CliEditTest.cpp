@@ -194,7 +194,8 @@ TEST(CliEditTest, CommentOfTwentyNineFailsOnAV11TagAndFitsAV1Tag)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "1 file(s) were processed successfully!\n");
     EXPECT_EQ(run.err, "quillmark-cli: edit: " + v11 + ": the comment has 29 characters, but the file's ID3v1.1 "
-                                                         "tag holds 28 (--v1 makes it ID3v1)\n");
+                                                         "tag holds 28 (--v1 makes it ID3v1)\n"
+                       "quillmark-cli: edit: 1 of 2 file(s) failed\n");
     EXPECT_EQ(ReadBytes(v11), kAudio + V11Tag());
     EXPECT_EQ(ReadBytes(v1), kAudio + Put(V1Tag(), 97, 30, std::string(29, 'e')));
 }

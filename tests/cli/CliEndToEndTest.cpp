@@ -173,13 +173,13 @@ TEST_F(CliTest, ShowDecodesTheFieldsAsTextAndAsJson)
 
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.out, song + "\n  Tag:     ID3v1.1\n  Title:   Song\n  Artist:  Кино \"live\"\n  Album:\n"
-                               "  Year:    2003\n  Comment:\n  Track:   1\n  Genre:   0 (Blues)\n" +
+                               "  Year:    2003\n  Comment:\n  Track:   1\n  Genre:   255 (none)\n" +
                             bare + ": no ID3v1 tag\n");
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.out, "[\n  {\"file\": \"" + InJson(song) +
                             "\", \"tag\": {\"version\": \"1.1\", \"title\": \"Song\", \"artist\": \"Кино \\\"live\\\"\", "
-                            "\"album\": \"\", \"year\": \"2003\", \"comment\": \"\", \"track\": 1, \"genre\": 0, "
-                            "\"genreName\": \"Blues\"}, \"otherBlocks\": []},\n  {\"file\": \"" +
+                            "\"album\": \"\", \"year\": \"2003\", \"comment\": \"\", \"track\": 1, \"genre\": 255, "
+                            "\"genreName\": \"none\"}, \"otherBlocks\": []},\n  {\"file\": \"" +
                             InJson(bare) + "\", \"tag\": null, \"otherBlocks\": []}\n]\n");
 }
 
@@ -194,7 +194,8 @@ TEST_F(CliTest, AReadOnlyFileIsToldAndTheJobGoesOnWithTheNext)
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "2 file(s) were processed successfully!\n") << "the count is of what was done";
-    EXPECT_EQ(run.err, "quillmark-cli: tag: " + locked + ": the file is read-only\n");
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + locked + ": the file is read-only\n"
+                       "quillmark-cli: tag: 1 of 3 file(s) failed\n");
     EXPECT_EQ(ReadBytes(first).size(), kAudio.size() + 128);
     EXPECT_EQ(ReadBytes(locked), kAudio);
     EXPECT_EQ(ReadBytes(after).size(), kAudio.size() + 128);
@@ -266,7 +267,7 @@ TEST_F(CliTest, DryRunSaysPerFileWhatWouldChangeAndChangesNothing)
     const CliRun strip = RunCli({"strip", "--dry-run", tagged, bare, locked});
 
     EXPECT_EQ(tag.status, 0) << tag.err;
-    const std::string values = "artist \"\", album \"\", no year, comment \"\", genre 0 (Blues)";
+    const std::string values = "artist \"\", album \"\", no year, comment \"\", genre 255 (none)";
     EXPECT_EQ(tag.out, bare + ": would append a tag (ID3v1.1): title \"Ночь\", " + values +
                            ", track 7, then rename it to \"07 - Noch'.mp3\"\n" + tagged +
                            ": would overwrite its tag (ID3v1.1): title \"Song\", " + values + ", track 0\n" +
@@ -418,7 +419,7 @@ TEST(CliInfoTest, HelpAndVersionGoToStandardOutput)
 }
 
 // The lines between a heading and the next blank line after them, blanks and list marks folded
-// away, so that the README's list and the help's indented lines compare as the words they are.
+// away, so that the reference's list and the help's indented lines compare as the words they are.
 std::string Section(const std::string& text, const std::string& heading)
 {
     const std::size_t start = text.find(heading);
@@ -434,7 +435,7 @@ std::string Section(const std::string& text, const std::string& heading)
             continue;
         }
         if (c == '`' || (c == '-' && blank && i + 1 < text.size() && text[i + 1] == ' '))
-            continue;  // the README's code marks and list marks
+            continue;  // the reference's code marks and list marks
         if (blank && !words.empty())
             words += ' ';
         blank = false;
@@ -443,27 +444,102 @@ std::string Section(const std::string& text, const std::string& heading)
     return words;
 }
 
-TEST(CliInfoTest, HelpSaysWhatEachExitStatusMeansAsTheReadmeDoes)
+// docs/cli.md, the program's reference.
+std::string Reference()
 {
-    // QUILLMARK_README names a copy (the Windows stage's user may not enter the checkout).
-    const char* copy = std::getenv("QUILLMARK_README");
-    const std::filesystem::path readmePath =
-        copy ? std::filesystem::path(copy) : std::filesystem::path(testing::HostPath(QUILLMARK_README_PATH));
-    std::ifstream file(readmePath, std::ios::binary);
-    ASSERT_TRUE(file) << readmePath;
-    const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // QUILLMARK_CLI_REFERENCE names a copy (the Windows stage's user may not enter the checkout).
+    const char* copy = std::getenv("QUILLMARK_CLI_REFERENCE");
+    const std::filesystem::path path =
+        copy ? std::filesystem::path(copy) : std::filesystem::path(testing::HostPath(QUILLMARK_CLI_REFERENCE_PATH));
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_TRUE(file) << path;
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+TEST(CliInfoTest, HelpSaysWhatEachExitStatusMeansAsTheReferenceDoes)
+{
+    const std::string reference = Reference();
     const CliRun help = RunCli({"--help"});
 
-    const std::string fromReadme = Section(readme, "**Exit status**\n\n");
-    EXPECT_NE(fromReadme.find("1: a file failed"), std::string::npos) << fromReadme;
-    EXPECT_EQ(Section(help.out, "Exit status:\n"), fromReadme);
+    const std::string fromReference = Section(reference, "**Exit status**\n\n");
+    EXPECT_NE(fromReference.find("1: a file failed"), std::string::npos) << fromReference;
+    EXPECT_EQ(Section(help.out, "Exit status:\n"), fromReference);
+}
+
+const char* const kCommands[] = {"tag", "edit", "strip", "detect", "show", "translit", "genres"};
+
+// The reference shows each command's help as the Linux program prints it, in a block under the
+// command's heading; the Windows program differs only in its examples' paths and, for tag, where
+// the settings file lives.
+TEST(CliInfoTest, EachCommandsHelpIsTheOneInTheReference)
+{
+    const std::string reference = Reference();
+    for (const std::string command : kCommands) {
+        SCOPED_TRACE(command);
+        const std::string heading = "### `" + command + "`\n\n```\n";
+        const std::size_t start = reference.find(heading);
+        ASSERT_NE(start, std::string::npos) << "no " << heading;
+        const std::size_t from = start + heading.size();
+        const std::string block = reference.substr(from, reference.find("\n```\n", from) + 1 - from);
+        const CliRun help = RunCli({command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        if (!kWindowsHost) {
+            EXPECT_EQ(help.out, block);
+        } else if (command != "tag") {
+            EXPECT_EQ(help.out.substr(0, help.out.find("\nExamples:")), block.substr(0, block.find("\nExamples:")));
+        }
+    }
+}
+
+// The options block of a command's help: the lines after "Options:" up to the blank line.
+std::string OptionsBlock(const std::string& help)
+{
+    const std::size_t start = help.find("\nOptions:\n");
+    if (start == std::string::npos)
+        return "no options in " + help;
+    return help.substr(start + 10, help.find("\n\n", start + 10) + 1 - (start + 10));
+}
+
+// "edit --help", "edit -h" and "help edit" print edit's help alone; "--help", "-h" and "help" the
+// overview, which names every command and no command's options; --help-all, which the man page
+// is made of, holds every command's options as its help shows them.
+TEST(CliInfoTest, EachCommandHasAHelpOfItsOwn)
+{
+    const CliRun overview = RunCli({"--help"});
+    const CliRun all = RunCli({"--help-all"});
+    EXPECT_EQ(RunCli({"-h"}).out, overview.out);
+    EXPECT_EQ(RunCli({"help"}).out, overview.out);
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(overview.out.find("--title"), std::string::npos) << overview.out;
+    for (const std::string command : kCommands) {
+        SCOPED_TRACE(command);
+        const CliRun help = RunCli({command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Usage: quillmark-cli " + command + " ", 0), 0u) << help.out;
+        EXPECT_EQ(RunCli({command, "-h"}).out, help.out);
+        EXPECT_EQ(RunCli({"help", command}).out, help.out);
+        EXPECT_NE(overview.out.find("\n  " + command + " "), std::string::npos) << "the overview lacks " << command;
+        EXPECT_NE(all.out.find("\nCommand " + command + ":\n"), std::string::npos) << all.out;
+        EXPECT_NE(all.out.find(OptionsBlock(help.out)), std::string::npos) << OptionsBlock(help.out);
+        EXPECT_NE(all.out.find("\n  or:  quillmark-cli " + help.out.substr(21, help.out.find('\n') - 21) + "\n"),
+                  std::string::npos) << "the man page's synopsis lacks " << command;
+    }
+    // Each help names only its command's options.
+    const struct {
+        const char* command;
+        const char* other;
+    } foreign[] = {{"edit", "--settings"}, {"tag", "--v1 "}, {"strip", "--title"}, {"show", "--dry-run"},
+                   {"detect", "--json"}, {"translit", "--recursive"}, {"genres", "FILE"}};
+    for (const auto& row : foreign)
+        EXPECT_EQ(RunCli({row.command, "--help"}).out.find(row.other), std::string::npos) << row.command << " " << row.other;
+    EXPECT_EQ(RunCli({"help", "tags"}).status, 2);
 }
 
 // A Windows copy keeps its settings beside the program, and its help says so; the Linux help
 // names the folder of an installed copy.
 TEST(CliInfoTest, HelpNamesTheSettingsFileOfItsOwnSystem)
 {
-    const CliRun help = RunCli({"--help"});
+    const CliRun help = RunCli({"tag", "--help"});
     const std::string settings = help.out.substr(help.out.find("--settings[=INI]"), 400);
     if (kWindowsHost) {
         EXPECT_EQ(help.out.find("~/"), std::string::npos) << help.out;

@@ -64,7 +64,8 @@ TEST(CliStripFailuresTest, EachPathThatIsNoFileToCutIsToldAndOnlyTheRestCounted)
     EXPECT_EQ(run.out, "1 file(s) were processed successfully! ID3 tags are removed.\n");
     EXPECT_EQ(run.err, "quillmark-cli: strip: " + dir / "pipe.mp3" + ": not a regular file\n" +
                            "quillmark-cli: strip: /dev/null: not a regular file\n" + "quillmark-cli: strip: " +
-                           dir / "link.mp3" + ": No such file or directory\n");
+                           dir / "link.mp3" + ": No such file or directory\n" +
+                           "quillmark-cli: strip: 3 of 4 file(s) failed\n");
     EXPECT_EQ(ReadBytes(dir / "ok.mp3"), kAudio);
 }
 
@@ -101,7 +102,8 @@ TEST(CliDiskFullTest, RemovalOnAFullDiskIsDoneAndAnAppendThatDoesNotFitIsNot)
     EXPECT_TRUE(HoldsBytes(disk / "large.mp3", audio));
     EXPECT_EQ(tag.status, 1);
     EXPECT_EQ(tag.out, "");
-    EXPECT_EQ(tag.err, "quillmark-cli: tag: " + disk / "bare.mp3" + ": " + testing::NoSpaceText() + "\n");
+    EXPECT_EQ(tag.err, "quillmark-cli: tag: " + disk / "bare.mp3" + ": " + testing::NoSpaceText() +
+                           "\nquillmark-cli: tag: 1 of 1 file(s) failed\n");
     EXPECT_TRUE(HoldsBytes(disk / "bare.mp3", bare));
 }
 
@@ -129,7 +131,8 @@ TEST(CliFolderTest, FolderTheUserCannotWriteFailsTheRenameButNotTheRemoval)
     EXPECT_EQ(ReadBytes(tagged), kAudio);
     EXPECT_EQ(tag.status, 1);
     EXPECT_EQ(tag.out, "1 file(s) were processed successfully!\n") << "tagged, so processed";
-    EXPECT_EQ(tag.err, "quillmark-cli: tag: " + cyrillic + ": tagged, not renamed: Permission denied\n");
+    EXPECT_EQ(tag.err, "quillmark-cli: tag: " + cyrillic + ": tagged, not renamed: Permission denied\n"
+                       "quillmark-cli: tag: 1 of 1 file(s) failed\n");
     EXPECT_EQ(ReadBytes(cyrillic).size(), kAudio.size() + 128);
 }
 
@@ -208,7 +211,8 @@ TEST(CliTranslitTest, LatinNameTakenIsToldAndTheFileCountsAsTagged)
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "2 file(s) were processed successfully!\n");
-    EXPECT_EQ(run.err, "quillmark-cli: tag: " + cyrillic + ": tagged, not renamed: a file of that name exists\n")
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + cyrillic + ": tagged, not renamed: a file of that name exists\n"
+                       "quillmark-cli: tag: 1 of 2 file(s) failed\n")
         << "a name that needs no change is no failure";
     EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "taken");
 }
@@ -236,13 +240,14 @@ TEST(CliTranslitTest, NewNameOf255BytesIsTakenAnd256IsTooLong)
     const CliRun run = RunCli({"tag", "--translit", fits, tooLong});
 
     const std::string record = ": would append a tag (ID3v1): title \"\", artist \"\", album \"\", no year, "
-                               "comment \"\", genre 0 (Blues), then ";
+                               "comment \"\", genre 255 (none), then ";
     EXPECT_EQ(dry.status, 1);
     EXPECT_EQ(dry.out, fits + record + "rename it to \"" + fitsName + "\"\n" + tooLong + record +
                            "would fail: not renamed: File name too long\n2 file(s) would be processed; nothing was changed.\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "2 file(s) were processed successfully!\n");
-    EXPECT_EQ(run.err, "quillmark-cli: tag: " + tooLong + ": tagged, not renamed: File name too long\n");
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + tooLong + ": tagged, not renamed: File name too long\n"
+                       "quillmark-cli: tag: 1 of 2 file(s) failed\n");
     EXPECT_EQ(ReadBytes(dir / fitsName).size(), kAudio.size() + 128) << "renamed to its 255-byte name";
     EXPECT_EQ(ReadBytes(tooLong).size(), kAudio.size() + 128) << "tagged under its old name";
 }
@@ -316,7 +321,7 @@ TEST(CliDryRunTest, StripOfAFileEndingInTwoTagsFailsInTheDryRunAndTheRun)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "1 file(s) were processed successfully! ID3 tags are removed.\n") << "the dry run's count";
     EXPECT_EQ(run.err, "quillmark-cli: strip: " + twoTags + ": still ends in a tag\nquillmark-cli: strip: " +
-                           audioAndTwo + ": still ends in a tag\n");
+                           audioAndTwo + ": still ends in a tag\nquillmark-cli: strip: 2 of 3 file(s) failed\n");
     EXPECT_EQ(ReadBytes(twoTags), tag);
     EXPECT_EQ(ReadBytes(audioAndTwo), kAudio + tag);
     EXPECT_EQ(ReadBytes(ok), kAudio);

@@ -27,7 +27,8 @@ TEST(CliFileSizeLimitTest, AWritePastTheLimitIsAFailedFileWithItsReason)
         {"-c", "ulimit -f 2 && exec \"$0\" tag --artist A \"$1\"", QUILLMARK_CLI_PATH, path}, "/bin/sh");
 
     EXPECT_EQ(run.status, 1) << "a program killed by SIGXFSZ shows -1 here; err: " << run.err;
-    EXPECT_EQ(run.err, "quillmark-cli: tag: " + path + ": " + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + path + ": " + std::strerror(EFBIG) +
+                           "\nquillmark-cli: tag: 1 of 1 file(s) failed\n");
     EXPECT_TRUE(testing::HoldsBytes(path, audio));
 }
 

@@ -221,12 +221,12 @@ TEST_F(CliOutputTest, ListingReachesOnePipeBeforeTheFailures)
     };
     const Row rows[] = {
         {"show's listing left in the buffer", {"show", song, fifo, song},
-         shown + shown + "quillmark-cli: show: " + fifo + ": not a regular file\n"},
+         shown + shown + "quillmark-cli: show: " + fifo + ": not a regular file\nquillmark-cli: show: 1 of 3 file(s) failed\n"},
         {"show's JSON left in the buffer", {"show", "--json", fifo},
-         "[\n]\nquillmark-cli: show: " + fifo + ": not a regular file\n"},
+         "[\n]\nquillmark-cli: show: " + fifo + ": not a regular file\nquillmark-cli: show: 1 of 1 file(s) failed\n"},
         {"detect's rows left in the buffer", {"detect", song, tooShort, song},
          song + "\tXing, CBR\n" + song + "\tXing, CBR\nquillmark-cli: detect: " + tooShort +
-             ": shorter than a tag (1 bytes)\n"},
+             ": shorter than a tag (1 bytes)\nquillmark-cli: detect: 1 of 3 file(s) failed\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fault);
@@ -345,9 +345,10 @@ TEST_F(CliOutputTest, EveryMessageAboutAFileIsCommandPathReason)
         {"a folder without --recursive is told in another form", {"detect", folder}, 2,
          "quillmark-cli: detect: " + folder + ": is a directory (--recursive walks it)" + usage},
         {"an I/O error that stops the job is told in another form", {"detect", shortFile}, 1,
-         "quillmark-cli: detect: " + shortFile + ": shorter than a tag (10 bytes)\n"},
+         "quillmark-cli: detect: " + shortFile + ": shorter than a tag (10 bytes)\n"
+         "quillmark-cli: detect: 1 of 1 file(s) failed\n"},
         {"a read-only file is told in another form", {"tag", "--artist", "X", readOnly}, 1,
-         "quillmark-cli: tag: " + readOnly + ": the file is read-only\n"},
+         "quillmark-cli: tag: " + readOnly + ": the file is read-only\nquillmark-cli: tag: 1 of 1 file(s) failed\n"},
         {"a missing settings file is told in another form", {"tag", "--settings=" + dir / "gone.ini", readOnly}, 2,
          "quillmark-cli: tag: " + dir / "gone.ini" + ": cannot read the settings file: " +
              testing::NoSuchFileText() + usage},
@@ -388,11 +389,12 @@ TEST_F(CliOutputTest, TranslitNeverHidesAName)
     const CliRun run = RunCli({"tag", "--translit", path});
 
     EXPECT_EQ(dry.out, path + ": would append a tag (ID3v1): title \"\", artist \"\", album \"\", no year, comment \"\", "
-                              "genre 0 (Blues), then would fail: not renamed: the new name would be hidden\n"
+                              "genre 255 (none), then would fail: not renamed: the new name would be hidden\n"
                               "1 file(s) would be processed; nothing was changed.\n");
     EXPECT_EQ(dry.status, 1) << "a rename that would not be done is a failure";
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err, "quillmark-cli: tag: " + path + ": tagged, not renamed: the new name would be hidden\n");
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + path + ": tagged, not renamed: the new name would be hidden\n"
+                       "quillmark-cli: tag: 1 of 1 file(s) failed\n");
     EXPECT_EQ(ReadBytes(path).size(), kAudio.size() + 128) << "tagged under its own name";
     EXPECT_FALSE(std::filesystem::exists(dir / ".mp3"));
 }

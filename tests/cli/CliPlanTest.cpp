@@ -143,7 +143,14 @@ TEST_P(DryRunForeseesTheRunTest, SameFailuresSameReasonsSameStatus)
               CountOn(run.out, " file(s) were processed successfully!"))
         << dry.out << run.out;
     EXPECT_EQ(CountOn(dry.out, " file(s) would be processed; nothing was changed."), c.processed) << dry.out;
-    EXPECT_EQ(Count(run.err, "quillmark-cli: " + command + ": "), static_cast<int>(c.failing.size())) << run.err;
+    // One line per failure, and after them how many failed.
+    const std::string failedCount = "quillmark-cli: " + command + ": " + std::to_string(c.failing.size()) + " of ";
+    EXPECT_EQ(Count(run.err, "quillmark-cli: " + command + ": "),
+              static_cast<int>(c.failing.size()) + (c.failing.empty() ? 0 : 1)) << run.err;
+    if (!c.failing.empty()) {
+        EXPECT_EQ(LineOf(run.err, failedCount).rfind(failedCount, 0), 0u) << run.err;
+        EXPECT_TRUE(run.err.ends_with(" file(s) failed\n")) << run.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, DryRunForeseesTheRunTest, ::testing::Values(
@@ -280,7 +287,9 @@ TEST_P(DryRunForeseesInodeFlagsTest, SameFailureSameReasonSameStatus)
     const std::string told = LineOf(dry.out, file + ": ");
     EXPECT_TRUE(told.ends_with(c.dryEnding)) << told;
     EXPECT_EQ(run.status, expected) << run.out << run.err;
-    EXPECT_EQ(run.err, c.runTold.empty() ? "" : "quillmark-cli: " + args[0] + ": " + file + ": " + c.runTold + "\n");
+    EXPECT_EQ(run.err, c.runTold.empty() ? ""
+                                         : "quillmark-cli: " + args[0] + ": " + file + ": " + c.runTold + "\n" +
+                                               "quillmark-cli: " + args[0] + ": 1 of 1 file(s) failed\n");
     EXPECT_TRUE(std::filesystem::exists(testing::HostPath(file))) << "the file keeps its name";
     if (!c.onFolder) {
         EXPECT_EQ(ReadBytes(file), kAudio + OldTag());
@@ -348,7 +357,7 @@ TEST(CliPlanDiskFullTest, AppendThatNeedsABlockIsForeseenAndOneInTheLastBlocksRo
         EXPECT_EQ(Count(dry.out, "would fail: "), 2) << dry.out;
         EXPECT_EQ(Count(dry.out, args[0] == "tag" ? ": would append a tag" : ": would overwrite its tag"),
                   args[0] == "tag" ? 2 : 3) << dry.out;
-        EXPECT_EQ(run.err, failures);
+        EXPECT_EQ(run.err, failures + "quillmark-cli: " + args[0] + ": 2 of 5 file(s) failed\n");
         EXPECT_EQ(run.out, "3 file(s) were processed successfully!\n");
     }
     EXPECT_EQ(ReadBytes(disk / "whole.mp3"), files[0].second);
@@ -390,7 +399,8 @@ TEST(CliPlanDiskFullTest, EarlierAppendsOfTheRunTakeTheirBlocks)
     EXPECT_EQ(LineOf(dry.out, third + ": ").rfind(third + ": would append a tag", 0), 0u) << dry.out;
     EXPECT_EQ(CountOn(dry.out, " file(s) would be processed; nothing was changed."), 2) << dry.out;
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quillmark-cli: tag: " + second + ": " + testing::NoSpaceText() + "\n");
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + second + ": " + testing::NoSpaceText() +
+                           "\nquillmark-cli: tag: 1 of 3 file(s) failed\n");
     EXPECT_EQ(run.out, "2 file(s) were processed successfully!\n");
     EXPECT_EQ(ReadBytes(first).size(), whole.size() + 128);
     EXPECT_EQ(ReadBytes(second), whole);

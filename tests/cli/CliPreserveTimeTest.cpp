@@ -202,7 +202,8 @@ TEST(CliPreserveTimeTest, AnotherUsersFileIsDoneButForItsTimesAndTheDryRunSaysSo
         EXPECT_NE(dry.out.find("\n2 file(s) would be processed; nothing was changed.\n"), std::string::npos) << dry.out;
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "quillmark-cli: " + std::string(row.command) + ": " + theirs + ": " + row.done +
-                               ", times not kept: Operation not permitted\n");
+                               ", times not kept: Operation not permitted\n" + "quillmark-cli: " + row.command +
+                               ": 1 of 2 file(s) failed\n");
         EXPECT_EQ(run.out, std::string(row.counted) + "\n");
         EXPECT_EQ(ReadBytes(theirs).size(), row.sizeAfter) << "the change is made all the same";
     }
@@ -230,7 +231,8 @@ TEST(CliPreserveTimeTest, AFileWithoutItsTimesIsNotRenamed)
     const CliRun run = asNobody({"tag", "--preserve-time", "--translit", shared});
 
     EXPECT_EQ(dry.out.find("rename it"), std::string::npos) << dry.out;
-    EXPECT_EQ(run.err, "quillmark-cli: tag: " + shared + ": tagged, times not kept: Operation not permitted\n");
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + shared + ": tagged, times not kept: Operation not permitted\n"
+                       "quillmark-cli: tag: 1 of 1 file(s) failed\n");
     EXPECT_EQ(ReadBytes(shared).size(), kAudio.size() + 128);
 }
 
@@ -259,7 +261,7 @@ TEST(CliPreserveTimeTest, RootKeepsTheTimesOfAnotherUsersFileAndRenamesIt)
     EXPECT_EQ(dry.out, theirs + ": would remove its tag\n1 file(s) would be processed; nothing was changed.\n");
     EXPECT_EQ(dryTag.status, 0) << dryTag.out << dryTag.err;
     EXPECT_EQ(dryTag.out, theirs + ": would overwrite its tag (ID3v1): title \"\", artist \"A\", album \"\", "
-                                   "no year, comment \"\", genre 0 (Blues), then rename it to \"Noch'.mp3\"\n"
+                                   "no year, comment \"\", genre 255 (none), then rename it to \"Noch'.mp3\"\n"
                                    "1 file(s) would be processed; nothing was changed.\n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "1 file(s) were processed successfully!\n");
@@ -290,7 +292,8 @@ TEST(CliPreserveTimeTest, AnAppendThatFailsOnAFullDiskLeavesTheBytesAndTheTimes)
     const CliRun run = RunCli({"tag", "--preserve-time", "--artist", "A", path});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quillmark-cli: tag: " + path + ": " + testing::NoSpaceText() + "\n")
+    EXPECT_EQ(run.err, "quillmark-cli: tag: " + path + ": " + testing::NoSpaceText() +
+                           "\nquillmark-cli: tag: 1 of 1 file(s) failed\n")
         << "the failure told is the write's";
     EXPECT_EQ(TimesOf(path), before);  // before the test's own read moves the access time
     EXPECT_TRUE(HoldsBytes(path, bare));

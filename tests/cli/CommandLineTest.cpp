@@ -46,7 +46,16 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, UsageErrorTest, ::testing::Values(
     UsageCase{"unknown_command", {"tags", "a.mp3"}, "unknown command 'tags'"},
     UsageCase{"option_before_the_command", {"--title", "x", "tag", "a.mp3"}, "command comes first"},
     UsageCase{"misspelt_option", {"tag", "--titel", "x", "a.mp3"}, "'--titel'"},
-    UsageCase{"short_option_unknown", {"tag", "-t", "x", "a.mp3"}, "'-t'"},
+    UsageCase{"short_option_unknown", {"tag", "-x", "a.mp3"}, "unknown option '-x'"},
+    UsageCase{"short_option_of_another_command", {"show", "-n", "a.mp3"}, "-n is not an option of show"},
+    UsageCase{"short_option_value_missing", {"tag", "a.mp3", "-rg"}, "-g needs a value"},
+    UsageCase{"letters_after_a_value_letter_are_its_value_not_options", {"tag", "-yrn", "a.mp3"}, "--year: 'rn'"},
+    UsageCase{"genres_takes_no_files", {"genres", "a.mp3"}, "genres takes no files, not 'a.mp3'"},
+    UsageCase{"genres_takes_no_dry_run", {"genres", "-n"}, "-n is not an option of genres"},
+    UsageCase{"help_of_an_unknown_command", {"help", "tags"}, "help: unknown command 'tags'"},
+    UsageCase{"help_of_two_commands", {"help", "tag", "edit"}, "help takes one command, not 'edit'"},
+    UsageCase{"the_command_list_names_every_command", {"-t", "x"},
+              "the command comes first: tag, edit, strip, detect, show, translit, genres or help, not '-t'"},
     UsageCase{"option_of_another_command", {"detect", "--json", "a.mp3"}, "--json is not an option of detect"},
     UsageCase{"value_missing_at_the_end", {"tag", "a.mp3", "--title"}, "--title needs a value"},
     UsageCase{"flag_given_a_value", {"tag", "--v11=yes", "a.mp3"}, "--v11 takes no value"},
@@ -128,6 +137,41 @@ TEST(CommandLineTest, YearAndGenreEdges)
     EXPECT_EQ(GenreOf("SynthPop"), 147);
 }
 
+// A name that is none of the list's: the nearest offered where it is close, in the list's spelling.
+TEST(CommandLineTest, GenreMissOffersTheNearestNameOnlyWhenClose)
+{
+    const struct {
+        const char* name;
+        const char* typed;
+        const char* offered;  // nullptr: no name is close enough
+    } rows[] = {
+        {"case, hyphen and blank aside it is the name", "Hiphop", "Hip-Hop"},
+        {"a blank for the hyphen", "hip hop", "Hip-Hop"},
+        {"one letter missing", "Clasical", "Classical"},
+        {"two neighbours swapped count one edit", "Bluse", "Blues"},
+        {"one letter in three letters", "Rok", "Rock"},
+        {"a tie goes to the first of the list", "Rop", "Pop"},
+        {"two edits in a long name", "Technu-Indastrial", "Techno-Industrial"},
+        {"two letters allow no edit", "Ab", nullptr},
+        {"a blank aside, two edits in nine letters", "Polka Rock", "Folk-Rock"},
+        {"two edits in five letters are too many", "Rokkk", nullptr},
+        {"three edits are too many in a long name too", "Jazzzzz", nullptr},
+        {"nothing like a genre", "Zydeco", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string refused = std::string("--genre: '") + row.typed +
+                                    "' is neither a genre number (0 to 255) nor a genre name";
+        try {
+            GenreOf(row.typed);
+            ADD_FAILURE() << "taken";
+        } catch (const UsageError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      row.offered ? refused + "; did you mean '" + row.offered + "'?" : refused);
+        }
+    }
+}
+
 TEST(CommandLineTest, SettingsTakesTheNextWordOnlyWhenItNamesAnIniFile)
 {
     Request request = ParseCommandLine({"tag", "--settings", "a.mp3"});
@@ -150,6 +194,13 @@ TEST(CommandLineTest, HelpAndVersionAnywhereBeforeTheEndOfOptions)
     EXPECT_EQ(ParseCommandLine({"strip", "--version"}).command, Command::Version);
     EXPECT_EQ(ParseCommandLine({"strip", "-h", "--bogus"}).command, Command::Help);
     EXPECT_EQ(ParseCommandLine({"strip", "--", "--help"}).operands, (std::vector<std::string>{"--help"}));
+    // A command's --help, -h and "help COMMAND" ask for that command's help; alone, the overview.
+    EXPECT_EQ(ParseCommandLine({"edit", "--help"}).helpOf, Command::Edit);
+    EXPECT_EQ(ParseCommandLine({"strip", "-nh"}).helpOf, Command::Strip);
+    EXPECT_EQ(ParseCommandLine({"help", "genres"}).helpOf, Command::Genres);
+    EXPECT_EQ(ParseCommandLine({"help"}).helpOf, Command::Help);
+    EXPECT_EQ(ParseCommandLine({"-h"}).helpOf, Command::Help);
+    EXPECT_TRUE(ParseCommandLine({"--help-all"}).fullHelp);
 }
 
 TEST(ProgressLineTest, DrawsOnlyWhenEnabledAndClearsItsLine)

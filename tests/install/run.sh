@@ -169,13 +169,19 @@ man_pages() {
       [ -z "$warnings" ] || fail "man -l $page.1.gz: $warnings"
     done
   done
-  # Every option of --help is in the page, which is made from it, and the sections written by
-  # hand name no option that the program does not have.
+  # Every option of every command's help is in the page, which is made from the full help, each
+  # command in a section of its own; and the sections written by hand name no option that the
+  # program does not have.
   LC_ALL=C MANWIDTH=200 man -l "$prefix/share/man/man1/quillmark-cli.1.gz" 2>/dev/null >"$work/cli.man"
-  "$cli" --help | grep -o -- '--[a-z0-9-]*' | sort -u >"$work/help.options"
-  while read -r option; do
-    grep -q -- "$option" "$work/cli.man" || fail "the man page lacks $option"
-  done <"$work/help.options"
+  local command
+  for command in tag edit strip detect show translit genres; do
+    grep -q "^   Command $command:" "$work/cli.man" || fail "the man page has no section of $command"
+    "$cli" "$command" --help | grep -o -- '--[a-z0-9-]*' | sort -u | while read -r option; do
+      grep -q -- "$option" "$work/cli.man" || fail "the man page lacks $command's $option"
+    done
+  done
+  "$cli" --help-all | grep -o -- '--[a-z0-9-]*' | sort -u >"$work/help.options"
+  grep -q -- '-T, --track N' "$work/cli.man" || fail "the man page lacks the short options"
   sed 's/\\-/-/g' "$root/packaging/quillmark-cli.h2m" "$root/packaging/quillmark.1.in" |
     grep -o -- '--[a-z0-9-]*' | sort -u | while read -r option; do
       grep -qx -- "$option" "$work/help.options" || fail "the hand-written man text names $option, which --help lacks"
@@ -186,7 +192,7 @@ man_pages() {
   # page holds no "?" that its sources do not), and the examples stand one a line, as many as the
   # .h2m file writes, each line beginning with its command (not run together into one paragraph).
   local sources_marks examples rendered how
-  sources_marks=$(cat <("$cli" --help) "$root/packaging/quillmark-cli.h2m" | tr -cd '?' | wc -c)
+  sources_marks=$(cat <("$cli" --help-all) "$root/packaging/quillmark-cli.h2m" | tr -cd '?' | wc -c)
   examples=$(sed -n '/^\[=EXAMPLES\]/,/^\[/p' "$root/packaging/quillmark-cli.h2m" | grep -c '^quillmark\\-cli ')
   for how in file installed; do
     rendered=$work/cli.$how.man
@@ -218,27 +224,33 @@ complete_line() {  # the candidates bash offers for the words given, the last be
     _quillmark_cli
     printf "%s\n" "${COMPREPLY[@]}"' _ "$completion" quillmark-cli "$@" | LC_ALL=C sort
 }
-# The options --help lists for a command: those of each "Options of ..." section naming it, and
-# the other options that every command takes.
+# The options a command's help lists, long (--title) or short (-t); -- and -h, --help among them.
 help_options() {
-  "$cli" --help | awk -v command="$1" '
-    /^Options of / { on = index($0, " " command " ") || index($0, " " command ":") || index($0, " " command ","); next }
-    /^Other options:/ { on = 1; next }
+  "$cli" "$1" --help | awk '
+    /^Options:/ { on = 1; next }
     /^[^ ]/ { on = 0 }
     # The option names lead the line; the text after them may name other options.
-    on { for (i = 1; i <= NF && $i ~ /^-/; i++) if ($i ~ /^--[a-z]/) { sub(/\[.*/, "", $i); print $i } }' |
+    on { for (i = 1; i <= NF && $i ~ /^-/; i++) { sub(/,$/, "", $i); sub(/\[.*/, "", $i); print $i } }' |
     LC_ALL=C sort -u
 }
 completion_words() {
-  [ "$(complete_line '')" = "$(printf '%s\n' --help --version detect edit show strip tag translit | LC_ALL=C sort)" ] ||
-    fail "commands: $(complete_line '')"
+  [ "$(complete_line '')" = "$(printf '%s\n' --help --version detect edit genres help show strip tag translit |
+                               LC_ALL=C sort)" ] || fail "commands: $(complete_line '')"
+  [ "$(complete_line help '')" = "$(printf '%s\n' detect edit genres show strip tag translit | LC_ALL=C sort)" ] ||
+    fail "help's commands: $(complete_line help '')"
   local command expected
-  for command in tag edit strip detect show translit; do
-    # edit takes tag's fields and --from-name and --translit besides its own, as its help says.
-    expected=$({ help_options "$command"; [ "$command" != edit ] || help_options tag | grep -vx -- '--settings'
-                 echo --; } | grep -vx -- '--version' | LC_ALL=C sort -u)
-    diff <(echo "$expected") <(complete_line "$command" --) || fail "options of $command"
+  for command in tag edit strip detect show translit genres; do
+    # "--" offers the long options, "-" the short ones too, each as the command's help lists it.
+    expected=$(help_options "$command")
+    diff <(echo "$expected" | grep -e '^--') <(complete_line "$command" --) || fail "long options of $command"
+    diff <(echo "$expected") <(complete_line "$command" -) || fail "options of $command"
   done
+  # A letter that takes a value, alone or last in a bundle, takes the next word: -g a genre.
+  [ "$(complete_line tag -g cla)" = "$(printf '%s\n' "'Classic Rock'" Classical | LC_ALL=C sort)" ] ||
+    fail "-g cla: $(complete_line tag -g cla)"
+  [ "$(complete_line edit -nrg rock)" = "$(printf '%s\n' "'Rock & Roll'" Rock | LC_ALL=C sort)" ] ||
+    fail "-nrg rock: $(complete_line edit -nrg rock)"
+  [ -z "$(complete_line tag -t '')" ] || fail "-t offers: $(complete_line tag -t '')"
   [ "$(complete_line tag --genre cla)" = "$(printf '%s\n' "'Classic Rock'" Classical | LC_ALL=C sort)" ] ||
     fail "--genre cla: $(complete_line tag --genre cla)"
   [ "$(complete_line tag --genre = rock)" = "$(printf '%s\n' "'Rock & Roll'" Rock | LC_ALL=C sort)" ] ||

@@ -8,6 +8,7 @@
 #include "text/TextCodec.h"
 #include "text/TextRoutines.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace quillmark {
@@ -123,10 +124,16 @@ bool MatchFrom(const std::vector<std::string>& literals, const std::vector<NameF
     return false;
 }
 
+// The number of a text of digits; one of more than nine digits (after its leading zeros) as 1000,
+// which is above every number asked for.
 std::optional<int> NumberOf(std::string_view digits)
 {
-    if (digits.empty() || digits.size() > 9)
-        return digits.empty() ? std::nullopt : std::optional<int>(1000);  // long enough to be above 255
+    if (digits.empty())
+        return std::nullopt;
+    while (digits.size() > 1 && digits.front() == '0')
+        digits.remove_prefix(1);
+    if (digits.size() > 9)
+        return std::all_of(digits.begin(), digits.end(), IsDigit) ? std::optional<int>(1000) : std::nullopt;
     int value = 0;
     for (const char c : digits) {
         if (!IsDigit(c))

@@ -65,7 +65,10 @@ const ReadRow kReadRows[] = {
     {"literal_missing_does_not_fit", "%n - %t", "/m/07 Пачка.mp3", "name does not fit \"%n - %t\""},
     {"year_needs_four_digits", "%y - %t", "/m/199 - x.mp3", "name does not fit \"%y - %t\""},
     {"too_few_folders", "%a/%A/%t", "/x.mp3", "name does not fit \"%a/%A/%t\""},
-    {"track_above_255", "%n - %t", "/m/300 - x.mp3", "the track 300 in the name is above 255"},
+    {"track_above_255", "%n - %t", "/m/256 - x.mp3", "the track 256 in the name is above 255"},
+    {"track_255_fits", "%n - %t", "/m/255 - x.mp3", "title 'x', track 255"},
+    {"leading_zeros_are_no_digits_too_many", "%n - %t", "/m/00000000007 - x.mp3", "title 'x', track 7"},
+    {"track_of_eleven_digits", "%n - %t", "/m/12345678901 - x.mp3", "the track 12345678901 in the name is above 255"},
     {"genre_unknown", "%g - %t", "/m/Hiphop - x.mp3", "\"Hiphop\" in the name is no genre name"},
 };
 

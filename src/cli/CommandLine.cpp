@@ -213,6 +213,8 @@ TranslitScheme SchemeOf(const std::string& name)
 void CheckNames(const GivenValues& given, Request& request)
 {
     NameRules& names = request.names;
+    if (given.fromName && given.fromNamePattern)
+        throw UsageError("--from-name and --from-name=PATTERN: the fields come from the names by one rule");
     if (given.fromNamePattern) {
         names.fromName = PatternOf("--from-name", *given.fromNamePattern, true);
         names.given = GivenFields(given);

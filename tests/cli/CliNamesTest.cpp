@@ -276,6 +276,8 @@ const UsageRow kUsageRows[] = {
     {"rename_names_no_folder", {"edit", "--rename=%a/%t", "x.mp3"},
      "quillmark-cli: --rename: a name made from the tag names no folder: \"/\" cannot be in it"},
     {"empty_pattern", {"tag", "--from-name=", "x.mp3"}, "quillmark-cli: --from-name= needs a pattern"},
+    {"two_rules_for_the_names", {"edit", "--from-name", "--from-name=%t", "x.mp3"},
+     "quillmark-cli: --from-name and --from-name=PATTERN: the fields come from the names by one rule"},
     {"settings_take_everything", {"tag", "--settings", "--rename=%t", "x.mp3"},
      "quillmark-cli: --settings takes every value and option from the settings file; leave out --rename"},
 };

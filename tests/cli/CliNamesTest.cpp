@@ -214,6 +214,10 @@ TEST_F(CliNamesTest, TranslitSchemeWritesTheRenamedNameAndSaysItsLanguage)
     ASSERT_EQ(dry.status, 0) << dry.err;
     EXPECT_NE(dry.out.find(", track 7, then rename it to \"07 - Kyiv.mp3\" (icao, as Ukrainian)\n"), std::string::npos)
         << dry.out;
+    std::vector<std::string> jsonArgs = dryArgs;
+    jsonArgs.insert(jsonArgs.begin() + 1, "--json");
+    const CliRun json = RunCli(jsonArgs);
+    EXPECT_NE(json.out.find("\"renameNote\": \"icao, as Ukrainian\""), std::string::npos) << json.out;
     const CliRun run = RunCli(args);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"07 - Kyiv.mp3"});

@@ -16,7 +16,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
   python3
-  # The oracle that the file-end tests read APE tags back with (tests/tagstore/FileEndTest.cpp).
+  # The independent reader that tests read tags back with (APE items, ID3v2 frames, the tags
+  # the CLI's name patterns write).
   python3-mutagen
   acl attr
   # Installing and packaging: icons from the logo, the CLI's man page from its --help, the DEB,

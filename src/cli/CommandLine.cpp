@@ -9,6 +9,7 @@
 #include "processing/Genres.h"
 #include "processing/ListPositions.h"
 #include "tagstore/ID3v1Tag.h"
+#include "translit/TranslitSchemes.h"
 
 #include <algorithm>
 #include <optional>
@@ -30,7 +31,8 @@ constexpr CommandName kCommands[] = {
     {"translit", Command::Translit, kTranslit}, {"genres", Command::Genres, kGenres},
 };
 
-enum class Takes { Nothing, Value, OptionalFile };
+// OptionalPattern: a value only after "=" ("--from-name" alone is another rule than "--from-name=P").
+enum class Takes { Nothing, Value, OptionalFile, OptionalPattern };
 
 // One option: its long name, what it takes, the commands it belongs to, and its one-letter
 // spelling where it has one ("-t"; id3v2's letters, which its users type without thinking).
@@ -51,8 +53,10 @@ constexpr OptionSpec kOptions[] = {
     {"--comment", Takes::Value, kTag | kEdit, 'c'},
     {"--genre", Takes::Value, kTag | kEdit, 'g'},
     {"--track", Takes::Value, kTag | kEdit, 'T'},
-    {"--from-name", Takes::Nothing, kTag | kEdit},
+    {"--from-name", Takes::OptionalPattern, kTag | kEdit},
+    {"--rename", Takes::Value, kTag | kEdit},
     {"--translit", Takes::Nothing, kTag | kEdit},
+    {"--scheme", Takes::Value, kTag | kEdit | kTranslit},
     {"--settings", Takes::OptionalFile, kTag},
     {"--dry-run", Takes::Nothing, kTag | kEdit | kStrip, 'n'},
     {"--recursive", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow, 'r'},
@@ -107,6 +111,7 @@ std::vector<std::string_view> Utf8Characters(std::string_view text)
 
 struct GivenValues {
     std::optional<std::string> title, artist, album, comment, year, genre, track;
+    std::optional<std::string> fromNamePattern, rename, scheme;
     bool v1 = false, v11 = false, fromName = false, translit = false;
     std::vector<std::string> valueOptions;  // in the order given, for --settings' complaint
 };
@@ -127,11 +132,16 @@ void Apply(const OptionSpec& option, const std::optional<std::string>& value, Re
     else if (name == "--settings") {
         request.fromSettingsFile = true;
         request.settingsPath = value.value_or("");
+    } else if (name == "--scheme" && request.command == Command::Translit) {
+        given.scheme = value;
     } else {
         given.valueOptions.emplace_back(name);
         if (name == "--v11") given.v11 = true;
         else if (name == "--v1") given.v1 = true;
+        else if (name == "--from-name" && value) given.fromNamePattern = value;
         else if (name == "--from-name") given.fromName = true;
+        else if (name == "--rename") given.rename = value;
+        else if (name == "--scheme") given.scheme = value;
         else if (name == "--translit") given.translit = true;
         else if (name == "--title") given.title = value;
         else if (name == "--artist") given.artist = value;
@@ -169,6 +179,60 @@ void CheckFromName(const GivenValues& given)
         throw UsageError("--track and --from-name: the track comes from each file's name");
 }
 
+// The fields the command line gives, which a pattern's fields do not replace.
+unsigned GivenFields(const GivenValues& given)
+{
+    unsigned fields = 0;
+    const auto add = [&fields](const std::optional<std::string>& value, NameField field) {
+        if (value)
+            fields |= static_cast<unsigned>(field);
+    };
+    add(given.title, NameField::Title);
+    add(given.artist, NameField::Artist);
+    add(given.album, NameField::Album);
+    add(given.year, NameField::Year);
+    add(given.comment, NameField::Comment);
+    add(given.genre, NameField::Genre);
+    add(given.track, NameField::Track);
+    return fields;
+}
+
+NamePattern PatternOf(const char* option, const std::string& text, bool forReading)
+{
+    std::string error;
+    std::optional<NamePattern> pattern = NamePattern::Parse(text, forReading, &error);
+    if (!pattern)
+        throw UsageError(std::string(option) + ": " + error);
+    return *pattern;
+}
+
+TranslitScheme SchemeOf(const std::string& name)
+{
+    const std::optional<TranslitScheme> scheme = SchemeNamed(name);
+    if (!scheme)
+        throw UsageError("--scheme: " + Quoted(name) + " is not a scheme (quillmark, icao, gost-b or iso9)");
+    return *scheme;
+}
+
+// --from-name=PATTERN, --rename=PATTERN and --scheme, for tag and edit.
+void CheckNames(const GivenValues& given, Request& request)
+{
+    NameRules& names = request.names;
+    if (given.fromName && given.fromNamePattern)
+        throw UsageError("--from-name and --from-name=PATTERN: the fields come from the names by one rule");
+    if (given.fromNamePattern) {
+        names.fromName = PatternOf("--from-name", *given.fromNamePattern, true);
+        names.given = GivenFields(given);
+    }
+    if (given.rename)
+        names.rename = PatternOf("--rename", *given.rename, false);
+    if (given.scheme) {
+        names.scheme = SchemeOf(*given.scheme);
+        if (!given.translit)
+            throw UsageError("--scheme needs --translit: it says how --translit writes names in Latin letters");
+    }
+}
+
 void CheckTagValues(const GivenValues& given, Request& request)
 {
     if (request.fromSettingsFile && !given.valueOptions.empty())
@@ -177,6 +241,7 @@ void CheckTagValues(const GivenValues& given, Request& request)
     if (given.track && !given.v11)
         throw UsageError("--track needs --v11: an ID3v1 tag has no track number");
     CheckFromName(given);
+    CheckNames(given, request);
 
     TagSettings& tag = request.tag;
     tag.writeV11 = given.v11;
@@ -205,6 +270,7 @@ void CheckEditValues(const GivenValues& given, Request& request)
     if (given.v1 && given.v11)
         throw UsageError("--v1 and --v11: a tag has one form");
     CheckFromName(given);
+    CheckNames(given, request);
     if (given.valueOptions.empty())
         throw UsageError("edit needs a field to change (--title, --artist, --album, --year, --comment, --genre, "
                          "--track, --from-name), --v1, --v11 or --translit");
@@ -390,6 +456,10 @@ private:
             if (!value)
                 value = NextWord(name);
             break;
+        case Takes::OptionalPattern:
+            if (value && value->empty())
+                throw UsageError(name + "= needs a pattern");
+            break;
         case Takes::OptionalFile:
             if (!value && i_ + 1 < words_.size() && NamesIniFile(words_[i_ + 1]))
                 value = words_[++i_];
@@ -490,6 +560,8 @@ Request ParseCommandLine(const std::vector<std::string>& words)
             throw UsageError("genres takes no files, not " + Quoted(request.operands.front()));
         return request;
     }
+    if (request.command == Command::Translit && given.scheme)
+        request.names.scheme = SchemeOf(*given.scheme);
     if (request.json && request.command != Command::Show && !request.dryRun)
         throw UsageError(std::string("--json with ") + command->name + " needs --dry-run: it prints the plan");
     if (request.operands.empty())

@@ -37,6 +37,8 @@ struct Request {
     }();
     // edit: the fields to change, and the form and rename options.
     TagEdit edit;
+    // tag and edit: --from-name=PATTERN, --rename=PATTERN and --scheme; translit: --scheme.
+    NameRules names;
     bool fromSettingsFile = false;  // --settings: every value comes from the window's settings file
     std::string settingsPath;       // the file --settings names; empty for the window's own
     bool dryRun = false;

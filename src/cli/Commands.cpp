@@ -168,8 +168,11 @@ std::string PlanAsText(const FilePlan& plan)
     }
     std::string text = std::string(plan.overwrite ? "would overwrite its tag" : "would append a tag") +
                        (plan.v11 ? " (ID3v1.1): " : " (ID3v1): ") + RecordAsText(plan.record, plan.v11) + then;
-    if (foreseen.kind != FileOutcome::Failed && !plan.renameTo.empty())
+    if (foreseen.kind != FileOutcome::Failed && !plan.renameTo.empty()) {
         text += ", then rename it to \"" + FileNamePart(plan.renameTo) + "\"";
+        if (!plan.renameNote.empty())
+            text += " (" + plan.renameNote + ")";
+    }
     return text;
 }
 
@@ -192,6 +195,8 @@ std::string PlanAsJson(const FilePlan& plan)
         json += ", \"tag\": " + RecordAsJson(plan.record, plan.v11);
         json += ", \"renameTo\": " + (plan.renameTo.empty() ? std::string("null") : JsonFileName(plan.renameTo));
         json += ", \"renameFailure\": " + JsonOrNull(plan.renameFailure, !plan.renameFailure.empty());
+        if (!plan.renameNote.empty())
+            json += ", \"renameNote\": " + JsonString(plan.renameNote);
     } else if (plan.action == FilePlan::Remove || plan.action == FilePlan::Unchanged) {
         json += std::string(", \"clearsReadOnly\": ") + (plan.clearsReadOnly ? "true" : "false");
     }
@@ -318,11 +323,11 @@ void PrintGenres(bool json, Console& console)
         console.out << "\n]\n";
 }
 
-void PrintTransliterated(const std::vector<std::string>& names, Console& console)
+void PrintTransliterated(const std::vector<std::string>& names, TranslitScheme scheme, Console& console)
 {
     for (const std::string& name : names) {
         const std::string file = FileNamePart(name);
-        Say(console, name.substr(0, name.size() - file.size()) + TransliteratedFileName(file));
+        Say(console, name.substr(0, name.size() - file.size()) + TransliterateFileName(file, scheme).name);
     }
 }
 
@@ -339,6 +344,7 @@ int RunJob(const Request& request, const TagSettings& settings, const CommandFil
     options.dryRun = request.dryRun;
     options.listener = &printer;
     options.times = request.preserveTime ? FileTimes::Keep : FileTimes::Update;
+    options.names = request.names;
     JobCounts counts;
     switch (request.command) {
     case Command::Tag:
@@ -409,7 +415,7 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
                            "There is NO WARRANTY, to the extent permitted by law.\n";
             return kDone;
         case Command::Translit:
-            PrintTransliterated(request.operands, console);
+            PrintTransliterated(request.operands, request.names.scheme, console);
             return kDone;
         default:
             break;

@@ -177,4 +177,14 @@ std::string NameAsSystemCompares(const std::string& name)
     return name;
 }
 
+std::string WorkingFolder()
+{
+    char* folder = ::getcwd(nullptr, 0);
+    if (folder == nullptr)
+        return {};
+    std::string result(folder);
+    std::free(folder);
+    return result;
+}
+
 } // namespace quillmark

@@ -108,4 +108,8 @@ std::string ResolveLinks(const std::string& path);
 // ASCII alone); Linux: the name as it is, its names differing in any byte.
 std::string NameAsSystemCompares(const std::string& name);
 
+// The program's current folder as a host path, for the folders above a relative path; empty where
+// the system does not tell it.
+std::string WorkingFolder();
+
 } // namespace quillmark

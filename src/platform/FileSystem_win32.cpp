@@ -237,4 +237,14 @@ std::string NameAsSystemCompares(const std::string& name)
     return win32::Utf8(upper.c_str());
 }
 
+std::string WorkingFolder()
+{
+    const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
+    std::vector<wchar_t> buffer(needed + 1);
+    const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0 || length >= buffer.size())
+        return {};
+    return win32::Utf8(buffer.data());
+}
+
 } // namespace quillmark

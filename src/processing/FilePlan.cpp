@@ -160,27 +160,96 @@ std::optional<std::optional<TagRecord>> TagBeforeWrite(FilePlan& plan, const Bat
     return std::nullopt;
 }
 
-// The transliterating rename after the write: to what, or why the file keeps its name.
-void PlanRename(FilePlan& plan, const BatchState& batch)
+bool Wanted(const NameRules& names, NameField field)
+{
+    return (names.given & static_cast<unsigned>(field)) == 0;
+}
+
+// The fields of the file's path in a tagging job's record: the track only for ID3v1.1, which holds one.
+void FillFromName(TagRecord& record, const NameFields& fields, const NameRules& names, bool v11)
+{
+    const auto text = [&](NameField field, const std::optional<std::string>& value, std::size_t offset,
+                          std::size_t width) {
+        if (value && Wanted(names, field))
+            record.SetText(offset, width, *value);
+    };
+    text(NameField::Title, fields.title, TagRecord::kTitle, TagRecord::kTextWidth);
+    text(NameField::Artist, fields.artist, TagRecord::kArtist, TagRecord::kTextWidth);
+    text(NameField::Album, fields.album, TagRecord::kAlbum, TagRecord::kTextWidth);
+    text(NameField::Year, fields.year, TagRecord::kYear, TagRecord::kYearWidth);
+    text(NameField::Comment, fields.comment, TagRecord::kComment, TagRecord::CommentWidth(v11));
+    if (fields.genre && Wanted(names, NameField::Genre))
+        record.bytes[TagRecord::kGenre] = static_cast<std::uint8_t>(*fields.genre);
+    if (fields.track && Wanted(names, NameField::Track) && v11)
+        record.bytes[TagRecord::kTrack] = static_cast<std::uint8_t>(*fields.track);
+}
+
+// The edit with the fields of the file's path added, each as its option would give it: a track
+// makes ID3v1.1 of an ID3v1 tag, as --track does.
+TagEdit EditWithName(TagEdit edit, const NameFields& fields, const NameRules& names)
+{
+    const auto take = [&](NameField field, const auto& value, auto& into) {
+        if (value && Wanted(names, field))
+            into = value;
+    };
+    take(NameField::Title, fields.title, edit.title);
+    take(NameField::Artist, fields.artist, edit.artist);
+    take(NameField::Album, fields.album, edit.album);
+    take(NameField::Year, fields.year, edit.year);
+    take(NameField::Comment, fields.comment, edit.comment);
+    take(NameField::Genre, fields.genre, edit.genre);
+    take(NameField::Track, fields.track, edit.track);
+    return edit;
+}
+
+// The rename after the write: to the name the rename pattern makes of the new tag (or the file's
+// own), transliterated where asked, made fit for the system; to what, or why the file keeps its name.
+void PlanRename(FilePlan& plan, const BatchState& batch, bool translit, const NameRules& names)
 {
     const std::string hostName = FileNamePart(plan.path);
-    const TransliteratedName name = TransliterateFileName(hostName);
-    if (!name.keptBecause.empty()) {
-        plan.renameFailure = name.keptBecause;
-        return;
+    std::string newName = hostName;
+    std::string note;
+    const auto addNote = [&note](const std::string& text) { note += (note.empty() ? "" : "; ") + text; };
+    if (names.rename) {
+        const NamePattern::Writing written = names.rename->Write(plan.record, plan.v11);
+        if (!written.failure.empty()) {
+            plan.renameFailure = written.failure;
+            return;
+        }
+        if (written.name.front() == '.' && hostName.front() != '.') {
+            plan.renameFailure = "the new name would be hidden";
+            return;
+        }
+        newName = NameFromCp1251(written.name, NameToCp1251(hostName).raw) + ExtensionOf(hostName);
     }
-    if (name.name == hostName)
+    if (translit) {
+        const TransliteratedName name = TransliterateFileName(newName, names.scheme);
+        if (!name.keptBecause.empty()) {
+            plan.renameFailure = name.keptBecause;
+            return;
+        }
+        newName = name.name;
+        if (name.language)
+            addNote(std::string(SchemeName(names.scheme)) + ", as " + LanguageName(*name.language));
+    }
+    const FittedName fitted = FitFileName(newName);
+    if (!fitted.replaced.empty())
+        addNote(fitted.replaced);
+    newName = fitted.name;
+    if (newName == hostName)
         return;
-    const std::string newPath = JoinPath(DirectoryPart(plan.path), name.name);
+    const std::string newPath = JoinPath(DirectoryPart(plan.path), newName);
     // In the order the system meets them; a name too long for the folder names no file there.
     if (batch.NameTaken(newPath))
         plan.renameFailure = "an earlier file of this run takes that name";
     else if (FileExists(newPath) && !batch.RenamedAway(newPath))
         plan.renameFailure = "a file of that name exists";
-    else if (const std::string refusal = RenameRefusal(plan.path, name.name); !refusal.empty())
+    else if (const std::string refusal = RenameRefusal(plan.path, newName); !refusal.empty())
         plan.renameFailure = refusal;
-    else
+    else {
         plan.renameTo = newPath;
+        plan.renameNote = note;
+    }
 }
 
 // The write the plan decided on. An overwrite takes no new space; an append needs room after the
@@ -206,12 +275,13 @@ FilePlan AppendOrFail(FilePlan plan, const BatchState& batch, const File* opened
 
 // What follows a write: the times given back, where asked (a failure there ends the file's work,
 // so that no rename follows), then the rename.
-void FollowWrite(FilePlan& plan, bool rename, FileTimes times, const BatchState& batch, const File* opened)
+void FollowWrite(FilePlan& plan, bool translit, const JobOptions& options, const BatchState& batch,
+                 const File* opened)
 {
-    if (times == FileTimes::Keep)
+    if (options.times == FileTimes::Keep)
         plan.timesFailure = opened != nullptr ? TimesRefusal(*opened) : TimesRefusal(plan.path);
-    if (rename && plan.timesFailure.empty())
-        PlanRename(plan, batch);
+    if ((translit || options.names.rename) && plan.timesFailure.empty())
+        PlanRename(plan, batch, translit, options.names);
 }
 
 } // namespace
@@ -446,11 +516,18 @@ FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagR
     const auto tag = TagBeforeWrite(plan, batch, options.times, opened);
     if (!tag)
         return plan;
+    // A name that does not fit fails the file before its write.
+    if (options.names.fromName) {
+        const NamePattern::Reading reading = options.names.fromName->Read(path);
+        if (!reading.failure.empty())
+            return Failed(std::move(plan), reading.failure);
+        FillFromName(plan.record, reading.fields, options.names, v11);
+    }
     plan.overwrite = tag->has_value();
     const File* file = opened != nullptr && opened->has_value() ? &**opened : nullptr;
     plan = AppendOrFail(std::move(plan), batch, file);
     if (plan.action == FilePlan::Write)
-        FollowWrite(plan, settings.translitFileName, options.times, batch, file);
+        FollowWrite(plan, settings.translitFileName, options, batch, file);
     return plan;
 }
 
@@ -467,7 +544,14 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
     const auto tag = TagBeforeWrite(plan, batch, options.times, opened);
     if (!tag)
         return plan;
-    const EditedTag edited = ApplyEdit(*tag, edit, NameToCp1251(FileNamePart(path)).cp1251);
+    TagEdit fileEdit = edit;
+    if (options.names.fromName) {
+        const NamePattern::Reading reading = options.names.fromName->Read(path);
+        if (!reading.failure.empty())
+            return Failed(std::move(plan), reading.failure);
+        fileEdit = EditWithName(edit, reading.fields, options.names);
+    }
+    const EditedTag edited = ApplyEdit(*tag, fileEdit, NameToCp1251(FileNamePart(path)).cp1251);
     if (!edited.refusal.empty())
         return Failed(std::move(plan), edited.refusal);
     plan.record = edited.record;
@@ -476,7 +560,7 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
     const File* file = opened != nullptr && opened->has_value() ? &**opened : nullptr;
     plan = AppendOrFail(std::move(plan), batch, file);
     if (plan.action == FilePlan::Write)
-        FollowWrite(plan, edit.translitFileName, options.times, batch, file);
+        FollowWrite(plan, edit.translitFileName, options, batch, file);
     return plan;
 }
 

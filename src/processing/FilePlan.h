@@ -7,7 +7,9 @@
 // a disk that does not change in between. Only the plan reads the disk; nothing here changes it.
 #include "platform/FileSystem.h"
 #include "processing/JobInterfaces.h"
+#include "processing/NamePattern.h"
 #include "tagstore/ID3v1Tag.h"
+#include "translit/TranslitSchemes.h"
 
 #include <cstdint>
 #include <map>
@@ -52,6 +54,9 @@ struct FilePlan {
     bool overwrite = false;    // the file ends in a tag, which the record replaces
     std::string renameTo;      // the path after the transliterating rename; empty: no rename
     std::string renameFailure; // why the file keeps a name that should change; the write still happens
+    // What the new name says of itself: the language a scheme spelled it as ("icao, as Ukrainian"),
+    // characters written as "_" (FitFileName); empty: nothing to say.
+    std::string renameNote;
 
     // Remove and Unchanged
     bool clearsReadOnly = false;  // the read-only attribute is cleared first (also where nothing else changes)
@@ -96,6 +101,19 @@ public:
     virtual bool MayHaveWaited() const { return true; }
 };
 
+// The names of the command line: fields taken from each file's path, and the file renamed from
+// the tag it has afterwards. The window has neither (its one rule is TagSettings.appendFileName).
+struct NameRules {
+    // Each file's path gives the fields the pattern names, but those in given (NameField bits),
+    // which the command line set; a path that does not fit fails the file before anything is written.
+    std::optional<NamePattern> fromName;
+    unsigned given = 0;
+    // The file is renamed to the name the pattern makes of its new tag, its extension kept; with
+    // the job's transliterating rename that name is then transliterated.
+    std::optional<NamePattern> rename;
+    TranslitScheme scheme = TranslitScheme::Quillmark;  // the transliterating rename's
+};
+
 // How a job walks its paths. The window takes the defaults, as the design has them.
 struct JobOptions {
     // A file the job cannot do (it cannot be opened, it is too short, read-only or gone) is added
@@ -110,6 +128,7 @@ struct JobOptions {
     PlanListener* listener = nullptr;
     // Keep: every file written or cut gets back its access and modification times.
     FileTimes times = FileTimes::Update;
+    NameRules names;
 };
 
 // Whether the path's extension is the one the jobs work on: exactly ".mp3", or in any case.

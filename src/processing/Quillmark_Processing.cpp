@@ -131,7 +131,7 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
         if (!plan.renameFailure.empty()) {
             outcome = failure(path, plan.renameFailure, PartDone::TaggedNotRenamed);
         } else if (!plan.renameTo.empty()) {
-            const RenameResult renamed = RenameTransliterated(path);
+            const RenameResult renamed = RenameInFolder(path, FileNamePart(plan.renameTo));
             if (renamed.outcome == RenameResult::Failed)
                 outcome = failure(path, renamed.failure, PartDone::TaggedNotRenamed);
             else if (renamed.outcome == RenameResult::Renamed)

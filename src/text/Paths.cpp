@@ -40,4 +40,9 @@ std::string JoinPath(std::string_view directory, std::string_view name)
     return result;
 }
 
+FittedName FitFileName(std::string_view name)
+{
+    return FitLinuxFileName(name);
+}
+
 } // namespace quillmark

@@ -24,4 +24,18 @@ std::string ChangeExtension(std::string_view path, std::string_view newExtension
 // The directory and a name in it, with one separator between them (none after a root that has one).
 std::string JoinPath(std::string_view directory, std::string_view name);
 
+// A file name made fit for a system's folders: each character a name there cannot hold written
+// as "_", and what was written so in words ("\"/\" written as \"_\""; empty where nothing was).
+// Linux: "/" and the zero byte. Windows: \ / : * ? " < > |, control characters, a trailing "." or
+// blank, and the device names (con, prn, aux, nul, com1-com9, lpt1-lpt9, in any case, with or
+// without an extension: "con.mp3" becomes "con_.mp3"). Both are pure text, so each is tested on
+// either system; FitFileName takes the rules of the system the program runs on.
+struct FittedName {
+    std::string name;
+    std::string replaced;
+};
+FittedName FitLinuxFileName(std::string_view name);
+FittedName FitWindowsFileName(std::string_view name);
+FittedName FitFileName(std::string_view name);
+
 } // namespace quillmark

@@ -85,4 +85,9 @@ std::string JoinPath(std::string_view directory, std::string_view name)
     return result;
 }
 
+FittedName FitFileName(std::string_view name)
+{
+    return FitWindowsFileName(name);
+}
+
 } // namespace quillmark

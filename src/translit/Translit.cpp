@@ -36,6 +36,23 @@ RenameResult Kept(const std::string& path, const std::optional<FileAttributes>& 
     return {RenameResult::Failed, std::move(reason), path};
 }
 
+// The file renamed to newName in its folder; remembered: its attributes before the rename.
+RenameResult RenameRemembering(const std::string& path, const std::optional<FileAttributes>& remembered,
+                               const std::string& newName)
+{
+    const std::string newPath = JoinPath(DirectoryPart(path), newName);
+    // By the name, not the whole path: Windows joins with "\\" a path that may have come with "/".
+    if (newName == FileNamePart(path))
+        return Kept(path, remembered, {});
+    int error = 0;
+    const bool renamed = RenameNoReplace(path, newPath, &error);
+    if (!renamed)
+        return Kept(path, remembered, error == EEXIST ? std::string("a file of that name exists") : std::strerror(error));
+    if (remembered)
+        SetFileAttributes(newPath, *remembered);
+    return {RenameResult::Renamed, {}, newPath};
+}
+
 bool IsSeparator(char c)
 {
     return c == ' ' || c == '\r' || c == '\n';
@@ -118,22 +135,28 @@ std::string TranslitText(std::string_view text)
     return result;
 }
 
-TransliteratedName TransliterateFileName(const std::string& hostName)
+TransliteratedName TransliterateFileName(const std::string& hostName, TranslitScheme scheme)
 {
     const NameText name = NameToCp1251(hostName);
-    const std::string newName = Trim(TranslitText(name.cp1251));
+    const std::string newName = Trim(TranslitTextWith(scheme, name.cp1251));
     // A name with characters that Windows-1251 cannot hold (they stand as "?" here) would lose
     // them in the new name. It keeps its name; that is a failed rename only where the name had
     // something to change ("Über.mp3" has nothing, "Ölçek Песня.mp3" has).
     if (!name.representable)
-        return {hostName, newName == name.cp1251 ? std::string() : "the name holds characters that Windows-1251 cannot hold"};
+        return {hostName, {}, newName == name.cp1251 ? std::string() : "the name holds characters that Windows-1251 cannot hold"};
     if (newName.empty())
-        return {hostName, "the new name would be empty"};
+        return {hostName, {}, "the new name would be empty"};
     if (newName == "." || newName == "..")
-        return {hostName, "the new name would name no file"};
+        return {hostName, {}, "the new name would name no file"};
     if (newName.front() == '.' && name.cp1251.front() != '.')
-        return {hostName, "the new name would be hidden"};
-    return {NameFromCp1251(newName, name.raw), {}};
+        return {hostName, {}, "the new name would be hidden"};
+    const std::optional<NameLanguage> language =
+        SpellsByLanguage(scheme) ? std::optional<NameLanguage>(LanguageOf(name.cp1251)) : std::nullopt;
+    // ISO 9's letters are UTF-8 already, which is the host's form of a name (Windows' UTF-16 is
+    // made of it by the calls that take it), whatever form the old name had.
+    if (WritesBeyondCp1251(scheme))
+        return {newName, language, {}};
+    return {NameFromCp1251(newName, name.raw), language, {}};
 }
 
 std::string TransliteratedFileName(const std::string& hostName)
@@ -147,20 +170,16 @@ RenameResult RenameTransliterated(const std::string& path)
     SetArchiveOnly(path);
 
     const TransliteratedName name = TransliterateFileName(FileNamePart(path));
-    const std::string newPath = JoinPath(DirectoryPart(path), name.name);
-
     if (!name.keptBecause.empty())
         return Kept(path, remembered, name.keptBecause);
-    // By the name, not the whole path: Windows joins with "\\" a path that may have come with "/".
-    if (name.name == FileNamePart(path))
-        return Kept(path, remembered, {});
-    int error = 0;
-    const bool renamed = RenameNoReplace(path, newPath, &error);
-    if (!renamed)
-        return Kept(path, remembered, error == EEXIST ? std::string("a file of that name exists") : std::strerror(error));
-    if (remembered)
-        SetFileAttributes(newPath, *remembered);
-    return {RenameResult::Renamed, {}, newPath};
+    return RenameRemembering(path, remembered, name.name);
+}
+
+RenameResult RenameInFolder(const std::string& path, const std::string& newName)
+{
+    const auto remembered = GetFileAttributes(path);
+    SetArchiveOnly(path);
+    return RenameRemembering(path, remembered, newName);
 }
 
 } // namespace quillmark

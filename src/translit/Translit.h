@@ -2,7 +2,10 @@
 #pragma once
 // Windows-1251 Cyrillic to Latin, word by word, and the renaming of a file to the Latin form of
 // its name. Text is Windows-1251 bytes; no other code page is known here.
+#include "translit/TranslitSchemes.h"
+
 #include <array>
+#include <optional>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,17 +32,20 @@ std::size_t CountWords(std::string_view text);
 // The words in Latin, joined by single blanks, without blanks at either end.
 std::string TranslitText(std::string_view text);
 
-// The name RenameTransliterated gives a file of that host name: TranslitText of it, trimmed, or
-// the name itself, and then why not.
+// The name RenameTransliterated gives a file of that host name: TranslitText of it (by the scheme
+// given, TranslitTextWith), trimmed, or the name itself, and then why not.
 struct TransliteratedName {
     std::string name;
+    // The language the scheme spelled the name as, where its spelling depends on one.
+    std::optional<NameLanguage> language;
     // Empty where name is the transliteration (which may equal the old name). Otherwise why the
     // file keeps its name: the new one would be hidden (a leading "." that the old name did not
     // have: " .mp3" would vanish from listings as ".mp3"), empty, "." or "..", or would lose a
     // character that Windows-1251 cannot hold.
     std::string keptBecause;
 };
-TransliteratedName TransliterateFileName(const std::string& hostName);
+TransliteratedName TransliterateFileName(const std::string& hostName,
+                                         TranslitScheme scheme = TranslitScheme::Quillmark);
 std::string TransliteratedFileName(const std::string& hostName);  // TransliterateFileName(...).name
 
 // What a transliterating rename did: renamed, left alone since the name needs no change, or
@@ -56,5 +62,10 @@ struct RenameResult {
 // Never replaces an existing file: then, and on any other failure, the file keeps its name and
 // the result says why. The file's attributes are the same afterwards as before.
 RenameResult RenameTransliterated(const std::string& path);
+
+// Renames the file at the host path to newName in the same folder, as RenameTransliterated does:
+// never over an existing file, the attributes the same afterwards; Unchanged where newName is the
+// file's name already.
+RenameResult RenameInFolder(const std::string& path, const std::string& newName);
 
 } // namespace quillmark

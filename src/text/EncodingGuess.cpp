@@ -95,14 +95,12 @@ constexpr double kCommonSignBits = 3;
 constexpr double kRareSignBits = 7;
 constexpr double kOddBits = 14;
 // A capital right after a small letter in one word ("йХМН", KOI8-R read as Windows-1251).
-constexpr double kCapitalInsideBits = 5;
+constexpr double kCapitalInsideBits = 14;
 // A sign glued to a letter or to another sign (not a digit to a digit, "1988"): rare in titles
 // ("Bi-2" pays twice), but what a lost 0x04 leaves where а..п and р..я stood ("Гр?пп0", ":@>28").
-constexpr double kGluedBits = 6;
-// A byte of the low-byte reading taken for a Cyrillic letter instead of the ASCII character it
-// is: an ASCII title ("AC/DC") stays ASCII unless its letters clearly say otherwise.
-constexpr double kLowByteLetterBits = 1;
-constexpr char32_t kLowByteMark = 0x10000000;  // on a low-byte choice until it is scored
+constexpr double kGluedBits = 8;
+// Marks the Cyrillic letter of a low-byte choice while it is scored (kept off the result).
+constexpr char32_t kLowByteMark = 0x10000000;
 // A "?" taken for a lost letter: each step into, out of or between lost letters. Low enough that
 // "?????" reads as five lost letters rather than five signs, high enough that "Why?" keeps its sign.
 constexpr double kLostLetterBits = 3;
@@ -148,8 +146,10 @@ const LetterLookup& Letters()
 
 double SignBits(char32_t c)
 {
-    if (c == U' ' || c == 0xA0)
+    if (c == U' ')
         return 0;
+    if (c == 0xA0)
+        return kRareSignBits;
     if (c >= U'0' && c <= U'9')
         return kDigitBits;
     switch (c) {
@@ -158,7 +158,9 @@ double SignBits(char32_t c)
     case 0x2116:
         return kCommonSignBits;
     default:
-        return c > U' ' && c < 0x7F ? kRareSignBits : kOddBits;
+        // Past U+07FF lie no letters of these languages: a UTF-8 reading that finds such a
+        // character in two or three bytes of another encoding pays for each of them.
+        return c > U' ' && c < 0x7F ? kRareSignBits : c < 0x800 ? kOddBits : 2 * kOddBits;
     }
 }
 
@@ -182,8 +184,7 @@ double StepBits(const State& state, char32_t c, State& next)
 {
     const LetterLookup& letters = Letters();
     if (c & kLowByteMark) {
-        const double bits = StepBits(state, c & ~kLowByteMark, next);
-        return bits + kLowByteLetterBits;
+        return StepBits(state, c & ~kLowByteMark, next);
     }
     if (c == kLostLetter) {
         next = State{0, false, true, false};
@@ -199,7 +200,7 @@ double StepBits(const State& state, char32_t c, State& next)
             bits += kCapitalInsideBits;
         return bits;
     }
-    const bool blank = c == U' ' || c == 0xA0;
+    const bool blank = c == U' ';
     const bool digit = c >= U'0' && c <= U'9';
     next = State{0, false, false, !blank, digit};
     const double leaving = state.lost ? kLostLetterBits : state.letter != 0 ? PairBits(state.letter, 0) : 0;
@@ -343,7 +344,8 @@ std::vector<Position> LowByteChoices(std::string_view bytes, bool& sawUnambiguou
         }
         const char32_t cyrillic = 0x400 + byte;
         if (byte < 0x60 && letters.index[cyrillic] != 0) {
-            if (byte < 0x20) {
+            // No tagger writes a text that starts with a blank: there it is Р.
+            if (byte < 0x20 || (byte == 0x20 && positions.empty())) {
                 positions.push_back(Position{cyrillic, std::nullopt});  // a control byte is no title's
                 sawUnambiguous = true;
             } else {

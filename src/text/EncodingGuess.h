@@ -55,7 +55,7 @@ struct EncodingGuess {
 // few letters' difference already puts one reading at 0.999.
 inline constexpr double kGuessTemperature = 4.0;
 // The score lead that makes a guess clear; chosen on the benchmark of bench/encoding-guess.sh.
-inline constexpr double kDefaultGuessMargin = 0.5;
+inline constexpr double kDefaultGuessMargin = 0.1;
 
 EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin = kDefaultGuessMargin);
 

@@ -96,8 +96,15 @@ constexpr double kRareSignBits = 7;
 constexpr double kOddBits = 14;
 // A capital right after a small letter in one word ("йХМН", KOI8-R read as Windows-1251).
 constexpr double kCapitalInsideBits = 14;
-// A sign glued to a letter or to another sign (not a digit to a digit, "1988"): rare in titles
-// ("Bi-2" pays twice), but what a lost 0x04 leaves where а..п and р..я stood ("Гр?пп0", ":@>28").
+// A Cyrillic letter next to a Latin one ("Cafй", or "ACЯфу" for "AC/DC" in low bytes): the
+// tables never saw such a pair, and no title has one.
+constexpr double kMixedScriptBits = 10;
+// A blank after a blank: what a lost 0x04 leaves of " Р", where titles have one blank.
+constexpr double kSecondBlankBits = 4;
+// A sign glued to a letter or to another sign: rare in titles ("AC/DC" pays twice), but what a
+// lost 0x04 leaves where а..п and р..я stood ("Гр?пп0", ":@>28"). Digits glued to digits are a
+// number ("1988") unless the run began glued to a letter ("Зве740" pays for each digit); a hyphen
+// or an apostrophe between letters joins a word ("Стоп-машина", "м'ята") and pays nothing.
 constexpr double kGluedBits = 8;
 // Marks the Cyrillic letter of a low-byte choice while it is scored (kept off the result).
 constexpr char32_t kLowByteMark = 0x10000000;
@@ -175,9 +182,19 @@ struct State {
     std::size_t letter = 0;  // 0: at a word's edge
     bool capital = false;
     bool lost = false;
-    bool sign = false;  // after a sign other than a blank
-    bool digit = false;
+    bool sign = false;    // after a sign other than a blank
+    bool digit = false;   // after a digit of a number that stands on its own
+    bool joiner = false;  // after a hyphen or an apostrophe right after a letter
+    bool blank = false;
 };
+
+// The table's letters begin with the Cyrillic ones.
+constexpr std::size_t kCyrillicLetters = 38;
+
+bool IsCyrillic(std::size_t index)
+{
+    return index >= 1 && index <= kCyrillicLetters;
+}
 
 // The bits that the character c costs after the state, and the state it leaves.
 double StepBits(const State& state, char32_t c, State& next)
@@ -195,16 +212,23 @@ double StepBits(const State& state, char32_t c, State& next)
         next = State{index, letters.capital[c], false, false};
         if (state.lost)
             return kLostLetterBits;
-        double bits = PairBits(state.letter, index) + (state.sign ? kGluedBits : 0);
+        double bits = PairBits(state.letter, index) + (state.sign && !state.joiner ? kGluedBits : 0);
+        if (state.letter != 0 && IsCyrillic(state.letter) != IsCyrillic(index))
+            bits += kMixedScriptBits;
         if (state.letter != 0 && !state.capital && next.capital)
             bits += kCapitalInsideBits;
         return bits;
     }
     const bool blank = c == U' ';
+    if (blank && state.blank) {
+        next = state;
+        return kSecondBlankBits;
+    }
     const bool digit = c >= U'0' && c <= U'9';
-    next = State{0, false, false, !blank, digit};
+    const bool joiner = (c == U'-' || c == U'\'' || c == 0x2019) && state.letter != 0;
+    next = State{0, false, false, !blank, digit && state.letter == 0 && (!state.sign || state.digit), joiner, blank};
     const double leaving = state.lost ? kLostLetterBits : state.letter != 0 ? PairBits(state.letter, 0) : 0;
-    const bool glued = !blank && (state.letter != 0 || (state.sign && !(digit && state.digit)));
+    const bool glued = !blank && !joiner && (state.letter != 0 || (state.sign && !(digit && state.digit)));
     return leaving + (glued ? kGluedBits : 0) + SignBits(c);
 }
 
@@ -437,7 +461,7 @@ Candidate Read(TextEncoding encoding, const std::vector<GuessField>& fields)
     EncodingReading& reading = candidate.reading;
     reading.encoding = encoding;
     reading.bits = PriorBits(encoding);
-    bool sawSign = false;  // a byte only this reading explains
+    bool sawSign = false;  // UTF-8: a character of two bytes or more; low bytes: a byte that only they explain
     std::size_t lost = 0;
     for (const GuessField& field : fields) {
         std::vector<Position> positions;
@@ -460,6 +484,13 @@ Candidate Read(TextEncoding encoding, const std::vector<GuessField>& fields)
         }
         std::u32string chosen;
         reading.bits += CheapestReading(positions, chosen);
+        if (encoding == TextEncoding::LowByte) {
+            for (std::size_t i = 0; i < chosen.size(); ++i) {
+                const auto byte = static_cast<unsigned char>(field.bytes[i]);
+                if (chosen[i] != byte && !(byte >= 'A' && byte <= 'Z'))
+                    sawSign = true;
+            }
+        }
         reading.utf8.push_back(ToUtf8(chosen));
         const bool keepsBytes = encoding == TextEncoding::Windows1251 || encoding == TextEncoding::Western ||
                                 encoding == TextEncoding::QuestionMarks;
@@ -475,6 +506,11 @@ Candidate Read(TextEncoding encoding, const std::vector<GuessField>& fields)
     reading.reversible = encoding != TextEncoding::QuestionMarks;
     if (encoding == TextEncoding::QuestionMarks)
         candidate.offered = lost > 0;
+    // Low bytes that would only turn ASCII capitals into small letters (р..я) are no evidence:
+    // Western capitals ("ABBA", "AC/DC") look just like them. A control byte, or a sign or digit
+    // that becomes a letter, is.
+    if (encoding == TextEncoding::LowByte)
+        candidate.offered = sawSign;
     return candidate;
 }
 

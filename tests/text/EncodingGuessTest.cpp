@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,29 @@ INSTANTIATE_TEST_SUITE_P(Titles, KeptTitleTest, ::testing::ValuesIn(kKeptTitles)
 
 TEST(EncodingGuessTest, ShowsTheWesternReadingOfWesternText)
 {
-    const EncodingGuess guess = GuessEncoding(std::vector<std::string>{"F\xFCr Elise"});
-    EXPECT_EQ(guess.readings.front().utf8, std::vector<std::string>{"Für Elise"});
+    // Windows-1252's letters in 0x80..0x9F too, which Latin-1 lacks.
+    const EncodingGuess guess = GuessEncoding(std::vector<std::string>{"F\xFCr Elise", "\x8Cuvre \x96 \x8Aibenik \x8E" "ena"});
+    EXPECT_EQ(guess.readings.front().encoding, TextEncoding::Western) << Encodings(guess);
+    EXPECT_EQ(guess.readings.front().utf8, (std::vector<std::string>{"Für Elise", "Œuvre – Šibenik Žena"}));
+}
+
+TEST(EncodingGuessTest, AReadingThatLeavesTheSameBytesIsNoRival)
+{
+    // "Café" as Windows-1251 reads "Cafй": wrong, but recoding would leave the same bytes as the
+    // Western reading does, so its score does not make the guess a tie.
+    const std::vector<std::string> cafe{"Caf\xE9"};
+    const EncodingGuess guess = GuessEncoding(cafe);
+    ASSERT_EQ(guess.readings.front().encoding, TextEncoding::Western);
+    double same = 0;
+    double rival = 0;
+    for (std::size_t i = 1; i < guess.readings.size(); ++i) {
+        const EncodingReading& reading = guess.readings[i];
+        double& slot = reading.encoding == TextEncoding::Windows1251 ? same : rival;
+        slot = std::max(slot, reading.score);
+    }
+    ASSERT_GT(same, rival) << Encodings(guess);
+    const double lead = guess.readings.front().score - same;
+    EXPECT_TRUE(GuessEncoding(cafe, lead + (same - rival) / 2).clear) << Encodings(guess);
 }
 
 struct LowByteTitle {
@@ -142,6 +164,7 @@ const LowByteTitle kLowByteTitles[] = {
     {"ё as Q, и and д as digits, п as ?", "\x12" "AQ 84QB ?> ?;0=C", "Всё идёт по плану"},
     {"пп as ??, а, и, в as digits", "\x13@C??0 :@>28", "Группа крови"},
     {"Ё as 0x01", "\x01;:0", "Ёлка"},
+    {"ґ as 0x91, the one letter outside 0x00..0x5F", "\x14" "78\x91" "0", "Дзиґа"},
 };
 
 class LowByteTest : public ::testing::TestWithParam<LowByteTitle> {};
@@ -183,6 +206,15 @@ TEST(EncodingGuessTest, UTF8CutInACharacterAtTheFieldsEndDropsThePiece)
     const EncodingGuess roomy = GuessEncoding({GuessField{comment, 30}, GuessField{"\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE", 30}});
     for (const EncodingReading& reading : roomy.readings)
         EXPECT_NE(reading.encoding, TextEncoding::Utf8) << Encodings(roomy);
+}
+
+TEST(EncodingGuessTest, UTF8FullToItsLastByteWithAWholeCharacterKeepsIt)
+{
+    const std::string bytes = "Пачка сигарет - К";  // 30 bytes, the last character whole
+    ASSERT_EQ(bytes.size(), 30u);
+    const EncodingGuess guess = GuessEncoding({GuessField{bytes, 30}});
+    EXPECT_EQ(guess.readings.front().encoding, TextEncoding::Utf8) << Encodings(guess);
+    EXPECT_EQ(guess.readings.front().utf8, std::vector<std::string>{bytes});
 }
 
 TEST(EncodingGuessTest, UTF8CutInsideAFieldWithRoomLeftIsNoUTF8)

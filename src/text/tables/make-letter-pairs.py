@@ -17,11 +17,14 @@
 # The table holds -log2 P(next | previous) in eighths of a bit, one byte a pair (255 at most),
 # over the alphabet's letters and the edge; an unseen pair gets a small floor share first, so
 # that no pair is impossible.
-#   usage: make-letter-pairs.py   (run again after any change to the alphabet or the sources)
+#   usage: make-letter-pairs.py [OUTPUT]   (run again after any change to the alphabet or the sources)
+# OUTPUT, LetterPairTable.cpp beside this script unless given, is what a test compares with the
+# committed table.
 import collections
 import math
 import os
 import subprocess
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -114,7 +117,8 @@ def main():
     lines.append("};")
     lines.append("")
     lines.append("} // namespace quillmark::letter_pairs")
-    with open(os.path.join(HERE, "LetterPairTable.cpp"), "w", encoding="utf-8") as f:
+    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "LetterPairTable.cpp")
+    with open(output, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
     print(f"{len(ALPHABET)} letters, {SIZE * SIZE} pairs")
 

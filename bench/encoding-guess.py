@@ -17,7 +17,10 @@
 # UTF-8 cut at byte 30 (maybe inside a character), each code point's low byte, "?" for every
 # letter Latin-1 lacks. A name that a storing cannot hold (CP866 has no і) is left out of it.
 #
-#   encoding-guess.py --driver PATH [--per N] [--margins M,M...] [--no-peers]
+# With --tag-fields N, N fields of one language and storing (in the hash's order) make one tag,
+# guessed together as a tag's title, artist and album are; the peers then read them joined by blanks.
+#
+#   encoding-guess.py --driver PATH [--per N] [--tag-fields N] [--margins M,M...] [--margin M] [--no-peers]
 import argparse
 import collections
 import gettext
@@ -132,13 +135,25 @@ def cases(per):
     return made
 
 
+def tags(made, count):
+    """The cases grouped count at a time into tags: (storing, language, [stored...], [expected...] or None)"""
+    grouped = []
+    for i in range(0, len(made) - count + 1, count):
+        group = made[i:i + count]
+        if len({(c[0], c[1]) for c in group}) != 1:
+            continue
+        expected = None if group[0][3] is None else [c[3] for c in group]
+        grouped.append((group[0][0], group[0][1], [c[2] for c in group], expected))
+    return grouped
+
+
 def run_driver(driver, made):
-    lines = "".join(stored.hex() + "\n" for _, _, stored, _ in made)
+    lines = "".join(",".join(s.hex() for s in stored) + "\n" for _, _, stored, _ in made)
     out = subprocess.run([driver], input=lines, capture_output=True, text=True, check=True).stdout.splitlines()
     results = []
     for line in out:
         encoding, best, score, rival = line.split("\t")
-        results.append((encoding, bytes.fromhex(best), float(score), float(rival)))
+        results.append((encoding, [bytes.fromhex(f) for f in best.split(",")], float(score), float(rival)))
     return results
 
 
@@ -167,7 +182,7 @@ def peers(made):
         for i, (_, language, stored, _) in enumerate(made):
             name = f"{i}.txt"
             with open(os.path.join(folder, name), "wb") as f:
-                f.write(stored)
+                f.write(b" ".join(stored))
             by_language[language].append((i, name))
         uchardet = run_peer(["uchardet"], folder, [f"{i}.txt" for i in range(len(made))])
         enca = ["?"] * len(made)
@@ -186,13 +201,14 @@ def main():
     parser.add_argument("--per", type=int, default=2000)
     parser.add_argument("--margins", default="0,0.05,0.1,0.2,0.3,0.5")
     parser.add_argument("--margin", type=float, default=0.1, help="the margin of the side-by-side table")
+    parser.add_argument("--tag-fields", type=int, default=1)
     parser.add_argument("--no-peers", action="store_true")
     parser.add_argument("--wrong", type=int, default=0, help="print this many wrong guesses of each storing")
     args = parser.parse_args()
     version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "iso-codes"], capture_output=True, text=True).stdout
-    made = cases(args.per)
+    made = tags(cases(args.per), args.tag_fields)
     results = run_driver(args.driver, made)
-    print(f"evaluation set: iso-codes {version} catalogues, {len(made)} fields of at most {FIELD} bytes")
+    print(f"evaluation set: iso-codes {version} catalogues, {len(made)} tags of {args.tag_fields} field(s) of at most {FIELD} bytes")
     margins = [float(m) for m in args.margins.split(",")]
     storings = [s for s, _ in STORINGS] + ["Windows-1252"]
 
@@ -207,7 +223,7 @@ def main():
         return clear and encoding != "question marks" and best == expected
 
     print("\nquillmark: share right (Western: share left alone) at each margin")
-    print(f"{'storing':24}{'fields':>8}" + "".join(f"{m:>8}" for m in margins))
+    print(f"{'storing':24}{'tags':>8}" + "".join(f"{m:>8}" for m in margins))
     for storing in storings:
         rows = [(c, r) for c, r in zip(made, results) if c[0] == storing]
         shares = [sum(ours(c, r, m) for c, r in rows) / max(1, len(rows)) for m in margins]
@@ -215,7 +231,7 @@ def main():
     main4 = [(c, r) for c, r in zip(made, results) if c[0] in ("Windows-1251", "KOI8-R", "CP866", "UTF-8")]
     shares = [sum(ours(c, r, m) for c, r in main4) / max(1, len(main4)) for m in margins]
     print(f"{'the four encodings':24}{len(main4):>8}" + "".join(f"{100 * s:>7.1f}%" for s in shares))
-    western_accented = [(c, r) for c, r in zip(made, results) if c[0] == "Windows-1252" and max(c[2]) >= 0x80]
+    western_accented = [(c, r) for c, r in zip(made, results) if c[0] == "Windows-1252" and max(b"".join(c[2])) >= 0x80]
     shares = [sum(ours(c, r, m) for c, r in western_accented) / max(1, len(western_accented)) for m in margins]
     print(f"{'Western, not ASCII':24}{len(western_accented):>8}" + "".join(f"{100 * s:>7.1f}%" for s in shares))
 
@@ -225,7 +241,8 @@ def main():
             shown = 0
             for c, r in zip(made, results):
                 if c[0] == storing and not ours(c, r, margin) and shown < args.wrong:
-                    print(f"  wrong {storing} {c[1]}: {c[2]!r} -> {r[0]} {r[2]:.2f}/{r[3]:.2f} {r[1].decode('cp1251', 'replace')}")
+                    shown_text = " | ".join(f.decode("cp1251", "replace") for f in r[1])
+                    print(f"  wrong {storing} {c[1]}: {c[2]!r} -> {r[0]} {r[2]:.2f}/{r[3]:.2f} {shown_text}")
                     shown += 1
 
     if args.no_peers:
@@ -239,11 +256,11 @@ def main():
         return answer == storing
 
     print("\nside by side (the damaged storings are no charset: uchardet and enca cannot name them)")
-    print(f"{'storing':24}{'fields':>8}{'quillmark':>11}{'uchardet':>10}{'enca':>8}")
+    print(f"{'storing':24}{'tags':>8}{'quillmark':>11}{'uchardet':>10}{'enca':>8}")
     margin = args.margin
     groups = [(s, lambda c, s=s: c[0] == s) for s in storings]
     groups.append(("the four encodings", lambda c: c[0] in ("Windows-1251", "KOI8-R", "CP866", "UTF-8")))
-    groups.append(("Western, not ASCII", lambda c: c[0] == "Windows-1252" and max(c[2]) >= 0x80))
+    groups.append(("Western, not ASCII", lambda c: c[0] == "Windows-1252" and max(b"".join(c[2])) >= 0x80))
     for name, belongs in groups:
         rows = [i for i, c in enumerate(made) if belongs(c)]
         n = max(1, len(rows))

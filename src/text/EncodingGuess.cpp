@@ -90,7 +90,7 @@ char32_t Cp1252ToUnicode(unsigned char byte)
 // What is not a letter costs a fixed number of bits where it stands (the tables count letters
 // only): nothing for a blank, little for a digit or the punctuation titles hold, more for the
 // rest of ASCII's signs, and much for what no title holds (control bytes, box drawing, symbols).
-constexpr double kDigitBits = 2;
+constexpr double kDigitBits = 3;
 constexpr double kCommonSignBits = 3;
 constexpr double kRareSignBits = 7;
 constexpr double kOddBits = 14;
@@ -102,14 +102,13 @@ constexpr double kMixedScriptBits = 10;
 // A blank after a blank: what a lost 0x04 leaves of " Р", where titles have one blank.
 constexpr double kSecondBlankBits = 4;
 // A sign glued to a letter or to another sign: rare in titles ("AC/DC" pays twice), but what a
-// lost 0x04 leaves where а..п and р..я stood ("Гр?пп0", ":@>28"). Digits glued to digits are a
-// number ("1988") unless the run began glued to a letter ("Зве740" pays for each digit); a hyphen
-// or an apostrophe between letters joins a word ("Стоп-машина", "м'ята") and pays nothing.
+// lost 0x04 leaves where а..п and р..я stood ("Гр?пп0", ":@>28"). Digits make a number with each
+// other and with the signs that go with numbers ("(1100-1500)", not "=78<0"), unless the run
+// began glued to a letter ("Зве740" pays for each digit); a hyphen or an apostrophe between
+// letters joins a word ("Стоп-машина", "м'ята") and pays nothing.
 constexpr double kGluedBits = 8;
-// Marks the Cyrillic letter of a low-byte choice while it is scored (kept off the result).
-constexpr char32_t kLowByteMark = 0x10000000;
-// A "?" taken for a lost letter: each step into, out of or between lost letters. Low enough that
-// "?????" reads as five lost letters rather than five signs, high enough that "Why?" keeps its sign.
+// A "?" taken for a lost letter: each step into, out of or between lost letters, about what a
+// letter of these languages costs, so that "?????" reads as a lost word rather than five signs.
 constexpr double kLostLetterBits = 3;
 constexpr char32_t kLostLetter = 0xFFFF;
 
@@ -183,26 +182,22 @@ struct State {
     bool capital = false;
     bool lost = false;
     bool sign = false;    // after a sign other than a blank
-    bool digit = false;   // after a digit of a number that stands on its own
+    bool digit = false;   // after a digit
+    bool wordDigit = false;  // after a digit of a run glued to a letter before it ("Зве740")
+    bool numberSign = false;  // after a sign that goes with numbers: ( ) - . , / : %
     bool joiner = false;  // after a hyphen or an apostrophe right after a letter
     bool blank = false;
 };
 
-// The table's letters begin with the Cyrillic ones.
-constexpr std::size_t kCyrillicLetters = 38;
-
 bool IsCyrillic(std::size_t index)
 {
-    return index >= 1 && index <= kCyrillicLetters;
+    return index >= 1 && index <= letter_pairs::kCyrillicLetterCount;
 }
 
 // The bits that the character c costs after the state, and the state it leaves.
 double StepBits(const State& state, char32_t c, State& next)
 {
     const LetterLookup& letters = Letters();
-    if (c & kLowByteMark) {
-        return StepBits(state, c & ~kLowByteMark, next);
-    }
     if (c == kLostLetter) {
         next = State{0, false, true, false};
         return kLostLetterBits;
@@ -226,9 +221,15 @@ double StepBits(const State& state, char32_t c, State& next)
     }
     const bool digit = c >= U'0' && c <= U'9';
     const bool joiner = (c == U'-' || c == U'\'' || c == 0x2019) && state.letter != 0;
-    next = State{0, false, false, !blank, digit && state.letter == 0 && (!state.sign || state.digit), joiner, blank};
+    const bool wordDigit = digit && (state.letter != 0 || state.wordDigit);
+    const bool numberSign = c == U'(' || c == U')' || c == U'-' || c == U'.' || c == U',' || c == U'/' || c == U':' || c == U'%';
+    next = State{0, false, false, !blank, digit, wordDigit, numberSign && !joiner, joiner, blank};
     const double leaving = state.lost ? kLostLetterBits : state.letter != 0 ? PairBits(state.letter, 0) : 0;
-    const bool glued = !blank && !joiner && (state.letter != 0 || (state.sign && !(digit && state.digit)));
+    bool glued = false;
+    if (digit)
+        glued = wordDigit || (state.sign && !state.digit && !state.numberSign);
+    else if (!blank)
+        glued = (state.letter != 0 && !joiner) || (state.sign && !(state.digit && numberSign) && !(state.numberSign && numberSign));
     return leaving + (glued ? kGluedBits : 0) + SignBits(c);
 }
 
@@ -286,7 +287,7 @@ double CheapestReading(const std::vector<Position>& positions, std::u32string& c
         }
     }
     for (std::size_t i = positions.size(); i-- > 0;) {
-        chosen[i] = (pick == 0 ? positions[i].first : *positions[i].second) & ~kLowByteMark;
+        chosen[i] = pick == 0 ? positions[i].first : *positions[i].second;
         pick = nodes[i][pick].from;
     }
     return total;
@@ -319,7 +320,7 @@ char32_t Cp1251At(unsigned char byte)
 
 // A field full to its last byte may end in a UTF-8 character cut by its writer: the lead byte and
 // fewer continuation bytes than it announces. That piece is dropped.
-std::optional<std::u32string> Utf8Reading(const GuessField& field, bool& sawMultiByte)
+std::optional<std::u32string> Utf8Reading(const GuessField& field)
 {
     std::string_view bytes = field.bytes;
     if (bytes.size() >= field.size) {
@@ -341,12 +342,9 @@ std::optional<std::u32string> Utf8Reading(const GuessField& field, bool& sawMult
     std::u32string text;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        const std::size_t at = pos;
         const auto decoded = DecodeUtf8At(bytes, pos);
         if (!decoded)
             return std::nullopt;
-        if (pos - at > 1)
-            sawMultiByte = true;
         text += *decoded;
     }
     return text;
@@ -355,7 +353,7 @@ std::optional<std::u32string> Utf8Reading(const GuessField& field, bool& sawMult
 // The low byte of each code point: U+0400..U+045F lost their 0x04, so 0x00..0x5F may each be a
 // Cyrillic letter or the ASCII character itself (a blank or Р, a digit or а..й, "?" or п, "Q" or
 // ё); Ґ and ґ became 0x90 and 0x91; every other byte is the Latin-1 character it always was.
-std::vector<Position> LowByteChoices(std::string_view bytes, bool& sawUnambiguous)
+std::vector<Position> LowByteChoices(std::string_view bytes, bool& evidence)
 {
     const LetterLookup& letters = Letters();
     std::vector<Position> positions;
@@ -363,7 +361,7 @@ std::vector<Position> LowByteChoices(std::string_view bytes, bool& sawUnambiguou
         const auto byte = static_cast<unsigned char>(c);
         if (byte == 0x90 || byte == 0x91) {
             positions.push_back(Position{static_cast<char32_t>(0x400 + byte), std::nullopt});
-            sawUnambiguous = true;
+            evidence = true;
             continue;
         }
         const char32_t cyrillic = 0x400 + byte;
@@ -371,9 +369,9 @@ std::vector<Position> LowByteChoices(std::string_view bytes, bool& sawUnambiguou
             // No tagger writes a text that starts with a blank: there it is Р.
             if (byte < 0x20 || (byte == 0x20 && positions.empty())) {
                 positions.push_back(Position{cyrillic, std::nullopt});  // a control byte is no title's
-                sawUnambiguous = true;
+                evidence = true;
             } else {
-                positions.push_back(Position{byte, cyrillic | kLowByteMark});
+                positions.push_back(Position{byte, cyrillic});
             }
             continue;
         }
@@ -461,7 +459,7 @@ Candidate Read(TextEncoding encoding, const std::vector<GuessField>& fields)
     EncodingReading& reading = candidate.reading;
     reading.encoding = encoding;
     reading.bits = PriorBits(encoding);
-    bool sawSign = false;  // UTF-8: a character of two bytes or more; low bytes: a byte that only they explain
+    bool evidence = false;  // low bytes: a byte that only they explain
     std::size_t lost = 0;
     for (const GuessField& field : fields) {
         std::vector<Position> positions;
@@ -471,7 +469,7 @@ Candidate Read(TextEncoding encoding, const std::vector<GuessField>& fields)
         case TextEncoding::Cp866: positions = Plain(Decoded(field.bytes, Cp866ToUnicode)); break;
         case TextEncoding::Western: positions = Plain(Decoded(field.bytes, Cp1252ToUnicode)); break;
         case TextEncoding::Utf8: {
-            const auto text = Utf8Reading(field, sawSign);
+            const auto text = Utf8Reading(field);
             if (!text) {
                 candidate.offered = false;
                 return candidate;
@@ -479,7 +477,7 @@ Candidate Read(TextEncoding encoding, const std::vector<GuessField>& fields)
             positions = Plain(*text);
             break;
         }
-        case TextEncoding::LowByte: positions = LowByteChoices(field.bytes, sawSign); break;
+        case TextEncoding::LowByte: positions = LowByteChoices(field.bytes, evidence); break;
         case TextEncoding::QuestionMarks: positions = QuestionMarkChoices(field.bytes, lost); break;
         }
         std::u32string chosen;
@@ -488,7 +486,7 @@ Candidate Read(TextEncoding encoding, const std::vector<GuessField>& fields)
             for (std::size_t i = 0; i < chosen.size(); ++i) {
                 const auto byte = static_cast<unsigned char>(field.bytes[i]);
                 if (chosen[i] != byte && !(byte >= 'A' && byte <= 'Z'))
-                    sawSign = true;
+                    evidence = true;
             }
         }
         reading.utf8.push_back(ToUtf8(chosen));
@@ -510,7 +508,7 @@ Candidate Read(TextEncoding encoding, const std::vector<GuessField>& fields)
     // Western capitals ("ABBA", "AC/DC") look just like them. A control byte, or a sign or digit
     // that becomes a letter, is.
     if (encoding == TextEncoding::LowByte)
-        candidate.offered = sawSign;
+        candidate.offered = evidence;
     return candidate;
 }
 

@@ -7,6 +7,7 @@
 namespace quillmark::letter_pairs {
 
 inline constexpr std::size_t kLetterCount = 99;               // 38 Cyrillic, 26 Latin, 35 Western
+inline constexpr std::size_t kCyrillicLetterCount = 38;       // the first of them, indexes 1 to 38
 inline constexpr std::size_t kClassCount = kLetterCount + 1;  // and index 0, a word's edge
 inline constexpr double kCostStep = 8.0;                      // a cost's units a bit
 

@@ -102,10 +102,9 @@ constexpr double kMixedScriptBits = 10;
 // A blank after a blank: what a lost 0x04 leaves of " Р", where titles have one blank.
 constexpr double kSecondBlankBits = 4;
 // A sign glued to a letter or to another sign: rare in titles ("AC/DC" pays twice), but what a
-// lost 0x04 leaves where а..п and р..я stood ("Гр?пп0", ":@>28"). Digits make a number with each
-// other and with the signs that go with numbers ("(1100-1500)", not "=78<0"), unless the run
-// began glued to a letter ("Зве740" pays for each digit); a hyphen or an apostrophe between
-// letters joins a word ("Стоп-машина", "м'ята") and pays nothing.
+// lost 0x04 leaves where а..п and р..я stood ("Гр?пп0", ":@>28"). Digits glued to digits make a
+// number ("1988") unless the run began glued to a letter ("Зве740" pays for each digit); a
+// hyphen or an apostrophe between letters joins a word ("Стоп-машина", "м'ята") and pays nothing.
 constexpr double kGluedBits = 8;
 // A "?" taken for a lost letter: each step into, out of or between lost letters, about what a
 // letter of these languages costs, so that "?????" reads as a lost word rather than five signs.
@@ -184,7 +183,6 @@ struct State {
     bool sign = false;    // after a sign other than a blank
     bool digit = false;   // after a digit
     bool wordDigit = false;  // after a digit of a run glued to a letter before it ("Зве740")
-    bool numberSign = false;  // after a sign that goes with numbers: ( ) - . , / : %
     bool joiner = false;  // after a hyphen or an apostrophe right after a letter
     bool blank = false;
 };
@@ -222,14 +220,13 @@ double StepBits(const State& state, char32_t c, State& next)
     const bool digit = c >= U'0' && c <= U'9';
     const bool joiner = (c == U'-' || c == U'\'' || c == 0x2019) && state.letter != 0;
     const bool wordDigit = digit && (state.letter != 0 || state.wordDigit);
-    const bool numberSign = c == U'(' || c == U')' || c == U'-' || c == U'.' || c == U',' || c == U'/' || c == U':' || c == U'%';
-    next = State{0, false, false, !blank, digit, wordDigit, numberSign && !joiner, joiner, blank};
+    next = State{0, false, false, !blank, digit, wordDigit, joiner, blank};
     const double leaving = state.lost ? kLostLetterBits : state.letter != 0 ? PairBits(state.letter, 0) : 0;
     bool glued = false;
     if (digit)
-        glued = wordDigit || (state.sign && !state.digit && !state.numberSign);
+        glued = wordDigit || (state.sign && !state.digit);
     else if (!blank)
-        glued = (state.letter != 0 && !joiner) || (state.sign && !(state.digit && numberSign) && !(state.numberSign && numberSign));
+        glued = (state.letter != 0 && !joiner) || state.sign;
     return leaving + (glued ? kGluedBits : 0) + SignBits(c);
 }
 

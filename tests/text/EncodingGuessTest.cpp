@@ -106,6 +106,7 @@ const KeptTitle kKeptTitles[] = {
     {"AC/DC", "AC/DC", TextEncoding::Windows1251},
     {"DDT", "DDT", TextEncoding::Windows1251},
     {"Track 01, digits a low-byte reading could take for а and б", "Track 01", TextEncoding::Windows1251},
+    {"Live (1982-1984), years a low-byte reading could take for letters", "Live (1982-1984)", TextEncoding::Windows1251},
     {"Why? ends in a sign, not a lost letter", "Why?", TextEncoding::Windows1251},
 };
 

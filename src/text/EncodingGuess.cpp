@@ -241,8 +241,10 @@ struct Position {
     std::optional<char32_t> second;
 };
 
-// The cheapest way through the positions (Viterbi: a position's state depends only on the choice
-// made there), and the characters chosen.
+// The cheapest way through the positions, and the characters chosen: Viterbi, keeping the
+// cheapest way into each choice of a position. That is exact for what the choice's character
+// decides (the letter, its case, a sign); the few flags that a way carries on (a digit run glued
+// to a letter) come from the cheapest way in, which is near enough for a field of 30 bytes.
 double CheapestReading(const std::vector<Position>& positions, std::u32string& chosen)
 {
     struct Node {

@@ -54,7 +54,10 @@ struct EncodingGuess {
 // Scores are tempered so that the margin between two readings means something: untempered, a
 // few letters' difference already puts one reading at 0.999.
 inline constexpr double kGuessTemperature = 4.0;
-// The score lead that makes a guess clear; chosen on the benchmark of bench/encoding-guess.sh.
+// The score lead that makes a guess clear; chosen on the benchmark of bench/encoding-guess.sh,
+// where at 0.1 the four encodings (Windows-1251, KOI8-R, CP866, UTF-8) are 99.5 % right on single
+// fields and 99.9 % of Western fields are left alone; a larger margin leaves more right guesses
+// as ties.
 inline constexpr double kDefaultGuessMargin = 0.1;
 
 EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin = kDefaultGuessMargin);

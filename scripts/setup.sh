@@ -20,6 +20,8 @@ packages=(
   # the CLI's name patterns write).
   python3-mutagen
   acl attr
+  # The encoding guess's letter-pair table is checked by making it again from these (tests/text).
+  hunspell-ru hunspell-uk hunspell-be hunspell-tools wamerican wngerman wfrench
   # Installing and packaging: icons from the logo, the CLI's man page from its --help, the DEB,
   # and the validators and tools that tests/install/run.sh checks the installed tree with.
   librsvg2-bin help2man gzip dpkg-dev file

@@ -54,6 +54,7 @@ struct FilePlan {
     std::string renameFailure; // why the file keeps a name that should change; the write still happens
 
     // Remove and Unchanged
+    PlannedCut cut;               // Remove: what the cut takes off the end, as the plan read it
     bool clearsReadOnly = false;  // the read-only attribute is cleared first (also where nothing else changes)
     bool folder = false;          // Unchanged: the path is a folder
     std::optional<FileIdentity> identity;  // of the file the plan read; nothing where it read none
@@ -202,7 +203,7 @@ private:
     // before it got too is kept once (a batch without names in its titles writes one record).
     std::unordered_map<Key, std::uint32_t, KeyHash> written_;
     std::vector<TagRecord> records_;
-    std::unordered_map<Key, std::uint32_t, KeyHash> cut_;  // how many tags a dry run cut off each file
+    std::unordered_map<Key, std::uint32_t, KeyHash> cut_;  // how many bytes a dry run cut off each file
     std::map<std::uint64_t, std::uint64_t> spaceTaken_;
     std::set<EntryKey> renamedAway_;
     std::set<EntryKey> taken_;
@@ -225,7 +226,13 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
 // The removal job's plan for one path, as RemoveTag will meet it: every path is taken, whatever
 // its name; a folder is left alone; a file needs write access, or its read-only attribute cleared
 // by its owner; it loses its tag in place. A walked path is taken as it is, a link there skipped.
+// opened: a run's plan, which opens the file for the cut itself, reads its end through that handle
+// and leaves it open there for TagRemovals::Remove(File&, ...) where the plan is a Remove (and
+// where it is a file's Unchanged, whose work is then done), so that the run opens each file once. A file whose attributes the removal changes first (read-only, or
+// on Windows anything but archive alone), or whose open is refused, is planned as a dry run plans
+// it, and opened is left empty: the run then removes by its path. nullptr (a dry run's plan):
+// nothing is opened for writing.
 FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchState& batch,
-                        const WalkRoot* walked = nullptr);
+                        const WalkRoot* walked = nullptr, std::optional<File>* opened = nullptr);
 
 } // namespace quillmark

@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
 #include "platform/WalkRoot.h"
+#include "tagstore/TagCut.h"
 
 #include <array>
 #include <cstddef>
@@ -170,6 +171,20 @@ RemovalTarget FindRemovalTarget(const std::string& path, const WalkRoot* walked 
 RemovalResult RemoveTag(const std::string& path, FileTimes times = FileTimes::Update,
                         const WalkRoot* walked = nullptr);
 
+// A removal that its plan decided on through the file it opened (File::OpenExisting, with
+// AccessTime::Kept where the times are kept) and whose last `read` bytes it read at the size the
+// file was opened with, finding `cut` there (FindTagCut). The cut is made where, under that same
+// open file, one read of those bytes and one more finds the file still that size (no byte past
+// its end, none missing) and the same cut at its end.
+struct PlannedCut {
+    TagCut cut;
+    std::size_t read = 0;
+};
+
+// The removal's look at a file open already: as many of its last bytes as FindTagCut needs, read
+// at the size it was opened with. Raises IoError where a read fails.
+PlannedCut PlanCut(File& file);
+
 // RemoveTag on many paths, whose cuts reach the disk together when the last is done: on Linux one
 // flush of each file system touched (syncfs, which also flushes and waits for other programs'
 // writes there) instead of one flush of each file; on Windows each file is flushed as it is cut.
@@ -180,6 +195,9 @@ RemovalResult RemoveTag(const std::string& path, FileTimes times = FileTimes::Up
 class TagRemovals {
 public:
     void Remove(const std::string& path, FileTimes times = FileTimes::Update, const WalkRoot* walked = nullptr);
+    // Remove of a file its plan opened and read (PlannedCut): nothing is looked up by its name
+    // again. Closes the file.
+    void Remove(File& file, const PlannedCut& planned, FileTimes times = FileTimes::Update);
     // Flushes the cuts, and then the results are final. Call it once, after the last Remove.
     void Flush();
     std::size_t Count() const noexcept { return outcomes_.size(); }
@@ -197,6 +215,7 @@ private:
     struct Texts {
         std::string failure, timesFailure;
     };
+    void Keep(RemovalResult result, const std::optional<std::size_t>& system);
     FileSystemFlush flush_;
     std::vector<Outcome> outcomes_;
     std::map<std::size_t, Texts> texts_;  // only where a result has a text

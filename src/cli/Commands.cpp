@@ -270,6 +270,9 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
             progress.Clear();
             if (known)
                 print(path, end);
+            // A damaged block is told beside the listing, which shows what was read before it.
+            if (known && !end.damage.empty())
+                console.err << FileMessage(request.command, path, end.damage) << '\n';
         }
     };
     if (!request.json) {

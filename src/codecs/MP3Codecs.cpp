@@ -3,7 +3,10 @@
 
 #include "platform/FileAccess.h"
 #include "platform/IoError.h"
+#include "tagstore/FileEnd.h"
 #include "tagstore/ID3v1Tag.h"
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +17,7 @@ namespace quillmark {
 namespace {
 
 static_assert(FileProbe::kTagSize == static_cast<std::int64_t>(TagRecord::kSize));
+static_assert(FileProbe::kTailSize >= kID3v1TestBytes);
 
 bool Is(const char* bytes, const char (&text)[5])
 {
@@ -65,10 +69,13 @@ const char* FileProbe::BytesAt(std::int64_t position, std::size_t count) const
 
 bool IsLameCbr(const FileProbe& file)
 {
-    // The tag test, as HasTag makes it: a file shorter than a tag raises.
+    // The tag test, as HasTag makes it (EndsInID3v1Tag): a file shorter than a tag raises.
     if (file.size() < FileProbe::kTagSize)
         throw ShorterThanATag(file.path(), file.size());
-    const bool tagged = BeginsWithTag(std::string_view(file.BytesAt(file.size() - FileProbe::kTagSize, 3), 3));
+    // The tail holds the last kID3v1TestBytes that the test looks at, also of a short file.
+    const auto look = static_cast<std::size_t>(std::min<std::int64_t>(file.size(), kID3v1TestBytes));
+    const bool tagged = EndsInID3v1Tag(
+        std::string_view(file.BytesAt(file.size() - static_cast<std::int64_t>(look), look), look), file.size());
     const std::int64_t distance = FileProbe::kLameCbrDistance + (tagged ? FileProbe::kTagSize : 0);
     return Is(SignatureAt(file, file.size() - distance), "LAME");
 }

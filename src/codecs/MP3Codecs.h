@@ -48,8 +48,9 @@ public:
     const std::string& path() const noexcept { return path_; }
     std::int64_t size() const noexcept { return size_; }
 
-    // The count bytes (at most 4) at position, which must lie within the head or the tail. A
-    // position before the start raises the seek's IoError, bytes past the end the read's.
+    // The count bytes at position, which must lie within the head or the tail (the tag test takes
+    // the last kID3v1TestBytes, every other probe 4 bytes). A position before the start raises the
+    // seek's IoError, bytes past the end the read's.
     const char* BytesAt(std::int64_t position, std::size_t count) const;
 
 private:

@@ -9,6 +9,7 @@
 #include "text/TextCodec.h"
 #include "text/TextRoutines.h"
 #include "processing/Quillmark_Processing.h"
+#include "tagstore/FileEnd.h"
 #include "translit/Translit.h"
 
 #include <algorithm>
@@ -52,7 +53,8 @@ FileTail TailOf(File& file, std::size_t count)
 }
 
 // The last 128 bytes of the file as the batch leaves it before this plan (what an earlier removal
-// cut is gone), and, with before, the 128 bytes in front of them. Nothing for a file without a tag;
+// cut is gone), and, with before, the 128 bytes in front of them, each where the tag test
+// (EndsInID3v1Tag) finds a tag there. Nothing for a file without a tag;
 // raises for a file shorter than a tag, as the tag test does (shorterIsUntagged: the removal's
 // view, where such a file merely has no tag). Read without moving the file's access time; through
 // opened where the file is open already, its identity taken from that open.
@@ -61,18 +63,20 @@ std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bo
 {
     // The identity comes with the read, from the open file; a file that a dry run cut before is
     // read again for the bytes in front of those cuts (a run's plan reads through its own open).
+    // The tag test looks at the bytes before a tag too, for the tag and for the one before it.
+    constexpr auto kLook = kTagSize + static_cast<std::int64_t>(kID3v1TestBytes);
     FileTail tail;
     std::int64_t cut = 0;
     if (opened != nullptr) {
         plan.identity = opened->Identity();
         cut = plan.identity ? batch.BytesCut(*plan.identity) : 0;
-        tail = TailOf(*opened, static_cast<std::size_t>(cut + 2 * kTagSize));
+        tail = TailOf(*opened, static_cast<std::size_t>(cut + kLook));
     } else {
-        tail = ReadTail(plan.path, static_cast<std::size_t>(2 * kTagSize), plan.walked);
+        tail = ReadTail(plan.path, static_cast<std::size_t>(kLook), plan.walked);
         plan.identity = tail.identity;
         cut = plan.identity ? batch.BytesCut(*plan.identity) : 0;
         if (cut > 0)
-            tail = ReadTail(plan.path, static_cast<std::size_t>(cut + 2 * kTagSize), plan.walked);
+            tail = ReadTail(plan.path, static_cast<std::size_t>(cut + kLook), plan.walked);
     }
     const std::int64_t size = tail.size - cut;
     if (size < kTagSize) {
@@ -81,9 +85,12 @@ std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bo
         throw ShorterThanATag(plan.path, size);
     }
     // tail.bytes ends at tail.size; the record of the batch's view ends at size.
-    const auto tagEndingAt = [&](std::int64_t end) {
-        const std::int64_t start = static_cast<std::int64_t>(tail.bytes.size()) - (tail.size - end) - kTagSize;
-        return TagAt(tail.bytes, static_cast<std::size_t>(start));
+    const auto tagEndingAt = [&](std::int64_t end) -> std::optional<TagRecord> {
+        const std::string_view before =
+            std::string_view(tail.bytes).substr(0, tail.bytes.size() - static_cast<std::size_t>(tail.size - end));
+        if (!EndsInID3v1Tag(before, end))
+            return std::nullopt;
+        return TagAt(before, before.size() - TagRecord::kSize);
     };
     const std::optional<TagRecord> record = tagEndingAt(size);
     if (!record)

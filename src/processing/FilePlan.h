@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "processing/JobInterfaces.h"
 #include "tagstore/ID3v1Tag.h"
+#include "tagstore/TagCut.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tagstore/ID3v1Tag.h"
 
+#include "tagstore/FileEnd.h"
+#include "tagstore/TagCut.h"
+
 #include "platform/CopyInProgress.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
@@ -24,14 +27,21 @@ namespace {
 constexpr auto kTagSize = static_cast<std::int64_t>(TagRecord::kSize);
 constexpr std::string_view kIdentifier = "TAG";
 
-// Whether the file, size bytes long, ends in a tag: its last 128 bytes begin with "TAG".
+// The last count bytes of the file, size bytes long (all of them where it is shorter).
+std::string LastBytes(File& file, std::int64_t size, std::size_t count)
+{
+    std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(size, static_cast<std::int64_t>(count))), '\0');
+    if (!bytes.empty())
+        file.ReadAt(size - static_cast<std::int64_t>(bytes.size()), bytes.data(), bytes.size());
+    return bytes;
+}
+
+// Whether the file, size bytes long, ends in a tag (EndsInID3v1Tag).
 bool EndsInTagAt(File& file, std::int64_t size)
 {
     if (size < kTagSize)
         return false;
-    char identifier[3];
-    file.ReadAt(size - kTagSize, identifier, sizeof identifier);
-    return BeginsWithTag({identifier, sizeof identifier});
+    return EndsInID3v1Tag(LastBytes(file, size, kID3v1TestBytes), size);
 }
 
 // The times the file had before it was opened, where they are to be given back.
@@ -117,8 +127,11 @@ RemovalResult RemovePlanned(File& file, const PlannedCut& planned, FileTimes tim
         if (static_cast<std::int64_t>(bytes.size()) != read)
             return {RemovalResult::Failed, "the file changed size after its tag was read; not cut", {}};
         const TagCut cut = FindTagCut(bytes, size);
-        if (cut.bytes == 0 || cut.bytes != planned.cut.bytes)
+        if (cut.bytes == 0 && cut.needed == 0)
             return {RemovalResult::Failed, "the file no longer ends in a tag; not cut", {}};
+        // A block before the tag that grew, shrank or went would lose or keep what the plan did not say.
+        if (!(cut == planned.cut))
+            return {RemovalResult::Failed, "the blocks before its tag changed after they were read; not cut", {}};
         const std::string timesFailure = CutAndFlush(file, size - cut.bytes, times, before, flush, system);
         if (cut.stillEndsInTag)
             return {RemovalResult::Failed, "still ends in a tag", {}};
@@ -212,25 +225,6 @@ TagWriteResult WriteRecord(File& file, std::int64_t position, bool overwrite, co
 
 } // namespace
 
-PlannedCut PlanCut(File& file)
-{
-    const std::int64_t size = file.SizeWhenOpened();
-    PlannedCut planned;
-    std::string bytes;
-    std::size_t wanted = kTagCutFirstRead;
-    // Each answer that needs more asks for more than the read before it had, up to the whole file.
-    for (;;) {
-        bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(wanted), size)));
-        file.ReadAt(size - static_cast<std::int64_t>(bytes.size()), bytes.data(), bytes.size());
-        planned.cut = FindTagCut(bytes, size);
-        if (planned.cut.needed <= bytes.size() || static_cast<std::int64_t>(bytes.size()) == size)
-            break;
-        wanted = planned.cut.needed;
-    }
-    planned.read = bytes.size();
-    return planned;
-}
-
 TagRecord TagRecord::Empty()
 {
     TagRecord record;
@@ -303,10 +297,11 @@ std::optional<TagRecord> ReadTrailingTag(const std::string& path)
     const std::int64_t size = file.Size();
     if (size < kTagSize)
         return std::nullopt;
-    std::string tail(TagRecord::kSize, '\0');
-    file.ReadAt(size - kTagSize, tail.data(), tail.size());
+    const std::string tail = LastBytes(file, size, kID3v1TestBytes);
     file.Close();
-    return TagAt(tail, 0);
+    if (!EndsInID3v1Tag(tail, size))
+        return std::nullopt;
+    return TagAt(tail, tail.size() - TagRecord::kSize);
 }
 
 void TagRecord::SetText(std::size_t offset, std::size_t width, std::string_view text)

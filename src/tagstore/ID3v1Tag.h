@@ -6,7 +6,6 @@
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
 #include "platform/WalkRoot.h"
-#include "tagstore/TagCut.h"
 
 #include <array>
 #include <cstddef>
@@ -19,6 +18,8 @@
 #include <vector>
 
 namespace quillmark {
+
+struct PlannedCut;  // TagCut.h
 
 // The record as it stands in the file. Texts are Windows-1251 bytes, zero-padded, with no
 // terminating zero when a text fills its field.
@@ -68,12 +69,13 @@ ID3v1Fields FieldsOf(const TagRecord& record);
 // form's width, and in ID3v1.1 the zero marker and the track.
 TagRecord RecordOf(const ID3v1Fields& fields);
 
-// The file's last 128 bytes when they begin with "TAG"; nothing for a file without a tag, also for
-// one shorter than 128 bytes. Opens the file for reading only, so a file the user may read but not
+// The file's last 128 bytes when the file ends in a tag (EndsInID3v1Tag, FileEnd.h); nothing for a
+// file without a tag, also for one shorter than 128 bytes. Opens the file for reading only, so a file the user may read but not
 // write is read too; raises IoError for one that cannot be read (missing, not a regular file).
 std::optional<TagRecord> ReadTrailingTag(const std::string& path);
 
-// Whether the bytes begin with "TAG", a tag's identifier: the one test of it.
+// Whether the bytes begin with "TAG", a tag record's identifier. Whether a file ends in a tag is
+// EndsInID3v1Tag's question (FileEnd.h), which also rules out the inside of an APE tag.
 bool BeginsWithTag(std::string_view bytes);
 
 // The 128 bytes at offset in bytes as a record, when they begin with "TAG"; nothing otherwise, and
@@ -119,7 +121,7 @@ enum class FileTimes { Update, Keep };
 // The tag test's error for a file too short to hold a tag: "shorter than a tag (N bytes)".
 IoError ShorterThanATag(const std::string& path, std::int64_t size);
 
-// True when the last 128 bytes begin with "TAG" (BeginsWithTag). Raises IoError: a file that
+// True when the file ends in a tag (EndsInID3v1Tag). Raises IoError: a file that
 // cannot be opened for writing, a file shorter than 128 bytes ("shorter than a tag").
 bool HasTag(const std::string& path);
 
@@ -158,8 +160,8 @@ RemovalTarget FindRemovalTarget(const std::string& path, const WalkRoot* walked 
 
 // Clears the file's read-only attribute, then cuts a trailing tag off the file itself: one open,
 // the tag test, then under the same open file the check that it still has the size it was tested
-// at and still ends in "TAG", the truncation 128 bytes shorter, and a flush that waits until the
-// cut is on the disk. A truncation rewrites no byte of the audio and the file system makes it
+// at and still ends in a tag (EndsInID3v1Tag), the truncation 128 bytes shorter, and a flush that
+// waits until the cut is on the disk. A truncation rewrites no byte of the audio and the file system makes it
 // whole or not at all, so the file keeps everything it is: its every name, owner, group, mode,
 // access lists, extended attributes and holes; it needs no free space and no other file. Never
 // raises. A path that names no file, a device, FIFO or socket (never chmod-ed nor opened for
@@ -171,20 +173,6 @@ RemovalTarget FindRemovalTarget(const std::string& path, const WalkRoot* walked 
 RemovalResult RemoveTag(const std::string& path, FileTimes times = FileTimes::Update,
                         const WalkRoot* walked = nullptr);
 
-// A removal that its plan decided on through the file it opened (File::OpenExisting, with
-// AccessTime::Kept where the times are kept) and whose last `read` bytes it read at the size the
-// file was opened with, finding `cut` there (FindTagCut). The cut is made where, under that same
-// open file, one read of those bytes and one more finds the file still that size (no byte past
-// its end, none missing) and the same cut at its end.
-struct PlannedCut {
-    TagCut cut;
-    std::size_t read = 0;
-};
-
-// The removal's look at a file open already: as many of its last bytes as FindTagCut needs, read
-// at the size it was opened with. Raises IoError where a read fails.
-PlannedCut PlanCut(File& file);
-
 // RemoveTag on many paths, whose cuts reach the disk together when the last is done: on Linux one
 // flush of each file system touched (syncfs, which also flushes and waits for other programs'
 // writes there) instead of one flush of each file; on Windows each file is flushed as it is cut.
@@ -195,8 +183,8 @@ PlannedCut PlanCut(File& file);
 class TagRemovals {
 public:
     void Remove(const std::string& path, FileTimes times = FileTimes::Update, const WalkRoot* walked = nullptr);
-    // Remove of a file its plan opened and read (PlannedCut): nothing is looked up by its name
-    // again. Closes the file.
+    // Remove of a file its plan opened and read (PlannedCut, TagCut.h): nothing is looked up by
+    // its name again. Closes the file.
     void Remove(File& file, const PlannedCut& planned, FileTimes times = FileTimes::Update);
     // Flushes the cuts, and then the results are final. Call it once, after the last Remove.
     void Flush();

@@ -140,21 +140,24 @@ TEST(CliShowTest, OtherTagBlocksAtTheEndAreNamedWhereTheyStand)
     };
     const Row rows[] = {
         {"an APE tag before the ID3v1 tag is not seen", kAudio + ape + tag,
-         "  Also:    APEv2 tag, 83 bytes at byte 1000, before the ID3v1 tag\n",
-         R"([{"type": "APEv2", "offset": 1000, "size": 83}])"},
+         "  Also:    APEv2 tag, 83 bytes at byte 1000, before the ID3v1 tag\n    Title: Hello\n",
+         R"([{"type": "APEv2", "offset": 1000, "size": 83, "items": [{"key": "Title", "kind": "text", "size": 5, "value": "Hello"}]}])"},
         {"an APE tag without header at the end of a file without ID3v1 is not seen", kAudio + bare,
-         "  Also:    APEv2 tag, 51 bytes at byte 1000, at the end of the file\n",
-         R"([{"type": "APEv2", "offset": 1000, "size": 51}])"},
+         "  Also:    APEv2 tag, 51 bytes at byte 1000, at the end of the file\n    Title: Hello\n",
+         R"([{"type": "APEv2", "offset": 1000, "size": 51, "items": [{"key": "Title", "kind": "text", "size": 5, "value": "Hello"}]}])"},
         {"an APE tag of version 1000 is called APEv2 or not seen", kAudio + Ape(1000, false) + tag,
-         "  Also:    APEv1 tag, 51 bytes at byte 1000, before the ID3v1 tag\n",
-         R"([{"type": "APEv1", "offset": 1000, "size": 51}])"},
+         "  Also:    APEv1 tag, 51 bytes at byte 1000, before the ID3v1 tag\n    Title: Hello\n",
+         R"([{"type": "APEv1", "offset": 1000, "size": 51, "items": [{"key": "Title", "kind": "text", "size": 5, "value": "Hello"}]}])"},
         {"a Lyrics3v2 block before the tag is not seen", kAudio + lyrics + tag,
-         "  Also:    Lyrics3v2 block, 36 bytes at byte 1000, before the ID3v1 tag\n",
-         R"([{"type": "Lyrics3v2", "offset": 1000, "size": 36}])"},
+         "  Also:    Lyrics3v2 block, 36 bytes at byte 1000, before the ID3v1 tag\n"
+         "    Time stamps: yes\n    IND: 2 bytes\n",
+         R"([{"type": "Lyrics3v2", "offset": 1000, "size": 36, "timeStamps": true, "fields": [{"id": "IND", "value": "11"}]}])"},
         {"only the block next to the tag is seen", kAudio + ape + lyrics + tag,
-         "  Also:    APEv2 tag, 83 bytes at byte 1000, before the Lyrics3v2 block\n"
-         "  Also:    Lyrics3v2 block, 36 bytes at byte 1083, before the ID3v1 tag\n",
-         R"([{"type": "APEv2", "offset": 1000, "size": 83}, {"type": "Lyrics3v2", "offset": 1083, "size": 36}])"},
+         "  Also:    APEv2 tag, 83 bytes at byte 1000, before the Lyrics3v2 block\n    Title: Hello\n"
+         "  Also:    Lyrics3v2 block, 36 bytes at byte 1083, before the ID3v1 tag\n"
+         "    Time stamps: yes\n    IND: 2 bytes\n",
+         R"([{"type": "APEv2", "offset": 1000, "size": 83, "items": [{"key": "Title", "kind": "text", "size": 5, "value": "Hello"}]}, )"
+         R"({"type": "Lyrics3v2", "offset": 1083, "size": 36, "timeStamps": true, "fields": [{"id": "IND", "value": "11"}]}])"},
         {"an APE size past the file's start is believed", kAudio.substr(0, 10) + Ape(2000, false, 5000) + tag, "",
          "[]"},
         {"an APE header at the end is taken for a footer", kAudio + Ape(2000, true).substr(0, 32) + tag, "", "[]"},

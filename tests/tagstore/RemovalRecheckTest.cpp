@@ -7,6 +7,7 @@
 #include "tagstore/ID3v1Tag.h"
 
 #include "platform/FileAccess.h"
+#include "tagstore/TagCut.h"
 
 #include "support/FileChecks.h"
 #include "support/NamedRows.h"

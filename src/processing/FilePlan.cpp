@@ -484,6 +484,17 @@ std::string LinkSkipReason()
     return SkipReasonText(SkipReason::SymbolicLink);
 }
 
+std::string CutBlocksText(const TagCut& cut)
+{
+    std::string text;
+    for (const TagCut::Block& block : cut.blocks) {
+        EndBlock named;
+        named.kind = block.kind;
+        text += " and the " + named.Type() + " " + named.Noun() + " of " + std::to_string(block.size) + " bytes";
+    }
+    return text.empty() ? text : text + " before it";
+}
+
 std::optional<FilePlan> SkipUnlessMp3(const std::string& path, const JobOptions& options)
 {
     if (HasMp3Extension(path, options.anyCaseExtension))

@@ -120,6 +120,11 @@ bool HasMp3Extension(const std::string& path, bool anyCase);
 // The skip reason of a walked path with a symbolic link in its place: the walk's own words.
 std::string LinkSkipReason();
 
+// What a removal's cut takes with the tag, in the words its plan tells: " and the Lyrics3v2 block
+// of 4211 bytes before it" (each block, the one right before the tag first); empty where it takes
+// the tag alone.
+std::string CutBlocksText(const TagCut& cut);
+
 // The skip reason of a path without that extension.
 inline constexpr const char* kNotMp3Reason = "its name does not end in \".mp3\"";
 

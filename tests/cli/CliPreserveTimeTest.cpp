@@ -174,7 +174,7 @@ TEST(CliPreserveTimeTest, AnotherUsersFileIsDoneButForItsTimesAndTheDryRunSaysSo
     const Row rows[] = {
         {"tag", kAudio, kAudio.size() + 128, ": would append a tag", "tagged",
          "2 file(s) were processed successfully!"},
-        {"strip", kAudio + OldTag(), kAudio.size(), ": would remove its tag", "removed",
+        {"strip", kAudio + OldTag(), kAudio.size(), ": would remove its tag", "ID3v1 tag removed",
          "2 file(s) were processed successfully! ID3 tags are removed."},
     };
     for (const Row& row : rows) {

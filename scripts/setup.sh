@@ -16,6 +16,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
   python3
+  # An independent reader of the APE tags that strip must leave readable (tests/cli/CliStripBlocksTest).
+  python3-mutagen
   acl attr
   # Installing and packaging: icons from the logo, the CLI's man page from its --help, the DEB,
   # and the validators and tools that tests/install/run.sh checks the installed tree with.

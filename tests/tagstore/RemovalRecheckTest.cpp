@@ -9,6 +9,7 @@
 #include "platform/FileAccess.h"
 #include "tagstore/TagCut.h"
 
+#include "support/EndBlocks.h"
 #include "support/FileChecks.h"
 #include "support/NamedRows.h"
 #include "support/RealFaults.h"
@@ -197,6 +198,52 @@ INSTANTIATE_TEST_SUITE_P(Changes, PlannedCutRecheckTest, ::testing::Values(
                  [](const std::string& audio) { return audio + OldTag() + OldTag(); }, RemovalResult::Failed,
                  "changed size"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same for a cut that takes a Lyrics3v2 block with the tag: its markers are checked again too.
+TEST_F(RemovalTest, PlannedCutOfABlockThatChangedSinceItsPlanIsNotMade)
+{
+    const std::string audio = PatternBytes(5000);
+    const std::string lyrics = testing::Lyrics3v2("A line of the song");
+    const std::size_t sizeDigits = audio.size() + lyrics.size() - 15;
+    struct Row {
+        const char* name;
+        std::size_t at;        // where the other program writes, in the file
+        std::string written;
+        const char* says;      // part of the failure; empty: the cut is made
+    };
+    const Row rows[] = {
+        {"untouched", 0, "", ""},
+        {"its_begin_marker_gone", audio.size(), "lyricsbegin", "the blocks before its tag changed"},
+        {"its_size_grown_into_the_audio", sizeDigits, "000100", "the blocks before its tag changed"},
+        {"its_end_marker_gone", sizeDigits + 6, "LYRICS201", "the blocks before its tag changed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string path = dir / "a.mp3";
+        WriteBytes(path, audio + lyrics + OldTag());
+        File file = File::OpenExisting(path);
+        const PlannedCut planned = PlanCut(file);
+        ASSERT_EQ(planned.cut.bytes, static_cast<std::int64_t>(lyrics.size() + 128));
+        if (!row.written.empty())
+            WriteAt(path, static_cast<off_t>(row.at), row.written);
+        const std::string left = testing::ReadBytes(path);
+
+        TagRemovals removals;
+        removals.Remove(file, planned);
+        const std::vector<RemovalResult> results = removals.Finish();
+
+        ASSERT_EQ(results.size(), 1u);
+        if (std::string(row.says).empty()) {
+            EXPECT_EQ(results[0].outcome, RemovalResult::Removed) << results[0].failure;
+            EXPECT_TRUE(HoldsBytes(path, audio));
+        } else {
+            EXPECT_EQ(results[0].outcome, RemovalResult::Failed);
+            EXPECT_NE(results[0].failure.find(row.says), std::string::npos) << results[0].failure;
+            EXPECT_TRUE(HoldsBytes(path, left)) << "not cut";
+        }
+    }
+}
 
 TEST_F(RemovalTest, CutIsFlushedBeforeItIsTold)
 {

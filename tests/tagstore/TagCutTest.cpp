@@ -5,6 +5,7 @@
 // further back where the answer asks for more, and must come to the same cut.
 #include "tagstore/TagCut.h"
 
+#include "support/EndBlocks.h"
 #include "support/NamedRows.h"
 #include "support/TempDir.h"
 
@@ -16,55 +17,13 @@
 namespace quillmark {
 namespace {
 
+using testing::Ape;
+using testing::Lyrics3v1;
+using testing::Lyrics3v2;
 using testing::OldTag;
+using testing::TagPlus;
 using testing::PatternBytes;
 using testing::PrintTo;
-
-std::string Digits(std::size_t value, int width)
-{
-    std::string text = std::to_string(value);
-    return std::string(static_cast<std::size_t>(width) - text.size(), '0') + text;
-}
-
-std::string Lyrics3v2(const std::string& lyrics)
-{
-    const std::string content = "LYRICSBEGIN" + std::string("IND00002") + "10" + "LYR" + Digits(lyrics.size(), 5) + lyrics;
-    return content + Digits(content.size(), 6) + "LYRICS200";
-}
-
-std::string Lyrics3v1(const std::string& lyrics)
-{
-    return "LYRICSBEGIN" + lyrics + "LYRICSEND";
-}
-
-std::string TagPlus()
-{
-    std::string block = "TAG+" + std::string("A title longer than thirty bytes of ID3v1");
-    block.resize(227, '\0');
-    return block;
-}
-
-std::string LittleEndian(std::uint32_t value)
-{
-    std::string bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-// An APEv2 tag of one text item; withHeader puts the 32-byte header before it too.
-std::string Ape(const std::string& value, bool withHeader)
-{
-    const std::string item = LittleEndian(static_cast<std::uint32_t>(value.size())) + LittleEndian(0) + "Title" +
-                             std::string(1, '\0') + value;
-    const auto size = static_cast<std::uint32_t>(item.size() + 32);
-    const std::uint32_t flags = withHeader ? 1u << 31 : 0;
-    const auto frame = [&](std::uint32_t extra) {
-        return "APETAGEX" + LittleEndian(2000) + LittleEndian(size) + LittleEndian(1) + LittleEndian(flags | extra) +
-               std::string(8, '\0');
-    };
-    return (withHeader ? frame(1u << 29) : std::string()) + item + frame(0);
-}
 
 const std::string kAudio = PatternBytes(6000);
 const std::string kLyrics = Lyrics3v2("[00:01]A line of the song\r\n[00:05]And the next one");

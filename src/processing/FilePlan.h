@@ -26,7 +26,7 @@ struct FilePlan {
     enum Action {
         Skip,       // not worked on: reason says why
         Write,      // the record is written: over the file's tag (overwrite) or after its last byte
-        Remove,     // the trailing tag is cut off
+        Remove,     // the trailing tag is cut off, with the TAG+ and Lyrics3 blocks before it (cut)
         Unchanged,  // nothing to do: a file without a tag, or a folder, in a removal
         Fail,       // the job cannot do the path: reason says why
     };

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The 128-byte ID3v1 / ID3v1.1 tag at the very end of an MP3 file, and the four operations on it.
-// Only the tail of a file is touched: a removal cuts the file itself 128 bytes shorter.
+// Only the tail of a file is touched: a removal cuts the file itself shorter by the tag and the
+// TAG+ and Lyrics3 blocks right before it (TagCut.h).
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
@@ -158,12 +159,13 @@ struct RemovalTarget {
 };
 RemovalTarget FindRemovalTarget(const std::string& path, const WalkRoot* walked = nullptr);
 
-// Clears the file's read-only attribute, then cuts a trailing tag off the file itself: one open,
-// the tag test, then under the same open file the check that it still has the size it was tested
-// at and still ends in a tag (EndsInID3v1Tag), the truncation 128 bytes shorter, and a flush that
-// waits until the cut is on the disk. A truncation rewrites no byte of the audio and the file system makes it
-// whole or not at all, so the file keeps everything it is: its every name, owner, group, mode,
-// access lists, extended attributes and holes; it needs no free space and no other file. Never
+// Clears the file's read-only attribute, then cuts a trailing tag off the file itself, with the
+// TAG+ and Lyrics3 blocks right before it (FindTagCut): one open, the look at its end, then under
+// the same open file the check that it still has the size it was looked at with and still ends in
+// the same tag and blocks, the truncation, and a flush that waits until the cut is on the disk. A
+// truncation rewrites no byte of the audio and the file system makes it whole or not at all, so
+// the file keeps everything it is: its every name, owner, group, mode, access lists, extended
+// attributes and holes; it needs no free space and no other file. Never
 // raises. A path that names no file, a device, FIFO or socket (never chmod-ed nor opened for
 // writing), or a file that cannot be opened for reading and writing fails; so does a file that
 // changed between the test and the cut (it is not cut), and one that still ends in a tag

@@ -67,7 +67,7 @@ void ReportFailures(const Request& request, const FailedFiles& failed, Console& 
     for (const FileFailure& failure : failed) {
         // A cut made whose times were not given back: the command line names what it removed.
         const std::string text = failure.partDone == PartDone::RemovedTimesNotKept
-                                     ? "ID3v1 tag removed, " + FailedStepText(failure)
+                                     ? "ID3v1 tag" + failure.blocksCut + " removed, " + FailedStepText(failure)
                                      : FailureText(failure);
         console.err << FileMessage(request.command, failure.path, text) << '\n';
     }

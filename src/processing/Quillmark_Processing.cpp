@@ -229,6 +229,7 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
     enum Kept : std::uint8_t { NotHanded, FailedInPlan, Handed, DoneInPlan };
     std::vector<std::uint8_t> kept;
     std::map<int, std::string> planWords;  // FailedInPlan: why; Handed: the times failure foreseen
+    std::map<int, std::string> blocksCut;  // Handed: the blocks the cut takes with the tag, where any
     if (!options.dryRun)
         kept.reserve(static_cast<std::size_t>(files.Count()));
     for (int i = 0; i < files.Count(); ++i) {
@@ -265,6 +266,8 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
             kept.push_back(Handed);
             if (!plan.timesFailure.empty())
                 planWords.emplace(i, std::move(plan.timesFailure));
+            if (!plan.cut.cut.blocks.empty())
+                blocksCut.emplace(i, CutBlocksText(plan.cut.cut));
         }
     }
     if (options.dryRun)
@@ -290,7 +293,9 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
             } else if (!result.timesFailure.empty()) {
                 // Cut all the same; in the plan's words where it foresaw the failure.
                 const std::string& reason = words == planWords.end() ? result.timesFailure : words->second;
-                outcome = {FileOutcome::Failed, {files.PathAgain(i), reason, PartDone::RemovedTimesNotKept}};
+                const auto blocks = blocksCut.find(i);
+                outcome = {FileOutcome::Failed, {files.PathAgain(i), reason, PartDone::RemovedTimesNotKept,
+                                                 blocks == blocksCut.end() ? std::string() : blocks->second}};
             }
         }
         counts.Add(outcome);

@@ -145,8 +145,9 @@ TEST(StripTagsTest, BlocksBeforeTheTagGoWithItAndTheFileCounts)
         for (const Row& row : rows) {
             paths.push_back(dir / row.name);
             WriteBytes(paths.back(), row.bytes);
-            if (readOnly)
+            if (readOnly) {
                 ASSERT_EQ(testing::SetMode(paths.back(), 0444), 0);
+            }
         }
         RecordingMessageBox box;
         FailedFiles failed;

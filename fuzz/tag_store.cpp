@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The tag store on a file of arbitrary size, content, name and permission bits, tagged as the
 // tagging job does it (WriteTag) and untagged again: after tagging, the last 128 bytes are the record and
-// every byte before them is unchanged; removing that tag gives back the file as it was; nothing
+// every byte before them is unchanged; removing that tag gives back the file as it was (where the
+// one test sees the record as a tag); nothing
 // is left beside the file, and a file that already has the temporary name is never touched.
 #include "platform/IoError.h"
+#include "tagstore/FileEnd.h"
 #include "tagstore/ID3v1Tag.h"
 
 #include "FuzzSupport.h"
@@ -20,9 +22,11 @@ namespace {
 
 constexpr std::size_t kTagSize = TagRecord::kSize;
 
+// The one test of a tag (EndsInID3v1Tag): "TAG" at -128 that is not the inside of an APE tag.
 bool EndsInTag(const std::string& bytes)
 {
-    return bytes.size() >= kTagSize && bytes.compare(bytes.size() - kTagSize, 3, "TAG") == 0;
+    const std::size_t look = std::min(bytes.size(), kID3v1TestBytes);
+    return EndsInID3v1Tag(std::string_view(bytes).substr(bytes.size() - look), static_cast<std::int64_t>(bytes.size()));
 }
 
 // What RemoveTag answers for a file of these bytes: it cuts one tag, and a file that still ends
@@ -94,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(Raises(hasTag) && Raises(writeTag), "HasTag and WriteTag raise for a file shorter than a tag");
         Require(ReadWholeFile(path) == content, "a file shorter than a tag stays as it was");
     } else {
-        Require(HasTag(path) == hadTag, "HasTag sees a trailing \"TAG\"");
+        Require(HasTag(path) == hadTag, "HasTag answers as the one test of a tag");
     }
 
     if (!readOnly) {
@@ -108,8 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(tagged.compare(0, kept, content, 0, kept) == 0, "every byte before the tag is unchanged");
         Require(tagged.compare(kept, kTagSize, recordBytes) == 0, "the last 128 bytes are the record");
 
+        // A record after bytes that make it read as an APE tag's inside ("APE" then a title "EX...",
+        // or "APETAGEX" and a valid footer in its last 32 bytes) is no tag to the test, and stays.
+        const bool seen = EndsInTag(tagged);
         Require(RemoveTag(path).outcome == ExpectedRemoval(tagged), "a tagged file loses its tag");
-        Require(ReadWholeFile(path) == content.substr(0, kept), "removing the tag gives back the file as before");
+        Require(ReadWholeFile(path) == (seen ? content.substr(0, kept) : tagged),
+                "removing the tag gives back the file as before");
         Require(ModeOf(path) == mode, "the rewritten file keeps the permission bits");
     } else {
         Require(RemoveTag(path).outcome == ExpectedRemoval(content), "RemoveTag cuts exactly a trailing tag");

@@ -16,7 +16,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
   python3
-  # An independent reader of the APE tags that strip must leave readable (tests/cli/CliStripBlocksTest).
+  # The oracle that the file-end tests read APE tags back with (tests/tagstore/FileEndTest.cpp),
+  # and that strip must leave readable (tests/cli/CliStripBlocksTest.cpp).
   python3-mutagen
   acl attr
   # Installing and packaging: icons from the logo, the CLI's man page from its --help, the DEB,

@@ -171,10 +171,11 @@ struct Step {
     static Step Damaged(std::string text) { return {std::nullopt, std::move(text)}; }
 };
 
-// A size that does not fit the bytes before the end it was read at.
-std::string LargerThan(std::int64_t total, std::int64_t end, std::int64_t fileSize)
+// A block of total bytes that does not fit the end bytes before the end it was read at; told by
+// the size its own bytes give (shown), which is what a user finds in the file.
+std::string LargerThan(std::int64_t shown, std::int64_t total, std::int64_t end, std::int64_t fileSize)
 {
-    return "its size (" + std::to_string(total) + " bytes) is larger than " +
+    return "its size (" + std::to_string(shown) + " bytes) is larger than " +
            (total > fileSize ? "the file" : "the " + std::to_string(end) + " bytes before its end");
 }
 
@@ -207,7 +208,7 @@ Step Lyrics3v2EndingAt(EndBytes& bytes, std::int64_t end)
     const std::int64_t content = DecimalOf(digits);  // "LYRICSBEGIN" and the fields
     const std::int64_t total = content + kLyrics3v2FooterSize;
     if (total > end)
-        return Step::Damaged(damaged + LargerThan(total, end, bytes.size()));
+        return Step::Damaged(damaged + LargerThan(content, total, end, bytes.size()));
     if (content < static_cast<std::int64_t>(kLyricsBegin.size()))
         return Step::Damaged(damaged + "its size (" + std::to_string(content) + " bytes) leaves no room for LYRICSBEGIN");
     const std::int64_t offset = end - total;
@@ -274,7 +275,7 @@ Step ApeTagEndingAt(EndBytes& bytes, std::int64_t end)
         return Step::Damaged(damaged + "its size (" + std::to_string(footer.size) + " bytes) is smaller than its footer");
     const std::int64_t total = footer.Total();
     if (total > end)
-        return Step::Damaged(damaged + LargerThan(total, end, bytes.size()));
+        return Step::Damaged(damaged + LargerThan(footer.size, total, end, bytes.size()));
     const std::int64_t offset = end - total;
     if (footer.HasHeader() && !bytes.At(offset, 8).starts_with("APETAGEX"))
         return Step::Damaged(damaged + "its header is missing at byte " + std::to_string(offset));
@@ -337,7 +338,7 @@ Step ID3v2EndingAt(EndBytes& bytes, std::int64_t end)
     const std::int64_t size = static_cast<std::int64_t>(byte(6)) << 21 | byte(7) << 14 | byte(8) << 7 | byte(9);
     const std::int64_t total = size + 2 * kID3v2HeaderSize;
     if (total > end)
-        return Step::Damaged("damaged ID3v2.4 tag: " + LargerThan(total, end, bytes.size()));
+        return Step::Damaged("damaged ID3v2.4 tag: " + LargerThan(size, total, end, bytes.size()));
     const std::int64_t offset = end - total;
     const std::string_view header = bytes.At(offset, 4);
     if (!header.starts_with("ID3") || static_cast<unsigned char>(header[3]) != 4)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// strip on files whose ends carry other blocks (fixtures/make-end-blocks.sh): a Lyrics3 or TAG+
+// strip on files whose ends carry other blocks (tests/tagstore/fixtures/make-strip-fixtures.sh): a Lyrics3 or TAG+
 // block before the ID3v1 tag goes with it, as readers find it only through the tag; an APE tag
 // before them stays, and an independent reader (python3-mutagen) finds it at the file's end
 // afterwards. The dry run tells each cut, and the run makes exactly it.
@@ -8,6 +8,7 @@
 #include "support/NamedRows.h"
 #include "support/TempDir.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,13 +25,19 @@ using testing::WriteBytes;
 
 constexpr const char* kPython = "/usr/bin/python3";
 
+// A fixture of the tag store's folder, and the encoder tests' audio it was made of. The variables
+// name copies of the folders (the Windows stage's user may not enter the checkout).
 std::string FixturePath(const std::string& name)
 {
-    return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
+    if (const char* copy = std::getenv("QUILLMARK_END_FIXTURES"))
+        return (std::filesystem::path(copy) / name).string();
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "tagstore" / "fixtures" / name).string();
 }
 
 std::string AudioPath()
 {
+    if (const char* copy = std::getenv("QUILLMARK_CODEC_FIXTURES"))
+        return (std::filesystem::path(copy) / "lame-cbr.mp3").string();
     return (std::filesystem::path(__FILE__).parent_path().parent_path() / "codecs" / "fixtures" / "lame-cbr.mp3")
         .string();
 }
@@ -118,12 +125,17 @@ TEST(CliStripBlocksJsonTest, ThePlanListsTheBlocksRemovedWithTheTag)
     const CliRun json = RunCli({"strip", "--dry-run", "--json", lyrics, plain});
 
     EXPECT_EQ(json.status, 0) << json.err;
-    EXPECT_EQ(json.out,
-              "[\n  {\"file\": \"" + lyrics +
-                  "\", \"action\": \"remove\", \"fails\": false, \"reason\": null, \"clearsReadOnly\": false, "
-                  "\"blocksRemoved\": [{\"type\": \"TAG+\", \"bytes\": 227}, {\"type\": \"Lyrics3v2\", \"bytes\": "
-                  "3838}]},\n  {\"file\": \"" +
-                  plain + "\", \"action\": \"remove\", \"fails\": false, \"reason\": null, \"clearsReadOnly\": false}\n]\n");
+    // Each object as the paths' own JSON spells them (a Windows path's backslashes escaped).
+    const std::string lyricsObject = "\"action\": \"remove\", \"fails\": false, \"reason\": null, "
+                                     "\"clearsReadOnly\": false, \"blocksRemoved\": [{\"type\": \"TAG+\", "
+                                     "\"bytes\": 227}, {\"type\": \"Lyrics3v2\", \"bytes\": 3838}]},\n";
+    const std::string plainObject =
+        "\"action\": \"remove\", \"fails\": false, \"reason\": null, \"clearsReadOnly\": false}\n]\n";
+    const std::size_t second = json.out.find("},\n  {");
+    ASSERT_NE(second, std::string::npos) << json.out;
+    EXPECT_TRUE(json.out.substr(0, second + 3).ends_with(lyricsObject)) << json.out;
+    EXPECT_TRUE(json.out.ends_with(plainObject)) << json.out;
+    EXPECT_EQ(json.out.find("blocksRemoved"), json.out.rfind("blocksRemoved")) << "only the cut that takes blocks";
 }
 
 } // namespace

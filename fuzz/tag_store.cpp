@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The tag store on a file of arbitrary size, content, name and permission bits, tagged as the
 // tagging job does it (WriteTag) and untagged again: after tagging, the last 128 bytes are the record and
-// every byte before them is unchanged; removing that tag gives back the file as it was (where the
-// one test sees the record as a tag); nothing
-// is left beside the file, and a file that already has the temporary name is never touched.
+// every byte before them is unchanged; removing that tag gives back the file as it was, less the
+// TAG+ and Lyrics3 blocks right before the tag (where the one test sees the record as a tag);
+// nothing is left beside the file, and a file that already has the temporary name is never touched.
 #include "platform/IoError.h"
 #include "tagstore/FileEnd.h"
 #include "tagstore/ID3v1Tag.h"
+#include "tagstore/TagCut.h"
 
 #include "FuzzSupport.h"
 
@@ -29,13 +30,26 @@ bool EndsInTag(const std::string& bytes)
     return EndsInID3v1Tag(std::string_view(bytes).substr(bytes.size() - look), static_cast<std::int64_t>(bytes.size()));
 }
 
+// What RemoveTag cuts off a file of these bytes: one tag, with the TAG+ and Lyrics3 blocks right
+// before it (FindTagCut, whose own target checks it against the one test of a tag).
+std::size_t CutOf(const std::string& bytes)
+{
+    return static_cast<std::size_t>(FindTagCut(bytes, static_cast<std::int64_t>(bytes.size())).bytes);
+}
+
+// The file those bytes leave after a removal.
+std::string AfterRemoval(const std::string& bytes)
+{
+    return bytes.substr(0, bytes.size() - CutOf(bytes));
+}
+
 // What RemoveTag answers for a file of these bytes: it cuts one tag, and a file that still ends
 // in one afterwards has failed.
 RemovalResult::Outcome ExpectedRemoval(const std::string& bytes)
 {
     if (!EndsInTag(bytes))
         return RemovalResult::NoTag;
-    return EndsInTag(bytes.substr(0, bytes.size() - kTagSize)) ? RemovalResult::Failed : RemovalResult::Removed;
+    return EndsInTag(AfterRemoval(bytes)) ? RemovalResult::Failed : RemovalResult::Removed;
 }
 
 mode_t ModeOf(const std::string& path)
@@ -116,13 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // or "APETAGEX" and a valid footer in its last 32 bytes) is no tag to the test, and stays.
         const bool seen = EndsInTag(tagged);
         Require(RemoveTag(path).outcome == ExpectedRemoval(tagged), "a tagged file loses its tag");
-        Require(ReadWholeFile(path) == (seen ? content.substr(0, kept) : tagged),
-                "removing the tag gives back the file as before");
+        Require(ReadWholeFile(path) == (seen ? AfterRemoval(tagged) : tagged),
+                "removing the tag gives back the file as before, less the blocks cut with it");
+        Require(!seen || CutOf(tagged) >= kTagSize, "a tag seen is cut");
         Require(ModeOf(path) == mode, "the rewritten file keeps the permission bits");
     } else {
         Require(RemoveTag(path).outcome == ExpectedRemoval(content), "RemoveTag cuts exactly a trailing tag");
-        Require(ReadWholeFile(path) == (hadTag ? content.substr(0, content.size() - kTagSize) : content),
-                "RemoveTag cuts 128 bytes or none");
+        Require(ReadWholeFile(path) == AfterRemoval(content), "RemoveTag cuts the tag and its blocks or nothing");
         Require(ModeOf(path) == (mode | S_IWUSR), "RemoveTag clears the read-only bit and keeps the rest");
     }
 
@@ -131,8 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RemovalResult::Outcome outcome = RemoveTag(path).outcome;
     Require(outcome == ExpectedRemoval(before), "RemoveTag answers whether there was a tag");
     const bool again = outcome != RemovalResult::NoTag;
-    Require(ReadWholeFile(path) == (again ? before.substr(0, before.size() - kTagSize) : before),
-            "a second removal cuts 128 bytes or none");
+    Require(ReadWholeFile(path) == (again ? AfterRemoval(before) : before),
+            "a second removal cuts the tag and its blocks or nothing");
 
     const std::size_t expectedEntries = withDecoy ? 2 : 1;
     Require(ScratchEntries().size() == expectedEntries, "no temporary file is left beside the file");

@@ -66,7 +66,11 @@ TagSettings SettingsFor(const Request& request)
 void ReportFailures(const Request& request, const FailedFiles& failed, Console& console)
 {
     for (const FileFailure& failure : failed) {
-        console.err << FileMessage(request.command, failure.path, FailureText(failure)) << '\n';
+        // A cut made whose times were not given back: the command line names what it removed.
+        const std::string text = failure.partDone == PartDone::RemovedTimesNotKept
+                                     ? "ID3v1 tag" + failure.blocksCut + " removed, " + FailedStepText(failure)
+                                     : FailureText(failure);
+        console.err << FileMessage(request.command, failure.path, text) << '\n';
     }
 }
 
@@ -161,8 +165,8 @@ std::string PlanAsText(const FilePlan& plan)
         return plan.clearsReadOnly ? "would clear its read-only attribute; has no tag" : "has no tag, unchanged";
     case FilePlan::Remove:
         if (plan.clearsReadOnly)
-            return "would clear its read-only attribute, then remove its tag" + then;
-        return "would remove its tag" + then;
+            return "would clear its read-only attribute, then remove its tag" + CutBlocksText(plan.cut.cut) + then;
+        return "would remove its tag" + CutBlocksText(plan.cut.cut) + then;
     case FilePlan::Write:
         break;
     }
@@ -199,6 +203,17 @@ std::string PlanAsJson(const FilePlan& plan)
             json += ", \"renameNote\": " + JsonString(plan.renameNote);
     } else if (plan.action == FilePlan::Remove || plan.action == FilePlan::Unchanged) {
         json += std::string(", \"clearsReadOnly\": ") + (plan.clearsReadOnly ? "true" : "false");
+        // Only where the cut takes more than the tag, so that a plain removal's object stays as it was.
+        if (!plan.cut.cut.blocks.empty()) {
+            json += ", \"blocksRemoved\": [";
+            for (std::size_t i = 0; i < plan.cut.cut.blocks.size(); ++i) {
+                EndBlock named;
+                named.kind = plan.cut.cut.blocks[i].kind;
+                json += std::string(i == 0 ? "" : ", ") + "{\"type\": " + JsonString(named.Type()) +
+                        ", \"bytes\": " + std::to_string(plan.cut.cut.blocks[i].size) + "}";
+            }
+            json += "]";
+        }
     }
     return json + "}";
 }

@@ -64,6 +64,7 @@ File File::OpenRegularFile(const std::string& path, bool forWriting, AccessTime 
         throw IoError("open", path, EACCES, "the file is read-only");
     file.sizeWhenOpened_ = info.st_size;
     file.allocatedWhenOpened_ = static_cast<std::int64_t>(info.st_blocks) * 512;
+    file.attributesWhenOpened_ = info.st_mode & 07777;
     file.identityWhenOpened_ = IdentityFromStat(info);
     file.deviceWhenOpened_ = info.st_dev;
     file.deviceKnown_ = true;
@@ -91,8 +92,8 @@ File File::CreateNew(const std::string& path, mode_t permissions)
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_),
-      allocatedWhenOpened_(other.allocatedWhenOpened_), timesWhenOpened_(other.timesWhenOpened_),
-      identityWhenOpened_(other.identityWhenOpened_), deviceWhenOpened_(other.deviceWhenOpened_),
+      allocatedWhenOpened_(other.allocatedWhenOpened_), attributesWhenOpened_(other.attributesWhenOpened_),
+      timesWhenOpened_(other.timesWhenOpened_), identityWhenOpened_(other.identityWhenOpened_), deviceWhenOpened_(other.deviceWhenOpened_),
       deviceKnown_(other.deviceKnown_)
 {
 }
@@ -106,6 +107,7 @@ File& File::operator=(File&& other) noexcept
         path_ = std::move(other.path_);
         sizeWhenOpened_ = other.sizeWhenOpened_;
         allocatedWhenOpened_ = other.allocatedWhenOpened_;
+        attributesWhenOpened_ = other.attributesWhenOpened_;
         timesWhenOpened_ = other.timesWhenOpened_;
         identityWhenOpened_ = other.identityWhenOpened_;
         deviceWhenOpened_ = other.deviceWhenOpened_;
@@ -161,6 +163,27 @@ void File::ReadAt(std::int64_t position, void* buffer, std::size_t count)
     TransferAll("read", path_, count, [&](std::size_t done) {
         return ::pread(fd_, bytes + done, count - done, static_cast<off_t>(position) + static_cast<off_t>(done));
     });
+}
+
+std::size_t File::ReadAtMost(std::int64_t position, void* buffer, std::size_t count)
+{
+    if (position < 0)
+        throw IoError("seek", path_, EINVAL, "position before the start of the file");
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            ::pread(fd_, bytes + done, count - done, static_cast<off_t>(position) + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw IoError("read", path_, errno);
+        done += static_cast<std::size_t>(got);
+        // A regular file's read comes short only at its end: asking again would meet nothing.
+        if (got == 0 || done < count)
+            break;
+    }
+    return done;
 }
 
 void File::WriteAt(std::int64_t position, const void* buffer, std::size_t count)

@@ -84,6 +84,10 @@ public:
     // Read and Write at a position, leaving the file's own position where it was.
     void ReadAt(std::int64_t position, void* buffer, std::size_t count);
     void WriteAt(std::int64_t position, const void* buffer, std::size_t count);
+    // ReadAt up to count bytes, fewer where the file ends first: how many were read (a regular
+    // file's read that comes short is taken for its end). A check that the file still ends where
+    // it did reads one byte past that end, and meets none.
+    std::size_t ReadAtMost(std::int64_t position, void* buffer, std::size_t count);
     void Truncate(std::int64_t size);         // cuts the file to size bytes
     void Flush();                             // waits until the bytes and all metadata are on the disk
     // Waits until the bytes and the size are on the disk (Linux: fdatasync; Windows: as Flush).
@@ -100,6 +104,8 @@ public:
     // The bytes the file's blocks took on the disk when it was opened (Linux: st_blocks), for the
     // space an append needs; -1 where the system does not tell it with the open (Windows).
     std::int64_t AllocatedWhenOpened() const noexcept { return allocatedWhenOpened_; }
+    // The file's attributes as the open found them (FileSystem.h), without asking again.
+    FileAttributes AttributesWhenOpened() const noexcept { return attributesWhenOpened_; }
     void Close();                             // raises when the close reports a failure
 
 #ifdef _WIN32
@@ -121,6 +127,7 @@ private:
     std::string path_;
     std::int64_t sizeWhenOpened_ = 0;
     std::int64_t allocatedWhenOpened_ = -1;
+    FileAttributes attributesWhenOpened_ = 0;
     FileTimestamps timesWhenOpened_;
 #ifndef _WIN32
     std::optional<FileIdentity> identityWhenOpened_;

@@ -87,6 +87,7 @@ File File::OpenRegularFile(const std::string& path, bool forWriting, AccessTime 
         throw IoError("open", path, 0, "not a regular file");
     file.sizeWhenOpened_ = file.Size();
     file.timesWhenOpened_ = {Ticks(data.ftLastAccessTime), Ticks(data.ftLastWriteTime)};
+    file.attributesWhenOpened_ = data.dwFileAttributes;
     file.accessTimeToRestore_ = access == AccessTime::Kept;
     return file;
 }
@@ -103,8 +104,8 @@ File File::CreateNew(const std::string& path, mode_t permissions)
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, kClosed)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_),
-      allocatedWhenOpened_(other.allocatedWhenOpened_), timesWhenOpened_(other.timesWhenOpened_),
-      position_(other.position_), positionMoved_(other.positionMoved_),
+      allocatedWhenOpened_(other.allocatedWhenOpened_), attributesWhenOpened_(other.attributesWhenOpened_),
+      timesWhenOpened_(other.timesWhenOpened_), position_(other.position_), positionMoved_(other.positionMoved_),
       accessTimeToRestore_(std::exchange(other.accessTimeToRestore_, false))
 {
 }
@@ -120,6 +121,7 @@ File& File::operator=(File&& other) noexcept
         path_ = std::move(other.path_);
         sizeWhenOpened_ = other.sizeWhenOpened_;
         allocatedWhenOpened_ = other.allocatedWhenOpened_;
+        attributesWhenOpened_ = other.attributesWhenOpened_;
         timesWhenOpened_ = other.timesWhenOpened_;
         position_ = other.position_;
         positionMoved_ = other.positionMoved_;
@@ -231,6 +233,34 @@ void File::ReadAt(std::int64_t position, void* buffer, std::size_t count)
         }
         return false;
     });
+}
+
+std::size_t File::ReadAtMost(std::int64_t position, void* buffer, std::size_t count)
+{
+    if (position < 0)
+        throw IoError("seek", path_, ERROR_NEGATIVE_SEEK, "position before the start of the file");
+    constexpr std::size_t kMostAtOnce = 1 << 30;
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        OVERLAPPED at {};
+        const auto offset = static_cast<std::uint64_t>(position) + done;
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        positionMoved_ = true;
+        DWORD moved = 0;
+        const auto chunk = static_cast<DWORD>(std::min(count - done, kMostAtOnce));
+        if (::ReadFile(AsHandle(fd_), bytes + done, chunk, &moved, &at) == 0) {
+            if (::GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            throw win32::LastError("read", path_);
+        }
+        done += moved;
+        // A file's read comes short only at its end: asking again would meet nothing.
+        if (moved < chunk)
+            break;
+    }
+    return done;
 }
 
 void File::WriteAt(std::int64_t position, const void* buffer, std::size_t count)

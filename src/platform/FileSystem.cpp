@@ -33,6 +33,11 @@ bool IsReadOnly(FileAttributes attributes)
     return (attributes & S_IWUSR) == 0;
 }
 
+bool IsArchiveOnly(FileAttributes attributes)
+{
+    return !IsReadOnly(attributes);
+}
+
 bool SetArchiveOnly(const std::string& path)
 {
     const auto attributes = GetFileAttributes(path);

@@ -24,6 +24,9 @@ using FileAttributes = mode_t;
 std::optional<FileAttributes> GetFileAttributes(const std::string& path);
 bool SetFileAttributes(const std::string& path, FileAttributes attributes);
 bool IsReadOnly(FileAttributes attributes);
+// Whether SetArchiveOnly would leave these attributes as they are. Linux: not read-only; Windows:
+// archive alone.
+bool IsArchiveOnly(FileAttributes attributes);
 
 // Clears read-only. Linux: sets the owner-write bit and keeps every other bit. Windows: sets the
 // attributes to archive alone, which also clears hidden and system.

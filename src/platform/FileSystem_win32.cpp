@@ -29,6 +29,11 @@ bool IsReadOnly(FileAttributes attributes)
     return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+bool IsArchiveOnly(FileAttributes attributes)
+{
+    return attributes == FILE_ATTRIBUTE_ARCHIVE;
+}
+
 bool SetArchiveOnly(const std::string& path)
 {
     return SetFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
@@ -37,7 +42,7 @@ bool SetArchiveOnly(const std::string& path)
 bool SetArchiveOnly(const std::string& path, FileAttributes current, const WalkRoot* /*walked*/)
 {
     // A call less a file where it is so already, as most files are (under Wine some 0.2 ms).
-    if (current == FILE_ATTRIBUTE_ARCHIVE)
+    if (IsArchiveOnly(current))
         return true;
     return SetArchiveOnly(path);
 }

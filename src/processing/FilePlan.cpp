@@ -102,6 +102,78 @@ std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bo
     return record;
 }
 
+// The removal's look at the end of the file at target as the batch leaves it before this plan
+// (what an earlier removal of a dry run cut is gone), without opening it for writing nor moving
+// its access time; the identity taken from that open.
+PlannedCut LookForCut(FilePlan& plan, const std::string& target, const BatchState& batch)
+{
+    FileTail tail = ReadTail(target, kTagCutFirstRead, plan.walked);
+    plan.identity = tail.identity;
+    const std::int64_t cutBefore = plan.identity ? std::min(batch.BytesCut(*plan.identity), tail.size) : 0;
+    std::size_t wanted = kTagCutFirstRead;
+    for (;;) {
+        const auto have = static_cast<std::int64_t>(tail.bytes.size());
+        if (have < tail.size && have < cutBefore + static_cast<std::int64_t>(wanted))
+            tail = ReadTail(target, static_cast<std::size_t>(cutBefore) + wanted, plan.walked);
+        const std::string_view bytes =
+            std::string_view(tail.bytes).substr(0, tail.bytes.size() - static_cast<std::size_t>(cutBefore));
+        PlannedCut planned{FindTagCut(bytes, tail.size - cutBefore), bytes.size()};
+        if (planned.cut.needed <= bytes.size() || static_cast<std::int64_t>(tail.bytes.size()) == tail.size)
+            return planned;
+        wanted = planned.cut.needed;
+    }
+}
+
+// A run's removal plan through the file it opens for the cut, which is left open in opened where
+// the plan is a Remove or a file's Unchanged. Nothing where the path is the dry run's looks' to plan: a folder, a file
+// whose attributes the removal changes first, an open that is refused (its words are the dry
+// run's), so that the run removes by the path.
+std::optional<FilePlan> PlanRemovalThroughOpen(FilePlan plan, FileTimes times, std::optional<File>& opened)
+{
+    std::string target = plan.path;
+    // A named path may be a folder, a device or a FIFO, which is never opened for writing, or a
+    // Windows link, worked on at its target. A walked one is a regular file the walk listed, and
+    // its open refuses a link in its place.
+    if (plan.walked == nullptr) {
+        const RemovalTarget removal = FindRemovalTarget(plan.path, nullptr);
+        if (!removal.failure.empty())
+            return Failed(std::move(plan), removal.failure);
+        if (removal.kind.kind != PathKind::Regular || !IsArchiveOnly(removal.kind.attributes))
+            return std::nullopt;
+        target = removal.path;
+    }
+    try {
+        opened.emplace(File::OpenExisting(target, times == FileTimes::Keep ? AccessTime::Kept : AccessTime::Moves,
+                                          plan.walked));
+    } catch (const LinkNotFollowed&) {
+        return LinkSkipped(std::move(plan));
+    } catch (const IoError&) {
+        return std::nullopt;
+    }
+    if (!IsArchiveOnly(opened->AttributesWhenOpened())) {
+        opened.reset();
+        return std::nullopt;
+    }
+    try {
+        plan.identity = opened->Identity();
+        plan.cut = PlanCut(*opened);
+    } catch (const IoError& error) {
+        opened.reset();
+        return Failed(std::move(plan), error.reason());
+    }
+    // A file without a tag stays open too: its work is done, which the run tells by the open.
+    if (plan.cut.cut.bytes == 0) {
+        plan.action = FilePlan::Unchanged;
+        return plan;
+    }
+    plan.action = FilePlan::Remove;
+    if (plan.cut.cut.stillEndsInTag)
+        plan.reason = "still ends in a tag";
+    else if (times == FileTimes::Keep)
+        plan.timesFailure = TimesRefusal(*opened);
+    return plan;
+}
+
 // The run's open, made by its plan: the file opened for writing, as the write opens it, so that
 // the plan's look and the change go through one handle. Where the open is refused, the reason the
 // dry run gives (OpenRefusal), so that both tell the same; the open's own where that finds none.
@@ -407,7 +479,7 @@ std::uint64_t BatchState::SpaceTaken(std::uint64_t device) const
 std::int64_t BatchState::BytesCut(const FileIdentity& identity) const
 {
     const auto found = cut_.find(KeyOf(identity));
-    return found == cut_.end() ? 0 : static_cast<std::int64_t>(found->second) * kTagSize;
+    return found == cut_.end() ? 0 : static_cast<std::int64_t>(found->second);
 }
 
 BatchState::EntryKey BatchState::EntryKeyOf(const EntryInFolder& entry, const std::string& path)
@@ -463,7 +535,7 @@ void BatchState::Renamed(const std::string& path, const std::string& renamedTo)
 void BatchState::Cut(const FilePlan& plan)
 {
     if (plan.identity)
-        ++cut_[KeyOf(*plan.identity)];
+        cut_[KeyOf(*plan.identity)] += static_cast<std::uint32_t>(plan.cut.cut.bytes);
 }
 
 // Windows names that differ only in case are spellings of one name, Cyrillic and other letters
@@ -480,6 +552,17 @@ std::string BatchState::NameKey(const std::string& path)
 std::string LinkSkipReason()
 {
     return SkipReasonText(SkipReason::SymbolicLink);
+}
+
+std::string CutBlocksText(const TagCut& cut)
+{
+    std::string text;
+    for (const TagCut::Block& block : cut.blocks) {
+        EndBlock named;
+        named.kind = block.kind;
+        text += " and the " + named.Type() + " " + named.Noun() + " of " + std::to_string(block.size) + " bytes";
+    }
+    return text.empty() ? text : text + " before it";
 }
 
 std::optional<FilePlan> SkipUnlessMp3(const std::string& path, const JobOptions& options)
@@ -564,15 +647,21 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
     return plan;
 }
 
-FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchState& batch, const WalkRoot* walked)
+FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchState& batch, const WalkRoot* walked,
+                        std::optional<File>* opened)
 {
     FilePlan plan;
     plan.path = path;
     plan.walked = walked;
-    if (IsWalkedLink(plan))
-        return LinkSkipped(std::move(plan));
     const std::optional<AccessTimeKept> kept =
         times == FileTimes::Keep ? std::optional<AccessTimeKept>(std::in_place, path) : std::nullopt;
+    if (opened != nullptr) {
+        if (std::optional<FilePlan> planned = PlanRemovalThroughOpen(plan, times, *opened))
+            return *planned;
+    }
+    // A run's open refuses a walked link itself; a look first where none was made.
+    if (IsWalkedLink(plan))
+        return LinkSkipped(std::move(plan));
     // RemoveTag works beside a link's target, where the user named the link; as it finds it.
     const RemovalTarget removal = FindRemovalTarget(path, walked);
     if (!removal.failure.empty())
@@ -587,19 +676,15 @@ FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchSta
     // What the removal's open will meet, told by the look that found the target.
     if (const std::string refusal = OpenRefusal(target, removal.kind, true, true); !refusal.empty())
         return Failed(std::move(plan), refusal);
-    FilePlan reading = plan;
-    reading.path = target;
     try {
-        std::optional<TagRecord> secondTag;
-        const std::optional<TagRecord> tag = TrailingTag(reading, batch, true, &secondTag);
-        plan.identity = reading.identity;
-        if (!tag) {
+        plan.cut = LookForCut(plan, target, batch);
+        if (plan.cut.cut.bytes == 0) {
             plan.action = FilePlan::Unchanged;
             return plan;
         }
         plan.action = FilePlan::Remove;
         // A file that ends in two tags loses one and still ends in a tag: the removal fails after the cut.
-        if (secondTag)
+        if (plan.cut.cut.stillEndsInTag)
             plan.reason = "still ends in a tag";
         else if (times == FileTimes::Keep)
             plan.timesFailure = TimesRefusal(target);

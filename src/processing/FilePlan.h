@@ -9,6 +9,7 @@
 #include "processing/JobInterfaces.h"
 #include "processing/NamePattern.h"
 #include "tagstore/ID3v1Tag.h"
+#include "tagstore/TagCut.h"
 #include "translit/TranslitSchemes.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ struct FilePlan {
     enum Action {
         Skip,       // not worked on: reason says why
         Write,      // the record is written: over the file's tag (overwrite) or after its last byte
-        Remove,     // the trailing tag is cut off
+        Remove,     // the trailing tag is cut off, with the TAG+ and Lyrics3 blocks before it (cut)
         Unchanged,  // nothing to do: a file without a tag, or a folder, in a removal
         Fail,       // the job cannot do the path: reason says why
     };
@@ -59,6 +60,7 @@ struct FilePlan {
     std::string renameNote;
 
     // Remove and Unchanged
+    PlannedCut cut;               // Remove: what the cut takes off the end, as the plan read it
     bool clearsReadOnly = false;  // the read-only attribute is cleared first (also where nothing else changes)
     bool folder = false;          // Unchanged: the path is a folder
     std::optional<FileIdentity> identity;  // of the file the plan read; nothing where it read none
@@ -136,6 +138,11 @@ bool HasMp3Extension(const std::string& path, bool anyCase);
 
 // The skip reason of a walked path with a symbolic link in its place: the walk's own words.
 std::string LinkSkipReason();
+
+// What a removal's cut takes with the tag, in the words its plan tells: " and the Lyrics3v2 block
+// of 4211 bytes before it" (each block, the one right before the tag first); empty where it takes
+// the tag alone.
+std::string CutBlocksText(const TagCut& cut);
 
 // The skip reason of a path without that extension.
 inline constexpr const char* kNotMp3Reason = "its name does not end in \".mp3\"";
@@ -221,7 +228,7 @@ private:
     // before it got too is kept once (a batch without names in its titles writes one record).
     std::unordered_map<Key, std::uint32_t, KeyHash> written_;
     std::vector<TagRecord> records_;
-    std::unordered_map<Key, std::uint32_t, KeyHash> cut_;  // how many tags a dry run cut off each file
+    std::unordered_map<Key, std::uint32_t, KeyHash> cut_;  // how many bytes a dry run cut off each file
     std::map<std::uint64_t, std::uint64_t> spaceTaken_;
     std::set<EntryKey> renamedAway_;
     std::set<EntryKey> taken_;
@@ -244,7 +251,13 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
 // The removal job's plan for one path, as RemoveTag will meet it: every path is taken, whatever
 // its name; a folder is left alone; a file needs write access, or its read-only attribute cleared
 // by its owner; it loses its tag in place. A walked path is taken as it is, a link there skipped.
+// opened: a run's plan, which opens the file for the cut itself, reads its end through that handle
+// and leaves it open there for TagRemovals::Remove(File&, ...) where the plan is a Remove (and
+// where it is a file's Unchanged, whose work is then done), so that the run opens each file once. A file whose attributes the removal changes first (read-only, or
+// on Windows anything but archive alone), or whose open is refused, is planned as a dry run plans
+// it, and opened is left empty: the run then removes by its path. nullptr (a dry run's plan):
+// nothing is opened for writing.
 FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchState& batch,
-                        const WalkRoot* walked = nullptr);
+                        const WalkRoot* walked = nullptr, std::optional<File>* opened = nullptr);
 
 } // namespace quillmark

@@ -65,6 +65,9 @@ struct FileFailure {
     std::string path;     // the host path, as the drop gave it
     std::string reason;   // the system's text: "No space left on device", "a file of that name exists"
     PartDone partDone = PartDone::Nothing;
+    // RemovedTimesNotKept: the blocks cut with the tag, in the plan's words (CutBlocksText);
+    // empty where the cut took the tag alone.
+    std::string blocksCut{};
 };
 
 // The failures of one job in the order of the drop. A job adds to it as it goes, so that what it

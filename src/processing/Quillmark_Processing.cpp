@@ -226,13 +226,17 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
     // Until then each path keeps only what its result needs: whether it was handed to the removal
     // (the removal's results come in the order of those handed to it), and the plan's words for a
     // failure it foresaw. Its name is the list's.
-    enum Kept : std::uint8_t { NotHanded, FailedInPlan, Handed };
+    enum Kept : std::uint8_t { NotHanded, FailedInPlan, Handed, DoneInPlan };
     std::vector<std::uint8_t> kept;
     std::map<int, std::string> planWords;  // FailedInPlan: why; Handed: the times failure foreseen
+    std::map<int, std::string> blocksCut;  // Handed: the blocks the cut takes with the tag, where any
     if (!options.dryRun)
         kept.reserve(static_cast<std::size_t>(files.Count()));
     for (int i = 0; i < files.Count(); ++i) {
-        FilePlan plan = PlanTagRemoval(files.Path(i), options.times, batch, files.WalkedFrom(i));
+        // A run's plan opens the file for the cut: one open answers the plan and makes the cut.
+        std::optional<File> opened;
+        FilePlan plan = PlanTagRemoval(files.Path(i), options.times, batch, files.WalkedFrom(i),
+                                       options.dryRun ? nullptr : &opened);
         if (options.listener)
             options.listener->Planned(plan);
         // A dry run remembers the cut it did not make; a run finds it made on the disk.
@@ -249,11 +253,21 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
         } else if (plan.action == FilePlan::Fail) {
             kept.push_back(FailedInPlan);
             planWords.emplace(i, std::move(plan.reason));
+        } else if (opened && plan.action == FilePlan::Unchanged) {
+            kept.push_back(DoneInPlan);  // a file without a tag, read through its open: nothing to do
         } else {
-            removals.Remove(plan.path, options.times, plan.walked);
+            // Another file in the path's place since the plan was told: looked at by its path again.
+            if (opened && !StillNamedBy(files.Path(i), *opened, options))
+                opened.reset();
+            if (opened)
+                removals.Remove(*opened, plan.cut, options.times);
+            else
+                removals.Remove(plan.path, options.times, plan.walked);
             kept.push_back(Handed);
             if (!plan.timesFailure.empty())
                 planWords.emplace(i, std::move(plan.timesFailure));
+            if (!plan.cut.cut.blocks.empty())
+                blocksCut.emplace(i, CutBlocksText(plan.cut.cut));
         }
     }
     if (options.dryRun)
@@ -261,13 +275,14 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
     removals.Flush();
     std::size_t next = 0;
     for (int i = 0; i < files.Count(); ++i) {
-        FileOutcome outcome{FileOutcome::Done, {}};  // also a path that had no tag or was not an MP3 file at all
+        // Also a path that had no tag (DoneInPlan among them) or was not an MP3 file at all.
+        FileOutcome outcome{FileOutcome::Done, {}};
         const auto words = planWords.find(i);
         if (kept[static_cast<std::size_t>(i)] == NotHanded) {
             outcome = {FileOutcome::Skipped, {}};
         } else if (kept[static_cast<std::size_t>(i)] == FailedInPlan) {
             outcome = {FileOutcome::Failed, {files.PathAgain(i), words->second, PartDone::Nothing}};
-        } else {
+        } else if (kept[static_cast<std::size_t>(i)] == Handed) {
             const RemovalResult result = removals.ResultAt(next++);
             if (result.outcome == RemovalResult::LinkSkipped) {
                 // A link put in its place since the plan.
@@ -278,7 +293,9 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
             } else if (!result.timesFailure.empty()) {
                 // Cut all the same; in the plan's words where it foresaw the failure.
                 const std::string& reason = words == planWords.end() ? result.timesFailure : words->second;
-                outcome = {FileOutcome::Failed, {files.PathAgain(i), reason, PartDone::RemovedTimesNotKept}};
+                const auto blocks = blocksCut.find(i);
+                outcome = {FileOutcome::Failed, {files.PathAgain(i), reason, PartDone::RemovedTimesNotKept,
+                                                 blocks == blocksCut.end() ? std::string() : blocks->second}};
             }
         }
         counts.Add(outcome);

@@ -2,6 +2,7 @@
 #include "tagstore/ID3v1Tag.h"
 
 #include "tagstore/FileEnd.h"
+#include "tagstore/TagCut.h"
 
 #include "platform/CopyInProgress.h"
 #include "platform/FileAccess.h"
@@ -84,6 +85,62 @@ std::string KeepTimes(File& file, FileTimes times, const FileTimestamps& before)
     }
 }
 
+// The cut of an open file to newSize, its times given back where they are kept, and its flush:
+// left to flush where it is given (system set to the file system the file waits for), else made
+// here. Closes the file. Answers why the times were not given back; raises where the cut fails.
+std::string CutAndFlush(File& file, std::int64_t newSize, FileTimes times, const FileTimestamps& before,
+                        FileSystemFlush* flush, std::optional<std::size_t>& system)
+{
+    std::string timesFailure;
+    {
+        const TimesKeptThroughSignals held(times);
+        try {
+            file.Truncate(newSize);
+        } catch (const IoError&) {
+            (void)KeepTimes(file, times, before);  // the failure told is the cut's
+            throw;
+        }
+        timesFailure = KeepTimes(file, times, before);
+    }
+    if (flush != nullptr)
+        system = flush->Add(file);
+    else if (times == FileTimes::Keep)
+        file.Flush();  // the times given back too
+    else
+        file.FlushData();
+    file.Close();
+    return timesFailure;
+}
+
+// The cut its plan decided on, checked under the open file as PlannedCut says.
+RemovalResult RemovePlanned(File& file, const PlannedCut& planned, FileTimes times, FileSystemFlush* flush,
+                            std::optional<std::size_t>& system)
+{
+    try {
+        const FileTimestamps before = TimesToKeep(file, times);
+        const std::int64_t size = file.SizeWhenOpened();
+        const auto read = static_cast<std::int64_t>(planned.read);
+        // Others may write the file while it is open, also since its plan read it: the bytes the
+        // plan read and one more, read again, tell whether it has grown or shrunk, or lost its tag.
+        std::string bytes(planned.read + 1, '\0');
+        bytes.resize(file.ReadAtMost(size - read, bytes.data(), bytes.size()));
+        if (static_cast<std::int64_t>(bytes.size()) != read)
+            return {RemovalResult::Failed, "the file changed size after its tag was read; not cut", {}};
+        const TagCut cut = FindTagCut(bytes, size);
+        if (cut.bytes == 0 && cut.needed == 0)
+            return {RemovalResult::Failed, "the file no longer ends in a tag; not cut", {}};
+        // A block before the tag that grew, shrank or went would lose or keep what the plan did not say.
+        if (!(cut == planned.cut))
+            return {RemovalResult::Failed, "the blocks before its tag changed after they were read; not cut", {}};
+        const std::string timesFailure = CutAndFlush(file, size - cut.bytes, times, before, flush, system);
+        if (cut.stillEndsInTag)
+            return {RemovalResult::Failed, "still ends in a tag", {}};
+        return {RemovalResult::Removed, {}, timesFailure};
+    } catch (const IoError& error) {
+        return {RemovalResult::Failed, error.reason(), {}};
+    }
+}
+
 // RemoveTag's work. Where flush is given, the cut file's flush is left to it, and system is set
 // to the file system that the file waits for; the answer is then Removed only once it is flushed.
 RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSystemFlush* flush,
@@ -101,43 +158,10 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
         return {RemovalResult::NoTag, {}, {}};
     try {
         File file = File::OpenExisting(path, AccessFor(times), walked);
-        const FileTimestamps before = TimesToKeep(file, times);
-        const std::int64_t size = file.SizeWhenOpened();
-        if (!EndsInTagAt(file, size))
+        const PlannedCut planned = PlanCut(file);
+        if (planned.cut.bytes == 0)
             return {RemovalResult::NoTag, {}, {}};
-        // Others may write the file while it is open. The cut is made only if, under this same
-        // open file, it still has the size it was tested at and still ends in a tag: a file that
-        // grew, or whose tag was written over, would lose 128 bytes of something else.
-        if (file.Size() != size)
-            return {RemovalResult::Failed, "the file changed size after its tag was read; not cut", {}};
-        // One read for two answers: whether it still ends in a tag, and whether it ends in one
-        // 128 bytes before, as a file that ended in two tags still does once it has lost one.
-        const std::string last = LastBytes(file, size, kTagSize + kID3v1TestBytes);
-        if (!EndsInID3v1Tag(last, size))
-            return {RemovalResult::Failed, "the file no longer ends in a tag; not cut", {}};
-        const bool stillTagged =
-            EndsInID3v1Tag(std::string_view(last).substr(0, last.size() - TagRecord::kSize), size - kTagSize);
-        std::string timesFailure;
-        {
-            const TimesKeptThroughSignals held(times);
-            try {
-                file.Truncate(size - kTagSize);
-            } catch (const IoError&) {
-                (void)KeepTimes(file, times, before);  // the failure told is the cut's
-                throw;
-            }
-            timesFailure = KeepTimes(file, times, before);
-        }
-        if (flush != nullptr)
-            system = flush->Add(file);
-        else if (times == FileTimes::Keep)
-            file.Flush();  // the times given back too
-        else
-            file.FlushData();
-        file.Close();
-        if (stillTagged)
-            return {RemovalResult::Failed, "still ends in a tag", {}};
-        return {RemovalResult::Removed, {}, timesFailure};
+        return RemovePlanned(file, planned, times, flush, system);
     } catch (const LinkNotFollowed&) {
         return {RemovalResult::LinkSkipped, {}, {}};
     } catch (const IoError& error) {
@@ -369,7 +393,18 @@ RemovalResult RemoveTag(const std::string& path, FileTimes times, const WalkRoot
 void TagRemovals::Remove(const std::string& path, FileTimes times, const WalkRoot* walked)
 {
     std::optional<std::size_t> system;
-    RemovalResult result = RemoveOne(path, times, &flush_, system, walked);
+    Keep(RemoveOne(path, times, &flush_, system, walked), system);
+}
+
+void TagRemovals::Remove(File& file, const PlannedCut& planned, FileTimes times)
+{
+    std::optional<std::size_t> system;
+    RemovalResult result = RemovePlanned(file, planned, times, &flush_, system);
+    Keep(std::move(result), system);
+}
+
+void TagRemovals::Keep(RemovalResult result, const std::optional<std::size_t>& system)
+{
     const std::size_t index = outcomes_.size();
     outcomes_.push_back({static_cast<std::uint8_t>(result.outcome),
                          system ? static_cast<std::uint32_t>(*system) : kNoSystem});

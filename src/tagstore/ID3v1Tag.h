@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The 128-byte ID3v1 / ID3v1.1 tag at the very end of an MP3 file, and the four operations on it.
-// Only the tail of a file is touched: a removal cuts the file itself 128 bytes shorter.
+// Only the tail of a file is touched: a removal cuts the file itself shorter by the tag and the
+// TAG+ and Lyrics3 blocks right before it (TagCut.h).
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace quillmark {
+
+struct PlannedCut;  // TagCut.h
 
 // The record as it stands in the file. Texts are Windows-1251 bytes, zero-padded, with no
 // terminating zero when a text fills its field.
@@ -156,12 +159,13 @@ struct RemovalTarget {
 };
 RemovalTarget FindRemovalTarget(const std::string& path, const WalkRoot* walked = nullptr);
 
-// Clears the file's read-only attribute, then cuts a trailing tag off the file itself: one open,
-// the tag test, then under the same open file the check that it still has the size it was tested
-// at and still ends in a tag (EndsInID3v1Tag), the truncation 128 bytes shorter, and a flush that
-// waits until the cut is on the disk. A truncation rewrites no byte of the audio and the file system makes it
-// whole or not at all, so the file keeps everything it is: its every name, owner, group, mode,
-// access lists, extended attributes and holes; it needs no free space and no other file. Never
+// Clears the file's read-only attribute, then cuts a trailing tag off the file itself, with the
+// TAG+ and Lyrics3 blocks right before it (FindTagCut): one open, the look at its end, then under
+// the same open file the check that it still has the size it was looked at with and still ends in
+// the same tag and blocks, the truncation, and a flush that waits until the cut is on the disk. A
+// truncation rewrites no byte of the audio and the file system makes it whole or not at all, so
+// the file keeps everything it is: its every name, owner, group, mode, access lists, extended
+// attributes and holes; it needs no free space and no other file. Never
 // raises. A path that names no file, a device, FIFO or socket (never chmod-ed nor opened for
 // writing), or a file that cannot be opened for reading and writing fails; so does a file that
 // changed between the test and the cut (it is not cut), and one that still ends in a tag
@@ -181,6 +185,9 @@ RemovalResult RemoveTag(const std::string& path, FileTimes times = FileTimes::Up
 class TagRemovals {
 public:
     void Remove(const std::string& path, FileTimes times = FileTimes::Update, const WalkRoot* walked = nullptr);
+    // Remove of a file its plan opened and read (PlannedCut, TagCut.h): nothing is looked up by
+    // its name again. Closes the file.
+    void Remove(File& file, const PlannedCut& planned, FileTimes times = FileTimes::Update);
     // Flushes the cuts, and then the results are final. Call it once, after the last Remove.
     void Flush();
     std::size_t Count() const noexcept { return outcomes_.size(); }
@@ -198,6 +205,7 @@ private:
     struct Texts {
         std::string failure, timesFailure;
     };
+    void Keep(RemovalResult result, const std::optional<std::size_t>& system);
     FileSystemFlush flush_;
     std::vector<Outcome> outcomes_;
     std::map<std::size_t, Texts> texts_;  // only where a result has a text

@@ -6,6 +6,7 @@
 // and no file is another user's.
 #include "cli/CliRunner.h"
 
+#include "support/EndBlocks.h"
 #include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
@@ -174,7 +175,11 @@ TEST(CliPreserveTimeTest, AnotherUsersFileIsDoneButForItsTimesAndTheDryRunSaysSo
     const Row rows[] = {
         {"tag", kAudio, kAudio.size() + 128, ": would append a tag", "tagged",
          "2 file(s) were processed successfully!"},
-        {"strip", kAudio + OldTag(), kAudio.size(), ": would remove its tag", "removed",
+        {"strip", kAudio + OldTag(), kAudio.size(), ": would remove its tag", "ID3v1 tag removed",
+         "2 file(s) were processed successfully! ID3 tags are removed."},
+        {"strip", kAudio + testing::Lyrics3v2("Words") + OldTag(), kAudio.size(),
+         ": would remove its tag and the Lyrics3v2 block of 49 bytes before it",
+         "ID3v1 tag and the Lyrics3v2 block of 49 bytes before it removed",
          "2 file(s) were processed successfully! ID3 tags are removed."},
     };
     for (const Row& row : rows) {

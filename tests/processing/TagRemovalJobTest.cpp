@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "processing/Quillmark_Processing.h"
 
+#include "support/EndBlocks.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 
@@ -114,6 +115,51 @@ TEST(StripTagsTest, NameThatIsNotUtf8)
     EXPECT_EQ(ReadBytes(dir / name), PatternBytes(700));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
         << "no temporary file left beside it";
+}
+
+// A Lyrics3 or TAG+ block before the tag goes with it, an APE tag before them stays, and the file
+// counts as processed: through the run's one open, and by the path where the read-only attribute
+// is cleared first.
+TEST(StripTagsTest, BlocksBeforeTheTagGoWithItAndTheFileCounts)
+{
+    using testing::Ape;
+    using testing::Lyrics3v1;
+    using testing::Lyrics3v2;
+    using testing::TagPlus;
+    const std::string audio = PatternBytes(2000);
+    const std::string ape = Ape("Kept", true);
+    struct Row {
+        const char* name;
+        std::string bytes, after;
+    };
+    const Row rows[] = {
+        {"lyrics3v2.mp3", audio + ape + Lyrics3v2("Words") + OldTag(), audio + ape},
+        {"tagplus.mp3", audio + TagPlus() + OldTag(), audio},
+        {"both.mp3", audio + Lyrics3v1("Words") + TagPlus() + OldTag(), audio},
+        {"ape.mp3", audio + ape + OldTag(), audio + ape},
+    };
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        TempDir dir;
+        std::vector<std::string> paths;
+        for (const Row& row : rows) {
+            paths.push_back(dir / row.name);
+            WriteBytes(paths.back(), row.bytes);
+            if (readOnly) {
+                ASSERT_EQ(testing::SetMode(paths.back(), 0444), 0);
+            }
+        }
+        RecordingMessageBox box;
+        FailedFiles failed;
+
+        const JobCounts counts = StripTags(DroppedFileList(paths), box, failed);
+
+        EXPECT_EQ(counts.processed, 4);
+        EXPECT_TRUE(failed.empty());
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            EXPECT_EQ(ReadBytes(paths[i]), rows[i].after) << rows[i].name;
+        ExpectRemovalMessage(box, "4 file(s) were processed successfully! ID3 tags are removed.");
+    }
 }
 
 TEST(StripTagsTest, EmptyDropStillReports)

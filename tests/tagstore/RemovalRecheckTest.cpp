@@ -6,6 +6,10 @@
 // Linux only, left out of the Windows build: ReadFile and FlushFileBuffers cannot be stood in front of so.
 #include "tagstore/ID3v1Tag.h"
 
+#include "platform/FileAccess.h"
+#include "tagstore/TagCut.h"
+
+#include "support/EndBlocks.h"
 #include "support/FileChecks.h"
 #include "support/NamedRows.h"
 #include "support/RealFaults.h"
@@ -141,6 +145,105 @@ INSTANTIATE_TEST_SUITE_P(Changes, RemovalRecheckTest, ::testing::Values(
                  [](const std::string& audio) { return audio + OldTag() + "more audio"; }, RemovalResult::Failed,
                  "changed size"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class PlannedCutRecheckTest : public RemovalTest, public ::testing::WithParamInterface<Interference> {};
+
+// A run's plan reads the file's end through the open it leaves for the cut; the other program
+// changes the file between that read and the cut, which checks again under the same open file.
+TEST_P(PlannedCutRecheckTest, FileChangedSinceItsPlanReadItIsNotCut)
+{
+    const Interference& c = GetParam();
+    TempDir dir;
+    const std::string path = dir / "a.mp3";
+    const std::string audio = PatternBytes(5000);
+    WriteBytes(path, audio + OldTag());
+    File file = File::OpenExisting(path);
+    const PlannedCut planned = PlanCut(file);
+    ASSERT_EQ(planned.cut.bytes, 128);
+    c.act(path, audio.size());
+
+    TagRemovals removals;
+    removals.Remove(file, planned);
+    const std::vector<RemovalResult> results = removals.Finish();
+
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, c.outcome) << results[0].failure;
+    EXPECT_NE(results[0].failure.find(c.says), std::string::npos) << results[0].failure;
+    EXPECT_TRUE(HoldsBytes(path, c.left(audio)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PlannedCutRecheckTest, ::testing::Values(
+    Interference{"untouched", [](const std::string&, std::size_t) {},
+                 [](const std::string& audio) { return audio; }, RemovalResult::Removed, ""},
+    Interference{"tag_written_over_with_TAx",
+                 [](const std::string& path, std::size_t audio) { WriteAt(path, static_cast<off_t>(audio), "TAx"); },
+                 [](const std::string& audio) { return audio + "TAx" + OldTag().substr(3); }, RemovalResult::Failed,
+                 "no longer ends in a tag"},
+    Interference{"file_grew",
+                 [](const std::string& path, std::size_t audio) {
+                     WriteAt(path, static_cast<off_t>(audio + 128), "more audio");
+                 },
+                 [](const std::string& audio) { return audio + OldTag() + "more audio"; }, RemovalResult::Failed,
+                 "changed size"},
+    Interference{"file_shrank_to_its_audio",
+                 [](const std::string& path, std::size_t audio) {
+                     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(audio)), 0);
+                 },
+                 [](const std::string& audio) { return audio; }, RemovalResult::Failed, "changed size"},
+    // A second tag written after the first: same size would be a new file, so it grew by one tag.
+    Interference{"a_second_tag_appended",
+                 [](const std::string& path, std::size_t audio) {
+                     WriteAt(path, static_cast<off_t>(audio + 128), OldTag());
+                 },
+                 [](const std::string& audio) { return audio + OldTag() + OldTag(); }, RemovalResult::Failed,
+                 "changed size"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same for a cut that takes a Lyrics3v2 block with the tag: its markers are checked again too.
+TEST_F(RemovalTest, PlannedCutOfABlockThatChangedSinceItsPlanIsNotMade)
+{
+    const std::string audio = PatternBytes(5000);
+    const std::string lyrics = testing::Lyrics3v2("A line of the song");
+    const std::size_t sizeDigits = audio.size() + lyrics.size() - 15;
+    struct Row {
+        const char* name;
+        std::size_t at;        // where the other program writes, in the file
+        std::string written;
+        const char* says;      // part of the failure; empty: the cut is made
+    };
+    const Row rows[] = {
+        {"untouched", 0, "", ""},
+        {"its_begin_marker_gone", audio.size(), "lyricsbegin", "the blocks before its tag changed"},
+        {"its_size_grown_into_the_audio", sizeDigits, "000100", "the blocks before its tag changed"},
+        {"its_end_marker_gone", sizeDigits + 6, "LYRICS201", "the blocks before its tag changed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string path = dir / "a.mp3";
+        WriteBytes(path, audio + lyrics + OldTag());
+        File file = File::OpenExisting(path);
+        const PlannedCut planned = PlanCut(file);
+        ASSERT_EQ(planned.cut.bytes, static_cast<std::int64_t>(lyrics.size() + 128));
+        if (!row.written.empty())
+            WriteAt(path, static_cast<off_t>(row.at), row.written);
+        const std::string left = testing::ReadBytes(path);
+
+        TagRemovals removals;
+        removals.Remove(file, planned);
+        const std::vector<RemovalResult> results = removals.Finish();
+
+        ASSERT_EQ(results.size(), 1u);
+        if (std::string(row.says).empty()) {
+            EXPECT_EQ(results[0].outcome, RemovalResult::Removed) << results[0].failure;
+            EXPECT_TRUE(HoldsBytes(path, audio));
+        } else {
+            EXPECT_EQ(results[0].outcome, RemovalResult::Failed);
+            EXPECT_NE(results[0].failure.find(row.says), std::string::npos) << results[0].failure;
+            EXPECT_TRUE(HoldsBytes(path, left)) << "not cut";
+        }
+    }
+}
 
 TEST_F(RemovalTest, CutIsFlushedBeforeItIsTold)
 {

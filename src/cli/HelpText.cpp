@@ -60,7 +60,8 @@ const char* const kChanges = R"(  -n, --dry-run         say per file what would 
                         after a change that failed and was undone, and read the others
                         without moving their access time; Ctrl-C waits until they are back.
                         A file whose times cannot be set (another user's) is told "tagged,
-                        times not kept: REASON" ("removed, ..."), its change made and counted
+                        times not kept: REASON" ("ID3v1 tag removed, ..."), its change made and
+                        counted
 )";
 
 const char* const kWalks = R"(  -r, --recursive       walk directories for ".mp3" files, in sorted order; a symbolic link
@@ -70,9 +71,28 @@ const char* const kWalks = R"(  -r, --recursive       walk directories for ".mp3
                         and detect, and the walks); the window takes ".mp3" only
 )";
 
-const char* const kRename = R"(      --from-name       take title and track from each file's name ("01 - Intro.mp3")
-      --translit        then rename each file, its Cyrillic name written in Latin letters
+const char* const kScheme = R"(      --scheme NAME     how --translit writes Latin letters: quillmark (the window's table,
+                        the default), icao (ICAO Doc 9303, as Russian passports: only A-Z and
+                        a-z), gost-b (GOST 7.79-2000 system B: ASCII with ` and ', so such
+                        names need quoting in a shell), iso9 (ISO 9: letters with marks, a
+                        Unicode name). A name with Є, Ї or Ґ is spelled as Ukrainian, one
+                        with Ў as Belarusian, one with only І as Ukrainian, any other as
+                        Russian
 )";
+
+const std::string kRename = std::string(R"(      --from-name       take title and track from each file's name ("01 - Intro.mp3")
+      --from-name=PATTERN
+                        take the fields PATTERN names from each file's path: %n track (any
+                        digits), %t title, %a artist, %A album, %y year, %c comment, %g genre,
+                        %% a "%"; "/" matches a folder above the file ('%a/%A/%n - %t'); a
+                        field given as an option wins; the track needs --v11 (edit: as
+                        --track); a file whose name does not fit fails, nothing written
+      --rename=PATTERN  then rename each file from the tag it now has, the extension kept
+                        ('%2n - %t': the track in two digits); characters a file name cannot
+                        hold become "_", and the dry run says which; with --translit the new
+                        name is then transliterated; a name taken is foreseen as for --translit
+      --translit        then rename each file, its Cyrillic name written in Latin letters
+)") + kScheme;
 
 // What one command's help holds.
 struct CommandHelp {
@@ -123,7 +143,9 @@ given (no year, genre 255, track 0).
                     "\nquillmark-cli edit -g " + Quote("") + " -T " + Quote("") + " " + OneSong() + "\n"};
     case Command::Strip:
         return {command, "strip [OPTION]... [--] FILE...",
-                R"(Cut the tag off every file, whatever its name; a file without a tag keeps its bytes.
+                R"(Cut the ID3v1 tag off every file, whatever its name, and with it a Lyrics3 or "TAG+" block
+right before it (only the tag makes them findable); an ID3v2 or APE tag stays. A file
+without an ID3v1 tag keeps its bytes.
 )",
                 std::string(kChanges) + kWalks,
                 "quillmark-cli strip -n -r " + Music("Podcasts") + "\nquillmark-cli strip -r " + Music("Podcasts") +
@@ -142,10 +164,10 @@ given (no year, genre 255, track 0).
                 "quillmark-cli show " + OneSong() + "\nquillmark-cli show --json -r " +
                     Music("Kino") + "\n"};
     case Command::Translit:
-        return {command, "translit [--] NAME...",
+        return {command, "translit [--scheme NAME] [--] NAME...",
                 R"(Print the name each NAME would get from --translit, without touching any file.
 )",
-                "", "quillmark-cli translit " + Quote("01 - Группа крови.mp3") + "\n"};
+                kScheme, "quillmark-cli translit " + Quote("01 - Группа крови.mp3") + "\n"};
     case Command::Genres:
         return {command, "genres [--json]",
                 R"(Print every genre number and name, one a line ("17 Rock"), 0 to 147: the names --genre

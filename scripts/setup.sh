@@ -17,6 +17,8 @@ packages=(
   clang libclang-rt-14-dev
   python3
   acl attr
+  # The ID3v2 reader's tests compare every frame it reads with what mutagen reads.
+  python3-mutagen
   # Installing and packaging: icons from the logo, the CLI's man page from its --help, the DEB,
   # and the validators and tools that tests/install/run.sh checks the installed tree with.
   librsvg2-bin help2man gzip dpkg-dev file

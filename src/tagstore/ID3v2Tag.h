@@ -53,6 +53,10 @@ struct ID3v2Tag {
     const ID3v2Frame* Find(std::string_view id) const;  // the first frame of that id, or null
 };
 
+// The ID3v2.3 name of an ID3v2.2 frame ("TT2" -> "TIT2", "COM" -> "COMM", "PIC" -> "APIC"), for
+// the text frames and those two; empty for any other id.
+std::string_view FrameIdOfVersion23(std::string_view version22Id);
+
 // Gives count bytes at position of the file (all of them, or raises IoError).
 using ReadBytesAt = std::function<void(std::int64_t position, char* buffer, std::size_t count)>;
 

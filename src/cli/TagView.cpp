@@ -2,6 +2,7 @@
 #include "cli/TagView.h"
 
 #include "cli/Printable.h"
+#include "cli/ShowID3v2.h"
 #include "platform/FileAccess.h"
 #include "text/TextCodec.h"
 #include "processing/Genres.h"
@@ -137,6 +138,7 @@ FileEnd ReadFileEnd(const std::string& path)
         end = block->offset;
         result.others.insert(result.others.begin(), *block);
     }
+    result.id3v2 = ReadID3v2Tag(file);
     file.Close();
     return result;
 }
@@ -180,12 +182,12 @@ std::string TagAsText(const std::string& path, const FileEnd& end)
                                  std::to_string(block.size) + " bytes at byte " + std::to_string(block.offset) + ", " +
                                  Place(end, i));
     }
-    return text;
+    return text + ID3v2AsText(end.id3v2);
 }
 
 std::string TagAsJson(const std::string& path, const FileEnd& end)
 {
-    std::string json = "{\"file\": " + JsonFileName(path) + ", \"tag\": ";
+    std::string json = "{\"file\": " + JsonFileName(path) + ", \"id3v2\": " + ID3v2AsJson(end.id3v2) + ", \"tag\": ";
     json += end.tag ? RecordAsJson(*end.tag, end.tag->IsV11()) : "null";
     json += ", \"otherBlocks\": [";
     for (std::size_t i = 0; i < end.others.size(); ++i) {

@@ -3,6 +3,7 @@
 // The end of a file read back for show, and its two printed forms: lines for people and JSON for
 // programs. Field texts are Windows-1251 in the file and UTF-8 in what is printed.
 #include "tagstore/ID3v1Tag.h"
+#include "tagstore/ID3v2Tag.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,7 @@ struct OtherBlock {
 struct FileEnd {
     std::optional<TagRecord> tag;     // the last 128 bytes when they begin with "TAG" (TagAt)
     std::vector<OtherBlock> others;   // in the order they stand in the file
+    std::optional<ID3v2Tag> id3v2;    // the tag at the file's start, if it has one
 };
 
 // The ID3v1 tag and the blocks before it. Opens the file for reading only, so a file the user may

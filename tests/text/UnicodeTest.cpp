@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"UTF-16 BE Cyrillic", Form::Utf16Be, std::string("\x04\x13\x04\x40", 4), "Гр"},
         DecodeCase{"UTF-16 LE pair outside the BMP", Form::Utf16Le, "\x3C\xD8\xB5\xDF", "\xF0\x9F\x8E\xB5"},
         DecodeCase{"UTF-16 BE pair outside the BMP", Form::Utf16Be, "\xD8\x3C\xDF\xB5", "\xF0\x9F\x8E\xB5"},
+        DecodeCase{"last code point, both surrogates at their ends", Form::Utf16Le, "\xFF\xDB\xFF\xDF", "\xF4\x8F\xBF\xBF"},
         DecodeCase{"odd byte count ends in U+FFFD", Form::Utf16Le, std::string("A\0B", 3), "A" + kFffd},
         DecodeCase{"single byte is U+FFFD", Form::Utf16Be, "A", kFffd},
         DecodeCase{"lone high surrogate at the end", Form::Utf16Le, std::string("A\0\x3C\xD8", 4), "A" + kFffd},

@@ -450,7 +450,9 @@ int ID3v2Tag::Pictures() const
 
 const ID3v2Frame* ID3v2Tag::Find(std::string_view id) const
 {
-    const auto found = std::find_if(frames.begin(), frames.end(), [&](const ID3v2Frame& frame) { return frame.id == id; });
+    const auto found = std::find_if(frames.begin(), frames.end(), [&](const ID3v2Frame& frame) {
+        return frame.id == id || (major == 2 && FrameIdOfVersion23(frame.id) == id);
+    });
     return found == frames.end() ? nullptr : &*found;
 }
 

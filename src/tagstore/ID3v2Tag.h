@@ -50,7 +50,9 @@ struct ID3v2Tag {
 
     std::string Version() const;  // "2.3.0"
     int Pictures() const;         // APIC and PIC frames
-    const ID3v2Frame* Find(std::string_view id) const;  // the first frame of that id, or null
+    // The first frame of that id, or null; an ID3v2.2 frame is found by its own id and by its 2.3
+    // name too (TT2 as "TIT2"), so that a reader of fields asks every version alike.
+    const ID3v2Frame* Find(std::string_view id) const;
 };
 
 // The ID3v2.3 name of an ID3v2.2 frame ("TT2" -> "TIT2", "COM" -> "COMM", "PIC" -> "APIC"), for

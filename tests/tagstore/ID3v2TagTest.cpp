@@ -200,6 +200,23 @@ TEST(ID3v2TagTest, CommentKeepsLanguageAndDescription)
     EXPECT_EQ(tag->Find("TORY")->text, std::vector<std::string>{"1987"});
 }
 
+TEST(ID3v2TagTest, Version22FramesAreFoundByTheir23NamesToo)
+{
+    const std::optional<ID3v2Tag> tag = ReadFixture("id3v2-v22.mp3");
+    ASSERT_TRUE(tag);
+    for (const char* id : {"TIT2", "TPE1", "TPE2", "TALB", "TYER", "TRCK", "TPOS", "TCON", "COMM"}) {
+        ASSERT_TRUE(tag->Find(id)) << id;
+        EXPECT_EQ(FrameIdOfVersion23(tag->Find(id)->id), id);
+    }
+    EXPECT_EQ(tag->Find("COMM")->language, "rus");
+    EXPECT_EQ(tag->Find("TYER")->text, std::vector<std::string>{"1997"});
+    // A 2.3 tag's frames are found only by their own names.
+    const std::optional<ID3v2Tag> v23 = ReadFixture("id3v2-lame-latin1.mp3");
+    ASSERT_TRUE(v23);
+    EXPECT_TRUE(v23->Find("TIT2"));
+    EXPECT_FALSE(v23->Find("TT2"));
+}
+
 TEST(ID3v2TagTest, FileWithoutTagHasNone)
 {
     EXPECT_FALSE(ParseID3v2Tag(std::string(4000, '\xFF')));

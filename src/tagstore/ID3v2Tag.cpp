@@ -56,21 +56,21 @@ std::string WithoutUnsynchronisation(std::string_view bytes)
 // The file's bytes through the first ones read at once: a piece inside them costs no read.
 class FileBytes {
 public:
-    FileBytes(std::int64_t size, const ReadBytesAt& read) : size_(size), read_(read)
+    FileBytes(std::int64_t size, const ReadBytesAt& read)
+        : size_(size), read_(read), headSize_(static_cast<std::size_t>(std::min<std::int64_t>(size, kHeadRead)))
     {
-        head_.resize(static_cast<std::size_t>(std::min<std::int64_t>(size, kHeadRead)));
-        if (!head_.empty())
-            read_(0, head_.data(), head_.size());
+        if (headSize_ > 0)
+            read_(0, head_, headSize_);
     }
     std::int64_t Size() const { return size_; }
-    const std::string& Head() const { return head_; }
+    std::string_view Head() const { return {head_, headSize_}; }
     // count bytes at position, which the caller has checked lie inside the file.
     void Read(std::int64_t position, char* buffer, std::size_t count) const
     {
         if (count == 0)
             return;
-        if (position + static_cast<std::int64_t>(count) <= static_cast<std::int64_t>(head_.size()))
-            std::memcpy(buffer, head_.data() + position, count);
+        if (position + static_cast<std::int64_t>(count) <= static_cast<std::int64_t>(headSize_))
+            std::memcpy(buffer, head_ + position, count);
         else
             read_(position, buffer, count);
     }
@@ -78,7 +78,8 @@ public:
 private:
     std::int64_t size_;
     const ReadBytesAt& read_;
-    std::string head_;
+    std::size_t headSize_;
+    char head_[kHeadRead];  // on the stack: most files need no other buffer
 };
 
 // The tag's bytes after its header, as the frames see them: in an ID3v2.2 or 2.3 tag whose header
@@ -268,6 +269,7 @@ public:
         TagBody body(file_, kHeaderSize, end, wholeTag);
         if ((tag_.flags & ID3v2Tag::kExtendedHeader) != 0 && tag_.major > 2 && !SkipExtendedHeader(body))
             return;
+        tag_.frames.reserve(16);  // what most tags hold, without growing the list as they are read
         while (body.Left() > 0 && ReadFrame(body)) {
         }
     }
@@ -459,7 +461,7 @@ const ID3v2Frame* ID3v2Tag::Find(std::string_view id) const
 std::optional<ID3v2Tag> ReadID3v2Tag(std::int64_t fileSize, const ReadBytesAt& read)
 {
     const FileBytes file(fileSize, read);
-    if (file.Head().size() < static_cast<std::size_t>(kHeaderSize) || file.Head().compare(0, 3, "ID3") != 0)
+    if (file.Head().size() < static_cast<std::size_t>(kHeaderSize) || file.Head().substr(0, 3) != "ID3")
         return std::nullopt;
     ID3v2Tag tag;
     Reader(file, tag).Read();

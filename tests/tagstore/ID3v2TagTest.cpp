@@ -2,6 +2,7 @@
 // The ID3v2 reader against real tags of several writers, each compared frame by frame with what
 // mutagen, an independent reader, finds in the same file; crafted tags that break off in each
 // way a size can lie; and a 10 MB picture that must cost no memory.
+#include "LargestAllocation.h"
 #include "support/NamedRows.h"
 #include "support/TempDir.h"
 #include "tagstore/ID3v2Tag.h"
@@ -9,29 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
-
-// Counts the largest single allocation while a test arms it: a reader that loaded a picture
-// frame would ask for its megabytes in one piece.
-namespace {
-std::atomic<bool> gWatching{false};
-std::atomic<std::size_t> gLargest{0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (gWatching.load(std::memory_order_relaxed) && size > gLargest.load(std::memory_order_relaxed))
-        gLargest.store(size, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace quillmark {
 namespace {
@@ -70,14 +51,6 @@ std::string LineOf(const ID3v2Frame& frame, int major)
     return id + " " + Hex(frame.language) + " " + Hex(frame.description) + " " + (texts.empty() ? "-" : texts);
 }
 
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // mutagen's lines for the file, sorted; nothing where python3-mutagen is missing.
 std::optional<std::vector<std::string>> MutagenLines(const std::string& path)
 {
@@ -85,6 +58,12 @@ std::optional<std::vector<std::string>> MutagenLines(const std::string& path)
     (void)path;
     return std::nullopt;
 #else
+    const auto Quoted = [](const std::string& text) {
+        std::string quoted = "'";
+        for (const char c : text)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    };
     if (std::system("/usr/bin/python3 -c 'import mutagen' 2>/dev/null") != 0)
         return std::nullopt;
     const std::string script = (std::filesystem::path(__FILE__).parent_path() / "mutagen-id3v2.py").string();
@@ -367,22 +346,22 @@ TEST(ID3v2TagTest, TenMegabytePictureCostsNoMemory)
         testing::WriteBytes(path, Tag(3, unsynchronised ? 0x80 : 0, body) + kAudio);
         File file = File::OpenForReading(path);
         std::int64_t bytesRead = 0;
-        gLargest = 0;
-        gWatching = true;
+        testing::WatchAllocations();
         const std::optional<ID3v2Tag> tag =
             ReadID3v2Tag(file.SizeWhenOpened(), [&](std::int64_t position, char* buffer, std::size_t count) {
                 bytesRead += static_cast<std::int64_t>(count);
                 file.ReadAt(position, buffer, count);
             });
-        gWatching = false;
+        const std::size_t largest = testing::LargestAllocationSinceWatched();
         ASSERT_TRUE(tag);
         EXPECT_EQ(tag->damage, "");
         EXPECT_EQ(tag->Pictures(), 1);
         ASSERT_TRUE(tag->Find("TIT2"));
         EXPECT_EQ(tag->Find("TIT2")->text, std::vector<std::string>{"Title"});
-        EXPECT_LT(gLargest.load(), 64u << 10) << "the largest allocation while reading";
-        if (!unsynchronised)
+        EXPECT_LT(largest, 64u << 10) << "the largest allocation while reading";
+        if (!unsynchronised) {
             EXPECT_LT(bytesRead, 64 << 10) << "the picture is passed by, not read";
+        }
     }
 }
 

@@ -52,7 +52,7 @@ std::string ID3v2AsText(const std::optional<ID3v2Tag>& tag)
         summary += "; " + tag->damage;
     std::string text = Line("  ID3v2", Displayable(summary));
     for (const ID3v2Frame& frame : tag->frames)
-        text += Line("    " + Displayable(frame.id), Displayable(FrameText(frame)));
+        text += Line("    " + frame.id, Displayable(FrameText(frame)));  // ids are letters and digits
     for (const ID3v2OtherFrame& frame : tag->otherFrames)
         if (!frame.why.empty())
             text += Line("    " + frame.id, "(" + frame.why + ", " + std::to_string(frame.size) + " bytes, not read)");

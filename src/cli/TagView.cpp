@@ -182,7 +182,8 @@ std::string TagAsText(const std::string& path, const FileEnd& end)
                                  std::to_string(block.size) + " bytes at byte " + std::to_string(block.offset) + ", " +
                                  Place(end, i));
     }
-    return text + ID3v2AsText(end.id3v2);
+    text += ID3v2AsText(end.id3v2);
+    return text;
 }
 
 std::string TagAsJson(const std::string& path, const FileEnd& end)

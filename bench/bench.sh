@@ -5,7 +5,9 @@
 # result is right.
 #
 #   bash bench/bench.sh [--files N] [--size MB | --size-kb KB] [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER]
-#                       [--only JOB[,JOB...]] [--recursive]      JOB: tag, edit, show, detect, strip
+#                       [--only JOB[,JOB...]] [--recursive]      JOB: tag, edit, show, detect, strip, layout
+#                       (layout: show on a second corpus whose files carry an ID3v2.3 tag of 1 KB,
+#                       an APEv2 tag and an ID3v1 tag; its slow peers take 3 runs)
 #   bash bench/bench.sh --full [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER] [--only ...]
 #                       20,000 files of 8 KB, then 500 of 4 MB; each job against its floor and
 #                       its fastest peer at both sizes
@@ -263,6 +265,7 @@ measure() {
   fi
   local count=$tag_runs secs
   [ "$task" = strip ] && count=$runs
+  [ -n "${count_override:-}" ] && count=$count_override
   secs=$(median_of "$count" "$prepare" "$command")
   results+=("$task|$tool|$secs")
   [ -z "$rows" ] || echo "$audio_size|$files|$task|$tool|$secs" >>"$rows"
@@ -325,6 +328,28 @@ if command -v mediainfo >/dev/null 2>&1; then
 fi
 fi
 
+# Show on files that carry what real collections carry: an ID3v2.3 tag of 1 KB, an APEv2 tag and
+# an ID3v1 tag (bench/layout-corpus.py), against a floor that reads each file's first 4 KiB and
+# last 160 bytes and the taggers that read ID3v2. The Python peers take seconds a run: 3 runs.
+if wants layout; then
+  saved_corpus=$corpus
+  corpus=$work/layout
+  mkdir "$corpus"
+  python3 "$here/layout-corpus.py" "$audio" "$corpus" "${names[@]}"
+  measure layout "C floor" ":" "$work/look layout *.mp3" --output
+  measure layout "quillmark-cli" ":" "$cli show *.mp3" --output
+  if ! grep -q "ID3v2:   2.3.0, 1024 bytes" "$work/run.log"; then
+    say "layout / quillmark-cli: show does not name the ID3v2 tag"; ours_wrong=1
+  fi
+  count_override=$(( smoke ? 1 : 3 ))
+  if have id3v2 id3v2; then measure layout "id3v2 -l" ":" "id3v2 -l *.mp3" --output; fi
+  if have mid3v2 python3-mutagen; then measure layout "mid3v2 -l" ":" "mid3v2 -l *.mp3" --output; fi
+  if have eyeD3 eyed3; then measure layout "eyeD3" ":" "eyeD3 --no-color *.mp3" --output; fi
+  count_override=""
+  rm -rf "$corpus"
+  corpus=$saved_corpus
+fi
+
 # The removal cuts each file in place and has every cut on the disk before it reports; the floor
 # does the same with one fdatasync a file.
 if wants strip; then
@@ -368,15 +393,18 @@ if [ "$smoke" = 1 ]; then
   exit 0
 fi
 
-# Each job against its floor (within 1.3 times) and its fastest peer (faster than it).
+# Each job against its floor (within 1.3 times; layout 2) and its fastest peer (faster than it).
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r != "-" && r <= t) ? "met" : "missed" }'; }
 echo
-for job in tag edit show detect strip; do
+for job in tag edit show detect layout strip; do
   wants "$job" || continue
   ours=$(seconds_of "$job" "quillmark-cli")
   floor_name=$(floor_of "$job")
   r=$(ratio "$ours" "$(seconds_of "$job" "$floor_name")")
-  printf '%-7s quillmark-cli / %s = %s (target <= 1.30): %s\n' "$job:" "$floor_name" "$r" "$(verdict "$r" 1.30)"
+  # Show of the layout corpus reads the ID3v2 tag and two more blocks: within twice its floor.
+  limit=1.30
+  [ "$job" = layout ] && limit=2.00
+  printf '%-7s quillmark-cli / %s = %s (target <= %s): %s\n' "$job:" "$floor_name" "$r" "$limit" "$(verdict "$r" "$limit")"
   fastest="" fastest_s=""
   for row in "${results[@]}"; do
     IFS='|' read -r task tool secs <<<"$row"

@@ -6,6 +6,9 @@
  *   look detect FILE...   open, read the first 4 KiB and the last 128 bytes, close; prints the
  *                         name, a tab and "Lame" when the first 4 KiB hold "LAME", "Xing" when
  *                         they hold "Xing", else "Unknown"
+ *   look layout FILE...   open, read the first 4 KiB and the last 160 bytes, close; prints the
+ *                         name, the ID3v2 version and size when the file begins with a tag, the
+ *                         ID3v1 title, and whether an APE footer stands before the ID3v1 tag
  * Exits 1 at the first file it cannot read. */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -16,25 +19,36 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || (strcmp(argv[1], "show") != 0 && strcmp(argv[1], "detect") != 0)) {
-        fprintf(stderr, "usage: look show|detect FILE...\n");
+    if (argc < 2 || (strcmp(argv[1], "show") != 0 && strcmp(argv[1], "detect") != 0 &&
+                      strcmp(argv[1], "layout") != 0)) {
+        fprintf(stderr, "usage: look show|detect|layout FILE...\n");
         return 2;
     }
     const int detect = strcmp(argv[1], "detect") == 0;
+    const int layout = strcmp(argv[1], "layout") == 0;
+    const size_t tailSize = layout ? 160 : 128;
     for (int i = 2; i < argc; ++i) {
         int fd = open(argv[i], O_RDONLY);
         struct stat info;
         char head[4096];
-        char tag[128];
+        char tail[160];
         ssize_t headSize = 0;
-        if (fd < 0 || fstat(fd, &info) != 0 || info.st_size < 128 ||
-            (detect && (headSize = pread(fd, head, sizeof head, 0)) < 0) ||
-            pread(fd, tag, sizeof tag, info.st_size - 128) != (ssize_t)sizeof tag || close(fd) != 0) {
+        if (fd < 0 || fstat(fd, &info) != 0 || info.st_size < (off_t)tailSize ||
+            ((detect || layout) && (headSize = pread(fd, head, sizeof head, 0)) < 0) ||
+            pread(fd, tail, tailSize, info.st_size - (off_t)tailSize) != (ssize_t)tailSize || close(fd) != 0) {
             perror(argv[i]);
             return 1;
         }
+        const char* tag = tail + tailSize - 128;
         const int tagged = memcmp(tag, "TAG", 3) == 0;
-        if (detect) {
+        if (layout) {
+            printf("%s\n", argv[i]);
+            if (headSize >= 10 && memcmp(head, "ID3", 3) == 0) {
+                const unsigned char* h = (const unsigned char*)head;
+                printf("ID3v2.%d, %ld bytes\n", h[3], 10L + ((long)(h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F)));
+            }
+            printf("Title:   %.30s\n%s\n", tagged ? tag + 3 : "", memcmp(tail, "APETAGEX", 8) == 0 ? "APE tag" : "");
+        } else if (detect) {
             const char* guess = memmem(head, (size_t)headSize, "LAME", 4)   ? "Lame"
                                 : memmem(head, (size_t)headSize, "Xing", 4) ? "Xing"
                                                                             : "Unknown";

@@ -286,32 +286,32 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
     const auto eachFile = [&](const auto& print) {
         for (int i = 0; i < files.Count(); ++i) {
             const std::string path = files.Path(i);
-            FileEnd end;
+            FileLayout layout;
             bool known = true;
             try {
-                end = ReadFileEnd(path);
+                layout = ReadFileLayout(path);
             } catch (const IoError& error) {
                 failed.push_back({path, error.reason()});
                 known = false;
             }
             progress.Clear();
             if (known)
-                print(path, end);
+                print(path, layout);
             // A damaged block is told beside the listing, which shows what was read before it.
-            if (known && !end.damage.empty())
-                console.err << FileMessage(request.command, path, end.damage) << '\n';
+            if (known && !layout.end.damage.empty())
+                console.err << FileMessage(request.command, path, layout.end.damage) << '\n';
         }
     };
     if (!request.json) {
-        eachFile([&](const std::string& path, const FileEnd& end) { console.out << TagAsText(path, end); });
+        eachFile([&](const std::string& path, const FileLayout& layout) { console.out << TagAsText(path, layout); });
         return;
     }
     // The array is closed also when an error ends the listing, so that what was printed parses.
     console.out << "[";
     int shown = 0;
     try {
-        eachFile([&](const std::string& path, const FileEnd& end) {
-            console.out << (shown++ == 0 ? "\n  " : ",\n  ") << TagAsJson(path, end);
+        eachFile([&](const std::string& path, const FileLayout& layout) {
+            console.out << (shown++ == 0 ? "\n  " : ",\n  ") << TagAsJson(path, layout);
         });
     } catch (...) {
         console.out << "\n]\n";

@@ -27,6 +27,20 @@ void WalkUtf8(std::string_view text, Valid valid, Invalid invalid)
 {
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t begin = pos;
+        // ASCII and the two-byte sequences (Latin, Cyrillic), most of any text, decoded here:
+        // a lead byte C2 to DF with one continuation byte is always a valid sequence.
+        const auto lead = static_cast<unsigned char>(text[pos]);
+        if (lead < 0x80) {
+            valid(begin, 1, lead);
+            ++pos;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < text.size() &&
+            (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80) {
+            valid(begin, 2, static_cast<char32_t>((lead & 0x1F) << 6 | (static_cast<unsigned char>(text[pos + 1]) & 0x3F)));
+            pos += 2;
+            continue;
+        }
         const auto codePoint = DecodeUtf8At(text, pos);
         if (codePoint)
             valid(begin, pos - begin, *codePoint);

@@ -3,6 +3,7 @@
 
 #include "cli/Printable.h"
 #include "cli/ShowEndBlocks.h"
+#include "cli/ShowID3v2.h"
 #include "text/TextCodec.h"
 #include "processing/Genres.h"
 
@@ -50,8 +51,9 @@ std::string RecordAsJson(const TagRecord& record, bool v11)
     return json + ", \"genreName\": " + JsonString(GenreName(fields.genre)) + "}";
 }
 
-std::string TagAsText(const std::string& path, const FileEnd& end)
+std::string TagAsText(const std::string& path, const FileLayout& layout)
 {
+    const FileEnd& end = layout.end;
     // A host path may not be UTF-8; its stray bytes are shown as "\xNN", as every control is.
     std::string text = Displayable(path);
     if (!end.tag) {
@@ -75,12 +77,14 @@ std::string TagAsText(const std::string& path, const FileEnd& end)
                                  std::to_string(block.offset) + ", " + Place(end, i));
         text += EndBlockLines(block);
     }
+    text += ID3v2AsText(layout.id3v2);
     return text;
 }
 
-std::string TagAsJson(const std::string& path, const FileEnd& end)
+std::string TagAsJson(const std::string& path, const FileLayout& layout)
 {
-    std::string json = "{\"file\": " + JsonFileName(path) + ", \"tag\": ";
+    const FileEnd& end = layout.end;
+    std::string json = "{\"file\": " + JsonFileName(path) + ", \"id3v2\": " + ID3v2AsJson(layout.id3v2) + ", \"tag\": ";
     json += end.tag ? RecordAsJson(*end.tag, end.tag->IsV11()) : "null";
     if (!end.damage.empty())
         json += ", \"damage\": " + JsonString(end.damage);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The end of a file as show prints it (ReadFileEnd reads it): lines for people and JSON for
+// What a file holds as show prints it (ReadFileLayout reads it): lines for people and JSON for
 // programs. Field texts are Windows-1251 in the file and UTF-8 in what is printed.
-#include "tagstore/FileEnd.h"
+#include "tagstore/FileLayout.h"
 #include "tagstore/ID3v1Tag.h"
+#include "tagstore/ID3v2Tag.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +17,7 @@ namespace quillmark::cli {
 // ("  Also:    APEv2 tag, 83 bytes at byte 4004, before the ID3v1 tag"), followed by its contents
 // (EndBlockLines). A damaged block is not printed here: show tells it on standard error.
 // Path and fields as Displayable; no line ends in a blank.
-std::string TagAsText(const std::string& path, const FileEnd& end);
+std::string TagAsText(const std::string& path, const FileLayout& layout);
 
 // The record as the JSON object of a tag: {"version": "1.1", "title": ..., "genreName": ...}, texts
 // in UTF-8. v11 is the form the record is told in: show reads it from the record (IsV11); a dry
@@ -27,6 +28,6 @@ std::string RecordAsJson(const TagRecord& record, bool v11);
 // and "damage" before "otherBlocks" where a block was damaged; each block's type, offset and size
 // and then its contents (EndBlockJson); the path as JsonFileName gives it, so that a script finds
 // the file by it.
-std::string TagAsJson(const std::string& path, const FileEnd& end);
+std::string TagAsJson(const std::string& path, const FileLayout& layout);
 
 } // namespace quillmark::cli

@@ -177,10 +177,10 @@ TEST_F(CliTest, ShowDecodesTheFieldsAsTextAndAsJson)
                             bare + ": no ID3v1 tag\n");
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.out, "[\n  {\"file\": \"" + InJson(song) +
-                            "\", \"tag\": {\"version\": \"1.1\", \"title\": \"Song\", \"artist\": \"Кино \\\"live\\\"\", "
+                            "\", \"id3v2\": null, \"tag\": {\"version\": \"1.1\", \"title\": \"Song\", \"artist\": \"Кино \\\"live\\\"\", "
                             "\"album\": \"\", \"year\": \"2003\", \"comment\": \"\", \"track\": 1, \"genre\": 255, "
                             "\"genreName\": \"none\"}, \"otherBlocks\": []},\n  {\"file\": \"" +
-                            InJson(bare) + "\", \"tag\": null, \"otherBlocks\": []}\n]\n");
+                            InJson(bare) + "\", \"id3v2\": null, \"tag\": null, \"otherBlocks\": []}\n]\n");
 }
 
 TEST_F(CliTest, AReadOnlyFileIsToldAndTheJobGoesOnWithTheNext)

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Everything a file holds besides its audio, read through one open: the ID3v2 tag at its start
+// and, from its end backwards, the ID3v1 tag and the blocks before it. Each part is read in a few
+// bounded pieces, so a file with a large picture frame costs no more than one without.
+#include "platform/FileAccess.h"
+#include "tagstore/FileEnd.h"
+#include "tagstore/ID3v2Tag.h"
+
+#include <optional>
+#include <string>
+
+namespace quillmark {
+
+struct FileLayout {
+    std::optional<ID3v2Tag> id3v2;  // the tag the file begins with, if it has one
+    FileEnd end;                    // the ID3v1 tag and the blocks before it
+};
+
+// The layout of the open file, at the size it was opened with.
+FileLayout ReadFileLayout(File& file);
+
+// The layout of the file at path, opened for reading only, so that a file the user may read but
+// not write is read too; raises IoError for one that cannot be read (missing, not a regular file).
+FileLayout ReadFileLayout(const std::string& path);
+
+} // namespace quillmark

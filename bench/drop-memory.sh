@@ -16,6 +16,7 @@ folder=$work/$(printf 'm%.0s' $(seq 1 $(( 84 - ${#work} - 1 ))))
 mkdir -p "$folder"
 (cd "$folder" && seq 0 $(( count - 1 )) | sed 's/$/.mp3/' | xargs touch)
 g++ -std=c++20 -O2 -fPIC -I"$root/src" $(pkg-config --cflags Qt6Core) "$here/drop-urls.cpp" "$root/src/ui/DropUrls.cpp" \
+  "$root/src/processing/JobInterfaces.cpp" \
   -o "$work/drop-urls" "$build/src/platform/libquillmark_platform.a" "$build/src/text/libquillmark_text.a" \
   $(pkg-config --libs Qt6Core)
 "$work/drop-urls" "$folder" "$count"

@@ -4,7 +4,9 @@
 // message box. The window implements them; tests and other front ends pass their own.
 #include "platform/WalkRoot.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,16 +41,35 @@ public:
     virtual const WalkRoot* WalkedFrom(int /*index*/) const { return nullptr; }
 };
 
+// Paths one after another in one text, with where each ends beside: a drop of 100,000 files
+// costs the bytes of its paths and 8 bytes a path, where a string each would cost some 40 more
+// (and a vector of them as much again while it grows).
+class PathTexts {
+public:
+    PathTexts() = default;
+    explicit PathTexts(const std::vector<std::string>& paths);
+    // Room for count paths of bytes in all, made once, so that adding them never moves the text.
+    void Reserve(std::size_t bytes, std::size_t count);
+    void Add(std::string_view path);
+    std::size_t Count() const noexcept { return ends_.size(); }
+    std::string_view At(std::size_t index) const;
+
+private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
+};
+
 class DroppedFileList final : public DroppedFiles {
 public:
     DroppedFileList() = default;
-    explicit DroppedFileList(std::vector<std::string> paths) : paths_(std::move(paths)) {}
-    int Count() const override { return static_cast<int>(paths_.size()); }
-    std::string Path(int index) const override { return paths_.at(static_cast<std::size_t>(index)); }
-    void Replace(std::vector<std::string> paths) { paths_ = std::move(paths); }
+    explicit DroppedFileList(std::vector<std::string> paths) : paths_(paths) {}
+    int Count() const override { return static_cast<int>(paths_.Count()); }
+    std::string Path(int index) const override { return std::string(paths_.At(static_cast<std::size_t>(index))); }
+    void Replace(std::vector<std::string> paths) { paths_ = PathTexts(paths); }
+    void Replace(PathTexts paths) { paths_ = std::move(paths); }
 
 private:
-    std::vector<std::string> paths_;
+    PathTexts paths_;
 };
 
 // How much of a file's work was done before the step that failed. A file done in part counts

@@ -102,6 +102,11 @@ FileIdentity IdentityOfHandle(HANDLE handle, bool& known)
 
 } // namespace win32
 
+bool SetCurrentFolder(const std::string& folder)
+{
+    return win32::ChangeCurrentFolder(folder);
+}
+
 bool RenameNoReplace(const std::string& from, const std::string& to, int* errorNumber)
 {
     // Without MOVEFILE_REPLACE_EXISTING the move fails (ERROR_ALREADY_EXISTS) when "to" exists.

@@ -30,6 +30,10 @@ std::string Utf8(const wchar_t* wide);
 // in the "\\?\" or "\\.\" form is taken as it stands. Messages keep the path the user gave.
 std::wstring SystemPath(const std::string& path);
 
+// Makes the folder the current folder, and the one SystemPath makes relative paths absolute
+// against: SystemPath reads the current folder once, not at every conversion.
+bool ChangeCurrentFolder(const std::string& folder);
+
 // The system's text for a Windows error code, without its line end.
 std::string ErrorText(DWORD code);
 

@@ -90,7 +90,7 @@ File File::OpenRegularFile(const std::string& path, bool forWriting, AccessTime 
         throw IoError("open", path, ERROR_ACCESS_DENIED, "the file is read-only");
     // Wine shows a Unix link to a file as a plain file, and opens its target: only the final path
     // of what was opened tells.
-    if (walked != nullptr && !walked->Holds(handle, path))
+    if (walked != nullptr && !walked->Holds(handle, path, &file.finalPath_))
         throw LinkNotFollowed("open", path, 0);
     if (::GetFileType(handle) != FILE_TYPE_DISK || (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         throw IoError("open", path, 0, "not a regular file");
@@ -114,7 +114,7 @@ File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, kClosed)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_),
       allocatedWhenOpened_(other.allocatedWhenOpened_), timesWhenOpened_(other.timesWhenOpened_),
       position_(other.position_), positionMoved_(other.positionMoved_),
-      accessTimeToRestore_(std::exchange(other.accessTimeToRestore_, false))
+      accessTimeToRestore_(std::exchange(other.accessTimeToRestore_, false)), finalPath_(std::move(other.finalPath_))
 {
 }
 
@@ -133,6 +133,7 @@ File& File::operator=(File&& other) noexcept
         position_ = other.position_;
         positionMoved_ = other.positionMoved_;
         accessTimeToRestore_ = std::exchange(other.accessTimeToRestore_, false);
+        finalPath_ = std::move(other.finalPath_);
     }
     return *this;
 }
@@ -140,7 +141,7 @@ File& File::operator=(File&& other) noexcept
 std::optional<FileIdentity> File::Identity() const
 {
     bool known = false;
-    const FileIdentity identity = win32::IdentityOfHandle(AsHandle(fd_), known);
+    const FileIdentity identity = win32::IdentityOfHandle(AsHandle(fd_), known, &finalPath_);
     if (!known)
         return std::nullopt;
     return identity;

@@ -116,14 +116,19 @@ std::mutex gVolumeLock;
 std::wstring gVolumeFolder;  // the last folder asked about, and its volume's serial number
 DWORD gVolumeSerial = 0;
 
-bool VolumeSerialOf(HANDLE handle, DWORD& serial)
+bool VolumeSerialOf(HANDLE handle, DWORD& serial, const std::wstring* finalPath)
 {
-    std::wstring path(MAX_PATH, L'\0');
-    const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0 || length >= path.size())
-        return false;  // Wine tells no final path past MAX_PATH
-    path.resize(length);
+    std::wstring path;
+    if (finalPath != nullptr && !finalPath->empty()) {
+        path = *finalPath;
+    } else {
+        path.assign(MAX_PATH, L'\0');
+        const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0 || length >= path.size())
+            return false;  // Wine tells no final path past MAX_PATH
+        path.resize(length);
+    }
     const std::size_t separator = path.find_last_of(L'\\');
     if (separator == std::wstring::npos)
         return false;
@@ -145,7 +150,7 @@ bool VolumeSerialOf(HANDLE handle, DWORD& serial)
 
 } // namespace
 
-FileIdentity IdentityOfHandle(HANDLE handle, bool& known)
+FileIdentity IdentityOfHandle(HANDLE handle, bool& known, const std::wstring* finalPath)
 {
     FileIdentity identity;
     // Asked of the file's own status, three questions where GetFileInformationByHandle asks the
@@ -157,7 +162,7 @@ FileIdentity IdentityOfHandle(HANDLE handle, bool& known)
     DWORD serial = 0;
     if (::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
         ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) && FileNumberOf(handle, number) &&
-        VolumeSerialOf(handle, serial)) {
+        VolumeSerialOf(handle, serial, finalPath)) {
         known = true;
         identity.device = serial;
         identity.number = number;

@@ -46,7 +46,9 @@ bool HasReadOnlyAttribute(const std::wstring& systemPath);
 
 // What GetFileInformationByHandle tells of the file open as handle (FileSystem_win32.cpp): volume
 // serial, file index and link count, size and last write; known is false when it cannot be asked.
-FileIdentity IdentityOfHandle(HANDLE handle, bool& known);
+// finalPath: the file's final path (GetFinalPathNameByHandleW, FILE_NAME_NORMALIZED and
+// VOLUME_NAME_DOS) where the caller has it already; else it is asked here.
+FileIdentity IdentityOfHandle(HANDLE handle, bool& known, const std::wstring* finalPath = nullptr);
 
 // The handle of the copy in progress (CopyInProgress.h), which the Ctrl-C handler closes before it
 // deletes the copy: Windows deletes no file that is open without delete sharing. Null for none.

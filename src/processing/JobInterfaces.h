@@ -41,22 +41,33 @@ public:
     virtual const WalkRoot* WalkedFrom(int /*index*/) const { return nullptr; }
 };
 
-// Paths one after another in one text, with where each ends beside: a drop of 100,000 files
-// costs the bytes of its paths and 8 bytes a path, where a string each would cost some 40 more
-// (and a vector of them as much again while it grows).
+// Paths kept in one text, each folder once for the run of paths in it and each name once: a drop
+// of 100,000 files of one folder costs little more than their names, where a string each would
+// cost the whole path and some 40 bytes more (and a vector of them as much again while it grows).
 class PathTexts {
 public:
     PathTexts() = default;
     explicit PathTexts(const std::vector<std::string>& paths);
-    // Room for count paths of bytes in all, made once, so that adding them never moves the text.
+    // Room for count paths of bytes in all, made once: the text is filled without moving.
     void Reserve(std::size_t bytes, std::size_t count);
     void Add(std::string_view path);
-    std::size_t Count() const noexcept { return ends_.size(); }
-    std::string_view At(std::size_t index) const;
+    std::size_t Count() const noexcept { return paths_.size(); }
+    std::string At(std::size_t index) const;  // the path as it was added, byte for byte
 
 private:
+    struct Place {
+        std::size_t start;
+        std::size_t length;
+    };
+    struct Path {
+        std::size_t folder;  // the index in folders_ of the text up to the last "/" or "\"
+        Place name;
+    };
+    static constexpr std::size_t kNoFolder = static_cast<std::size_t>(-1);
+    Place Keep(std::string_view text);
     std::string text_;
-    std::vector<std::size_t> ends_;
+    std::vector<Place> folders_;
+    std::vector<Path> paths_;
 };
 
 class DroppedFileList final : public DroppedFiles {
@@ -64,7 +75,7 @@ public:
     DroppedFileList() = default;
     explicit DroppedFileList(std::vector<std::string> paths) : paths_(paths) {}
     int Count() const override { return static_cast<int>(paths_.Count()); }
-    std::string Path(int index) const override { return std::string(paths_.At(static_cast<std::size_t>(index))); }
+    std::string Path(int index) const override { return paths_.At(static_cast<std::size_t>(index)); }
     void Replace(std::vector<std::string> paths) { paths_ = PathTexts(paths); }
     void Replace(PathTexts paths) { paths_ = std::move(paths); }
 

@@ -10,8 +10,12 @@
 namespace quillmark {
 namespace {
 
-const std::vector<std::string> kPaths{"/music/a.mp3", "", "/music/b.mp3", std::string("/zero\0byte", 10),
-                                      "/" + std::string(70000, 'x'), "", "c"};
+// Folders in runs and between them (one of the same length as another), names without a folder,
+// Windows' separator, a path that is a folder alone.
+const std::vector<std::string> kPaths{"/music/a.mp3", "", "/music/b.mp3", "/music/c.mp3", "/other/d.mp3",
+                                      std::string("/zero\0byte", 10), "/music/sub/e.mp3",
+                                      "/" + std::string(70000, 'x'), "", "c", "C:\\music\\f.mp3",
+                                      "C:\\music/g.mp3", "/music/", "/music/h.mp3"};
 
 TEST(PathTextsTest, EachPathComesBackAsGivenHoweverTheListWasMade)
 {

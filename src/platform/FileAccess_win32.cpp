@@ -155,7 +155,7 @@ File::~File()
     }
 }
 
-// Asked of the open handle: Wine set the access time at the open, Windows may set it at a read.
+// Asked of the open handle: a read may move the access time (Wine: the Unix read's, Windows its own).
 // Where it can no longer be set, the file keeps the moved time, as any reader's file would.
 void File::RestoreAccessTime() noexcept
 {
@@ -281,7 +281,7 @@ void File::FlushData()
     Flush();
 }
 
-// The ticks are those GetFileAttributesExW gave, counted from 1601: a time before 1970 is as
+// The ticks are those the open asked of its handle, counted from 1601: a time before 1970 is as
 // positive as any other, and goes back bit for bit.
 void File::SetTimes(const FileTimestamps& times)
 {

@@ -28,8 +28,10 @@ folder=$work/$(printf 'm%.0s' $(seq 1 $(( 88 - ${#work} - 1 ))))
 mkdir -p "$folder"
 head -c 1000 /dev/urandom > "$work/song"
 peak() {  # the largest resident memory in KiB and the seconds, of one run
-  /usr/bin/time -f '%M %e' -o "$work/kib" "$build/quillmark-cli" "$@" >/dev/null
-  cat "$work/kib"
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$work/kib" "$build/quillmark-cli" "$@" >/dev/null
+  local end=$EPOCHREALTIME
+  echo "$(cat "$work/kib") $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')"
 }
 # The folder grows from one size to the next; each strip leaves every file tagless again.
 made=0

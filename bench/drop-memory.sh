@@ -2,20 +2,36 @@
 # SPDX-License-Identifier: MIT
 # The memory the window's parse of a drop of N files (default 100,000) adds at its peak, measured
 # in one process on a uri-list of N existing empty files under a folder whose path is 84
-# characters long, as a file manager offers it. Needs the Linux build (build/ or
-# $QUILLMARK_BUILD_DIR) and Qt's development files.
-#   bash bench/drop-memory.sh [N]
+# characters long, as a file manager offers it (its bytes as they came). With --window, the whole
+# drop instead: the Qt window (offscreen) parses the list and tags the N files (of 1000 bytes
+# each), and its largest resident memory is given beside its memory at rest. Needs the Linux
+# build (build/ or $QUILLMARK_BUILD_DIR) and Qt's development files.
+#   bash bench/drop-memory.sh [--window] [N]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${QUILLMARK_BUILD_DIR:-$root/build}
+window=
+if [ "${1:-}" = --window ]; then window=1; shift; fi
 count=${1:-100000}
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmark-drop-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 folder=$work/$(printf 'm%.0s' $(seq 1 $(( 84 - ${#work} - 1 ))))
 mkdir -p "$folder"
-(cd "$folder" && seq 0 $(( count - 1 )) | sed 's/$/.mp3/' | xargs touch)
-g++ -std=c++20 -O2 -fPIC -I"$root/src" $(pkg-config --cflags Qt6Core) "$here/drop-urls.cpp" "$root/src/ui/DropUrls.cpp" \
-  -o "$work/drop-urls" "$build/src/platform/libquillmark_platform.a" "$build/src/text/libquillmark_text.a" \
-  $(pkg-config --libs Qt6Core)
-"$work/drop-urls" "$folder" "$count"
+libs="$build/src/platform/libquillmark_platform.a $build/src/text/libquillmark_text.a"
+if [ -z "$window" ]; then
+  (cd "$folder" && seq 0 $(( count - 1 )) | sed 's/$/.mp3/' | xargs touch)
+  g++ -std=c++20 -O2 -fPIC -I"$root/src" $(pkg-config --cflags Qt6Core) "$here/drop-urls.cpp" "$root/src/ui/DropUrls.cpp" \
+    "$root/src/processing/JobInterfaces.cpp" -o "$work/drop-urls" $libs $(pkg-config --libs Qt6Core)
+  "$work/drop-urls" "$folder" "$count"
+  exit
+fi
+head -c 1000 /dev/urandom >"$work/song"
+# tee writes a thousand copies a process.
+(cd "$folder" && seq 0 $(( count - 1 )) | awk '{ printf "%d.mp3\n", $1 }' | xargs -n 1000 sh -c 'tee "$@" <../song >/dev/null' sh)
+g++ -std=c++20 -O2 -fPIC -I"$root/src" -I"$build/generated" $(pkg-config --cflags Qt6Widgets) "$here/window-drop.cpp" \
+  -o "$work/window-drop" "$build/src/ui/libquillmark_ui.a" "$build"/src/ui/CMakeFiles/quillmark_ui_resources_1.dir/.rcc/*.o \
+  "$build/src/window/libquillmark_window.a" "$build/src/processing/libquillmark_processing.a" \
+  "$build/src/tagstore/libquillmark_tagstore.a" "$build/src/codecs/libquillmark_codecs.a" \
+  "$build/src/translit/libquillmark_translit.a" $libs $(pkg-config --libs Qt6Widgets Qt6Svg xcb)
+(cd "$work" && XDG_RUNTIME_DIR="$work" ./window-drop "$folder" "$count" "$work/quillmark.ini")

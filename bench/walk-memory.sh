@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 # The largest resident memory of quillmark-cli over batches of files found by its own walk
 # (--recursive) under a folder whose path is 88 characters long: tag, then strip, each as one
-# process, at 1,000 and 100,000 files and at each --files N given (1000000 for a million), then
-# what each file added between two sizes, which is flat when the memory grows with the names
-# alone. The files are small (one tagless byte pattern each), so what is measured is the batch,
-# not the audio. Needs the Linux build (build/ or $QUILLMARK_BUILD_DIR).
+# process, at 1,000 and 100,000 files and at each --files N given (1000000 for a million), the
+# time a file of each run, then what each file added to the memory between two sizes, which is
+# flat when the memory grows with the names alone. The files are small (one tagless byte pattern
+# each), so what is measured is the batch, not the audio. Needs the Linux build (build/ or
+# $QUILLMARK_BUILD_DIR).
 #   bash bench/walk-memory.sh [--files N]...
 #   bash bench/walk-memory.sh N              N files alone
 set -euo pipefail
@@ -26,9 +27,11 @@ trap 'rm -rf "$work"' EXIT
 folder=$work/$(printf 'm%.0s' $(seq 1 $(( 88 - ${#work} - 1 ))))
 mkdir -p "$folder"
 head -c 1000 /dev/urandom > "$work/song"
-peak() {
+peak() {  # the largest resident memory in KiB and the seconds, of one run
+  local start=$EPOCHREALTIME
   /usr/bin/time -f '%M' -o "$work/kib" "$build/quillmark-cli" "$@" >/dev/null
-  cat "$work/kib"
+  local end=$EPOCHREALTIME
+  echo "$(cat "$work/kib") $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')"
 }
 # The folder grows from one size to the next; each strip leaves every file tagless again.
 made=0
@@ -41,17 +44,18 @@ for count in "${sizes[@]}"; do
   rows+=("$count $(peak tag --recursive --artist Benchmark "$folder") $(peak strip --recursive "$folder")")
 done
 printf 'files under a folder of %s characters; largest resident memory of quillmark-cli\n' "${#folder}"
-printf '%10s %14s %14s\n' files "tag KiB" "strip KiB"
+printf '%10s %14s %14s %14s %14s\n' files "tag KiB" "strip KiB" "tag us/file" "strip us/file"
 for row in "${rows[@]}"; do
-  read -r count tagged stripped <<<"$row"
-  printf '%10s %14s %14s\n' "$count" "$tagged" "$stripped"
+  read -r count tagged tagSeconds stripped stripSeconds <<<"$row"
+  printf '%10s %14s %14s %14.1f %14.1f\n' "$count" "$tagged" "$stripped" "$(awk -v s="$tagSeconds" -v n="$count" 'BEGIN { print s * 1e6 / n }')" \
+    "$(awk -v s="$stripSeconds" -v n="$count" 'BEGIN { print s * 1e6 / n }')"
 done
 if [ ${#rows[@]} -gt 1 ]; then
   echo "bytes each file added between two sizes"
   printf '%21s %14s %14s\n' files tag strip
   for (( i = 1; i < ${#rows[@]}; ++i )); do
-    read -r a ta sa <<<"${rows[i - 1]}"
-    read -r b tb sb <<<"${rows[i]}"
+    read -r a ta _ sa _ <<<"${rows[i - 1]}"
+    read -r b tb _ sb _ <<<"${rows[i]}"
     awk -v a="$a" -v b="$b" -v ta="$ta" -v tb="$tb" -v sa="$sa" -v sb="$sb" \
       'BEGIN { printf "%21s %14.0f %14.0f\n", a " to " b, (tb - ta) * 1024 / (b - a), (sb - sa) * 1024 / (b - a) }'
   done

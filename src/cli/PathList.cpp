@@ -6,24 +6,57 @@
 
 namespace quillmark::cli {
 
-void PathList::Add(std::string_view path, const std::shared_ptr<const WalkRoot>& walked)
+PathList::Place PathList::Keep(std::string_view text)
 {
-    if (blocks_.empty() || blocks_.back().size() + path.size() > blocks_.back().capacity()) {
+    if (blocks_.empty() || blocks_.back().size() + text.size() > blocks_.back().capacity()) {
         blocks_.emplace_back();
-        blocks_.back().reserve(std::max(kBlockBytes, path.size()));
+        blocks_.back().reserve(std::max(kBlockBytes, text.size()));
     }
     std::string& block = blocks_.back();
-    places_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.size()),
-                       static_cast<std::uint32_t>(path.size())});
-    block.append(path);
-    if (runs_.empty() || runs_.back().walked != walked)
-        runs_.push_back({places_.size() - 1, walked});
+    const Place place{static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.size()),
+                      static_cast<std::uint32_t>(text.size())};
+    block.append(text);
+    return place;
 }
 
-std::string_view PathList::At(std::size_t index) const
+std::string_view PathList::Text(const Place& place) const
 {
-    const Place& place = places_.at(index);
     return std::string_view(blocks_[place.block]).substr(place.offset, place.length);
+}
+
+void PathList::Add(std::string_view path, const std::shared_ptr<const WalkRoot>& walked)
+{
+    // Split after the last separator ("\" too, which Windows paths may hold; on Linux it only
+    // makes a folder text shorter, and the two parts still join to the path as given).
+    const std::size_t separator = path.find_last_of("/\\");
+    std::uint32_t folder = kNoFolder;
+    std::string_view name = path;
+    if (separator != std::string_view::npos) {
+        const std::string_view folderText = path.substr(0, separator + 1);
+        name = path.substr(separator + 1);
+        if (!folders_.empty() && Text(folders_.back()) == folderText) {
+            folder = static_cast<std::uint32_t>(folders_.size() - 1);
+        } else {
+            folders_.push_back(Keep(folderText));
+            folder = static_cast<std::uint32_t>(folders_.size() - 1);
+        }
+    }
+    paths_.push_back({folder, Keep(name)});
+    if (runs_.empty() || runs_.back().walked != walked)
+        runs_.push_back({paths_.size() - 1, walked});
+}
+
+std::string PathList::At(std::size_t index) const
+{
+    const Path& path = paths_.at(index);
+    std::string text;
+    const std::string_view name = Text(path.name);
+    if (path.folder == kNoFolder)
+        return std::string(name);
+    const std::string_view folder = Text(folders_[path.folder]);
+    text.reserve(folder.size() + name.size());
+    text.append(folder).append(name);
+    return text;
 }
 
 const WalkRoot* PathList::WalkedFrom(std::size_t index) const

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -128,6 +129,32 @@ std::string RenameRefusal(const std::string&, const std::string& newName)
 
 namespace {
 
+// The cluster size of the disk that holds the folder, asked of the disk's root once for each
+// folder in a row (a batch's files are mostly in a few): two more calls that name a path, each a
+// round trip to the Wine server, where it is the same answer for every file of the folder.
+std::mutex gClusterLock;
+std::wstring gClusterFolder;
+std::int64_t gClusterBytes = 0;
+
+bool ClusterBytesOf(const std::wstring& folder, std::int64_t& clusterBytes)
+{
+    const std::lock_guard<std::mutex> hold(gClusterLock);
+    if (folder != gClusterFolder) {
+        wchar_t root[MAX_PATH + 1] = {};
+        DWORD sectorsPerCluster = 0;
+        DWORD bytesPerSector = 0;
+        DWORD freeClusters = 0;
+        DWORD clusters = 0;
+        if (!::GetVolumePathNameW(folder.c_str(), root, MAX_PATH) ||
+            !::GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+            return false;
+        gClusterFolder = folder;
+        gClusterBytes = static_cast<std::int64_t>(sectorsPerCluster) * bytesPerSector;
+    }
+    clusterBytes = gClusterBytes;
+    return true;
+}
+
 // SpaceRefusal's rule, once the file's size and allocation are known: the free bytes asked of the
 // file's own folder, which any folder of the disk answers for (a disk mounted in a folder
 // included); the cluster size only of the disk's root.
@@ -138,16 +165,10 @@ SpaceAnswer SpaceOnDisk(const std::wstring& systemPath, const FILE_STANDARD_INFO
     ULARGE_INTEGER available{};
     if (folder.empty() || !::GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
         return {};
-    wchar_t root[MAX_PATH + 1] = {};
-    DWORD sectorsPerCluster = 0;
-    DWORD bytesPerSector = 0;
-    DWORD freeClusters = 0;
-    DWORD clusters = 0;
-    if (!::GetVolumePathNameW(folder.c_str(), root, MAX_PATH) ||
-        !::GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+    std::int64_t clusterBytes = 0;
+    if (!ClusterBytesOf(folder, clusterBytes))
         return {};
-    const FileAllocation file{info.EndOfFile.QuadPart, info.AllocationSize.QuadPart,
-                              static_cast<std::int64_t>(sectorsPerCluster) * bytesPerSector};
+    const FileAllocation file{info.EndOfFile.QuadPart, info.AllocationSize.QuadPart, clusterBytes};
     const std::uint64_t freeBytes = available.QuadPart > takenBefore ? available.QuadPart - takenBefore : 0;
     const std::uint64_t needed = NewBlockBytes(file, bytes);
     if (!AppendNeedsMoreSpace(file, bytes, freeBytes))

@@ -147,6 +147,9 @@ private:
     // access time back where it moved.
     bool accessTimeToRestore_ = false;
     void RestoreAccessTime() noexcept;
+    // The file's final path, where the walk's check at the open asked for it: Identity asks no
+    // more for it then.
+    std::wstring finalPath_;
 #endif
 };
 

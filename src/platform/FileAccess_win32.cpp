@@ -52,15 +52,21 @@ std::int64_t Ticks(const FILETIME& time)
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
 
-// The file at the path must be a file, not a folder: CreateFileW would open neither for a folder,
-// but answers "access denied", which says the wrong thing. The same query gives the file's times
-// as they are before the open: Wine's open sets the access time.
-void RequireNoFolder(const std::wstring& systemPath, const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data)
+// Why the open of the path failed, where the system's own answer says the wrong thing: CreateFileW
+// opens no folder and refuses a read-only file to be written, both as "access denied". Asked only
+// after the open failed, so that an open that succeeds costs no look at the path before it.
+IoError OpenFailure(const std::wstring& systemPath, const std::string& path, bool forWriting)
 {
-    if (!::GetFileAttributesExW(systemPath.c_str(), GetFileExInfoStandard, &data))
-        throw win32::LastError("open", path);
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        throw IoError("open", path, 0, "not a regular file");
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED) {
+        const DWORD attributes = ::GetFileAttributesW(systemPath.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return IoError("open", path, 0, "not a regular file");
+        if (attributes != INVALID_FILE_ATTRIBUTES && forWriting && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+            return IoError("open", path, ERROR_ACCESS_DENIED, "the file is read-only");
+    }
+    ::SetLastError(error);
+    return win32::LastError("open", path);
 }
 
 } // namespace
@@ -68,26 +74,29 @@ void RequireNoFolder(const std::wstring& systemPath, const std::string& path, WI
 File File::OpenRegularFile(const std::string& path, bool forWriting, AccessTime access, const WalkRoot* walked)
 {
     const std::wstring systemPath = SystemPath(path);
-    WIN32_FILE_ATTRIBUTE_DATA data {};
-    RequireNoFolder(systemPath, path, data);
-    // Windows refuses a read-only file to everybody; Wine lets root open it, so it is asked first.
-    if (forWriting && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
-        throw IoError("open", path, ERROR_ACCESS_DENIED, "the file is read-only");
     const HANDLE handle = ::CreateFileW(systemPath.c_str(), forWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        throw win32::LastError("open", path);
+        throw OpenFailure(systemPath, path, forWriting);
     File file(handle, path);
+    // The attributes and times from the open handle: the open sets no time of its own (a read
+    // moves the access time), so they are the file's times before it was opened.
+    FILE_BASIC_INFO basic {};
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        throw win32::LastError("open", path);
+    // Windows refuses a read-only file to everybody; Wine lets root open it.
+    if (forWriting && (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
+        throw IoError("open", path, ERROR_ACCESS_DENIED, "the file is read-only");
     // Wine shows a Unix link to a file as a plain file, and opens its target: only the final path
     // of what was opened tells.
-    if (walked != nullptr && !walked->Holds(handle, path))
+    if (walked != nullptr && !walked->Holds(handle, path, &file.finalPath_))
         throw LinkNotFollowed("open", path, 0);
-    if (::GetFileType(handle) != FILE_TYPE_DISK)
+    if (::GetFileType(handle) != FILE_TYPE_DISK || (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         throw IoError("open", path, 0, "not a regular file");
     file.sizeWhenOpened_ = file.Size();
-    file.timesWhenOpened_ = {Ticks(data.ftLastAccessTime), Ticks(data.ftLastWriteTime)};
-    file.attributesWhenOpened_ = data.dwFileAttributes;
+    file.timesWhenOpened_ = {basic.LastAccessTime.QuadPart, basic.LastWriteTime.QuadPart};
+    file.attributesWhenOpened_ = basic.FileAttributes;
     file.accessTimeToRestore_ = access == AccessTime::Kept;
     return file;
 }
@@ -106,7 +115,7 @@ File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, kClosed)), path_(std::move(other.path_)), sizeWhenOpened_(other.sizeWhenOpened_),
       allocatedWhenOpened_(other.allocatedWhenOpened_), attributesWhenOpened_(other.attributesWhenOpened_),
       timesWhenOpened_(other.timesWhenOpened_), position_(other.position_), positionMoved_(other.positionMoved_),
-      accessTimeToRestore_(std::exchange(other.accessTimeToRestore_, false))
+      accessTimeToRestore_(std::exchange(other.accessTimeToRestore_, false)), finalPath_(std::move(other.finalPath_))
 {
 }
 
@@ -126,6 +135,7 @@ File& File::operator=(File&& other) noexcept
         position_ = other.position_;
         positionMoved_ = other.positionMoved_;
         accessTimeToRestore_ = std::exchange(other.accessTimeToRestore_, false);
+        finalPath_ = std::move(other.finalPath_);
     }
     return *this;
 }
@@ -133,7 +143,7 @@ File& File::operator=(File&& other) noexcept
 std::optional<FileIdentity> File::Identity() const
 {
     bool known = false;
-    const FileIdentity identity = win32::IdentityOfHandle(AsHandle(fd_), known);
+    const FileIdentity identity = win32::IdentityOfHandle(AsHandle(fd_), known, &finalPath_);
     if (!known)
         return std::nullopt;
     return identity;
@@ -147,7 +157,7 @@ File::~File()
     }
 }
 
-// Asked of the open handle: Wine set the access time at the open, Windows may set it at a read.
+// Asked of the open handle: a read may move the access time (Wine: the Unix read's, Windows its own).
 // Where it can no longer be set, the file keeps the moved time, as any reader's file would.
 void File::RestoreAccessTime() noexcept
 {
@@ -301,7 +311,7 @@ void File::FlushData()
     Flush();
 }
 
-// The ticks are those GetFileAttributesExW gave, counted from 1601: a time before 1970 is as
+// The ticks are those the open asked of its handle, counted from 1601: a time before 1970 is as
 // positive as any other, and goes back bit for bit.
 void File::SetTimes(const FileTimestamps& times)
 {

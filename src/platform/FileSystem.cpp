@@ -95,6 +95,11 @@ void SyncDirectoryOf(const std::string& path)
     }
 }
 
+bool SetCurrentFolder(const std::string& folder)
+{
+    return ::chdir(folder.c_str()) == 0;
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat info {};

@@ -49,6 +49,12 @@ void SyncDirectoryOf(const std::string& path);
 
 bool FileExists(const std::string& path);  // anything at the path, a dangling link included
 
+// Makes folder the program's current folder. The one way the program (and its tests) change it:
+// on Windows the platform layer reads the current folder once and makes every relative path
+// absolute against what it read, where asking the system each time cost a call a conversion,
+// and only a change made here tells it to read the folder again.
+bool SetCurrentFolder(const std::string& folder);
+
 // What tells one file from another, and what it is made of. The
 // numbers are the system's own and mean nothing beyond comparing them.
 struct FileIdentity {

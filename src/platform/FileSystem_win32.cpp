@@ -5,6 +5,8 @@
 #include "text/Paths.h"
 
 #include <cerrno>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace quillmark {
@@ -85,11 +87,98 @@ int ErrnoOf(DWORD error)
 
 namespace win32 {
 
-FileIdentity IdentityOfHandle(HANDLE handle, bool& known)
+namespace {
+
+// The file's number on its volume (FileInternalInformation), from the file's own status. ntdll has
+// the call on every Windows; it is looked up, so that the programs import nothing from ntdll.
+bool FileNumberOf(HANDLE handle, std::uint64_t& number)
 {
+    struct IoStatus {
+        LONG_PTR status;
+        ULONG_PTR information;
+    };
+    using Query = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    constexpr int kFileInternalInformation = 6;
+    static const Query query = [] {
+        const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        return ntdll == nullptr ? nullptr
+                                : reinterpret_cast<Query>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQueryInformationFile")));
+    }();
+    LARGE_INTEGER index {};
+    IoStatus status {};
+    if (query == nullptr || query(handle, &status, &index, sizeof index, kFileInternalInformation) < 0)
+        return false;
+    number = static_cast<std::uint64_t>(index.QuadPart);
+    return true;
+}
+
+// The serial number of the volume that holds the open file, asked of the system once for each
+// folder its files are in (the folder of the file's final path, links resolved: every file of a
+// folder is on the folder's volume). Under Wine every question about a volume goes to its mount
+// manager, another process, at a dozen server round trips: asked for every file, it was the
+// largest part of a small file's tag.
+std::mutex gVolumeLock;
+std::wstring gVolumeFolder;  // the last folder asked about, and its volume's serial number
+DWORD gVolumeSerial = 0;
+
+bool VolumeSerialOf(HANDLE handle, DWORD& serial, const std::wstring* finalPath)
+{
+    std::wstring path;
+    if (finalPath != nullptr && !finalPath->empty()) {
+        path = *finalPath;
+    } else {
+        path.assign(MAX_PATH, L'\0');
+        const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0 || length >= path.size())
+            return false;  // Wine tells no final path past MAX_PATH
+        path.resize(length);
+    }
+    const std::size_t separator = path.find_last_of(L'\\');
+    if (separator == std::wstring::npos)
+        return false;
+    path.resize(separator + 1);
+    const std::lock_guard<std::mutex> hold(gVolumeLock);
+    if (path != gVolumeFolder) {
+        // Asked of this file, as every file's was before: GetVolumeInformationW on the volume's
+        // root would tell the same number, but Wine complains on the error output there where
+        // the user may not read the disk's device.
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (!::GetFileInformationByHandle(handle, &info))
+            return false;
+        gVolumeFolder = path;
+        gVolumeSerial = info.dwVolumeSerialNumber;
+    }
+    serial = gVolumeSerial;
+    return true;
+}
+
+} // namespace
+
+FileIdentity IdentityOfHandle(HANDLE handle, bool& known, const std::wstring* finalPath)
+{
+    FileIdentity identity;
+    // Asked of the file's own status, three questions where GetFileInformationByHandle asks the
+    // volume's serial number of the system each time (see VolumeSerialOf), which it still answers
+    // where a final path cannot be told.
+    FILE_STANDARD_INFO standard {};
+    FILE_BASIC_INFO basic {};
+    std::uint64_t number = 0;
+    DWORD serial = 0;
+    if (::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+        ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) && FileNumberOf(handle, number) &&
+        VolumeSerialOf(handle, serial, finalPath)) {
+        known = true;
+        identity.device = serial;
+        identity.number = number;
+        identity.links = standard.NumberOfLinks;
+        identity.mode = (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+        identity.size = standard.EndOfFile.QuadPart;
+        identity.modified = basic.LastWriteTime.QuadPart * 100;
+        return identity;
+    }
     BY_HANDLE_FILE_INFORMATION info {};
     known = ::GetFileInformationByHandle(handle, &info) != 0;
-    FileIdentity identity;
     if (!known)
         return identity;
     identity.device = info.dwVolumeSerialNumber;
@@ -106,6 +195,11 @@ FileIdentity IdentityOfHandle(HANDLE handle, bool& known)
 }
 
 } // namespace win32
+
+bool SetCurrentFolder(const std::string& folder)
+{
+    return win32::ChangeCurrentFolder(folder);
+}
 
 bool RenameNoReplace(const std::string& from, const std::string& to, int* errorNumber)
 {

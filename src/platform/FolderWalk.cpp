@@ -27,7 +27,7 @@ EntryKind KindOfMode(mode_t mode)
 // without following a link at its last step (but for the top folder, which the user named): one
 // that was swapped in for a listed folder since is not listed. The kind is the entry's own
 // (lstat's); a link is looked through only to tell whether it leads to a folder.
-std::vector<FolderEntry> ListFolder(const std::string& folder, bool top)
+FolderEntries ListFolder(const std::string& folder, bool top)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
     if (fd < 0)
@@ -38,7 +38,7 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, bool top)
         ::close(fd);
         throw IoError("list", folder, error);
     }
-    std::vector<FolderEntry> entries;
+    FolderEntries entries;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(listing);
@@ -67,7 +67,7 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, bool top)
             if (::fstatat(fd, entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode))
                 kind = EntryKind::FolderLink;
         }
-        entries.push_back({std::string(name), kind});
+        entries.Add(name, kind);
     }
     const int error = errno;
     ::closedir(listing);

@@ -15,7 +15,7 @@ namespace {
 // back as it is on the disk. A reparse point is a link here, whatever it leads to. The top folder
 // needs nothing of its own: listing through a reparse point the user named follows it, and the
 // walk never lists one it meets inside.
-std::vector<FolderEntry> ListFolder(const std::string& folder, bool /*top*/)
+FolderEntries ListFolder(const std::string& folder, bool /*top*/)
 {
     std::wstring pattern = win32::SystemPath(folder);
     if (!pattern.empty() && pattern.back() != L'\\')
@@ -28,22 +28,22 @@ std::vector<FolderEntry> ListFolder(const std::string& folder, bool /*top*/)
             return {};  // an empty root folder: not even "." to list
         throw win32::LastError("list", folder);
     }
-    std::vector<FolderEntry> entries;
+    FolderEntries entries;
     do {
         const std::wstring_view name(found.cFileName);
         if (name == L"." || name == L"..")
             continue;
         const DWORD attributes = found.dwFileAttributes;
-        FolderEntry entry{win32::Utf8(found.cFileName), EntryKind::Regular};
+        EntryKind kind = EntryKind::Regular;
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             // A junction or a folder link carries the folder attribute.
-            entry.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::FolderLink : EntryKind::Link;
+            kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::FolderLink : EntryKind::Link;
         } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            entry.kind = EntryKind::Folder;
+            kind = EntryKind::Folder;
         } else if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-            entry.kind = EntryKind::Other;
+            kind = EntryKind::Other;
         }
-        entries.push_back(std::move(entry));
+        entries.Add(win32::Utf8(found.cFileName), kind);
     } while (::FindNextFileW(search, &found));
     const DWORD error = ::GetLastError();
     ::FindClose(search);

@@ -22,8 +22,10 @@ public:
     const std::string& folder() const noexcept { return folder_; }
 
 #ifdef _WIN32
-    // Whether the file open under handle is the one that path names inside the tree.
-    bool Holds(void* handle, const std::string& path) const;
+    // Whether the file open under handle is the one that path names inside the tree. finalPath,
+    // where given, receives the open file's final path where the check asked the system for it
+    // (empty where it did not), so that the caller need not ask again.
+    bool Holds(void* handle, const std::string& path, std::wstring* finalPath = nullptr) const;
 #endif
 
 private:

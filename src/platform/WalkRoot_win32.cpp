@@ -75,8 +75,10 @@ WalkRoot::WalkRoot(std::string folder) : folder_(std::move(folder))
 // Where the system tells no final path, of the root or of the file (Wine: a path longer than
 // MAX_PATH), nothing can be compared, and the file is taken as the tree's: such paths are opened
 // as they were before this check.
-bool WalkRoot::Holds(void* handle, const std::string& path) const
+bool WalkRoot::Holds(void* handle, const std::string& path, std::wstring* finalPath) const
 {
+    if (finalPath != nullptr)
+        finalPath->clear();
     if (finalPath_.empty())
         return true;
     if (path.size() < folder_.size())
@@ -86,7 +88,10 @@ bool WalkRoot::Holds(void* handle, const std::string& path) const
     std::replace(rest.begin(), rest.end(), L'/', L'\\');
     rest.erase(0, rest.find_first_not_of(L'\\'));
     const std::wstring expected = WithoutTrailingDots(finalPath_ + L"\\" + rest);
-    const std::wstring opened = WithoutTrailingDots(FinalPathOf(static_cast<HANDLE>(handle)));
+    const std::wstring told = FinalPathOf(static_cast<HANDLE>(handle));
+    if (finalPath != nullptr)
+        *finalPath = told;
+    const std::wstring opened = WithoutTrailingDots(told);
     if (opened.empty())
         return true;
     // Names compared as the system compares them: case folded, ordinal.

@@ -30,6 +30,10 @@ std::string Utf8(const wchar_t* wide);
 // in the "\\?\" or "\\.\" form is taken as it stands. Messages keep the path the user gave.
 std::wstring SystemPath(const std::string& path);
 
+// Makes the folder the current folder, and the one SystemPath makes relative paths absolute
+// against: SystemPath reads the current folder once, not at every conversion.
+bool ChangeCurrentFolder(const std::string& folder);
+
 // The system's text for a Windows error code, without its line end.
 std::string ErrorText(DWORD code);
 
@@ -42,7 +46,9 @@ bool HasReadOnlyAttribute(const std::wstring& systemPath);
 
 // What GetFileInformationByHandle tells of the file open as handle (FileSystem_win32.cpp): volume
 // serial, file index and link count, size and last write; known is false when it cannot be asked.
-FileIdentity IdentityOfHandle(HANDLE handle, bool& known);
+// finalPath: the file's final path (GetFinalPathNameByHandleW, FILE_NAME_NORMALIZED and
+// VOLUME_NAME_DOS) where the caller has it already; else it is asked here.
+FileIdentity IdentityOfHandle(HANDLE handle, bool& known, const std::wstring* finalPath = nullptr);
 
 // The handle of the copy in progress (CopyInProgress.h), which the Ctrl-C handler closes before it
 // deletes the copy: Windows deletes no file that is open without delete sharing. Null for none.

@@ -4,6 +4,7 @@
 #include "text/TextCodec.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace quillmark::win32 {
@@ -89,12 +90,29 @@ bool ExactRoot(std::wstring_view path, std::wstring& root, std::size_t& restStar
     return false;
 }
 
-std::wstring CurrentFolder()
+std::wstring ReadCurrentFolder()
 {
     const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
     std::vector<wchar_t> buffer(needed + 1);
     const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
     return std::wstring(buffer.data(), length < buffer.size() ? length : 0);
+}
+
+// The current folder as read at the first conversion that needs it, or after the last change
+// ChangeCurrentFolder made; a window's job and the command line convert from one thread at a
+// time, but the lock costs nothing beside a path's conversion.
+std::mutex gCurrentFolderLock;
+std::wstring gCurrentFolder;
+bool gCurrentFolderRead = false;
+
+std::wstring CurrentFolder()
+{
+    const std::lock_guard<std::mutex> hold(gCurrentFolderLock);
+    if (!gCurrentFolderRead) {
+        gCurrentFolder = ReadCurrentFolder();
+        gCurrentFolderRead = true;
+    }
+    return gCurrentFolder;
 }
 
 // The current folder of a drive, as "C:" alone names it: the one call of the system's own path
@@ -150,6 +168,18 @@ std::wstring SystemPath(const std::string& path)
     if (!ExactRoot(absolute, root, restStart))
         return wide;
     return Folded(root, std::wstring_view(absolute).substr(restStart));
+}
+
+bool ChangeCurrentFolder(const std::string& folder)
+{
+    // SetCurrentDirectoryW takes the folder as the user spells it, not in the "\\?\" form (a
+    // current folder of that form would make every relative name one of it).
+    const std::wstring exact = SystemPath(folder);
+    const std::lock_guard<std::mutex> hold(gCurrentFolderLock);
+    const bool changed = ::SetCurrentDirectoryW(WithoutPrefix(exact).c_str()) != 0;
+    // Read again at the next conversion, also after a failure (which may have changed nothing).
+    gCurrentFolderRead = false;
+    return changed;
 }
 
 bool HasReadOnlyAttribute(const std::wstring& systemPath)

@@ -4,7 +4,9 @@
 // message box. The window implements them; tests and other front ends pass their own.
 #include "platform/WalkRoot.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,16 +41,46 @@ public:
     virtual const WalkRoot* WalkedFrom(int /*index*/) const { return nullptr; }
 };
 
+// Paths kept in one text, each folder once for the run of paths in it and each name once: a drop
+// of 100,000 files of one folder costs little more than their names, where a string each would
+// cost the whole path and some 40 bytes more (and a vector of them as much again while it grows).
+class PathTexts {
+public:
+    PathTexts() = default;
+    explicit PathTexts(const std::vector<std::string>& paths);
+    // Room for count paths of bytes in all, made once: the text is filled without moving.
+    void Reserve(std::size_t bytes, std::size_t count);
+    void Add(std::string_view path);
+    std::size_t Count() const noexcept { return paths_.size(); }
+    std::string At(std::size_t index) const;  // the path as it was added, byte for byte
+
+private:
+    struct Place {
+        std::size_t start;
+        std::size_t length;
+    };
+    struct Path {
+        std::size_t folder;  // the index in folders_ of the text up to the last "/" or "\"
+        Place name;
+    };
+    static constexpr std::size_t kNoFolder = static_cast<std::size_t>(-1);
+    Place Keep(std::string_view text);
+    std::string text_;
+    std::vector<Place> folders_;
+    std::vector<Path> paths_;
+};
+
 class DroppedFileList final : public DroppedFiles {
 public:
     DroppedFileList() = default;
-    explicit DroppedFileList(std::vector<std::string> paths) : paths_(std::move(paths)) {}
-    int Count() const override { return static_cast<int>(paths_.size()); }
-    std::string Path(int index) const override { return paths_.at(static_cast<std::size_t>(index)); }
-    void Replace(std::vector<std::string> paths) { paths_ = std::move(paths); }
+    explicit DroppedFileList(std::vector<std::string> paths) : paths_(paths) {}
+    int Count() const override { return static_cast<int>(paths_.Count()); }
+    std::string Path(int index) const override { return paths_.At(static_cast<std::size_t>(index)); }
+    void Replace(std::vector<std::string> paths) { paths_ = PathTexts(paths); }
+    void Replace(PathTexts paths) { paths_ = std::move(paths); }
 
 private:
-    std::vector<std::string> paths_;
+    PathTexts paths_;
 };
 
 // How much of a file's work was done before the step that failed. A file done in part counts

@@ -90,7 +90,9 @@ DroppedUrls DroppedUrlsOf(const QMimeData& data)
     // lines are read where they stand, not split into a list of copies: a drop of 100,000 files
     // brings a list of several megabytes.
     const QByteArray list = data.data(QStringLiteral("text/uri-list"));
-    result.paths.reserve(static_cast<std::size_t>(list.count('\n')) + 1);
+    // A path is never longer than its URL ("file://" and each escape's two digits go), so the
+    // list's size is room enough for every path it holds: their text never moves as it fills.
+    result.paths.Reserve(static_cast<std::size_t>(list.size()), static_cast<std::size_t>(list.count('\n')) + 1);
     for (qsizetype start = 0; start < list.size();) {
         qsizetype end = list.indexOf('\n', start);
         if (end < 0)
@@ -103,7 +105,7 @@ DroppedUrls DroppedUrlsOf(const QMimeData& data)
         if (line.trimmed().isEmpty() || line.startsWith('#'))
             continue;
         if (std::optional<std::string> path = LocalPathOfUrl(line, host))
-            result.paths.push_back(std::move(*path));
+            result.paths.Add(*path);
         else
             result.refused.push_back(line.toStdString());
     }

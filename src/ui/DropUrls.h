@@ -3,6 +3,8 @@
 // The paths of a file drop, from the URL list that the file manager offers (text/uri-list).
 // Only a URL that decodes to exactly one existing local path is taken; every other item is
 // refused, so that a drop can never reach a file other than the one that was dropped.
+#include "processing/JobInterfaces.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -15,7 +17,7 @@ class QMimeData;
 namespace quillmark {
 
 struct DroppedUrls {
-    std::vector<std::string> paths;    // host bytes of each path, in the order of the list
+    PathTexts paths;                   // host bytes of each path, in the order of the list
     std::vector<std::string> refused;  // each refused item as it was offered (UTF-8)
 };
 

@@ -530,7 +530,7 @@ bool MainWindow::HandleDrag(QEvent* event)
         // The job and its boxes run once the file manager has been told the drop is done, so that a
         // modal box never holds the drag open. The window is neither raised nor activated.
         QTimer::singleShot(0, this, [this, dropped = std::move(dropped)]() mutable {
-            model_.DropFiles(std::move(dropped.paths), std::move(dropped.refused));
+            model_.DropPaths(std::move(dropped.paths), std::move(dropped.refused));
         });
     }
     return true;

@@ -434,7 +434,7 @@ void MainWindow::OnNotify(const NMHDR& header)
 // shell item without a file behind it) is handed on as refused. The window is not brought to the front.
 void MainWindow::OnDropFiles(HDROP drop)
 {
-    std::vector<std::string> paths;
+    PathTexts paths;  // one text for all of them, not a string each
     std::vector<std::string> refused;
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT index = 0; index < count; ++index) {
@@ -444,13 +444,13 @@ void MainWindow::OnDropFiles(HDROP drop)
         path.resize(copied);
         const std::string hostPath = Utf8FromWide(path);
         if (!path.empty() && FileExists(hostPath))
-            paths.push_back(hostPath);
+            paths.Add(hostPath);
         else
             refused.push_back(hostPath);
     }
     DragFinish(drop);
-    if (!paths.empty() || !refused.empty())
-        model_.DropFiles(std::move(paths), std::move(refused));
+    if (paths.Count() > 0 || !refused.empty())
+        model_.DropPaths(std::move(paths), std::move(refused));
 }
 
 // The innermost listed control under the pointer, found by position from the window down,

@@ -366,6 +366,13 @@ void TfmMain::DropFiles(std::vector<std::string> paths, std::vector<std::string>
     CatcherDropFiles();
 }
 
+void TfmMain::DropPaths(PathTexts paths, std::vector<std::string> refused)
+{
+    DroppedFiles_.Replace(std::move(paths));
+    refused_ = std::move(refused);
+    CatcherDropFiles();
+}
+
 void TfmMain::CatcherDropFiles()
 {
     Guarded([this] {

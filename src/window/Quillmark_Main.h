@@ -57,6 +57,8 @@ public:
     // the dropped items that name no single existing path, as the front end received them (UTF-8);
     // they touch nothing and are named in one error box.
     void DropFiles(std::vector<std::string> paths, std::vector<std::string> refused = {});
+    // The same for paths kept in one text, as the Qt window parses a drop's list.
+    void DropPaths(PathTexts paths, std::vector<std::string> refused);
 
     // The drop routing: the page and two option boxes choose the job for DroppedFiles; then the
     // refused items of the drop are reported.

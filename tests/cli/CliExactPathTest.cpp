@@ -3,6 +3,7 @@
 // Windows' old path rules change (a trailing dot, a device name such as con.mp3) and paths past
 // its 260 characters. On Linux these are ordinary names and paths, and must stay so.
 #include "cli/CliRunner.h"
+#include "platform/FileSystem.h"
 
 #include "platform/HostSystem.h"
 #include "support/FileChecks.h"
@@ -113,16 +114,16 @@ INSTANTIATE_TEST_SUITE_P(Paths, CliExactPathTest, ::testing::Values(
 // The test's current folder for a while; the program started meanwhile inherits it.
 class CurrentFolder {
 public:
-    explicit CurrentFolder(const std::string& folder) : saved_(std::filesystem::current_path())
+    explicit CurrentFolder(const std::string& folder) : saved_(testing::Utf8Path(std::filesystem::current_path()))
     {
-        std::filesystem::current_path(testing::HostPath(folder));
+        EXPECT_TRUE(SetCurrentFolder(folder));
     }
-    ~CurrentFolder() { std::filesystem::current_path(saved_); }
+    ~CurrentFolder() { SetCurrentFolder(saved_); }
     CurrentFolder(const CurrentFolder&) = delete;
     CurrentFolder& operator=(const CurrentFolder&) = delete;
 
 private:
-    std::filesystem::path saved_;
+    std::string saved_;
 };
 
 // A relative folder of 245 characters (past 260 with the current folder before it), one with

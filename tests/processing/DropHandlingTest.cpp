@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "processing/DropHandling.h"
+#include "platform/FileSystem.h"
 
 #include "RecordingFileList.h"
 #include "platform/HostSystem.h"
@@ -35,7 +36,7 @@ const std::string kDirectoryText =
 // The current directory is put back after each test, should the directory test ever change it.
 class DropHandlingTest : public ::testing::Test {
 protected:
-    void TearDown() override { std::filesystem::current_path(start_); }
+    void TearDown() override { SetCurrentFolder(testing::Utf8Path(start_)); }
 
     void Drop(ActivePage page, const TagSettings& settings, std::vector<std::string> paths)
     {

@@ -6,6 +6,7 @@
 // /dev/null, a dangling link, names too long for a temporary or a new name, a dropped file that is
 // deleted or replaced by a folder before the job reaches it.
 #include "processing/DropHandling.h"
+#include "platform/FileSystem.h"
 #include "processing/Quillmark_Processing.h"
 
 #include "RecordingFileList.h"
@@ -373,7 +374,7 @@ struct VanishingCase {
 
 class VanishingFileTest : public ::testing::TestWithParam<VanishingCase> {
 protected:
-    void TearDown() override { std::filesystem::current_path(start_); }
+    void TearDown() override { SetCurrentFolder(testing::Utf8Path(start_)); }
 
     std::filesystem::path start_ = std::filesystem::current_path();
 };

@@ -2,6 +2,7 @@
 // The window model through a recording view: the user's changes are made on the view and then
 // reported (UserChanged), as a front end does; the settings file is a real file in a temporary folder.
 #include "window/Quillmark_Main.h"
+#include "platform/FileSystem.h"
 
 #include "RecordingView.h"
 #include "support/NamedRows.h"
@@ -25,7 +26,7 @@ class WindowModelTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        std::filesystem::current_path(start_);
+        SetCurrentFolder(testing::Utf8Path(start_));
         std::error_code ignored;  // there is one only where the test lost the settings folder
         std::filesystem::remove_all(dir.path() + ".gone", ignored);
     }

@@ -16,6 +16,8 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
   python3
+  # AudioStartTest compares its reading of real MP3 files with mutagen's.
+  python3-mutagen
   acl attr
   # Installing and packaging: icons from the logo, the CLI's man page from its --help, the DEB,
   # and the validators and tools that tests/install/run.sh checks the installed tree with.

@@ -46,6 +46,8 @@ export QUILLMARK_WINE_PROGRAMS=$programs
 # The suites' real MP3 files, from the sources, copied likewise.
 cp -r "$root/tests/codecs/fixtures" "$work/codec-fixtures"
 export QUILLMARK_CODEC_FIXTURES="Z:${work//\//\\}\\codec-fixtures"
+cp -r "$root/tests/tagstore/fixtures" "$work/audio-fixtures"
+export QUILLMARK_AUDIO_FIXTURES="Z:${work//\//\\}\\audio-fixtures"
 # The README, whose exit statuses the help must repeat.
 cp "$root/README.md" "$work/README.md"
 export QUILLMARK_README="Z:${work//\//\\}\\README.md"

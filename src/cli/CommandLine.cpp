@@ -53,7 +53,7 @@ constexpr OptionSpec kOptions[] = {
     {"--recursive", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow},
     {"--any-case", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow},
     {"--preserve-time", Takes::Nothing, kTag | kEdit | kStrip},
-    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kShow},
+    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow},
 };
 
 std::string Quoted(std::string_view text)
@@ -373,7 +373,7 @@ Request ParseCommandLine(const std::vector<std::string>& words)
         CheckTagValues(given, request);
     if (request.command == Command::Edit)
         CheckEditValues(given, request);
-    if (request.json && request.command != Command::Show && !request.dryRun)
+    if (request.json && request.command != Command::Show && request.command != Command::Detect && !request.dryRun)
         throw UsageError(std::string("--json with ") + command->name + " needs --dry-run: it prints the plan");
     if (request.operands.empty())
         throw UsageError(request.command == Command::Translit ? "no names given" : "no files given");

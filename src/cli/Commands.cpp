@@ -4,6 +4,7 @@
 #include "cli/CommandLine.h"
 #include "cli/FileArguments.h"
 #include "cli/Printable.h"
+#include "cli/ShowAudio.h"
 #include "cli/TagView.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
@@ -260,28 +261,34 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
         for (int i = 0; i < files.Count(); ++i) {
             const std::string path = files.Path(i);
             FileEnd end;
+            AudioStart audio;
             bool known = true;
             try {
-                end = ReadFileEnd(path);
+                File file = File::OpenForReading(path);
+                end = ReadFileEnd(file);
+                audio = ReadAudioStart(file, AudioEndOf(end, file.SizeWhenOpened()));
+                file.Close();
             } catch (const IoError& error) {
                 failed.push_back({path, error.reason()});
                 known = false;
             }
             progress.Clear();
             if (known)
-                print(path, end);
+                print(path, end, audio);
         }
     };
     if (!request.json) {
-        eachFile([&](const std::string& path, const FileEnd& end) { console.out << TagAsText(path, end); });
+        eachFile([&](const std::string& path, const FileEnd& end, const AudioStart& audio) {
+            console.out << TagAsText(path, end) << AudioAsText(audio);
+        });
         return;
     }
     // The array is closed also when an error ends the listing, so that what was printed parses.
     console.out << "[";
     int shown = 0;
     try {
-        eachFile([&](const std::string& path, const FileEnd& end) {
-            console.out << (shown++ == 0 ? "\n  " : ",\n  ") << TagAsJson(path, end);
+        eachFile([&](const std::string& path, const FileEnd& end, const AudioStart& audio) {
+            console.out << (shown++ == 0 ? "\n  " : ",\n  ") << TagAsJson(path, end, audio);
         });
     } catch (...) {
         console.out << "\n]\n";
@@ -322,7 +329,7 @@ void RunJob(const Request& request, const TagSettings& settings, const CommandFi
         counts = StripTags(files, box, failed, options);
         break;
     case Command::Detect: {
-        PrintingFileList list(console, progress, files);
+        PrintingFileList list(console, progress, files, request.json);
         // A query writes nothing: a file the user may only read is answered too.
         ListEncoders(files, list, options, &failed, ProbeAccess::ReadOnly);
         break;

@@ -2,6 +2,7 @@
 #include "cli/TagView.h"
 
 #include "cli/Printable.h"
+#include "cli/ShowAudio.h"
 #include "platform/FileAccess.h"
 #include "text/TextCodec.h"
 #include "processing/Genres.h"
@@ -112,8 +113,15 @@ std::string Place(const FileEnd& end, std::size_t index)
 
 FileEnd ReadFileEnd(const std::string& path)
 {
-    FileEnd result;
     File file = File::OpenForReading(path);
+    FileEnd result = ReadFileEnd(file);
+    file.Close();
+    return result;
+}
+
+FileEnd ReadFileEnd(File& file)
+{
+    FileEnd result;
     const std::int64_t size = file.SizeWhenOpened();
     std::int64_t end = size;  // where the part not yet looked at ends
     EndBytes known;
@@ -137,7 +145,6 @@ FileEnd ReadFileEnd(const std::string& path)
         end = block->offset;
         result.others.insert(result.others.begin(), *block);
     }
-    file.Close();
     return result;
 }
 
@@ -183,10 +190,11 @@ std::string TagAsText(const std::string& path, const FileEnd& end)
     return text;
 }
 
-std::string TagAsJson(const std::string& path, const FileEnd& end)
+std::string TagAsJson(const std::string& path, const FileEnd& end, const AudioStart& audio)
 {
     std::string json = "{\"file\": " + JsonFileName(path) + ", \"tag\": ";
     json += end.tag ? RecordAsJson(*end.tag, end.tag->IsV11()) : "null";
+    json += ", \"audio\": " + AudioAsJson(audio);
     json += ", \"otherBlocks\": [";
     for (std::size_t i = 0; i < end.others.size(); ++i) {
         const OtherBlock& block = end.others[i];

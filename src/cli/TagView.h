@@ -2,6 +2,7 @@
 #pragma once
 // The end of a file read back for show, and its two printed forms: lines for people and JSON for
 // programs. Field texts are Windows-1251 in the file and UTF-8 in what is printed.
+#include "tagstore/AudioStart.h"
 #include "tagstore/ID3v1Tag.h"
 
 #include <cstdint>
@@ -30,6 +31,8 @@ struct FileEnd {
 // read but not write is shown too; raises IoError for one that cannot be read (missing, not a
 // regular file). A file shorter than 128 bytes has no ID3v1 tag.
 FileEnd ReadFileEnd(const std::string& path);
+// The same through a file opened for reading, which stays open.
+FileEnd ReadFileEnd(File& file);
 
 
 // "PATH" and then a line for each field, or "PATH: no ID3v1 tag"; then a line for each other block.
@@ -41,8 +44,9 @@ std::string TagAsText(const std::string& path, const FileEnd& end);
 // run tells the form it was asked for, since an ID3v1.1 record of track 0 reads as ID3v1.
 std::string RecordAsJson(const TagRecord& record, bool v11);
 
-// One JSON object: {"file": PATH, "tag": null, "otherBlocks": [...]} or with the fields of the tag;
-// the path as JsonFileName gives it, so that a script finds the file by it.
-std::string TagAsJson(const std::string& path, const FileEnd& end);
+// One JSON object: {"file": PATH, "tag": null, "audio": null, "otherBlocks": [...]} or with the
+// fields of the tag and the audio (AudioAsJson); the path as JsonFileName gives it, so that a
+// script finds the file by it.
+std::string TagAsJson(const std::string& path, const FileEnd& end, const AudioStart& audio);
 
 } // namespace quillmark::cli

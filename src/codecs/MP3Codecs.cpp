@@ -32,7 +32,14 @@ constexpr std::int64_t kWholeFileAtMost = static_cast<std::int64_t>(FileProbe::k
 FileProbe FileProbe::Read(const std::string& path, ProbeAccess access)
 {
     File file = access == ProbeAccess::ReadWrite ? File::OpenExisting(path) : File::OpenForReading(path);
-    FileProbe probe(path, file.SizeWhenOpened());
+    FileProbe probe = Read(file);
+    file.Close();
+    return probe;
+}
+
+FileProbe FileProbe::Read(File& file)
+{
+    FileProbe probe(file.path(), file.SizeWhenOpened());
     const std::int64_t size = probe.size_;
     // A short file is read whole, in one read; a longer one in two, however long it is.
     if (size <= kWholeFileAtMost) {
@@ -42,7 +49,6 @@ FileProbe FileProbe::Read(const std::string& path, ProbeAccess access)
         file.ReadAt(0, probe.bytes_.data(), kHeadSize);
         file.ReadAt(size - static_cast<std::int64_t>(kTailSize), probe.bytes_.data() + kHeadSize, kTailSize);
     }
-    file.Close();
     return probe;
 }
 

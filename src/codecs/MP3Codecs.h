@@ -14,6 +14,8 @@
 
 namespace quillmark {
 
+class File;
+
 // How a FileProbe opens the file: for reading and writing like the tag store, so that a file the
 // tag store would refuse is refused here too (the window); or for reading only, so that a query
 // (the command line's detect) answers for a file the user may read but not write.
@@ -44,6 +46,8 @@ public:
     // Opens the file, reads what the probes look at and closes it. Raises the open's and the
     // reads' IoError; a file too short for a probe is no failure here.
     static FileProbe Read(const std::string& path, ProbeAccess access);
+    // The same through a file opened already, which stays open: for work that reads more of it.
+    static FileProbe Read(File& file);
 
     const std::string& path() const noexcept { return path_; }
     std::int64_t size() const noexcept { return size_; }

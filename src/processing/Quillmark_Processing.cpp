@@ -329,9 +329,10 @@ std::string FailureMessage(const FailedFiles& failed)
     return text;
 }
 
-std::string DetectEncoder(const std::string& path, ProbeAccess access)
+namespace {
+
+std::string LabelOf(const FileProbe& file)
 {
-    const FileProbe file = FileProbe::Read(path, access);
     if (IsLameCbr(file))
         return "Lame, CBR";
     if (IsLameVbr(file))
@@ -342,6 +343,27 @@ std::string DetectEncoder(const std::string& path, ProbeAccess access)
     if (HasXingHeader(file))
         return "Lame, VBR";
     return "Unknown (Fraunhofer IIS?)";
+}
+
+} // namespace
+
+std::string DetectEncoder(const std::string& path, ProbeAccess access)
+{
+    return LabelOf(FileProbe::Read(path, access));
+}
+
+EncoderFindings DetectEncoderAndAudio(const std::string& path, ProbeAccess access)
+{
+    File file = access == ProbeAccess::ReadWrite ? File::OpenExisting(path) : File::OpenForReading(path);
+    const FileProbe probe = FileProbe::Read(file);
+    EncoderFindings findings;
+    findings.label = LabelOf(probe);  // raises first for a file too short for the probes
+    const std::int64_t size = probe.size();
+    const bool tagged = size >= FileProbe::kTagSize &&
+                        BeginsWithTag(std::string_view(probe.BytesAt(size - FileProbe::kTagSize, 3), 3));
+    findings.audio = ReadAudioStart(file, tagged ? size - FileProbe::kTagSize : size);
+    file.Close();
+    return findings;
 }
 
 void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& options, FailedFiles* failed,
@@ -357,7 +379,12 @@ void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& o
         // The row comes first, so that a file the probes fail on still shows which one it was.
         const int row = list.AddRow(NameToCp1251(FileNamePart(path)).cp1251);
         try {
-            list.SetCodec(row, DetectEncoder(path, access));
+            if (list.ShowsAudio()) {
+                const EncoderFindings findings = DetectEncoderAndAudio(path, access);
+                list.SetCodecAndAudio(row, findings.label, findings.audio);
+            } else {
+                list.SetCodec(row, DetectEncoder(path, access));
+            }
         } catch (const IoError& error) {
             if (!options.goOnPastFailures || failed == nullptr)
                 throw;

@@ -95,7 +95,10 @@ TEST(CliAudioJsonTest, DetectJsonGivesOneObjectALinePerFile)
     WriteBytes(cbr, FixtureBytes("cbr-320.mp3"));
     WriteBytes(bare, FixtureBytes("no-info-128.mp3"));
     WriteBytes(zeros, std::string(1000, '\0'));
-    const CliRun run = RunCli({"detect", "--json", cbr, bare, zeros});
+    // The same audio with an ID3v1 tag: the tag is no audio, and the duration stays.
+    const std::string tagged = dir / "tagged.mp3";
+    WriteBytes(tagged, FixtureBytes("no-info-128.mp3") + Id3v1Tag());
+    const CliRun run = RunCli({"detect", "--json", cbr, bare, zeros, tagged});
     EXPECT_EQ(run.status, 0) << run.err;
     std::string expected;
     const auto line = [&](const std::string& path, const std::string& rest) {
@@ -110,6 +113,8 @@ TEST(CliAudioJsonTest, DetectJsonGivesOneObjectALinePerFile)
                "\"sampleRate\": 44100, \"channels\": 2, \"version\": \"1\", \"layer\": 3, \"duration\": 0.549");
     line(zeros, "\"guess\": \"Unknown (Fraunhofer IIS?)\", \"encoder\": null, \"mode\": null, \"bitrate\": null, "
                 "\"sampleRate\": null, \"channels\": null, \"version\": null, \"layer\": null, \"duration\": null");
+    line(tagged, "\"guess\": \"Lame, CBR\", \"encoder\": null, \"mode\": \"CBR\", \"bitrate\": 128, "
+                 "\"sampleRate\": 44100, \"channels\": 2, \"version\": \"1\", \"layer\": 3, \"duration\": 0.549");
     EXPECT_EQ(run.out, expected);
 }
 

@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CraftedFileTest, ::testing::Values(
                                                    Id3v2Header(3, 0, 10) + std::string(10, '\0') + Frames128(2),
                 0, 5030, 2, 5030, ""},
     CraftedCase{"frames_after_10_kib_of_zeros", std::string(10240, '\0') + Frames128(2), 0, 0, 0, 10240, ""},
-    CraftedCase{"frames_past_the_search_distance", std::string(70000, '\0') + Frames128(2), 0, 0, 0, std::nullopt, ""},
+    CraftedCase{"frames_past_the_search_distance", std::string(66000, '\0') + Frames128(2), 0, 0, 0, std::nullopt, ""},
     CraftedCase{"a_tag_size_past_the_file", Id3v2Header(3, 0, 5000) + Frames128(2), 0, 0, 0, std::nullopt,
                 "damaged ID3v2 tag: its 5010 bytes at byte 0 run past the end of the file"},
     CraftedCase{"a_size_that_is_not_syncsafe", "ID3" + Bytes({3, 0, 0, 0, 0, 0x80, 0}) + Frames128(2), 0, 0, 0,

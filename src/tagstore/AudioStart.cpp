@@ -156,6 +156,7 @@ Search FindFrame(std::string_view window, std::int64_t audioBytes, AudioStart& a
 {
     const bool reachesEnd = static_cast<std::int64_t>(window.size()) >= audioBytes;
     const std::size_t last = std::min(window.size(), kFrameSearchDistance);
+    bool metHeader = false;
     for (std::size_t at = 0; at + 4 <= last; ++at) {
         if (Byte(window, at) != 0xFF || (Byte(window, at + 1) & 0xE0) != 0xE0)
             continue;
@@ -163,17 +164,23 @@ Search FindFrame(std::string_view window, std::int64_t audioBytes, AudioStart& a
         if (!header)
             continue;
         const std::int64_t end = static_cast<std::int64_t>(at) + header->Length();
+        // The first header met whose frame runs past the audio is named: what a file cut short
+        // in its first frame is. A header met later may be a sync in junk.
+        const bool first = !metHeader;
+        metHeader = true;
         if (end > audioBytes) {
-            if (cutShortAt < 0)
+            if (first)
                 cutShortAt = audio.audioStart + static_cast<std::int64_t>(at);
             continue;
         }
+        // The frame and the header after it (none where the frame ends the audio) must be in the
+        // window to be judged; a window that reaches the audio's end holds every frame whole.
+        if (end + (end == audioBytes ? 0 : 4) > static_cast<std::int64_t>(window.size())) {
+            if (!reachesEnd)
+                return Search::NeedsMore;
+            continue;
+        }
         if (end != audioBytes) {
-            if (end + 4 > static_cast<std::int64_t>(window.size())) {
-                if (!reachesEnd)
-                    return Search::NeedsMore;
-                continue;
-            }
             const std::optional<MpegFrameHeader> next = ParseFrameHeader(window.substr(static_cast<std::size_t>(end), 4));
             if (!next || !SameStream(*header, *next))
                 continue;

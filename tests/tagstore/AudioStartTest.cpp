@@ -170,6 +170,10 @@ INSTANTIATE_TEST_SUITE_P(Files, CraftedFileTest, ::testing::Values(
     CraftedCase{"one_frame_that_ends_the_audio", Tagged(Frame(kHeader128)), 128, 0, 0, 0, ""},
     CraftedCase{"a_truncated_frame", std::string(7, '\0') + Frame(kHeader128).substr(0, 300), 0, 0, 0, std::nullopt,
                 "damaged MPEG audio: the frame at byte 7 is cut short"},
+    // Only the first header met tells of a cut: one after a sync in junk may be junk too.
+    CraftedCase{"a_cut_header_after_a_false_sync", std::string(100, 'j') + kHeader128 + std::string(900, 'j') +
+                                                        Frame(kHeader128).substr(0, 300),
+                0, 0, 0, std::nullopt, ""},
     CraftedCase{"the_audio_end_cuts_the_frame", Tagged(Frame(kHeader128).substr(0, 400)), 128, 0, 0, std::nullopt,
                 "damaged MPEG audio: the frame at byte 0 is cut short"},
     CraftedCase{"an_id3v2_tag_in_front", Id3v2Header(3, 0, 50) + std::string(50, '\0') + Frames128(2), 0, 60, 1, 60,

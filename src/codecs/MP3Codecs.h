@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace quillmark {
@@ -47,7 +48,9 @@ public:
     // reads' IoError; a file too short for a probe is no failure here.
     static FileProbe Read(const std::string& path, ProbeAccess access);
     // The same through a file opened already, which stays open: for work that reads more of it.
-    static FileProbe Read(File& file);
+    // head: the file's first bytes where they were read already (kHeadSize of them or more, or the
+    // whole file), so that only the tail is read; empty: the head is read too.
+    static FileProbe Read(File& file, std::string_view head = {});
 
     const std::string& path() const noexcept { return path_; }
     std::int64_t size() const noexcept { return size_; }

@@ -10,6 +10,7 @@
 #include "processing/ListPositions.h"
 #include "translit/Translit.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -355,13 +356,17 @@ std::string DetectEncoder(const std::string& path, ProbeAccess access)
 EncoderFindings DetectEncoderAndAudio(const std::string& path, ProbeAccess access)
 {
     File file = access == ProbeAccess::ReadWrite ? File::OpenExisting(path) : File::OpenForReading(path);
-    const FileProbe probe = FileProbe::Read(file);
+    // The head that the audio is looked for in holds the probes' head too: one read of it.
+    std::string head(static_cast<std::size_t>(std::min<std::int64_t>(file.SizeWhenOpened(), kAudioHeadRead)), '\0');
+    if (!head.empty())
+        file.ReadAt(0, head.data(), head.size());
+    const FileProbe probe = FileProbe::Read(file, head);
     EncoderFindings findings;
     findings.label = LabelOf(probe);  // raises first for a file too short for the probes
     const std::int64_t size = probe.size();
     const bool tagged = size >= FileProbe::kTagSize &&
                         BeginsWithTag(std::string_view(probe.BytesAt(size - FileProbe::kTagSize, 3), 3));
-    findings.audio = ReadAudioStart(file, tagged ? size - FileProbe::kTagSize : size);
+    findings.audio = ReadAudioStart(file, tagged ? size - FileProbe::kTagSize : size, head);
     file.Close();
     return findings;
 }

@@ -202,18 +202,26 @@ AudioStart Read(const ByteSource& read, std::int64_t fileSize, std::int64_t audi
 {
     AudioStart audio;
     audio.audioEnd = std::clamp<std::int64_t>(audioEnd, 0, fileSize);
-    const std::string head = read(0, kAudioHeadRead);
+    // The bytes read last, kAudioHeadRead of them from where they were wanted: the head, and where
+    // the tags are longer, the head of what follows them. A part they hold is taken from them.
+    std::int64_t bufferStart = 0;
+    std::string buffer = read(0, kAudioHeadRead);
+    const auto bytesAt = [&](std::int64_t position, std::size_t count) {
+        const std::int64_t bufferEnd = bufferStart + static_cast<std::int64_t>(buffer.size());
+        const bool held = position >= bufferStart && position <= bufferEnd &&
+                          (position + static_cast<std::int64_t>(count) <= bufferEnd || bufferEnd >= fileSize);
+        if (!held) {
+            buffer = read(position, std::max(count, kAudioHeadRead));
+            bufferStart = position;
+        }
+        return buffer.substr(static_cast<std::size_t>(position - bufferStart), count);
+    };
 
     // The tag at the start, and a second one right after it (some writers add theirs in front of
     // the one there was). Each is checked against the file before the next is looked for.
     std::int64_t position = 0;
     for (int tag = 0; tag < 2; ++tag) {
-        std::string header;
-        if (position + static_cast<std::int64_t>(kId3v2HeaderSize) <= static_cast<std::int64_t>(head.size()))
-            header = head.substr(static_cast<std::size_t>(position), kId3v2HeaderSize);
-        else if (tag > 0 && position + static_cast<std::int64_t>(kId3v2HeaderSize) <= fileSize)
-            header = read(position, kId3v2HeaderSize);
-        const std::optional<Id3v2Step> step = Id3v2TagAt(header);
+        const std::optional<Id3v2Step> step = Id3v2TagAt(bytesAt(position, kId3v2HeaderSize));
         if (!step)
             break;
         if (!step->damage.empty()) {
@@ -235,13 +243,7 @@ AudioStart Read(const ByteSource& read, std::int64_t fileSize, std::int64_t audi
     if (audioBytes < 4)
         return audio;
 
-    // The audio's head from the bytes read already where they hold it, else read from its start.
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(audioBytes, kAudioHeadRead));
-    std::string window;
-    if (position + static_cast<std::int64_t>(wanted) <= static_cast<std::int64_t>(head.size()))
-        window = head.substr(static_cast<std::size_t>(position), wanted);
-    else
-        window = read(position, wanted);
+    std::string window = bytesAt(position, static_cast<std::size_t>(std::min<std::int64_t>(audioBytes, kAudioHeadRead)));
     std::int64_t cutShortAt = -1;
     Search search = FindFrame(window, audioBytes, audio, cutShortAt);
     if (search == Search::NotFound && static_cast<std::int64_t>(window.size()) < audioBytes &&
@@ -372,9 +374,17 @@ std::string AudioStart::Encoder() const
 
 AudioStart ReadAudioStart(File& file, std::int64_t audioEnd)
 {
+    return ReadAudioStart(file, audioEnd, {});
+}
+
+AudioStart ReadAudioStart(File& file, std::int64_t audioEnd, std::string_view head)
+{
     const std::int64_t size = file.SizeWhenOpened();
     return Read(
-        [&file, size](std::int64_t position, std::size_t count) {
+        [&file, size, head](std::int64_t position, std::size_t count) {
+            const std::int64_t wanted = std::clamp<std::int64_t>(size - position, 0, static_cast<std::int64_t>(count));
+            if (position + wanted <= static_cast<std::int64_t>(head.size()))
+                return std::string(head.substr(static_cast<std::size_t>(position), static_cast<std::size_t>(wanted)));
             std::string bytes(static_cast<std::size_t>(std::clamp<std::int64_t>(size - position, 0,
                                                                                 static_cast<std::int64_t>(count))),
                               '\0');

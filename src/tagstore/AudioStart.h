@@ -102,6 +102,9 @@ constexpr std::size_t kFrameSearchDistance = 64 * 1024;
 // the tags are longer, and a wider one only where no frame was decided within that. Raises the
 // reads' IoError.
 AudioStart ReadAudioStart(File& file, std::int64_t audioEnd);
+// The same where the file's first bytes were read already: head holds them (as many as the caller
+// read), and the reads they hold are taken from it.
+AudioStart ReadAudioStart(File& file, std::int64_t audioEnd, std::string_view head);
 
 // The same over a file's bytes held whole (audioEnd at most their size): the reads and every
 // decision are those of the file's form.

@@ -8,8 +8,9 @@
 namespace quillmark {
 namespace {
 
-// count bytes from position, fewer where the file ends first.
-using ByteSource = std::function<std::string(std::int64_t position, std::size_t count)>;
+// count bytes from position, fewer where the file ends first. What it gives stays valid until
+// the next call: a read replaces the bytes of the one before.
+using ByteSource = std::function<std::string_view(std::int64_t position, std::size_t count)>;
 
 std::uint8_t Byte(std::string_view bytes, std::size_t at)
 {
@@ -205,7 +206,7 @@ AudioStart Read(const ByteSource& read, std::int64_t fileSize, std::int64_t audi
     // The bytes read last, kAudioHeadRead of them from where they were wanted: the head, and where
     // the tags are longer, the head of what follows them. A part they hold is taken from them.
     std::int64_t bufferStart = 0;
-    std::string buffer = read(0, kAudioHeadRead);
+    std::string_view buffer = read(0, kAudioHeadRead);
     const auto bytesAt = [&](std::int64_t position, std::size_t count) {
         const std::int64_t bufferEnd = bufferStart + static_cast<std::int64_t>(buffer.size());
         const bool held = position >= bufferStart && position <= bufferEnd &&
@@ -243,7 +244,7 @@ AudioStart Read(const ByteSource& read, std::int64_t fileSize, std::int64_t audi
     if (audioBytes < 4)
         return audio;
 
-    std::string window = bytesAt(position, static_cast<std::size_t>(std::min<std::int64_t>(audioBytes, kAudioHeadRead)));
+    std::string_view window = bytesAt(position, static_cast<std::size_t>(std::min<std::int64_t>(audioBytes, kAudioHeadRead)));
     std::int64_t cutShortAt = -1;
     Search search = FindFrame(window, audioBytes, audio, cutShortAt);
     if (search == Search::NotFound && static_cast<std::int64_t>(window.size()) < audioBytes &&
@@ -380,16 +381,16 @@ AudioStart ReadAudioStart(File& file, std::int64_t audioEnd)
 AudioStart ReadAudioStart(File& file, std::int64_t audioEnd, std::string_view head)
 {
     const std::int64_t size = file.SizeWhenOpened();
+    std::string bytes;  // the last read's
     return Read(
-        [&file, size, head](std::int64_t position, std::size_t count) {
-            const std::int64_t wanted = std::clamp<std::int64_t>(size - position, 0, static_cast<std::int64_t>(count));
-            if (position + wanted <= static_cast<std::int64_t>(head.size()))
-                return std::string(head.substr(static_cast<std::size_t>(position), static_cast<std::size_t>(wanted)));
-            std::string bytes(static_cast<std::size_t>(std::clamp<std::int64_t>(size - position, 0,
-                                                                                static_cast<std::int64_t>(count))),
-                              '\0');
-            if (!bytes.empty())
-                file.ReadAt(position, bytes.data(), bytes.size());
+        [&file, &bytes, size, head](std::int64_t position, std::size_t count) -> std::string_view {
+            const auto wanted =
+                static_cast<std::size_t>(std::clamp<std::int64_t>(size - position, 0, static_cast<std::int64_t>(count)));
+            if (position + static_cast<std::int64_t>(wanted) <= static_cast<std::int64_t>(head.size()))
+                return head.substr(static_cast<std::size_t>(position), wanted);
+            bytes.resize(wanted);
+            if (wanted > 0)
+                file.ReadAt(position, bytes.data(), wanted);
             return bytes;
         },
         size, audioEnd);
@@ -399,10 +400,10 @@ AudioStart ReadAudioStart(std::string_view fileBytes, std::int64_t audioEnd)
 {
     const auto size = static_cast<std::int64_t>(fileBytes.size());
     return Read(
-        [fileBytes, size](std::int64_t position, std::size_t count) {
+        [fileBytes, size](std::int64_t position, std::size_t count) -> std::string_view {
             if (position >= size)
-                return std::string();
-            return std::string(fileBytes.substr(static_cast<std::size_t>(position), count));
+                return {};
+            return fileBytes.substr(static_cast<std::size_t>(position), count);
         },
         size, audioEnd);
 }

@@ -194,6 +194,10 @@ INSTANTIATE_TEST_SUITE_P(Files, CraftedFileTest, ::testing::Values(
     CraftedCase{"a_second_tag_past_the_head", Id3v2Header(3, 0, 5000) + std::string(5000, '\0') +
                                                    Id3v2Header(3, 0, 10) + std::string(10, '\0') + Frames128(2),
                 0, 5030, 2, 5030, ""},
+    // The second tag's header across the end of the head: read again from its start.
+    CraftedCase{"a_second_header_across_the_heads_end", Id3v2Header(3, 0, 4080) + std::string(4080, '\0') +
+                                                             Id3v2Header(3, 0, 10) + std::string(10, '\0') + Frames128(2),
+                0, 4110, 2, 4110, ""},
     CraftedCase{"frames_after_10_kib_of_zeros", std::string(10240, '\0') + Frames128(2), 0, 0, 0, 10240, ""},
     CraftedCase{"frames_past_the_search_distance", std::string(66000, '\0') + Frames128(2), 0, 0, 0, std::nullopt, ""},
     CraftedCase{"a_tag_size_past_the_file", Id3v2Header(3, 0, 5000) + Frames128(2), 0, 0, 0, std::nullopt,

@@ -16,8 +16,9 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   clang libclang-rt-14-dev
   python3
-  # The independent reader that tests read tags back with: APE items and ID3v2 frames, the APE
-  # tag a strip must leave readable, the tags the CLI's name patterns write.
+  # The independent reader that tests read tags and audio back with: APE items, ID3v2 frames,
+  # MPEG frames and LAME headers, the APE tag a strip must leave readable, the tags the CLI's
+  # name patterns write.
   python3-mutagen
   acl attr
   # The encoding guess's letter-pair table is checked by making it again from these (tests/text).

@@ -62,7 +62,7 @@ constexpr OptionSpec kOptions[] = {
     {"--recursive", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow, 'r'},
     {"--any-case", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow},
     {"--preserve-time", Takes::Nothing, kTag | kEdit | kStrip},
-    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kShow | kGenres},
+    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kGenres},
 };
 
 std::string Quoted(std::string_view text)
@@ -562,7 +562,8 @@ Request ParseCommandLine(const std::vector<std::string>& words)
     }
     if (request.command == Command::Translit && given.scheme)
         request.names.scheme = SchemeOf(*given.scheme);
-    if (request.json && request.command != Command::Show && !request.dryRun)
+    if (request.json && request.command != Command::Show && request.command != Command::Detect &&
+        !request.dryRun)
         throw UsageError(std::string("--json with ") + command->name + " needs --dry-run: it prints the plan");
     if (request.operands.empty())
         throw UsageError(request.command == Command::Translit ? "no names given" : "no files given");

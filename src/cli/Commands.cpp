@@ -5,6 +5,7 @@
 #include "cli/FileArguments.h"
 #include "cli/HelpText.h"
 #include "cli/Printable.h"
+#include "cli/ShowAudio.h"
 #include "cli/TagView.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
@@ -372,7 +373,7 @@ int RunJob(const Request& request, const TagSettings& settings, const CommandFil
         counts = StripTags(files, box, failed, options);
         break;
     case Command::Detect: {
-        PrintingFileList list(console, progress, files);
+        PrintingFileList list(console, progress, files, request.json);
         // A query writes nothing: a file the user may only read is answered too.
         ListEncoders(files, list, options, &failed, ProbeAccess::ReadOnly);
         break;

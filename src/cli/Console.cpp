@@ -3,6 +3,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Printable.h"
+#include "cli/ShowAudio.h"
 #include "platform/Console.h"
 #include "text/TextCodec.h"
 
@@ -101,6 +102,17 @@ void PrintingFileList::SetCodec(int row, const std::string& label)
 {
     progress_.Clear();
     console_.out << Displayable(rowPaths_.at(static_cast<std::size_t>(row))) << '\t' << ForTerminal(label) << '\n';
+}
+
+void PrintingFileList::SetCodecAndAudio(int row, const std::string& label, const AudioStart& audio)
+{
+    progress_.Clear();
+    const std::string& path = rowPaths_.at(static_cast<std::size_t>(row));
+    if (json_)
+        console_.out << "{\"file\": " << JsonFileName(path) << ", \"guess\": " << JsonString(Cp1251ToUtf8(label))
+                     << ", " << AudioJsonFields(audio) << "}\n";
+    else
+        console_.out << Displayable(path) << '\t' << ForTerminal(label) << "  (" << AudioInBrief(audio) << ")\n";
 }
 
 } // namespace quillmark::cli

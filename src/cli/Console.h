@@ -70,19 +70,24 @@ private:
     ProgressLine& progress_;
 };
 
-// detect's rows: "PATH<TAB>LABEL" once the label is known; the path is the one the job was given,
-// so that files of the same name in different folders can be told apart.
+// detect's rows: "PATH<TAB>LABEL  (AUDIO)" once the label is known, AUDIO what the first frame
+// says (AudioInBrief); with json, one JSON object a line: {"file": PATH, "guess": LABEL, and the
+// audio's fields (AudioJsonFields)}. The path is the one the job was given, so that files of the
+// same name in different folders can be told apart.
 class PrintingFileList final : public FileList {
 public:
-    PrintingFileList(Console& console, ProgressLine& progress, const CommandFiles& files)
-        : console_(console), progress_(progress), files_(files) {}
+    PrintingFileList(Console& console, ProgressLine& progress, const CommandFiles& files, bool json = false)
+        : console_(console), progress_(progress), files_(files), json_(json) {}
     int AddRow(const std::string& fileName) override;
     void SetCodec(int row, const std::string& label) override;
+    bool ShowsAudio() const override { return true; }
+    void SetCodecAndAudio(int row, const std::string& label, const AudioStart& audio) override;
 
 private:
     Console& console_;
     ProgressLine& progress_;
     const CommandFiles& files_;
+    bool json_;
     std::vector<std::string> rowPaths_;
 };
 

@@ -4,6 +4,7 @@
 #include "cli/Printable.h"
 #include "cli/ShowEndBlocks.h"
 #include "cli/ShowID3v2.h"
+#include "cli/ShowAudio.h"
 #include "text/TextCodec.h"
 #include "processing/Genres.h"
 
@@ -78,6 +79,7 @@ std::string TagAsText(const std::string& path, const FileLayout& layout)
         text += EndBlockLines(block);
     }
     text += ID3v2AsText(layout.id3v2);
+    text += AudioAsText(layout.audio);
     return text;
 }
 
@@ -86,6 +88,7 @@ std::string TagAsJson(const std::string& path, const FileLayout& layout)
     const FileEnd& end = layout.end;
     std::string json = "{\"file\": " + JsonFileName(path) + ", \"id3v2\": " + ID3v2AsJson(layout.id3v2) + ", \"tag\": ";
     json += end.tag ? RecordAsJson(*end.tag, end.tag->IsV11()) : "null";
+    json += ", \"audio\": " + AudioAsJson(layout.audio);
     if (!end.damage.empty())
         json += ", \"damage\": " + JsonString(end.damage);
     json += ", \"otherBlocks\": [";

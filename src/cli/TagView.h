@@ -24,8 +24,9 @@ std::string TagAsText(const std::string& path, const FileLayout& layout);
 // run tells the form it was asked for, since an ID3v1.1 record of track 0 reads as ID3v1.
 std::string RecordAsJson(const TagRecord& record, bool v11);
 
-// One JSON object: {"file": PATH, "tag": null, "otherBlocks": [...]} or with the fields of the tag,
-// and "damage" before "otherBlocks" where a block was damaged; each block's type, offset and size
+// One JSON object: {"file": PATH, "id3v2": null, "tag": null, "audio": null, "otherBlocks": [...]}
+// or with the ID3v2 tag, the fields of the tag and the audio (AudioAsJson), and "damage" before
+// "otherBlocks" where a block was damaged; each block's type, offset and size
 // and then its contents (EndBlockJson); the path as JsonFileName gives it, so that a script finds
 // the file by it.
 std::string TagAsJson(const std::string& path, const FileLayout& layout);

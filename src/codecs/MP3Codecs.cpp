@@ -36,17 +36,29 @@ constexpr std::int64_t kWholeFileAtMost = static_cast<std::int64_t>(FileProbe::k
 FileProbe FileProbe::Read(const std::string& path, ProbeAccess access)
 {
     File file = access == ProbeAccess::ReadWrite ? File::OpenExisting(path) : File::OpenForReading(path);
-    FileProbe probe(path, file.SizeWhenOpened());
+    FileProbe probe = Read(file);
+    file.Close();
+    return probe;
+}
+
+FileProbe FileProbe::Read(File& file, std::string_view head)
+{
+    FileProbe probe(file.path(), file.SizeWhenOpened());
     const std::int64_t size = probe.size_;
-    // A short file is read whole, in one read; a longer one in two, however long it is.
+    // A short file is read whole, in one read; a longer one in two, however long it is. The part
+    // that the head given holds already is taken from it.
     if (size <= kWholeFileAtMost) {
-        if (size > 0)
+        if (static_cast<std::int64_t>(head.size()) >= size)
+            std::memcpy(probe.bytes_.data(), head.data(), static_cast<std::size_t>(size));
+        else if (size > 0)
             file.ReadAt(0, probe.bytes_.data(), static_cast<std::size_t>(size));
     } else {
-        file.ReadAt(0, probe.bytes_.data(), kHeadSize);
+        if (head.size() >= kHeadSize)
+            std::memcpy(probe.bytes_.data(), head.data(), kHeadSize);
+        else
+            file.ReadAt(0, probe.bytes_.data(), kHeadSize);
         file.ReadAt(size - static_cast<std::int64_t>(kTailSize), probe.bytes_.data() + kHeadSize, kTailSize);
     }
-    file.Close();
     return probe;
 }
 

@@ -10,9 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace quillmark {
+
+class File;
 
 // How a FileProbe opens the file: for reading and writing like the tag store, so that a file the
 // tag store would refuse is refused here too (the window); or for reading only, so that a query
@@ -44,6 +47,10 @@ public:
     // Opens the file, reads what the probes look at and closes it. Raises the open's and the
     // reads' IoError; a file too short for a probe is no failure here.
     static FileProbe Read(const std::string& path, ProbeAccess access);
+    // The same through a file opened already, which stays open: for work that reads more of it.
+    // head: the file's first bytes where they were read already (kHeadSize of them or more, or the
+    // whole file), so that only the tail is read; empty: the head is read too.
+    static FileProbe Read(File& file, std::string_view head = {});
 
     const std::string& path() const noexcept { return path_; }
     std::int64_t size() const noexcept { return size_; }

@@ -3,6 +3,7 @@
 // What a job needs of its front end: the values set in the window, the paths of the drop and a
 // message box. The window implements them; tests and other front ends pass their own.
 #include "platform/WalkRoot.h"
+#include "tagstore/AudioStart.h"
 
 #include <cstddef>
 #include <string>
@@ -112,6 +113,11 @@ public:
     virtual ~FileList() = default;
     virtual int AddRow(const std::string& fileName) = 0;   // returns the new row's index
     virtual void SetCodec(int row, const std::string& label) = 0;
+    // A list that shows what each file's first frame says beside the label (the command line's
+    // detect) answers true, and gets SetCodecAndAudio instead of SetCodec; the window keeps its
+    // labels alone, and its files are not read further than the probes look.
+    virtual bool ShowsAudio() const { return false; }
+    virtual void SetCodecAndAudio(int row, const std::string& label, const AudioStart&) { SetCodec(row, label); }
 };
 
 enum class MessageIcon { Information, Error, Question };

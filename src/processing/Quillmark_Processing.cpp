@@ -8,9 +8,12 @@
 #include "text/TextCodec.h"
 #include "text/TextRoutines.h"
 #include "processing/ListPositions.h"
+#include "tagstore/FileLayout.h"
 #include "translit/Translit.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -346,9 +349,10 @@ std::string FailureMessage(const FailedFiles& failed)
     return text;
 }
 
-std::string DetectEncoder(const std::string& path, ProbeAccess access)
+namespace {
+
+std::string LabelOf(const FileProbe& file)
 {
-    const FileProbe file = FileProbe::Read(path, access);
     if (IsLameCbr(file))
         return "Lame, CBR";
     if (IsLameVbr(file))
@@ -359,6 +363,38 @@ std::string DetectEncoder(const std::string& path, ProbeAccess access)
     if (HasXingHeader(file))
         return "Lame, VBR";
     return "Unknown (Fraunhofer IIS?)";
+}
+
+} // namespace
+
+std::string DetectEncoder(const std::string& path, ProbeAccess access)
+{
+    return LabelOf(FileProbe::Read(path, access));
+}
+
+EncoderFindings DetectEncoderAndAudio(const std::string& path, ProbeAccess access)
+{
+    File file = access == ProbeAccess::ReadWrite ? File::OpenExisting(path) : File::OpenForReading(path);
+    // The head that the audio is looked for in holds the probes' head too: one read of it.
+    std::string head(static_cast<std::size_t>(std::min<std::int64_t>(file.SizeWhenOpened(), kAudioHeadRead)), '\0');
+    if (!head.empty())
+        file.ReadAt(0, head.data(), head.size());
+    const FileProbe probe = FileProbe::Read(file, head);
+    EncoderFindings findings;
+    findings.label = LabelOf(probe);  // raises first for a file too short for the probes
+    // The audio ends where the file's end blocks begin: their reads come from the probes' tail
+    // where it holds them, and a file without blocks needs no read of its own.
+    const std::int64_t size = probe.size();
+    const std::int64_t tailStart = std::max<std::int64_t>(0, size - static_cast<std::int64_t>(FileProbe::kTailSize));
+    const FileEnd end = ReadFileEnd(size, [&](std::int64_t position, char* buffer, std::size_t count) {
+        if (position >= tailStart && count > 0 && position + static_cast<std::int64_t>(count) <= size)
+            std::memcpy(buffer, probe.BytesAt(position, count), count);
+        else
+            file.ReadAt(position, buffer, count);
+    });
+    findings.audio = ReadAudioStart(file, AudioEndOf(end), head);
+    file.Close();
+    return findings;
 }
 
 void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& options, FailedFiles* failed,
@@ -374,7 +410,12 @@ void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& o
         // The row comes first, so that a file the probes fail on still shows which one it was.
         const int row = list.AddRow(NameToCp1251(FileNamePart(path)).cp1251);
         try {
-            list.SetCodec(row, DetectEncoder(path, access));
+            if (list.ShowsAudio()) {
+                const EncoderFindings findings = DetectEncoderAndAudio(path, access);
+                list.SetCodecAndAudio(row, findings.label, findings.audio);
+            } else {
+                list.SetCodec(row, DetectEncoder(path, access));
+            }
         } catch (const IoError& error) {
             if (!options.goOnPastFailures || failed == nullptr)
                 throw;

@@ -68,10 +68,20 @@ std::string FailureMessage(const FailedFiles& failed);
 // file is opened once (FileProbe), as access says.
 std::string DetectEncoder(const std::string& path, ProbeAccess access = ProbeAccess::ReadWrite);
 
+// DetectEncoder's label and, through the same open, where the audio begins and what its first
+// frame says (ReadAudioStart). The audio ends before an ID3v1 tag where the file's last 128 bytes
+// begin with "TAG". Raises where DetectEncoder raises, and the reads' IoError.
+struct EncoderFindings {
+    std::string label;
+    AudioStart audio;
+};
+EncoderFindings DetectEncoderAndAudio(const std::string& path, ProbeAccess access = ProbeAccess::ReadWrite);
+
 // Adds a row with the file name for every ".mp3" of the drop, then its label. A probe's IoError
 // ends the job at that file: its row keeps an empty label and later paths get no row. With
 // options.goOnPastFailures the file is added to failed (which must be given) and the job goes on.
-// The listener hears of the paths skipped. access: how each file is opened (DetectEncoder).
+// The listener hears of the paths skipped. access: how each file is opened (DetectEncoder); a list
+// that ShowsAudio gets DetectEncoderAndAudio's findings.
 void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& options = {},
                   FailedFiles* failed = nullptr, ProbeAccess access = ProbeAccess::ReadWrite);
 

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Everything a file holds besides its audio, read through one open: the ID3v2 tag at its start
-// and, from its end backwards, the ID3v1 tag and the blocks before it. Each part is read in a few
-// bounded pieces, so a file with a large picture frame costs no more than one without.
+// Everything a file holds, read through one open: the ID3v2 tag at its start, the first MPEG audio
+// frame after it with its encoder header, and, from its end backwards, the ID3v1 tag and the
+// blocks before it. Each part is read in a few bounded pieces, so a file with a large picture
+// frame costs no more than one without.
 #include "platform/FileAccess.h"
+#include "tagstore/AudioStart.h"
 #include "tagstore/FileEnd.h"
 #include "tagstore/ID3v2Tag.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,8 +17,12 @@ namespace quillmark {
 
 struct FileLayout {
     std::optional<ID3v2Tag> id3v2;  // the tag the file begins with, if it has one
+    AudioStart audio;               // where the audio begins, and its first frame
     FileEnd end;                    // the ID3v1 tag and the blocks before it
 };
+
+// Where the audio ends: at the first block of the file's end, or at its ID3v1 tag, or at its end.
+std::int64_t AudioEndOf(const FileEnd& end);
 
 // The layout of the open file, at the size it was opened with.
 FileLayout ReadFileLayout(File& file);

@@ -103,9 +103,12 @@ TEST(CliApeEndTest, ShowNamesTheApeTagAndNoID3v1Tag)
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out, song + ": no ID3v1 tag\n"
                                "  Also:    APEv2 tag, 131 bytes at byte 4178, at the end of the file\n"
-                               "    Title: A title that fills this APE tag to 131 bytes exactly!\n");
+                               "    Title: A title that fills this APE tag to 131 bytes exactly!\n"
+                               "  Audio:   MPEG-1 Layer III, 44100 Hz, joint stereo, CBR 128 kbps, 0:00, LAME3.100\n");
     const CliRun json = RunCli({"show", "--json", song});
-    EXPECT_NE(json.out.find("\"tag\": null, \"otherBlocks\": [{\"type\": \"APEv2\", \"offset\": 4178, \"size\": 131, "
+    EXPECT_NE(json.out.find("\"tag\": null, \"audio\": {\"encoder\": \"LAME3.100\", \"mode\": \"CBR\", \"bitrate\": 128, "
+                            "\"sampleRate\": 44100, \"channels\": 2, \"version\": \"1\", \"layer\": 3, \"duration\": 0.200}, "
+                            "\"otherBlocks\": [{\"type\": \"APEv2\", \"offset\": 4178, \"size\": 131, "
                             "\"items\": [{\"key\": \"Title\", \"kind\": \"text\", \"size\": 53, "
                             "\"value\": \"A title that fills this APE tag to 131 bytes exactly!\"}]}]}"),
               std::string::npos)
@@ -124,7 +127,7 @@ TEST(CliApeEndTest, DetectLooksForTheMarkAsInAnUntaggedFile)
     WriteBytes(song, audio + ape);
     const CliRun run = RunCli({"detect", song});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, song + "\tLame, CBR\n");
+    EXPECT_EQ(run.out, song + "\tLame, CBR  (no MPEG audio found)\n");
 }
 
 } // namespace

@@ -105,7 +105,7 @@ TEST(CliSkipTest, FilesNamedAndSkippedAreToldAndAnyCaseTakesThem)
     EXPECT_EQ(exact.out, "There were no MP3 files to handle!\n");
     EXPECT_EQ(exact.err, "quillmark-cli: tag: " + capital + ": skipped, its name does not end in \".mp3\"\n" +
                              "quillmark-cli: tag: " + notes + ": skipped, its name does not end in \".mp3\"\n");
-    EXPECT_EQ(detect.out, capital + "\tUnknown (Fraunhofer IIS?)\n");
+    EXPECT_EQ(detect.out, capital + "\tUnknown (Fraunhofer IIS?)  (no MPEG audio found)\n");
     EXPECT_EQ(anyCase.status, 0);
     EXPECT_EQ(anyCase.out, "1 file(s) were processed successfully!\n");
     EXPECT_EQ(anyCase.err, "quillmark-cli: tag: " + notes + ": skipped, its name does not end in \".mp3\"\n");

@@ -148,7 +148,7 @@ TEST_F(CliTest, DetectPrintsPathAndLabelAndGoesOnPastAFileTooShort)
     const CliRun run = RunCli({"detect", first, capital, second, shortFile, never});
 
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, first + "\tXing, CBR\n" + second + "\tLame, VBR\n" + never + "\tXing, CBR\n");
+    EXPECT_EQ(run.out, first + "\tXing, CBR  (no MPEG audio found)\n" + second + "\tLame, VBR  (no MPEG audio found)\n" + never + "\tXing, CBR  (no MPEG audio found)\n");
     EXPECT_EQ(run.err.rfind("quillmark-cli: detect: " + capital + ": skipped, its name does not end in \".mp3\"\n"
                             "quillmark-cli: detect: " + shortFile + ": ", 0), 0u) << run.err;
 }
@@ -179,8 +179,8 @@ TEST_F(CliTest, ShowDecodesTheFieldsAsTextAndAsJson)
     EXPECT_EQ(json.out, "[\n  {\"file\": \"" + InJson(song) +
                             "\", \"id3v2\": null, \"tag\": {\"version\": \"1.1\", \"title\": \"Song\", \"artist\": \"Кино \\\"live\\\"\", "
                             "\"album\": \"\", \"year\": \"2003\", \"comment\": \"\", \"track\": 1, \"genre\": 255, "
-                            "\"genreName\": \"none\"}, \"otherBlocks\": []},\n  {\"file\": \"" +
-                            InJson(bare) + "\", \"id3v2\": null, \"tag\": null, \"otherBlocks\": []}\n]\n");
+                            "\"genreName\": \"none\"}, \"audio\": null, \"otherBlocks\": []},\n  {\"file\": \"" +
+                            InJson(bare) + "\", \"id3v2\": null, \"tag\": null, \"audio\": null, \"otherBlocks\": []}\n]\n");
 }
 
 TEST_F(CliTest, AReadOnlyFileIsToldAndTheJobGoesOnWithTheNext)

@@ -163,7 +163,7 @@ TEST(CliDetectAccessTest, ReadOnlyFileGetsItsLabel)
     const CliRun run = RunCli({"detect", locked});
 
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, locked + "\tLame, VBR\n");
+    EXPECT_EQ(run.out, locked + "\tLame, VBR  (no MPEG audio found)\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ModeOf(locked), 0444u);
     EXPECT_EQ(ReadBytes(locked), LameVbrBytes());
@@ -190,7 +190,7 @@ TEST(CliDetectAccessTest, UserGetsTheLabelsOfFilesTheUserMayOnlyRead)
     const CliRun run = RunCliAsNobody({"detect", own, others});
 
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, own + "\tLame, VBR\n" + others + "\tXing, CBR\n");
+    EXPECT_EQ(run.out, own + "\tLame, VBR  (no MPEG audio found)\n" + others + "\tXing, CBR  (no MPEG audio found)\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ModeOf(own), 0444u);
     EXPECT_EQ(ModeOf(others), 0644u);

@@ -96,7 +96,7 @@ TEST_F(CliOutputTest, ControlsInNamesAndTagsAreShownAsEscapes)
         EXPECT_NE(run.out.size() + run.err.size(), 0u);
     }
     const CliRun detect = RunCli({"detect", path});
-    EXPECT_EQ(detect.out, shown + "\tXing, CBR\n");
+    EXPECT_EQ(detect.out, shown + "\tXing, CBR  (no MPEG audio found)\n");
     const CliRun gone = RunCli({"show", missing});
     EXPECT_EQ(gone.status, 2);
     EXPECT_NE(gone.err.find("gone\\x1b[1m.mp3"), std::string::npos) << gone.err;
@@ -225,7 +225,7 @@ TEST_F(CliOutputTest, ListingReachesOnePipeBeforeTheFailures)
         {"show's JSON left in the buffer", {"show", "--json", fifo},
          "[\n]\nquillmark-cli: show: " + fifo + ": not a regular file\nquillmark-cli: show: 1 of 1 file(s) failed\n"},
         {"detect's rows left in the buffer", {"detect", song, tooShort, song},
-         song + "\tXing, CBR\n" + song + "\tXing, CBR\nquillmark-cli: detect: " + tooShort +
+         song + "\tXing, CBR  (no MPEG audio found)\n" + song + "\tXing, CBR  (no MPEG audio found)\nquillmark-cli: detect: " + tooShort +
              ": shorter than a tag (1 bytes)\nquillmark-cli: detect: 1 of 3 file(s) failed\n"},
     };
     for (const Row& row : rows) {

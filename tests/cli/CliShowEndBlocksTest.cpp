@@ -31,6 +31,8 @@ std::string Fixture(const std::string& name)
 }
 
 const std::string kTagLines = "  Tag:     ID3v1.1\n";
+// The fixtures' audio, the same second of LAME's frames in each, told after their blocks.
+const std::string kAudioLine = "  Audio:   MPEG-1 Layer III, 44100 Hz, joint stereo, CBR 128 kbps, 0:00, LAME3.100\n";
 
 struct ShowRow {
     const char* fault;
@@ -102,7 +104,7 @@ TEST(CliShowEndBlocksTest, ContentsOfEachBlockInTextAndJson)
         EXPECT_EQ(text.err, "");
         const std::size_t also = text.out.find("  Also:");
         ASSERT_NE(also, std::string::npos) << text.out;
-        EXPECT_EQ(text.out.substr(also), row.lines);
+        EXPECT_EQ(text.out.substr(also), row.lines + kAudioLine);
         const CliRun json = RunCli({"show", "--json", song});
         EXPECT_EQ(json.status, 0) << json.err;
         const std::string ending = ", \"otherBlocks\": " + row.json + "}\n]\n";

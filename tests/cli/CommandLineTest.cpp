@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, UsageErrorTest, ::testing::Values(
     UsageCase{"help_of_two_commands", {"help", "tag", "edit"}, "help takes one command, not 'edit'"},
     UsageCase{"the_command_list_names_every_command", {"-t", "x"},
               "the command comes first: tag, edit, strip, detect, show, translit, genres or help, not '-t'"},
-    UsageCase{"option_of_another_command", {"detect", "--json", "a.mp3"}, "--json is not an option of detect"},
+    UsageCase{"option_of_another_command", {"detect", "--dry-run", "a.mp3"}, "--dry-run is not an option of detect"},
     UsageCase{"value_missing_at_the_end", {"tag", "a.mp3", "--title"}, "--title needs a value"},
     UsageCase{"flag_given_a_value", {"tag", "--v11=yes", "a.mp3"}, "--v11 takes no value"},
     UsageCase{"character_outside_windows_1251", {"tag", "--artist", "Straße", "a.mp3"}, "--artist: \"ß\""},

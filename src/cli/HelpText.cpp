@@ -153,12 +153,18 @@ without an ID3v1 tag keeps its bytes.
     case Command::Detect:
         return {command, "detect [OPTION]... [--] FILE...",
                 R"~(Print each ".mp3" file, a tab and a guess of its encoder ("Lame, CBR", "Lame, VBR",
-"Xing, CBR" or "Unknown (Fraunhofer IIS?)").
+"Xing, CBR" or "Unknown (Fraunhofer IIS?)"), then what the first MPEG frame's header says
+("  (LAME3.100, CBR 320 kbps)", "  (no encoder header, CBR 128 kbps)").
 )~",
-                kWalks, "quillmark-cli detect -r " + Music("Kino") + "\n"};
+                std::string("      --json            print one JSON object a line per file: guess, encoder, mode,\n"
+                            "                        bitrate, sampleRate, channels, version, layer, duration\n") +
+                    kWalks,
+                "quillmark-cli detect -r " + Music("Kino") + "\nquillmark-cli detect --json " + OneSong() + "\n"};
     case Command::Show:
         return {command, "show [OPTION]... [--] FILE...",
-                R"(Print the tag of each file, its texts decoded from Windows-1251, or "no ID3v1 tag".
+                R"(Print the tag of each file, its texts decoded from Windows-1251, or "no ID3v1 tag"; then
+the other blocks at its end (APE, Lyrics3, "TAG+") with what they hold, its ID3v2 tag's text
+frames, and its audio ("MPEG-1 Layer III, 44100 Hz, joint stereo, CBR 128 kbps, 4:05").
 )",
                 std::string("      --json            print the tags as a JSON array\n") + kWalks,
                 "quillmark-cli show " + OneSong() + "\nquillmark-cli show --json -r " +
@@ -209,9 +215,9 @@ std::string OptionsOf(const CommandHelp& help)
 const char* const kCommandLines = R"(Commands:
   tag FILE...        write a complete new tag into every ".mp3" file
   edit FILE...       change only the fields given in the tag of every ".mp3" file
-  strip FILE...      cut the tag off every file
-  detect FILE...     print each ".mp3" file with a guess of its encoder
-  show FILE...       print the tag of each file
+  strip FILE...      cut the ID3v1 tag off every file
+  detect FILE...     print each ".mp3" file with a guess of its encoder and its first frame
+  show FILE...       print the tags and the audio of each file
   translit NAME...   print what --translit would rename each name to
   genres             print every genre number and name
   help [COMMAND]     print the help of a command, or this overview

@@ -529,7 +529,7 @@ TEST(CliInfoTest, EachCommandHasAHelpOfItsOwn)
         const char* command;
         const char* other;
     } foreign[] = {{"edit", "--settings"}, {"tag", "--v1 "}, {"strip", "--title"}, {"show", "--dry-run"},
-                   {"detect", "--json"}, {"translit", "--recursive"}, {"genres", "FILE"}};
+                   {"detect", "--dry-run"}, {"translit", "--recursive"}, {"genres", "FILE"}};
     for (const auto& row : foreign)
         EXPECT_EQ(RunCli({row.command, "--help"}).out.find(row.other), std::string::npos) << row.command << " " << row.other;
     EXPECT_EQ(RunCli({"help", "tags"}).status, 2);

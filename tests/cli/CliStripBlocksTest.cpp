@@ -4,6 +4,7 @@
 // before them stays, and an independent reader (python3-mutagen) finds it at the file's end
 // afterwards. The dry run tells each cut, and the run makes exactly it.
 #include "cli/CliRunner.h"
+#include "platform/HostSystem.h"
 
 #include "support/NamedRows.h"
 #include "support/TempDir.h"
@@ -72,7 +73,11 @@ class CliStripBlocksTest : public ::testing::TestWithParam<BlocksCase> {};
 
 TEST_P(CliStripBlocksTest, TheBlocksOnlyTheTagMakesFindableGoWithItAndTheApeTagStays)
 {
-    if (::access(kPython, X_OK) != 0 || RunCli({"-c", "import mutagen.apev2"}, kPython).status != 0)
+    // mutagen reads the APE tag back on Linux; the Windows program's files are checked by their
+    // bytes, which the APE tag's own are among.
+    const bool mutagen = !kWindowsHost && ::access(kPython, X_OK) == 0 &&
+                         RunCli({"-c", "import mutagen.apev2"}, kPython).status == 0;
+    if (!kWindowsHost && !mutagen)
         GTEST_SKIP() << "python3-mutagen is not installed (scripts/setup.sh installs it)";
     const BlocksCase& c = GetParam();
     TempDir dir;
@@ -95,7 +100,7 @@ TEST_P(CliStripBlocksTest, TheBlocksOnlyTheTagMakesFindableGoWithItAndTheApeTagS
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "1 file(s) were processed successfully! ID3 tags are removed.\n");
     EXPECT_EQ(ReadBytes(path), before.substr(0, end)) << "the file ends where its audio, or its APE tag, ended";
-    if (c.ape) {
+    if (c.ape && mutagen) {
         EXPECT_EQ(ApeItems(path), kApeItems);
     }
 }

@@ -69,16 +69,16 @@ _quillmark_cli()
     fi
 
     local command=${words[1]} options
-    local fields="--title --artist --album --year --comment --genre --track --from-name --translit"
+    local fields="--title --artist --album --year --comment --genre --track --from-name --rename --translit --scheme"
     local letters="-t -a -A -y -c -g -T"
     local changes="--dry-run -n --json --preserve-time --recursive -r --any-case"
     case $command in
         tag) options="--v11 $fields $letters --settings $changes --" ;;
         edit) options="--v1 --v11 $fields $letters $changes --" ;;
         strip) options="$changes --" ;;
-        detect) options="--recursive -r --any-case --" ;;
+        detect) options="--json --recursive -r --any-case --" ;;
         show) options="--json --recursive -r --any-case --" ;;
-        translit) options="--" ;;
+        translit) options="--scheme --" ;;
         genres) options="--json" ;;
         help)
             ((cword == 2)) && COMPREPLY=($(compgen -W "$commands" -- "$cur"))
@@ -107,7 +107,11 @@ _quillmark_cli()
             _quillmark_cli_genre_names "$cur"
             return
             ;;
-        --title | --artist | --album | --comment | --year | --track)
+        --scheme)
+            COMPREPLY=($(compgen -W "quillmark icao gost-b iso9" -- "$cur"))
+            return
+            ;;
+        --title | --artist | --album | --comment | --year | --track | --rename)
             return
             ;;
         --settings)

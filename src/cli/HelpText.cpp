@@ -85,8 +85,8 @@ const std::string kRename = std::string(R"(      --from-name       take title an
                         take the fields PATTERN names from each file's path: %n track (any
                         digits), %t title, %a artist, %A album, %y year, %c comment, %g genre,
                         %% a "%"; "/" matches a folder above the file ('%a/%A/%n - %t'); a
-                        field given as an option wins; the track needs --v11 (edit: as
-                        --track); a file whose name does not fit fails, nothing written
+                        field given as an option wins; tag writes the track only with the
+                        option --v11; a file whose name does not fit fails, nothing written
       --rename=PATTERN  then rename each file from the tag it now has, the extension kept
                         ('%2n - %t': the track in two digits); characters a file name cannot
                         hold become "_", and the dry run says which; with --translit the new

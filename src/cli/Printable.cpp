@@ -3,6 +3,7 @@
 
 #include "text/TextCodec.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace quillmark::cli {
@@ -77,6 +78,9 @@ std::string Json(std::string_view text, bool surrogateEscape)
 
 std::string Displayable(std::string_view text)
 {
+    // Most texts are printable ASCII, which stays as it is.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     WalkUtf8(

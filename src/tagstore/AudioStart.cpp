@@ -244,19 +244,24 @@ AudioStart Read(const ByteSource& read, std::int64_t fileSize, std::int64_t audi
     if (audioBytes < 4)
         return audio;
 
-    // Where the bytes read already hold enough of the audio for its first frame and the header after
-    // it (the longest frame, Layer II at 384 kbit/s and 32 kHz, is 1,729 bytes), they are searched
-    // first, so that a file with a short ID3v2 tag is answered by the head alone; a search they do
-    // not settle reads on as it would have.
-    constexpr std::int64_t kEnoughForAFrame = 2048;
+    // Where the bytes read already hold some of the audio, they are searched first, so that a file
+    // with a short ID3v2 tag is answered by the head alone. A search they do not settle (a frame or
+    // the header after it past them, no frame in them) is made again over the head of the audio,
+    // as it would have been: the first frame a search finds lies within any longer window too.
     const std::int64_t held = bufferStart + static_cast<std::int64_t>(buffer.size()) - position;
     const std::int64_t wanted = std::min<std::int64_t>(audioBytes, static_cast<std::int64_t>(kAudioHeadRead));
-    std::string_view window =
-        position >= bufferStart && held >= kEnoughForAFrame && held < wanted
-            ? buffer.substr(static_cast<std::size_t>(position - bufferStart), static_cast<std::size_t>(held))
-            : bytesAt(position, static_cast<std::size_t>(wanted));
     std::int64_t cutShortAt = -1;
-    Search search = FindFrame(window, audioBytes, audio, cutShortAt);
+    std::string_view window;
+    Search search = Search::NotFound;
+    if (position >= bufferStart && held >= 4 && held < wanted) {
+        window = buffer.substr(static_cast<std::size_t>(position - bufferStart), static_cast<std::size_t>(held));
+        search = FindFrame(window, audioBytes, audio, cutShortAt);
+    }
+    if (search != Search::Found) {
+        window = bytesAt(position, static_cast<std::size_t>(wanted));
+        cutShortAt = -1;
+        search = FindFrame(window, audioBytes, audio, cutShortAt);
+    }
     if (search == Search::NotFound && static_cast<std::int64_t>(window.size()) < audioBytes &&
         window.size() < kFrameSearchDistance)
         search = Search::NeedsMore;

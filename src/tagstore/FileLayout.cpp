@@ -18,7 +18,7 @@ namespace {
 // The tail read at once: the ID3v1 tag and what usually stands before it (a TAG+ block, an APE
 // tag of gains and a few texts, a short Lyrics3 block), so that most files are answered by two
 // reads, one at each end. Larger blocks are read where they are.
-constexpr std::int64_t kTailRead = 4096;
+constexpr std::int64_t kTailRead = 1024;
 
 } // namespace
 
@@ -46,7 +46,9 @@ FileLayout ReadFileLayout(File& file)
     };
     FileLayout layout;
     layout.end = ReadFileEnd(size, read);
-    layout.id3v2 = ReadID3v2Tag(size, read);
+    // Most files begin with no tag: their head is not copied again to be asked.
+    if (head.size() >= 3 && head.compare(0, 3, "ID3") == 0)
+        layout.id3v2 = ReadID3v2Tag(size, read);
     layout.audio = ReadAudioStart(file, AudioEndOf(layout.end), head);
     return layout;
 }

@@ -2,7 +2,7 @@
 #pragma once
 // Everything a file holds, read through one open: the ID3v2 tag at its start, the first MPEG audio
 // frame after it with its encoder header, and, from its end backwards, the ID3v1 tag and the
-// blocks before it. Most files are answered by two reads, the first and the last 4 KiB; a larger
+// blocks before it. Most files are answered by two reads, the first 4 KiB and the last 1 KiB; a larger
 // tag or block is read where it stands, in bounded pieces, so that a file with a large picture
 // frame costs no more memory than one without.
 #include "platform/FileAccess.h"

@@ -230,7 +230,7 @@ help_options() {
     /^Options:/ { on = 1; next }
     /^[^ ]/ { on = 0 }
     # The option names lead the line; the text after them may name other options.
-    on { for (i = 1; i <= NF && $i ~ /^-/; i++) { sub(/,$/, "", $i); sub(/\[.*/, "", $i); print $i } }' |
+    on { for (i = 1; i <= NF && $i ~ /^-/; i++) { sub(/,$/, "", $i); sub(/\[.*/, "", $i); sub(/=.*/, "", $i); print $i } }' |
     LC_ALL=C sort -u
 }
 completion_words() {
@@ -251,6 +251,9 @@ completion_words() {
   [ "$(complete_line edit -nrg rock)" = "$(printf '%s\n' "'Rock & Roll'" Rock | LC_ALL=C sort)" ] ||
     fail "-nrg rock: $(complete_line edit -nrg rock)"
   [ -z "$(complete_line tag -t '')" ] || fail "-t offers: $(complete_line tag -t '')"
+  [ "$(complete_line tag --translit --scheme '')" = "$(printf '%s\n' gost-b icao iso9 quillmark)" ] ||
+    fail "--scheme offers: $(complete_line tag --translit --scheme '')"
+  [ -z "$(complete_line tag --rename '')" ] || fail "--rename offers: $(complete_line tag --rename '')"
   [ "$(complete_line tag --genre cla)" = "$(printf '%s\n' "'Classic Rock'" Classical | LC_ALL=C sort)" ] ||
     fail "--genre cla: $(complete_line tag --genre cla)"
   [ "$(complete_line tag --genre = rock)" = "$(printf '%s\n' "'Rock & Roll'" Rock | LC_ALL=C sort)" ] ||
@@ -280,7 +283,7 @@ completion_genres() {
     head -c 200 /dev/zero >"$work/genre$i.mp3"
     "$cli" tag --genre "$word" "$work/genre$i.mp3" >/dev/null || fail "--genre $word is refused"
     files+=("$work/genre$i.mp3")
-    echo "\"file\": \"$work/genre$i.mp3\", .*\"genre\": $i, \"genreName\": \"$word\"}, \"otherBlocks\"" >>"$work/genre.expected"
+    echo "\"file\": \"$work/genre$i.mp3\", .*\"genre\": $i, \"genreName\": \"$word\"}, \"audio\": null, \"otherBlocks\"" >>"$work/genre.expected"
   done
   "$cli" show --json "${files[@]}" >"$work/genre.json"
   while read -r pattern; do

@@ -28,7 +28,7 @@ struct LetterRow {
     const char* iso9;
 };
 
-// ICAO Doc 9303 Part 3; GOST 7.79-2000 tables B and A (= ISO 9:1995).
+// ICAO Doc 9303-3; GOST 7.79-2000 tables B and A (= ISO 9:1995).
 const LetterRow kLetters[] = {
     {"A", "Аа", "Aa", "Aa", "Aa"},
     {"Be", "Бб", "Bb", "Bb", "Bb"},
@@ -134,7 +134,7 @@ struct WordRow {
 };
 
 const WordRow kWords[] = {
-    // ICAO Doc 9303 Part 3's Belarusian examples, and the Ukrainian capital.
+    // ICAO Doc 9303-3's Belarusian examples, and the Ukrainian capital.
     {"icao_sviatlana", TranslitScheme::Icao, "СВЯТЛАНА", "SVIATLANA"},
     {"icao_mikalai", TranslitScheme::Icao, "Мікалай", "Mikalai"},
     {"icao_ihar", TranslitScheme::Icao, "Ігар", "Ihar"},

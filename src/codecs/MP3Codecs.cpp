@@ -48,9 +48,11 @@ FileProbe FileProbe::Read(File& file, std::string_view head)
     // A short file is read whole, in one read; a longer one in two, however long it is. The part
     // that the head given holds already is taken from it.
     if (size <= kWholeFileAtMost) {
+        if (size == 0)
+            return probe;
         if (static_cast<std::int64_t>(head.size()) >= size)
             std::memcpy(probe.bytes_.data(), head.data(), static_cast<std::size_t>(size));
-        else if (size > 0)
+        else
             file.ReadAt(0, probe.bytes_.data(), static_cast<std::size_t>(size));
     } else {
         if (head.size() >= kHeadSize)

@@ -37,6 +37,8 @@ FileLayout ReadFileLayout(File& file)
     const auto headEnd = static_cast<std::int64_t>(head.size());
     const ReadBytesAt read = [&](std::int64_t position, char* buffer, std::size_t count) {
         const std::int64_t end = position + static_cast<std::int64_t>(count);
+        if (count == 0)
+            return;
         if (position >= 0 && end <= headEnd)
             std::memcpy(buffer, head.data() + position, count);
         else if (position >= tailStart && end <= size)

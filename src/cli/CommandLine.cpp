@@ -54,6 +54,8 @@ constexpr OptionSpec kOptions[] = {
     {"--genre", Takes::Value, kTag | kEdit, 'g'},
     {"--track", Takes::Value, kTag | kEdit, 'T'},
     {"--from-name", Takes::OptionalPattern, kTag | kEdit},
+    {"--from-v2", Takes::Nothing, kTag | kEdit},
+    {"--replace-unwritable", Takes::Value, kTag | kEdit},
     {"--rename", Takes::Value, kTag | kEdit},
     {"--translit", Takes::Nothing, kTag | kEdit},
     {"--scheme", Takes::Value, kTag | kEdit | kTranslit},
@@ -111,8 +113,8 @@ std::vector<std::string_view> Utf8Characters(std::string_view text)
 
 struct GivenValues {
     std::optional<std::string> title, artist, album, comment, year, genre, track;
-    std::optional<std::string> fromNamePattern, rename, scheme;
-    bool v1 = false, v11 = false, fromName = false, translit = false;
+    std::optional<std::string> fromNamePattern, rename, scheme, replaceUnwritable;
+    bool v1 = false, v11 = false, fromName = false, fromV2 = false, translit = false;
     std::vector<std::string> valueOptions;  // in the order given, for --settings' complaint
 };
 
@@ -140,6 +142,8 @@ void Apply(const OptionSpec& option, const std::optional<std::string>& value, Re
         else if (name == "--v1") given.v1 = true;
         else if (name == "--from-name" && value) given.fromNamePattern = value;
         else if (name == "--from-name") given.fromName = true;
+        else if (name == "--from-v2") given.fromV2 = true;
+        else if (name == "--replace-unwritable") given.replaceUnwritable = value;
         else if (name == "--rename") given.rename = value;
         else if (name == "--scheme") given.scheme = value;
         else if (name == "--translit") given.translit = true;
@@ -224,6 +228,22 @@ void CheckNames(const GivenValues& given, Request& request)
         names.fromName = PatternOf("--from-name", *given.fromNamePattern, true);
         names.given = GivenFields(given);
     }
+    if (given.fromV2 && (given.fromName || given.fromNamePattern))
+        throw UsageError("--from-v2 and --from-name: the fields come from one place, the ID3v2 tag or the name");
+    if (given.replaceUnwritable && !given.fromV2)
+        throw UsageError("--replace-unwritable needs --from-v2: it says how the ID3v2 tag's texts are written");
+    if (given.fromV2) {
+        FromV2Options fromV2;
+        if (given.replaceUnwritable) {
+            bool lossless = false;
+            fromV2.replaceUnwritable = Utf8ToCp1251(*given.replaceUnwritable, &lossless);
+            if (!lossless)
+                throw UsageError("--replace-unwritable: " + Quoted(*given.replaceUnwritable) +
+                                 " cannot be written in Windows-1251");
+        }
+        names.fromV2 = fromV2;
+        names.given = GivenFields(given);
+    }
     if (given.rename)
         names.rename = PatternOf("--rename", *given.rename, false);
     if (given.scheme) {
@@ -235,6 +255,8 @@ void CheckNames(const GivenValues& given, Request& request)
 
 void CheckTagValues(const GivenValues& given, Request& request)
 {
+    if (request.fromSettingsFile && given.fromV2)
+        throw UsageError("--settings and --from-v2: the values come from one place, the settings file or the ID3v2 tag");
     if (request.fromSettingsFile && !given.valueOptions.empty())
         throw UsageError("--settings takes every value and option from the settings file; leave out " +
                          given.valueOptions.front());
@@ -273,7 +295,7 @@ void CheckEditValues(const GivenValues& given, Request& request)
     CheckNames(given, request);
     if (given.valueOptions.empty())
         throw UsageError("edit needs a field to change (--title, --artist, --album, --year, --comment, --genre, "
-                         "--track, --from-name), --v1, --v11 or --translit");
+                         "--track, --from-name, --from-v2), --v1, --v11 or --translit");
 
     TagEdit& edit = request.edit;
     edit.form = given.v1 ? TagEdit::Form::V1 : given.v11 ? TagEdit::Form::V11 : TagEdit::Form::Keep;

@@ -148,6 +148,64 @@ std::string JsonOrNull(const std::string& text, bool given)
     return given ? JsonString(text) : "null";
 }
 
+// Where each field of a --from-v2 record came from, and what the plan says of them, in words:
+// "; from ID3v2: title TIT2, genre TCON; genre "Русский рок" is not an ID3v1 genre: 255".
+// Fields the command line gave, or the tag lacks, are not named.
+std::string FromV2AsText(const FieldsFromV2& fields)
+{
+    std::string sources;
+    const auto add = [&sources](const char* field, const std::string* from) {
+        if (from != nullptr)
+            sources += std::string(sources.empty() ? "" : ", ") + field + " " + *from;
+    };
+    const auto text = [](const std::optional<TextFromV2>& value) { return value ? &value->from : nullptr; };
+    const auto number = [](const std::optional<NumberFromV2>& value) { return value ? &value->from : nullptr; };
+    add("title", text(fields.title));
+    add("artist", text(fields.artist));
+    add("album", text(fields.album));
+    add("year", text(fields.year));
+    add("comment", text(fields.comment));
+    add("genre", number(fields.genre));
+    add("track", number(fields.track));
+    std::string said = "; from ID3v2: " + (sources.empty() ? std::string("no field") : sources);
+    for (const std::string& note : fields.notes)
+        said += "; " + note;
+    return said;
+}
+
+std::string TextFromV2AsJson(const std::optional<TextFromV2>& value)
+{
+    if (!value)
+        return "null";
+    std::string json = "{\"text\": " + JsonString(Cp1251ToUtf8(value->cp1251)) + ", \"from\": " + JsonString(value->from) +
+                       ", \"shortened\": " + (value->shortened ? "true" : "false");
+    if (value->shortened)
+        json += ", \"whole\": " + JsonString(Cp1251ToUtf8(value->whole));
+    return json + "}";
+}
+
+std::string NumberFromV2AsJson(const std::optional<NumberFromV2>& value)
+{
+    if (!value)
+        return "null";
+    return "{\"value\": " + std::to_string(value->value) + ", \"from\": " + JsonString(value->from) + "}";
+}
+
+std::string FromV2AsJson(const FieldsFromV2& fields)
+{
+    std::string json = "{\"title\": " + TextFromV2AsJson(fields.title);
+    json += ", \"artist\": " + TextFromV2AsJson(fields.artist);
+    json += ", \"album\": " + TextFromV2AsJson(fields.album);
+    json += ", \"year\": " + TextFromV2AsJson(fields.year);
+    json += ", \"comment\": " + TextFromV2AsJson(fields.comment);
+    json += ", \"genre\": " + NumberFromV2AsJson(fields.genre);
+    json += ", \"track\": " + NumberFromV2AsJson(fields.track);
+    json += ", \"notes\": [";
+    for (std::size_t i = 0; i < fields.notes.size(); ++i)
+        json += (i == 0 ? "" : ", ") + JsonString(fields.notes[i]);
+    return json + "]}";
+}
+
 // A plan in words: what the run will do with the path, and the failure it comes to after a change
 // in the words the run says it (FailedStepText).
 std::string PlanAsText(const FilePlan& plan)
@@ -172,7 +230,8 @@ std::string PlanAsText(const FilePlan& plan)
         break;
     }
     std::string text = std::string(plan.overwrite ? "would overwrite its tag" : "would append a tag") +
-                       (plan.v11 ? " (ID3v1.1): " : " (ID3v1): ") + RecordAsText(plan.record, plan.v11) + then;
+                       (plan.v11 ? " (ID3v1.1): " : " (ID3v1): ") + RecordAsText(plan.record, plan.v11) +
+                       (plan.fromV2 ? FromV2AsText(*plan.fromV2) : std::string()) + then;
     if (foreseen.kind != FileOutcome::Failed && !plan.renameTo.empty()) {
         text += ", then rename it to \"" + FileNamePart(plan.renameTo) + "\"";
         if (!plan.renameNote.empty())
@@ -202,6 +261,8 @@ std::string PlanAsJson(const FilePlan& plan)
         json += ", \"renameFailure\": " + JsonOrNull(plan.renameFailure, !plan.renameFailure.empty());
         if (!plan.renameNote.empty())
             json += ", \"renameNote\": " + JsonString(plan.renameNote);
+        if (plan.fromV2)
+            json += ", \"fromV2\": " + FromV2AsJson(*plan.fromV2);
     } else if (plan.action == FilePlan::Remove || plan.action == FilePlan::Unchanged) {
         json += std::string(", \"clearsReadOnly\": ") + (plan.clearsReadOnly ? "true" : "false");
         // Only where the cut takes more than the tag, so that a plain removal's object stays as it was.

@@ -10,6 +10,7 @@
 #include "text/TextRoutines.h"
 #include "processing/Quillmark_Processing.h"
 #include "tagstore/FileEnd.h"
+#include "tagstore/ID3v2Tag.h"
 #include "translit/Translit.h"
 
 #include <algorithm>
@@ -254,6 +255,112 @@ void FillFromName(TagRecord& record, const NameFields& fields, const NameRules& 
         record.bytes[TagRecord::kGenre] = static_cast<std::uint8_t>(*fields.genre);
     if (fields.track && Wanted(names, NameField::Track) && v11)
         record.bytes[TagRecord::kTrack] = static_cast<std::uint8_t>(*fields.track);
+}
+
+// The fields of the file's ID3v2 tag, read through the run's open file or, for a dry run, a
+// reading open of its own. Nothing where the plan became a Skip (no ID3v2 tag) or a Fail (a text
+// Windows-1251 cannot hold, a read that failed).
+std::optional<FieldsFromV2> FieldsOfFileV2(FilePlan& plan, FromV2Options options, std::size_t commentWidth,
+                                           std::optional<File>* opened)
+{
+    options.commentWidth = static_cast<int>(commentWidth);
+    std::optional<ID3v2Tag> tag;
+    try {
+        if (opened != nullptr && opened->has_value()) {
+            tag = ReadID3v2Tag(**opened);
+        } else {
+            File file = File::OpenForReading(plan.path, plan.walked);
+            tag = ReadID3v2Tag(file);
+        }
+    } catch (const LinkNotFollowed&) {
+        plan = LinkSkipped(std::move(plan));
+        return std::nullopt;
+    } catch (const IoError& error) {
+        plan = Failed(std::move(plan), error.reason());
+        return std::nullopt;
+    }
+    if (!tag) {
+        plan.action = FilePlan::Skip;
+        plan.reason = kNoID3v2Reason;
+        if (opened != nullptr)
+            opened->reset();
+        return std::nullopt;
+    }
+    FieldsFromV2 fields = FieldsFromID3v2(*tag, options);
+    if (!fields.failure.empty()) {
+        plan = Failed(std::move(plan), fields.failure);
+        return std::nullopt;
+    }
+    return fields;
+}
+
+// The plan names only the fields the ID3v2 tag gave: those the command line gave are its own.
+void KeepOnlyWanted(FieldsFromV2& fields, const NameRules& names)
+{
+    if (!Wanted(names, NameField::Title)) fields.title.reset();
+    if (!Wanted(names, NameField::Artist)) fields.artist.reset();
+    if (!Wanted(names, NameField::Album)) fields.album.reset();
+    if (!Wanted(names, NameField::Year)) fields.year.reset();
+    if (!Wanted(names, NameField::Comment)) fields.comment.reset();
+    if (!Wanted(names, NameField::Genre)) fields.genre.reset();
+    if (!Wanted(names, NameField::Track)) fields.track.reset();
+}
+
+// A tagging job's record from the ID3v2 tag's fields: a field the tag lacks is empty, its genre
+// 255 (none), but those the command line gave. The track only for ID3v1.1, which holds one.
+void FillFromV2(TagRecord& record, FieldsFromV2& fields, const NameRules& names, bool v11)
+{
+    KeepOnlyWanted(fields, names);
+    const auto text = [&](NameField field, const std::optional<TextFromV2>& value, std::size_t offset,
+                          std::size_t width) {
+        if (Wanted(names, field))
+            record.SetText(offset, width, value ? value->cp1251 : std::string());
+    };
+    text(NameField::Title, fields.title, TagRecord::kTitle, TagRecord::kTextWidth);
+    text(NameField::Artist, fields.artist, TagRecord::kArtist, TagRecord::kTextWidth);
+    text(NameField::Album, fields.album, TagRecord::kAlbum, TagRecord::kTextWidth);
+    text(NameField::Year, fields.year, TagRecord::kYear, TagRecord::kYearWidth);
+    text(NameField::Comment, fields.comment, TagRecord::kComment, TagRecord::CommentWidth(v11));
+    if (Wanted(names, NameField::Genre))
+        record.bytes[TagRecord::kGenre] = static_cast<std::uint8_t>(fields.genre ? fields.genre->value : 255);
+    if (Wanted(names, NameField::Track) && fields.track) {
+        if (v11)
+            record.bytes[TagRecord::kTrack] = static_cast<std::uint8_t>(fields.track->value);
+        else
+        {
+            fields.notes.push_back("track " + std::to_string(fields.track->value) + " (" + fields.track->from +
+                                   ") dropped: an ID3v1 tag has no track number (--v11 keeps it)");
+            fields.track.reset();
+        }
+    }
+}
+
+// The edit with the ID3v2 tag's fields added, but those the command line gave; a track makes
+// ID3v1.1 of the tag, as --track does, unless the edit asks for ID3v1.
+TagEdit EditWithV2(const TagEdit& edit, FieldsFromV2& fields, const NameRules& names)
+{
+    KeepOnlyWanted(fields, names);
+    TagEdit result = edit;
+    const auto text = [&](NameField field, const std::optional<TextFromV2>& value, std::optional<std::string>& to) {
+        if (value && Wanted(names, field))
+            to = value->cp1251;
+    };
+    text(NameField::Title, fields.title, result.title);
+    text(NameField::Artist, fields.artist, result.artist);
+    text(NameField::Album, fields.album, result.album);
+    text(NameField::Year, fields.year, result.year);
+    text(NameField::Comment, fields.comment, result.comment);
+    if (fields.genre && Wanted(names, NameField::Genre))
+        result.genre = fields.genre->value;
+    if (fields.track && Wanted(names, NameField::Track)) {
+        if (edit.form == TagEdit::Form::V1) {
+            fields.notes.push_back("track " + std::to_string(fields.track->value) + " (" + fields.track->from +
+                                   ") dropped: an ID3v1 tag has no track number");
+            fields.track.reset();
+        } else
+            result.track = fields.track->value;
+    }
+    return result;
 }
 
 // The edit with the fields of the file's path added, each as its option would give it: a track
@@ -606,6 +713,14 @@ FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagR
             return Failed(std::move(plan), reading.failure);
         FillFromName(plan.record, reading.fields, options.names, v11);
     }
+    if (options.names.fromV2) {
+        std::optional<FieldsFromV2> fields =
+            FieldsOfFileV2(plan, *options.names.fromV2, TagRecord::CommentWidth(v11), opened);
+        if (!fields)
+            return plan;
+        FillFromV2(plan.record, *fields, options.names, v11);
+        plan.fromV2 = std::move(*fields);
+    }
     plan.overwrite = tag->has_value();
     const File* file = opened != nullptr && opened->has_value() ? &**opened : nullptr;
     plan = AppendOrFail(std::move(plan), batch, file);
@@ -634,7 +749,26 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
             return Failed(std::move(plan), reading.failure);
         fileEdit = EditWithName(edit, reading.fields, options.names);
     }
-    const EditedTag edited = ApplyEdit(*tag, fileEdit, NameToCp1251(FileNamePart(path)).cp1251);
+    const std::string name = NameToCp1251(FileNamePart(path)).cp1251;
+    if (options.names.fromV2) {
+        // The comment is as wide as the form the edit comes to; only the edit tells that form.
+        std::optional<FieldsFromV2> fields =
+            FieldsOfFileV2(plan, *options.names.fromV2, TagRecord::kCommentWidthV1, opened);
+        if (!fields)
+            return plan;
+        TagEdit withV2 = EditWithV2(fileEdit, *fields, options.names);
+        const auto& comment = fields->comment;
+        if (comment && (comment->shortened ? comment->whole : comment->cp1251).size() > TagRecord::kCommentWidthV11 &&
+            ApplyEdit(*tag, withV2, name).v11) {
+            fields = FieldsOfFileV2(plan, *options.names.fromV2, TagRecord::kCommentWidthV11, opened);
+            if (!fields)
+                return plan;
+            withV2 = EditWithV2(fileEdit, *fields, options.names);
+        }
+        fileEdit = withV2;
+        plan.fromV2 = std::move(*fields);
+    }
+    const EditedTag edited = ApplyEdit(*tag, fileEdit, name);
     if (!edited.refusal.empty())
         return Failed(std::move(plan), edited.refusal);
     plan.record = edited.record;

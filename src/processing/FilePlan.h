@@ -6,6 +6,7 @@
 // these plans, and a dry run prints them, so that what a dry run tells is what the run does on
 // a disk that does not change in between. Only the plan reads the disk; nothing here changes it.
 #include "platform/FileSystem.h"
+#include "processing/FromID3v2.h"
 #include "processing/JobInterfaces.h"
 #include "processing/NamePattern.h"
 #include "tagstore/ID3v1Tag.h"
@@ -58,6 +59,9 @@ struct FilePlan {
     // What the new name says of itself: the language a scheme spelled it as ("icao, as Ukrainian"),
     // characters written as "_" (FitFileName); empty: nothing to say.
     std::string renameNote;
+    // --from-v2: the fields the file's ID3v2 tag gave the record, each with its frame, and what the
+    // plan says of them (a text shortened, a genre ID3v1 lacks, a track the ID3v1 form drops).
+    std::optional<FieldsFromV2> fromV2;
 
     // Remove and Unchanged
     PlannedCut cut;               // Remove: what the cut takes off the end, as the plan read it
@@ -113,6 +117,9 @@ struct NameRules {
     // The file is renamed to the name the pattern makes of its new tag, its extension kept; with
     // the job's transliterating rename that name is then transliterated.
     std::optional<NamePattern> rename;
+    // Each file's ID3v2 tag gives the fields it has, but those in given; a file without one is
+    // skipped, one with a text Windows-1251 cannot hold fails before anything is written.
+    std::optional<FromV2Options> fromV2;
     TranslitScheme scheme = TranslitScheme::Quillmark;  // the transliterating rename's
 };
 
@@ -145,6 +152,9 @@ std::string LinkSkipReason();
 std::string CutBlocksText(const TagCut& cut);
 
 // The skip reason of a path without that extension.
+// The skip reason of a file without an ID3v2 tag, where the fields come from that tag.
+inline constexpr const char* kNoID3v2Reason = "no ID3v2 tag";
+
 inline constexpr const char* kNotMp3Reason = "its name does not end in \".mp3\"";
 
 // The skip reason of a path whose file an earlier path of the batch, another name of the same

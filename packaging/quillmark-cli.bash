@@ -69,7 +69,7 @@ _quillmark_cli()
     fi
 
     local command=${words[1]} options
-    local fields="--title --artist --album --year --comment --genre --track --from-name --rename --translit --scheme"
+    local fields="--title --artist --album --year --comment --genre --track --from-name --from-v2 --replace-unwritable --rename --translit --scheme"
     local letters="-t -a -A -y -c -g -T"
     local changes="--dry-run -n --json --preserve-time --recursive -r --any-case"
     case $command in
@@ -111,7 +111,7 @@ _quillmark_cli()
             COMPREPLY=($(compgen -W "quillmark icao gost-b iso9" -- "$cur"))
             return
             ;;
-        --title | --artist | --album | --comment | --year | --track | --rename)
+        --title | --artist | --album | --comment | --year | --track | --rename | --replace-unwritable)
             return
             ;;
         --settings)

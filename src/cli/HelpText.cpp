@@ -87,6 +87,17 @@ const std::string kRename = std::string(R"(      --from-name       take title an
                         %% a "%"; "/" matches a folder above the file ('%a/%A/%n - %t'); a
                         field given as an option wins; tag writes the track only with the
                         option --v11; a file whose name does not fit fails, nothing written
+      --from-v2         take the fields each file's ID3v2 tag has: title TIT2, artist TPE1
+                        (else TPE2), album TALB, year TDRC/TYER/TORY/TDOR, comment COMM,
+                        track TRCK, genre TCON (a name no ID3v1 genre: 255); tag leaves a
+                        field the ID3v2 tag lacks empty and writes the track only with
+                        --v11, edit makes the tag ID3v1.1 for a track unless --v1; a field
+                        given as an option wins; a text too long is cut at a blank, a
+                        letter with a mark Windows-1251 lacks written as its base letter
+                        (é as e); a file without an ID3v2 tag is skipped
+      --replace-unwritable TEXT
+                        with --from-v2: write TEXT ('?' or '') for each character
+                        Windows-1251 cannot hold, which otherwise fails the file
       --rename=PATTERN  then rename each file from the tag it now has, the extension kept
                         ('%2n - %t': the track in two digits); characters a file name cannot
                         hold become "_", and the dry run says which; with --translit the new

@@ -335,24 +335,24 @@ void FillFromV2(TagRecord& record, FieldsFromV2& fields, const NameRules& names,
     }
 }
 
-// The edit with the ID3v2 tag's fields added, but those the command line gave; a track makes
+// The edit with the ID3v2 tag's fields added, but those the command line gave (KeepOnlyWanted); a track makes
 // ID3v1.1 of the tag, as --track does, unless the edit asks for ID3v1.
 TagEdit EditWithV2(const TagEdit& edit, FieldsFromV2& fields, const NameRules& names)
 {
     KeepOnlyWanted(fields, names);
     TagEdit result = edit;
-    const auto text = [&](NameField field, const std::optional<TextFromV2>& value, std::optional<std::string>& to) {
-        if (value && Wanted(names, field))
+    const auto text = [](const std::optional<TextFromV2>& value, std::optional<std::string>& to) {
+        if (value)
             to = value->cp1251;
     };
-    text(NameField::Title, fields.title, result.title);
-    text(NameField::Artist, fields.artist, result.artist);
-    text(NameField::Album, fields.album, result.album);
-    text(NameField::Year, fields.year, result.year);
-    text(NameField::Comment, fields.comment, result.comment);
-    if (fields.genre && Wanted(names, NameField::Genre))
+    text(fields.title, result.title);
+    text(fields.artist, result.artist);
+    text(fields.album, result.album);
+    text(fields.year, result.year);
+    text(fields.comment, result.comment);
+    if (fields.genre)
         result.genre = fields.genre->value;
-    if (fields.track && Wanted(names, NameField::Track)) {
+    if (fields.track) {
         if (edit.form == TagEdit::Form::V1) {
             fields.notes.push_back("track " + std::to_string(fields.track->value) + " (" + fields.track->from +
                                    ") dropped: an ID3v1 tag has no track number");

@@ -113,6 +113,25 @@ TEST_F(CliFromV2Test, TagWritesEachFieldTheID3v2TagHas)
     }
 }
 
+// The job's one record goes from file to file: a field the next file's ID3v2 tag lacks is empty in
+// its tag, not the field of the file before.
+TEST_F(CliFromV2Test, TagOfABatchTakesNothingFromTheFileBefore)
+{
+    const std::string first = Tagged("1.mp3", {"--TIT2", "Первая", "--TCON", "Rock", "--TRCK", "1", "--TDRC", "1988"});
+    const std::string second = Tagged("2.mp3", {"--TPE1", "Кино"});
+    const std::vector<std::string> args = {"tag", "--from-v2", "--v11", first, second};
+    std::vector<std::string> dryArgs = args;
+    dryArgs.insert(dryArgs.begin() + 1, "-n");
+    const CliRun dry = RunCli(dryArgs);
+    ASSERT_EQ(RunCli(args).status, 0);
+    EXPECT_EQ(ID3v1Read(first), "Первая|||1988||1|17");
+    EXPECT_EQ(ID3v1Read(second), "|Кино||||-|255");  // track 0: the bytes read as ID3v1
+    EXPECT_NE(dry.out.find(second + ": would append a tag (ID3v1.1): title \"\", artist \"Кино\", album \"\", no year, "
+                                    "comment \"\", genre 255 (none), track 0; from ID3v2: artist TPE1\n"),
+              std::string::npos)
+        << dry.out;
+}
+
 TEST_F(CliFromV2Test, DryRunNamesSourcesAndNotes)
 {
     const std::string path = Tagged("notes.mp3", {"--TIT2", "Мы ждём перемен и ещё немного слов", "--TPE2", "Кино",
@@ -150,8 +169,9 @@ TEST_F(CliFromV2Test, EditChangesOnlyWhatTheID3v2TagHas)
         {"--v1 keeps ID3v1", {"--TRCK", "3"}, {"--v1"}, "Старое|Старый|Альбом|1990|Коммент|-|0"},
         {"genre and year", {"--TCON", "(9)Metal", "--TDRC", "2001"}, {}, "Старое|Старый|Альбом|2001|Коммент|-|9"},
         {"option wins", {"--TALB", "Новый"}, {"-A", "Свой"}, "Старое|Старый|Свой|1990|Коммент|-|0"},
-        {"long comment for ID3v1.1", {"--COMM", "Записано на студии Мелодия в 1988", "--TRCK", "2"}, {},
-         "Старое|Старый|Альбом|1990|Записано на студии Мелодия в|2|0"},
+        // Cut to 30 it would keep "... 1988", which the ID3v1.1 tag that the track makes cannot hold.
+        {"long comment for ID3v1.1", {"--COMM", "Записано в студии Мелодия 1988 год", "--TRCK", "2"}, {},
+         "Старое|Старый|Альбом|1990|Записано в студии Мелодия|2|0"},
     };
     for (const Case& c : cases) {
         const std::string path = Tagged(std::string(c.name) + ".mp3", c.frames);

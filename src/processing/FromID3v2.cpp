@@ -3,8 +3,10 @@
 
 #include "processing/Genres.h"
 #include "processing/ListPositions.h"
+#include "text/EncodingGuess.h"
 #include "text/TextCodec.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -99,6 +101,52 @@ const ID3v2Frame* ChosenComment(const ID3v2Tag& tag)
         if (IsComment(frame) && frame.description.rfind("iTun", 0) != 0 && !TextOf(frame).empty())
             return &frame;
     return nullptr;
+}
+
+// The bytes of a Latin-1 frame's text (every code point below U+0100), or nothing for any other.
+std::optional<std::string> Latin1Bytes(std::string_view utf8)
+{
+    std::string bytes;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const std::optional<char32_t> codePoint = DecodeUtf8At(utf8, pos);
+        if (!codePoint || *codePoint > 0xFF)
+            return std::nullopt;
+        bytes += static_cast<char>(*codePoint);
+    }
+    return bytes;
+}
+
+// The tag with its Latin-1 texts read as Windows-1251 where they read clearly so, pooled (a
+// title alone is too short to tell); recoded gets the ids of the frames read so.
+ID3v2Tag WithLatin1ReadAsCp1251(const ID3v2Tag& tag, std::vector<std::string>& recoded)
+{
+    std::vector<std::string> texts;
+    std::vector<std::size_t> frames;
+    for (std::size_t i = 0; i < tag.frames.size(); ++i) {
+        const ID3v2Frame& frame = tag.frames[i];
+        const std::string id(FrameIdOfVersion23(frame.id).empty() ? std::string_view(frame.id)
+                                                                   : FrameIdOfVersion23(frame.id));
+        if (frame.encoding != 0 || (id != "TIT2" && id != "TPE1" && id != "TPE2" && id != "TALB" && id != "COMM"))
+            continue;
+        const std::optional<std::string> bytes = Latin1Bytes(TextOf(frame));
+        if (!bytes || std::all_of(bytes->begin(), bytes->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            continue;
+        texts.push_back(*bytes);
+        frames.push_back(i);
+    }
+    if (texts.empty())
+        return tag;
+    const EncodingGuess guess = GuessEncoding(texts);
+    if (!guess.clear || guess.readings.front().encoding != TextEncoding::Windows1251)
+        return tag;
+    ID3v2Tag read = tag;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        ID3v2Frame& frame = read.frames[frames[k]];
+        frame.text = {Cp1251ToUtf8(texts[k])};
+        recoded.push_back(frame.id);
+    }
+    return read;
 }
 
 class Mapping {
@@ -228,16 +276,27 @@ std::optional<int> GenreOfContentType(std::string_view text)
     return std::nullopt;
 }
 
-FieldsFromV2 FieldsFromID3v2(const ID3v2Tag& tag, const FromV2Options& options)
+FieldsFromV2 FieldsFromID3v2(const ID3v2Tag& original, const FromV2Options& options)
 {
     FieldsFromV2 fields;
     Mapping mapping(options, fields);
+    std::vector<std::string> recodedFrames;
+    const ID3v2Tag read = WithLatin1ReadAsCp1251(original, recodedFrames);
+    const ID3v2Tag& tag = read;
 
     fields.title = mapping.Text("title", FindWithText(tag, "TIT2"), kTextWidth);
     const ID3v2Frame* artist = FindWithText(tag, "TPE1");
     fields.artist = mapping.Text("artist", artist ? artist : FindWithText(tag, "TPE2"), kTextWidth);
     fields.album = mapping.Text("album", FindWithText(tag, "TALB"), kTextWidth);
     fields.comment = mapping.Text("comment", ChosenComment(tag), static_cast<std::size_t>(options.commentWidth));
+    const auto sayRecoded = [&](const char* field, const std::optional<TextFromV2>& text) {
+        if (text && std::find(recodedFrames.begin(), recodedFrames.end(), text->from) != recodedFrames.end())
+            fields.notes.push_back(std::string(field) + ": Latin-1 frame read as Windows-1251");
+    };
+    sayRecoded("title", fields.title);
+    sayRecoded("artist", fields.artist);
+    sayRecoded("album", fields.album);
+    sayRecoded("comment", fields.comment);
 
     for (const char* id : {"TDRC", "TYER", "TORY", "TDOR"}) {
         const ID3v2Frame* frame = FindWithText(tag, id);

@@ -8,6 +8,10 @@
 // four digits of TDRC, TYER, TORY, TDOR (the first of them that starts so), comment the first
 // COMM without a description, else the first whose description does not begin with "iTun"
 // (iTunes keeps its numbers in comments so), track TRCK ("7" or "7/12"), genre TCON.
+//
+// Old Windows taggers wrote Windows-1251 bytes into Latin-1 frames (players then show
+// "Ãðóïïà êðîâè"): where the letter pairs of the tag's Latin-1 texts, taken together, read clearly
+// as Windows-1251 (GuessEncoding), those texts are taken so, and the notes say which field was.
 #include "tagstore/ID3v2Tag.h"
 
 #include <optional>

@@ -223,6 +223,7 @@ ID3v2Frame ParseTextFrame(const std::string& id, std::string_view content, int m
         why = "unknown text encoding " + std::to_string(encoding);
         return frame;
     }
+    frame.encoding = encoding;
     if (IsComment(id))
         frame.language = Latin1ToUtf8(content.substr(1, 3));
     std::string_view rest = content.substr(fixed);

@@ -26,6 +26,10 @@ struct ID3v2Frame {
     std::string language;           // a comment's three letters, as written ("eng", "rus")
     std::string description;        // a comment's or TXXX's description
     std::vector<std::string> text;  // the strings, in UTF-8: one in most frames, more in a list
+    // The encoding byte the frame was written with: 0 Latin-1, 1 UTF-16, 2 UTF-16BE, 3 UTF-8. Old
+    // Windows taggers wrote Windows-1251 bytes into Latin-1 frames; a reader that knows the
+    // frame's encoding can tell those from Western text.
+    int encoding = 0;
 };
 
 // A frame that is counted but not loaded: a picture or other binary frame, one compressed or

@@ -208,6 +208,27 @@ TEST_F(CliFromV2Test, FixturesOfOtherWriters)
     }
 }
 
+// id3v2 (id3lib) stores the bytes it is given in Latin-1 frames, as old Windows taggers stored
+// Windows-1251 text.
+TEST_F(CliFromV2Test, Latin1FramesOfWindows1251BytesAreReadSo)
+{
+    if (::access("/usr/bin/id3v2", X_OK) != 0 || ::access("/usr/bin/iconv", X_OK) != 0)
+        GTEST_SKIP() << "needs id3v2 and iconv";
+    const std::string path = dir / "old.mp3";
+    WriteBytes(path, Fixture("cbr-128.mp3"));
+    const CliRun writer = RunCli({"-c", "/usr/bin/id3v2 -2 -t \"$(printf %s \"$1\" | iconv -t cp1251)\" "
+                                        "-a \"$(printf %s \"$2\" | iconv -t cp1251)\" \"$3\"",
+                                  "sh", "Группа крови", "Кино", path},
+                                 "/bin/sh");
+    ASSERT_EQ(writer.status, 0) << writer.err;
+    const CliRun dry = RunCli({"tag", "--from-v2", "-n", path});
+    EXPECT_NE(dry.out.find("; title: Latin-1 frame read as Windows-1251; artist: Latin-1 frame read as Windows-1251\n"),
+              std::string::npos)
+        << dry.out;
+    ASSERT_EQ(RunCli({"tag", "--from-v2", path}).status, 0);
+    EXPECT_EQ(ID3v1Read(path), "Группа крови|Кино||||-|255");
+}
+
 TEST_F(CliFromV2Test, SkipsFailuresAndUsageErrors)
 {
     const std::string plain = dir / "plain.mp3";

@@ -208,3 +208,47 @@ TEST(FromID3v2Test, ShorteningCutsAtTheLastBlankThatFits)
 
 } // namespace
 } // namespace quillmark
+
+namespace quillmark {
+namespace {
+
+// Windows-1251 bytes as a Latin-1 frame hands them out: each byte the code point of that number.
+std::string AsLatin1Frame(const std::string& utf8)
+{
+    std::string out;
+    for (const unsigned char byte : Utf8ToCp1251(utf8)) {
+        if (byte < 0x80) {
+            out += static_cast<char>(byte);
+        } else {
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return out;
+}
+
+TEST(FromID3v2Test, Latin1FramesHoldingWindows1251)
+{
+    struct Case { const char* name; int encoding; std::string title; std::string artist; const char* readTitle; bool noted; };
+    const Case cases[] = {
+        {"Russian in Latin-1 frames", 0, AsLatin1Frame("Группа крови"), AsLatin1Frame("Кино"), "Группа крови", true},
+        {"Ukrainian", 0, AsLatin1Frame("Червона рута"), AsLatin1Frame("Софія Ротару"), "Червона рута", true},
+        {"Western text left alone", 0, "Café del Mar", "Señor Coconut", "Cafe del Mar", false},
+        {"ASCII", 0, "Intro", "Band", "Intro", false},
+        {"UTF-16 frame never reread", 1, AsLatin1Frame("Кино"), "x", "Eeii", false},
+    };
+    for (const Case& c : cases) {
+        ID3v2Frame title = Text("TIT2", c.title), artist = Text("TPE1", c.artist);
+        title.encoding = artist.encoding = c.encoding;
+        const FieldsFromV2 fields = FieldsFromID3v2(TagOf({title, artist}), {});
+        EXPECT_EQ(Utf8(fields.title), c.readTitle) << c.name;
+        const std::vector<std::string> notes =
+            c.noted ? std::vector<std::string>{"title: Latin-1 frame read as Windows-1251",
+                                               "artist: Latin-1 frame read as Windows-1251"}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(fields.notes, notes) << c.name;
+    }
+}
+
+} // namespace
+} // namespace quillmark

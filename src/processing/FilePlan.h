@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "processing/JobInterfaces.h"
 #include "processing/NamePattern.h"
+#include "processing/Recode.h"
 #include "tagstore/ID3v1Tag.h"
 #include "tagstore/TagCut.h"
 #include "translit/TranslitSchemes.h"
@@ -58,6 +59,8 @@ struct FilePlan {
     // What the new name says of itself: the language a scheme spelled it as ("icao, as Ukrainian"),
     // characters written as "_" (FitFileName); empty: nothing to say.
     std::string renameNote;
+    // A recode's Write: the encoding its texts were read in and that reading's score.
+    std::optional<RecodeDecision> recoded;
 
     // Remove and Unchanged
     PlannedCut cut;               // Remove: what the cut takes off the end, as the plan read it
@@ -163,6 +166,10 @@ struct TagEdit {
     bool titleFromName = false;       // title (and, for ID3v1.1, track) from the file's name
     enum class Form { Keep, V1, V11 } form = Form::Keep;
     bool translitFileName = false;
+    // recode: the four texts re-read in the encoding they were written in (DecideRecode) and
+    // written in Windows-1251, every other byte kept; the fields above are not used. A tag that
+    // needs nothing, or that cannot be decided, is skipped with the decision's reason.
+    std::optional<RecodeOptions> recode;
 };
 
 // The tag a file has after an edit. existing is the file's tag, or nothing for a file without

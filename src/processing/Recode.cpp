@@ -9,6 +9,8 @@
 namespace quillmark {
 namespace {
 
+constexpr const char* kPlainAscii = "its text is plain ASCII, the same in every encoding: nothing to do";
+
 struct FieldPlace {
     std::size_t offset, width;
 };
@@ -78,11 +80,12 @@ std::optional<std::array<std::string, 4>> LettersFromID3v2(const std::array<std:
     return texts;
 }
 
-// A reading as a reason tells it: its name, its score, and its first text that is not empty.
+// A reading as a reason tells it: its name, its score, and its first text that is not empty (in
+// UTF-8, as every reason is).
 std::string ReadingText(const EncodingReading& reading)
 {
     std::string sample;
-    for (const std::string& text : reading.windows1251) {
+    for (const std::string& text : reading.utf8) {
         if (!text.empty()) {
             sample = text;
             break;
@@ -105,13 +108,14 @@ RecodeDecision Rewritten(const EncodingReading& reading, bool byID3v2)
     return decision;
 }
 
-RecodeDecision NothingToDo(const EncodingReading& reading)
+RecodeDecision NothingToDo(const EncodingReading& reading, bool ascii)
 {
     RecodeDecision decision;
     decision.kind = RecodeDecision::Nothing;
     decision.encoding = reading.encoding;
     decision.score = reading.score;
-    decision.why = reading.encoding == TextEncoding::Western
+    decision.why = ascii ? kPlainAscii
+                   : reading.encoding == TextEncoding::Western
                        ? "its text is Western (Windows-1252) text: nothing to do"
                        : "its text is Windows-1251 already: nothing to do";
     return decision;
@@ -137,6 +141,13 @@ RecodeDecision DecideRecode(const TagRecord& tag, const ID3v2Tag* id3v2, const R
         stored[i] = tag.Text(places[i].offset, places[i].width);
         fields.push_back({stored[i], places[i].width});
     }
+    // Every encoding reads ASCII alike; the guess still weighs it, since the low bytes of Unicode
+    // are ASCII too.
+    bool ascii = true;
+    for (const std::string& text : stored) {
+        for (const char c : text)
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    }
     const EncodingGuess guess = GuessEncoding(fields, options.minConfidence);
     const std::optional<std::array<std::string, 4>> v2 =
         id3v2 != nullptr ? std::optional(ID3v2Texts(*id3v2)) : std::nullopt;
@@ -146,13 +157,16 @@ RecodeDecision DecideRecode(const TagRecord& tag, const ID3v2Tag* id3v2, const R
             if (reading.encoding != *options.from)
                 continue;
             if (!reading.changes) {
-                RecodeDecision decision = NothingToDo(reading);
+                RecodeDecision decision = NothingToDo(reading, ascii);
                 decision.why = "its text reads the same in " + std::string(TextEncodingName(reading.encoding)) +
                                ": nothing to do";
                 return decision;
             }
             return Rewritten(reading, false);
         }
+        // Equal texts are read once: a reading the same as the bytes is the Windows-1251 one.
+        if (ascii && !guess.readings.front().changes)
+            return NothingToDo(guess.readings.front(), ascii);
         return Undecided("its text cannot be read as " + std::string(TextEncodingName(*options.from)));
     }
 
@@ -162,7 +176,7 @@ RecodeDecision DecideRecode(const TagRecord& tag, const ID3v2Tag* id3v2, const R
             if (!reading.reversible || !AgreesWithID3v2(reading, *v2))
                 continue;
             if (!reading.changes)
-                return NothingToDo(reading);
+                return NothingToDo(reading, ascii);
             return Rewritten(reading, true);
         }
     }
@@ -184,7 +198,7 @@ RecodeDecision DecideRecode(const TagRecord& tag, const ID3v2Tag* id3v2, const R
         return Undecided(why);
     }
     if (!best.changes || best.encoding == TextEncoding::Windows1251 || best.encoding == TextEncoding::Western)
-        return NothingToDo(best);
+        return NothingToDo(best, ascii);
     return Rewritten(best, false);
 }
 

@@ -168,5 +168,128 @@ INSTANTIATE_TEST_SUITE_P(Cli, RecodeLeftAloneTest, ::testing::Values(
                   "its text is plain ASCII, the same in every encoding: nothing to do"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ID3v2Case {
+    const char* name;
+    Texts stored;        // the ID3v1 tag's bytes
+    Texts id3v2;         // the ID3v2 tag's frames, UTF-8
+    std::string readAs;  // the dry run's ", read as ..." part
+    Texts after;         // UTF-8
+};
+
+class RecodeID3v2Test : public ::testing::TestWithParam<ID3v2Case> {};
+
+// The ID3v2 tag's text settles the reading, or gives the letters "?" stood for; the dry run
+// says so, and the run writes the tag it told.
+TEST_P(RecodeID3v2Test, TheID3v2TextSettlesTheReading)
+{
+    const ID3v2Case& c = GetParam();
+    TempDir dir;
+    const std::string path = dir / "song.mp3";
+    const std::string head = testing::ID3v2Utf16Tag(
+        {{"TIT2", c.id3v2.title}, {"TPE1", c.id3v2.artist}, {"TALB", c.id3v2.album}});
+    WriteBytes(path, head + kAudio + Tag(c.stored));
+
+    const CliRun dry = RunCli({"recode", "--dry-run", path});
+    const CliRun run = RunCli({"recode", path});
+
+    EXPECT_EQ(dry.out, path + ": would overwrite its tag (ID3v1), read as " + c.readAs + ": " + Told(c.after, 0) +
+                           "\n1 file(s) would be processed; nothing was changed.\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(path), head + kAudio + Tag(Each(c.after, InCp1251)));
+}
+
+const Texts kShort{"Кино", "Кино", "", ""};
+
+INSTANTIATE_TEST_SUITE_P(Cli, RecodeID3v2Test, ::testing::Values(
+    ID3v2Case{"koi8_r_confirmed", Each(kGruppa, testing::Koi8R), kGruppa, "KOI8-R as its ID3v2 tag has it", kGruppa},
+    // Four letters alone are no sure guess; the ID3v2 tag makes it one.
+    ID3v2Case{"cp866_of_a_short_text", Each(kShort, testing::Cp866), kShort, "CP866 as its ID3v2 tag has it", kShort},
+    // The ID3v1 field holds the first 30 characters of a longer ID3v2 title.
+    ID3v2Case{"question_marks_filled_in", Each(Texts{"Звезда по имени Солнце (Remastered)", "Кино", "", "1989"},
+                                                    [](const std::string& t) { return testing::QuestionMarks(t).substr(0, 30); }),
+              Texts{"Звезда по имени Солнце (Remastered)", "Кино", "", ""}, "question marks as its ID3v2 tag has it",
+              Texts{"Звезда по имени Солнце (Remast", "Кино", "", "1989"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An ID3v2 tag whose text has other letters where the ID3v1 tag has "?" gives none of them.
+TEST(CliRecodeTest, QuestionMarksStayWhereTheID3v2TextDiffers)
+{
+    TempDir dir;
+    const std::string path = dir / "song.mp3";
+    // As long as the title, its letters where the "?" stand, but a letter where the blank is.
+    const std::string before = testing::ID3v2Utf16Tag({{"TIT2", "Кукушка и кровь"}}) + kAudio +
+                               Tag(Each(Texts{"Группа крови", "", "", ""}, testing::QuestionMarks));
+    WriteBytes(path, before);
+
+    const CliRun run = RunCli({"recode", path});
+
+    EXPECT_EQ(run.err, "quillmark-cli: recode: " + path +
+                           ": skipped, its letters were written as \"?\" and are gone: not reversible\n");
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+// --from takes the reading it names over the guess, and --json tells it; the file's times stay
+// with --preserve-time.
+TEST(CliRecodeTest, FromForcesTheReadingAndTheTimesAreKept)
+{
+    TempDir dir;
+    const std::string path = dir / "song.mp3";
+    // KOI8-R bytes, which the guess reads as KOI8-R; forced to CP866 they read otherwise.
+    const Texts stored = Each(kGruppa, testing::Koi8R);
+    WriteBytes(path, kAudio + Tag(stored));
+    const struct utimbuf old{1000000000, 1000000000};
+    ASSERT_EQ(::utime(path.c_str(), &old), 0);
+    const auto cp866 = [](const std::string& bytes) {
+        // CP866's letters of those bytes, by its table: 0x80..0xAF А..п, 0xE0..0xEF р..я, and
+        // the box-drawing characters of 0xB0..0xDF, which Windows-1251 lacks, as "?".
+        std::string utf8;
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b < 0x80)
+                utf8 += c;
+            else if (b <= 0xAF)
+                utf8 += Cp1251ToUtf8(std::string(1, static_cast<char>(0xC0 + (b - 0x80))));
+            else if (b >= 0xE0 && b <= 0xEF)
+                utf8 += Cp1251ToUtf8(std::string(1, static_cast<char>(0xF0 + (b - 0xE0))));
+            else
+                utf8 += "?";
+        }
+        return utf8;
+    };
+
+    const CliRun json = RunCli({"recode", "-n", "--json", "--from", "cp866", path});
+    const CliRun run = RunCli({"recode", "--from", "cp866", "--preserve-time", path});
+
+    EXPECT_NE(json.out.find("\"title\": \"" + cp866(stored.title) + "\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"recodedFrom\": {\"encoding\": \"CP866\""), std::string::npos) << json.out;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(path), kAudio + Tag(Each(Each(stored, cp866), InCp1251)));
+    struct stat after{};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtime, 1000000000);
+}
+
+// show tells what a tag reads as where recode would put it right, and only there.
+TEST(CliRecodeTest, ShowTellsWhatTheTagLooksLike)
+{
+    TempDir dir;
+    const std::string koi8 = dir / "koi8.mp3";
+    const std::string right = dir / "right.mp3";
+    WriteBytes(koi8, kAudio + Tag(Each(kGruppa, testing::Koi8R)));
+    WriteBytes(right, kAudio + Tag(Each(kGruppa, InCp1251)));
+
+    const CliRun text = RunCli({"show", koi8, right});
+    const CliRun json = RunCli({"show", "--json", koi8, right});
+
+    const std::string line = "  Looks like: KOI8-R text (1.00): \"Группа крови\"; quillmark-cli recode puts it right\n";
+    EXPECT_NE(text.out.find(line), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find(line), text.out.rfind(line)) << "the Windows-1251 tag looks like itself";
+    const std::string object = "\"looksLike\": {\"encoding\": \"KOI8-R\", \"score\": 1.00, \"text\": {\"title\": "
+                               "\"Группа крови\", \"artist\": \"Кино\", \"album\": \"Группа крови\", \"comment\": "
+                               "\"1988\"}}";
+    EXPECT_NE(json.out.find(object), std::string::npos) << json.out;
+    EXPECT_EQ(json.out.find("looksLike"), json.out.rfind("looksLike"));
+}
+
 } // namespace
 } // namespace quillmark

@@ -237,7 +237,7 @@ TEST(CliRecodeTest, FromForcesTheReadingAndTheTimesAreKept)
     // KOI8-R bytes, which the guess reads as KOI8-R; forced to CP866 they read otherwise.
     const Texts stored = Each(kGruppa, testing::Koi8R);
     WriteBytes(path, kAudio + Tag(stored));
-    const struct utimbuf old{1000000000, 1000000000};
+    struct utimbuf old{1000000000, 1000000000};  // not const: the Windows utime takes a plain pointer
     ASSERT_EQ(::utime(path.c_str(), &old), 0);
     const auto cp866 = [](const std::string& bytes) {
         // CP866's letters of those bytes, by its table: 0x80..0xAF А..п, 0xE0..0xEF р..я, and

@@ -62,7 +62,7 @@ _quillmark_cli()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="tag edit strip detect show translit genres"
+    local commands="tag edit recode strip detect show translit genres"
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W "$commands help --help --version" -- "$cur"))
         return
@@ -75,6 +75,7 @@ _quillmark_cli()
     case $command in
         tag) options="--v11 $fields $letters --settings $changes --" ;;
         edit) options="--v1 --v11 $fields $letters $changes --" ;;
+        recode) options="--from --min-confidence $changes --" ;;
         strip) options="$changes --" ;;
         detect) options="--json --recursive -r --any-case --" ;;
         show) options="--json --recursive -r --any-case --" ;;
@@ -111,7 +112,11 @@ _quillmark_cli()
             COMPREPLY=($(compgen -W "quillmark icao gost-b iso9" -- "$cur"))
             return
             ;;
-        --title | --artist | --album | --comment | --year | --track | --rename | --replace-unwritable)
+        --from)
+            COMPREPLY=($(compgen -W "koi8-r cp866 utf-8 low-bytes" -- "$cur"))
+            return
+            ;;
+        --title | --artist | --album | --comment | --year | --track | --rename | --replace-unwritable | --min-confidence)
             return
             ;;
         --settings)
@@ -133,7 +138,7 @@ _quillmark_cli()
 
     case $command in
         genres) ;;
-        tag | edit | detect) _filedir mp3 ;;
+        tag | edit | recode | detect) _filedir mp3 ;;
         *) _filedir ;;
     esac
 } &&

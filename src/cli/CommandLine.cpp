@@ -8,16 +8,19 @@
 #include "text/TextRoutines.h"
 #include "processing/Genres.h"
 #include "processing/ListPositions.h"
+#include "processing/Recode.h"
 #include "tagstore/ID3v1Tag.h"
 #include "translit/TranslitSchemes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace quillmark::cli {
 namespace {
 
-enum CommandBit : unsigned { kTag = 1, kStrip = 2, kDetect = 4, kShow = 8, kTranslit = 16, kEdit = 32, kGenres = 64 };
+enum CommandBit : unsigned { kTag = 1, kStrip = 2, kDetect = 4, kShow = 8, kTranslit = 16, kEdit = 32, kGenres = 64,
+                           kRecode = 128 };
 
 struct CommandName {
     const char* name;
@@ -29,6 +32,7 @@ constexpr CommandName kCommands[] = {
     {"tag", Command::Tag, kTag},          {"edit", Command::Edit, kEdit},  {"strip", Command::Strip, kStrip},
     {"detect", Command::Detect, kDetect}, {"show", Command::Show, kShow},
     {"translit", Command::Translit, kTranslit}, {"genres", Command::Genres, kGenres},
+    {"recode", Command::Recode, kRecode},
 };
 
 // OptionalPattern: a value only after "=" ("--from-name" alone is another rule than "--from-name=P").
@@ -60,11 +64,13 @@ constexpr OptionSpec kOptions[] = {
     {"--translit", Takes::Nothing, kTag | kEdit},
     {"--scheme", Takes::Value, kTag | kEdit | kTranslit},
     {"--settings", Takes::OptionalFile, kTag},
-    {"--dry-run", Takes::Nothing, kTag | kEdit | kStrip, 'n'},
-    {"--recursive", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow, 'r'},
-    {"--any-case", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow},
-    {"--preserve-time", Takes::Nothing, kTag | kEdit | kStrip},
-    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kGenres},
+    {"--from", Takes::Value, kRecode},
+    {"--min-confidence", Takes::Value, kRecode},
+    {"--dry-run", Takes::Nothing, kTag | kEdit | kStrip | kRecode, 'n'},
+    {"--recursive", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kRecode, 'r'},
+    {"--any-case", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kRecode},
+    {"--preserve-time", Takes::Nothing, kTag | kEdit | kStrip | kRecode},
+    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kGenres | kRecode},
 };
 
 std::string Quoted(std::string_view text)
@@ -114,6 +120,7 @@ std::vector<std::string_view> Utf8Characters(std::string_view text)
 struct GivenValues {
     std::optional<std::string> title, artist, album, comment, year, genre, track;
     std::optional<std::string> fromNamePattern, rename, scheme, replaceUnwritable;
+    std::optional<std::string> from, minConfidence;
     bool v1 = false, v11 = false, fromName = false, fromV2 = false, translit = false;
     std::vector<std::string> valueOptions;  // in the order given, for --settings' complaint
 };
@@ -154,6 +161,8 @@ void Apply(const OptionSpec& option, const std::optional<std::string>& value, Re
         else if (name == "--year") given.year = value;
         else if (name == "--genre") given.genre = value;
         else if (name == "--track") given.track = value;
+        else if (name == "--from") given.from = value;
+        else if (name == "--min-confidence") given.minConfidence = value;
     }
 }
 
@@ -539,6 +548,25 @@ private:
     GivenValues& given_;
     std::size_t i_ = 1;
 };
+// --from ENCODING and --min-confidence N.
+void CheckRecodeValues(const GivenValues& given, Request& request)
+{
+    RecodeOptions recode;
+    if (given.from) {
+        recode.from = RecodeEncodingNamed(*given.from);
+        if (!recode.from)
+            throw UsageError("--from: " + Quoted(*given.from) + " is not koi8-r, cp866, utf-8 or low-bytes");
+    }
+    if (given.minConfidence) {
+        const std::string& text = *given.minConfidence;
+        char* end = nullptr;
+        const double value = text.empty() ? -1 : std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size() || !(value >= 0 && value <= 1))
+            throw UsageError("--min-confidence: " + Quoted(text) + " is not a number from 0 to 1");
+        recode.minConfidence = value;
+    }
+    request.edit.recode = recode;
+}
 
 } // namespace
 
@@ -563,7 +591,7 @@ Request ParseCommandLine(const std::vector<std::string>& words)
     const CommandName* command = CommandNamed(first);
     if (command == nullptr) {
         if (!first.empty() && first[0] == '-')
-            throw UsageError("the command comes first: tag, edit, strip, detect, show, translit, genres or help, not " +
+            throw UsageError("the command comes first: tag, edit, recode, strip, detect, show, translit, genres or help, not " +
                              Quoted(first));
         throw UsageError("unknown command " + Quoted(first));
     }
@@ -577,6 +605,8 @@ Request ParseCommandLine(const std::vector<std::string>& words)
         CheckTagValues(given, request);
     if (request.command == Command::Edit)
         CheckEditValues(given, request);
+    if (request.command == Command::Recode)
+        CheckRecodeValues(given, request);
     if (request.command == Command::Genres) {
         if (!request.operands.empty())
             throw UsageError("genres takes no files, not " + Quoted(request.operands.front()));

@@ -18,7 +18,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Version, Tag, Edit, Strip, Detect, Show, Translit, Genres };
+enum class Command { Help, Version, Tag, Edit, Strip, Detect, Show, Translit, Genres, Recode };
 
 struct Request {
     Command command = Command::Help;
@@ -35,7 +35,8 @@ struct Request {
         settings.genreIndex = 255;
         return settings;
     }();
-    // edit: the fields to change, and the form and rename options.
+    // edit: the fields to change, and the form and rename options; recode: edit.recode, with
+    // --from and --min-confidence.
     TagEdit edit;
     // tag and edit: --from-name=PATTERN, --rename=PATTERN and --scheme; translit: --scheme.
     NameRules names;

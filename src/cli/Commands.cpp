@@ -206,6 +206,18 @@ std::string FromV2AsJson(const FieldsFromV2& fields)
     return json + "]}";
 }
 
+// Where a recode's texts were read from: ", read as KOI8-R (0.97)", or ", read as KOI8-R as its
+// ID3v2 tag has it"; empty for any other plan.
+std::string RecodedText(const FilePlan& plan)
+{
+    if (!plan.recoded)
+        return "";
+    const std::string name(TextEncodingName(plan.recoded->encoding));
+    if (plan.recoded->byID3v2)
+        return ", read as " + name + " as its ID3v2 tag has it";
+    return ", read as " + name + " (" + RecodeScoreText(plan.recoded->score) + ")";
+}
+
 // A plan in words: what the run will do with the path, and the failure it comes to after a change
 // in the words the run says it (FailedStepText).
 std::string PlanAsText(const FilePlan& plan)
@@ -230,7 +242,8 @@ std::string PlanAsText(const FilePlan& plan)
         break;
     }
     std::string text = std::string(plan.overwrite ? "would overwrite its tag" : "would append a tag") +
-                       (plan.v11 ? " (ID3v1.1): " : " (ID3v1): ") + RecordAsText(plan.record, plan.v11) +
+                       (plan.v11 ? " (ID3v1.1)" : " (ID3v1)") + RecodedText(plan) + ": " +
+                       RecordAsText(plan.record, plan.v11) +
                        (plan.fromV2 ? FromV2AsText(*plan.fromV2) : std::string()) + then;
     if (foreseen.kind != FileOutcome::Failed && !plan.renameTo.empty()) {
         text += ", then rename it to \"" + FileNamePart(plan.renameTo) + "\"";
@@ -263,6 +276,10 @@ std::string PlanAsJson(const FilePlan& plan)
             json += ", \"renameNote\": " + JsonString(plan.renameNote);
         if (plan.fromV2)
             json += ", \"fromV2\": " + FromV2AsJson(*plan.fromV2);
+        if (plan.recoded)
+            json += ", \"recodedFrom\": {\"encoding\": " + JsonString(std::string(TextEncodingName(plan.recoded->encoding))) +
+                    ", \"score\": " + RecodeScoreText(plan.recoded->score) +
+                    ", \"byID3v2\": " + (plan.recoded->byID3v2 ? "true" : "false") + "}";
     } else if (plan.action == FilePlan::Remove || plan.action == FilePlan::Unchanged) {
         json += std::string(", \"clearsReadOnly\": ") + (plan.clearsReadOnly ? "true" : "false");
         // Only where the cut takes more than the tag, so that a plain removal's object stays as it was.
@@ -428,6 +445,7 @@ int RunJob(const Request& request, const TagSettings& settings, const CommandFil
         counts = WriteTags(settings, files, box, failed, options);
         break;
     case Command::Edit:
+    case Command::Recode:
         counts = EditTags(request.edit, files, box, failed, options);
         break;
     case Command::Strip:

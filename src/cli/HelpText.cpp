@@ -152,6 +152,24 @@ given (no year, genre 255, track 0).
 )" + kRename + kChanges + kWalks,
                 "quillmark-cli edit -a " + Quote("Кино") + " --any-case -r " + Music("Kino") +
                     "\nquillmark-cli edit -g " + Quote("") + " -T " + Quote("") + " " + OneSong() + "\n"};
+    case Command::Recode:
+        return {command, "recode [OPTION]... [--] FILE...",
+                R"(Put right the tag of every ".mp3" file whose texts were written in another encoding: the
+title, artist, album and comment are read together, the encoding they read best in is found,
+and they are written again in Windows-1251; year, genre, track and every other byte stay. A
+file whose ID3v2 tag holds the text one reading gives is settled by it, and gives the letters
+where another tagger wrote "?". A tag in Windows-1251 or in Western (Windows-1252) text is
+left alone; one whose best reading is not clearly ahead is skipped with the two best readings.
+)",
+                std::string(R"(      --from ENCODING   read the texts in ENCODING, whatever the guess says: koi8-r, cp866,
+                        utf-8 (a character cut at the field's end is dropped), or low-bytes
+                        (each letter's low byte of Unicode was stored: Г as 0x13)
+      --min-confidence N
+                        the lead, 0 to 1, the best reading needs over the next one (default
+                        0.1)
+)") + kChanges + kWalks,
+                "quillmark-cli recode -n -r " + Music("Kino") + "\nquillmark-cli recode --from koi8-r " + OneSong() +
+                    "\n"};
     case Command::Strip:
         return {command, "strip [OPTION]... [--] FILE...",
                 R"(Cut the ID3v1 tag off every file, whatever its name, and with it a Lyrics3 or "TAG+" block
@@ -200,8 +218,8 @@ takes, in any case.
     return {};
 }
 
-constexpr Command kEveryCommand[] = {Command::Tag,  Command::Edit,     Command::Strip, Command::Detect,
-                                     Command::Show, Command::Translit, Command::Genres};
+constexpr Command kEveryCommand[] = {Command::Tag,  Command::Edit,     Command::Recode, Command::Strip,
+                                     Command::Detect, Command::Show, Command::Translit, Command::Genres};
 
 std::string Indented(const std::string& lines)
 {
@@ -226,6 +244,7 @@ std::string OptionsOf(const CommandHelp& help)
 const char* const kCommandLines = R"(Commands:
   tag FILE...        write a complete new tag into every ".mp3" file
   edit FILE...       change only the fields given in the tag of every ".mp3" file
+  recode FILE...     rewrite in Windows-1251 the texts of tags written in another encoding
   strip FILE...      cut the ID3v1 tag off every file
   detect FILE...     print each ".mp3" file with a guess of its encoder and its first frame
   show FILE...       print the tags and the audio of each file

@@ -7,6 +7,7 @@
 #include "cli/ShowAudio.h"
 #include "text/TextCodec.h"
 #include "processing/Genres.h"
+#include "processing/Recode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,6 +35,17 @@ std::string Place(const FileEnd& end, std::size_t index)
         return "before the " + next.Type() + " " + next.Noun();
     }
     return end.tag ? "before the ID3v1 tag" : "at the end of the file";
+}
+
+// The reading recode would take for the tag, where it would change the tag; nothing otherwise.
+std::optional<RecodeDecision> LooksLike(const FileLayout& layout)
+{
+    if (!layout.end.tag)
+        return std::nullopt;
+    RecodeDecision decision = DecideRecode(*layout.end.tag, layout.id3v2 ? &*layout.id3v2 : nullptr, RecodeOptions{});
+    if (decision.kind != RecodeDecision::Rewrite)
+        return std::nullopt;
+    return decision;
 }
 
 } // namespace
@@ -71,6 +83,11 @@ std::string TagAsText(const std::string& path, const FileLayout& layout)
         if (fields.v11)
             text += Line("Track", std::to_string(fields.track));
         text += Line("Genre", GenreLabel(fields.genre));
+        // A tag that reads better in another encoding: what it says there, and what puts it right.
+        if (const auto looksLike = LooksLike(layout))
+            text += Line("Looks like", std::string(TextEncodingName(looksLike->encoding)) + " text (" +
+                                           RecodeScoreText(looksLike->score) + "): \"" +
+                                           Displayable(RecodeSample(*looksLike)) + "\"; quillmark-cli recode puts it right");
     }
     for (std::size_t i = 0; i < end.blocks.size(); ++i) {
         const EndBlock& block = end.blocks[i];
@@ -88,6 +105,15 @@ std::string TagAsJson(const std::string& path, const FileLayout& layout)
     const FileEnd& end = layout.end;
     std::string json = "{\"file\": " + JsonFileName(path) + ", \"id3v2\": " + ID3v2AsJson(layout.id3v2) + ", \"tag\": ";
     json += end.tag ? RecordAsJson(*end.tag, end.tag->IsV11()) : "null";
+    // Only for a tag that reads better in another encoding, so that every other object stays as it was.
+    if (const auto looksLike = LooksLike(layout)) {
+        const std::array<const char*, 4> names = kRecodeFieldNames;
+        json += ", \"looksLike\": {\"encoding\": " + JsonString(std::string(TextEncodingName(looksLike->encoding))) +
+                ", \"score\": " + RecodeScoreText(looksLike->score) + ", \"text\": {";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            json += std::string(i == 0 ? "\"" : ", \"") + names[i] + "\": " + JsonString(looksLike->utf8[i]);
+        json += "}}";
+    }
     json += ", \"audio\": " + AudioAsJson(layout.audio);
     if (!end.damage.empty())
         json += ", \"damage\": " + JsonString(end.damage);

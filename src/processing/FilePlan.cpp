@@ -11,6 +11,7 @@
 #include "processing/Quillmark_Processing.h"
 #include "tagstore/FileEnd.h"
 #include "tagstore/ID3v2Tag.h"
+#include "tagstore/FileLayout.h"
 #include "translit/Translit.h"
 
 #include <algorithm>
@@ -729,6 +730,50 @@ FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagR
     return plan;
 }
 
+namespace {
+
+// A recode's plan, after the open: the tag's texts in the encoding the decision found, over the
+// tag. The ID3v2 tag is read through the run's open, or by the path in a dry run.
+FilePlan RecodePlan(FilePlan plan, const std::optional<TagRecord>& tag, const RecodeOptions& recode,
+                    const JobOptions& options, const BatchState& batch, std::optional<File>* opened)
+{
+    if (!tag) {
+        if (opened != nullptr)
+            opened->reset();
+        plan.action = FilePlan::Skip;
+        plan.reason = "has no ID3v1 tag";
+        return plan;
+    }
+    std::optional<ID3v2Tag> id3v2;
+    try {
+        if (opened != nullptr && opened->has_value())
+            id3v2 = ReadID3v2Tag(**opened);
+        else
+            id3v2 = ReadFileLayout(plan.path).id3v2;
+    } catch (const IoError& error) {
+        if (opened != nullptr)
+            opened->reset();
+        return Failed(std::move(plan), error.reason());
+    }
+    RecodeDecision decision = DecideRecode(*tag, id3v2 ? &*id3v2 : nullptr, recode);
+    if (decision.kind != RecodeDecision::Rewrite) {
+        if (opened != nullptr)
+            opened->reset();
+        plan.action = FilePlan::Skip;
+        plan.reason = decision.why;
+        return plan;
+    }
+    plan.record = RecodedRecord(*tag, decision);
+    plan.v11 = tag->IsV11();
+    plan.overwrite = true;
+    plan.recoded = std::move(decision);
+    plan.action = FilePlan::Write;
+    FollowWrite(plan, false, options, batch, opened != nullptr && opened->has_value() ? &**opened : nullptr);
+    return plan;
+}
+
+} // namespace
+
 FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOptions& options, const BatchState& batch,
                      const WalkRoot* walked, std::optional<File>* opened)
 {
@@ -742,6 +787,8 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
     const auto tag = TagBeforeWrite(plan, batch, options.times, opened);
     if (!tag)
         return plan;
+    if (edit.recode)
+        return RecodePlan(std::move(plan), *tag, *edit.recode, options, batch, opened);
     TagEdit fileEdit = edit;
     if (options.names.fromName) {
         const NamePattern::Reading reading = options.names.fromName->Read(path);

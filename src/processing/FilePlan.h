@@ -9,6 +9,7 @@
 #include "processing/FromID3v2.h"
 #include "processing/JobInterfaces.h"
 #include "processing/NamePattern.h"
+#include "processing/Recode.h"
 #include "tagstore/ID3v1Tag.h"
 #include "tagstore/TagCut.h"
 #include "translit/TranslitSchemes.h"
@@ -62,6 +63,8 @@ struct FilePlan {
     // --from-v2: the fields the file's ID3v2 tag gave the record, each with its frame, and what the
     // plan says of them (a text shortened, a genre ID3v1 lacks, a track the ID3v1 form drops).
     std::optional<FieldsFromV2> fromV2;
+    // A recode's Write: the encoding its texts were read in and that reading's score.
+    std::optional<RecodeDecision> recoded;
 
     // Remove and Unchanged
     PlannedCut cut;               // Remove: what the cut takes off the end, as the plan read it
@@ -173,6 +176,10 @@ struct TagEdit {
     bool titleFromName = false;       // title (and, for ID3v1.1, track) from the file's name
     enum class Form { Keep, V1, V11 } form = Form::Keep;
     bool translitFileName = false;
+    // recode: the four texts re-read in the encoding they were written in (DecideRecode) and
+    // written in Windows-1251, every other byte kept; the fields above are not used. A tag that
+    // needs nothing, or that cannot be decided, is skipped with the decision's reason.
+    std::optional<RecodeOptions> recode;
 };
 
 // The tag a file has after an edit. existing is the file's tag, or nothing for a file without

@@ -63,7 +63,7 @@ commands=$(HOME=$work bash --norc --noprofile -c '
   __load_completion quillmark-cli || exit 1
   COMP_WORDS=(quillmark-cli ""); COMP_CWORD=1; COMP_LINE="quillmark-cli "; COMP_POINT=${#COMP_LINE}
   _quillmark_cli; printf "%s " "${COMPREPLY[@]}"')
-[ "$commands" = "tag edit strip detect show translit genres help --help --version " ] || fail "quillmark-cli <TAB><TAB> offers: $commands"
+[ "$commands" = "tag edit recode strip detect show translit genres help --help --version " ] || fail "quillmark-cli <TAB><TAB> offers: $commands"
 
 [ -s /usr/share/doc/quillmark/copyright ] || fail "no /usr/share/doc/quillmark/copyright"
 

@@ -78,11 +78,19 @@ std::string Json(std::string_view text, bool surrogateEscape)
 
 std::string Displayable(std::string_view text)
 {
-    // Most texts are printable ASCII, which stays as it is.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
-        return std::string(text);
     std::string out;
-    out.reserve(text.size());
+    AppendDisplayable(out, text);
+    return out;
+}
+
+void AppendDisplayable(std::string& out, std::string_view text)
+{
+    // Most texts are printable ASCII, which stays as it is.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+        out += text;
+        return;
+    }
+    out.reserve(out.size() + text.size());
     WalkUtf8(
         text,
         [&](std::size_t begin, std::size_t length, char32_t codePoint) {
@@ -92,7 +100,6 @@ std::string Displayable(std::string_view text)
                 out.append(text, begin, length);
         },
         [&](unsigned char byte) { AppendEscape(out, "\\x%02x", byte); });
-    return out;
 }
 
 std::string JsonString(std::string_view utf8)

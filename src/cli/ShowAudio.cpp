@@ -55,12 +55,18 @@ std::string AudioSummary(const AudioStart& audio)
     return text;
 }
 
-std::string AudioAsText(const AudioStart& audio)
+void AppendAudioLine(std::string& out, const AudioStart& audio)
 {
     // In the column of show's other values ("  Title:   ").
-    if (audio.frame)
-        return "  Audio:   " + AudioSummary(audio) + "\n";
-    return audio.damage.empty() ? std::string() : "  Audio:   " + audio.damage + "\n";
+    if (audio.frame) {
+        out += "  Audio:   ";
+        out += AudioSummary(audio);
+        out += '\n';
+    } else if (!audio.damage.empty()) {
+        out += "  Audio:   ";
+        out += audio.damage;
+        out += '\n';
+    }
 }
 
 std::string AudioInBrief(const AudioStart& audio)

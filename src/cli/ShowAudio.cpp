@@ -42,17 +42,34 @@ std::string Number(const std::optional<int>& value)
 
 std::string AudioSummary(const AudioStart& audio)
 {
-    if (!audio.frame)
-        return {};
-    const MpegFrameHeader& frame = *audio.frame;
-    std::string text = MpegVersionName(frame.version) + " Layer " + LayerName(frame.layer) + ", " +
-                       std::to_string(frame.sampleRate) + " Hz, " + ChannelModeName(frame.channelMode) + ", " +
-                       Rate(audio);
-    if (const std::optional<double> seconds = audio.DurationSeconds())
-        text += ", " + Duration(*seconds);
-    if (!audio.Encoder().empty())
-        text += ", " + Displayable(audio.Encoder());
+    std::string text;
+    AppendAudioSummary(text, audio);
     return text;
+}
+
+void AppendAudioSummary(std::string& text, const AudioStart& audio)
+{
+    if (!audio.frame)
+        return;
+    const MpegFrameHeader& frame = *audio.frame;
+    text += MpegVersionName(frame.version);
+    text += " Layer ";
+    text += LayerName(frame.layer);
+    text += ", ";
+    text += std::to_string(frame.sampleRate);
+    text += " Hz, ";
+    text += ChannelModeName(frame.channelMode);
+    text += ", ";
+    text += Rate(audio);
+    if (const std::optional<double> seconds = audio.DurationSeconds()) {
+        text += ", ";
+        text += Duration(*seconds);
+    }
+    const std::string encoder = audio.Encoder();
+    if (!encoder.empty()) {
+        text += ", ";
+        AppendDisplayable(text, encoder);
+    }
 }
 
 void AppendAudioLine(std::string& out, const AudioStart& audio)
@@ -60,7 +77,7 @@ void AppendAudioLine(std::string& out, const AudioStart& audio)
     // In the column of show's other values ("  Title:   ").
     if (audio.frame) {
         out += "  Audio:   ";
-        out += AudioSummary(audio);
+        AppendAudioSummary(out, audio);
         out += '\n';
     } else if (!audio.damage.empty()) {
         out += "  Audio:   ";

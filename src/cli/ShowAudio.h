@@ -14,6 +14,8 @@ namespace quillmark::cli {
 // is known (m:ss, h:mm:ss from an hour, to the nearest second), the encoder where one is named;
 // "VBR" alone where its bit rate is not known.
 std::string AudioSummary(const AudioStart& audio);
+// The same, added to the end of out.
+void AppendAudioSummary(std::string& out, const AudioStart& audio);
 
 // show's line: "  Audio:   " and the summary; "  Audio:   damaged ...: REASON" where no frame was
 // found because of a damaged block; nothing where the file holds no MPEG audio.

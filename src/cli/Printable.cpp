@@ -91,15 +91,27 @@ void AppendDisplayable(std::string& out, std::string_view text)
         return;
     }
     out.reserve(out.size() + text.size());
+    // The text between two escapes is added in one piece.
+    std::size_t kept = 0;  // where the text not yet added begins
+    const auto escape = [&](std::size_t begin, unsigned value) {
+        out.append(text, kept, begin - kept);
+        AppendEscape(out, "\\x%02x", value);
+    };
+    std::size_t next = 0;  // where the next sequence begins
     WalkUtf8(
         text,
         [&](std::size_t begin, std::size_t length, char32_t codePoint) {
-            if (IsControl(codePoint))
-                AppendEscape(out, "\\x%02x", static_cast<unsigned>(codePoint));
-            else
-                out.append(text, begin, length);
+            if (IsControl(codePoint)) {
+                escape(begin, static_cast<unsigned>(codePoint));
+                kept = begin + length;
+            }
+            next = begin + length;
         },
-        [&](unsigned char byte) { AppendEscape(out, "\\x%02x", byte); });
+        [&](unsigned char byte) {
+            escape(next, byte);
+            kept = ++next;
+        });
+    out.append(text, kept, std::string_view::npos);
 }
 
 std::string JsonString(std::string_view utf8)

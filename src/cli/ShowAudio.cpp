@@ -14,14 +14,26 @@ const char* LayerName(int layer)
     return layer == 1 ? "I" : layer == 2 ? "II" : "III";
 }
 
+void AppendTwoDigits(std::string& out, long long value)
+{
+    out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+}
+
+// m:ss, or h:mm:ss from an hour (a duration is never negative).
 std::string Duration(double seconds)
 {
     const long long whole = std::llround(seconds);
-    char text[32];
-    if (whole >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    std::string text;
+    if (whole >= 3600) {
+        text = std::to_string(whole / 3600);
+        text += ':';
+        AppendTwoDigits(text, whole / 60 % 60);
+    } else {
+        text = std::to_string(whole / 60);
+    }
+    text += ':';
+    AppendTwoDigits(text, whole % 60);
     return text;
 }
 

@@ -38,13 +38,19 @@ void AppendID3v2Text(std::string& out, const std::optional<ID3v2Tag>& tag)
 {
     if (!tag)
         return;
-    std::string summary = tag->Version() + ", " + std::to_string(tag->size) + " bytes";
-    if (tag->Pictures() > 0)
-        summary += ", " + Plural(tag->Pictures(), "picture");
-    if (!tag->damage.empty())
-        summary += "; " + tag->damage;
     StartLine(out, "  ID3v2");
-    AppendDisplayable(out, summary);
+    out += tag->Version();
+    out += ", ";
+    out += std::to_string(tag->size);
+    out += " bytes";
+    if (tag->Pictures() > 0) {
+        out += ", ";
+        out += Plural(tag->Pictures(), "picture");
+    }
+    if (!tag->damage.empty()) {
+        out += "; ";
+        AppendDisplayable(out, tag->damage);  // as every reason from the reader, made safe to print
+    }
     EndLine(out);
     std::string label;
     for (const ID3v2Frame& frame : tag->frames) {

@@ -382,7 +382,12 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
         }
     };
     if (!request.json) {
-        eachFile([&](const std::string& path, const FileLayout& layout) { console.out << TagAsText(path, layout); });
+        std::string listing;  // one buffer for every file's listing, its room kept from file to file
+        eachFile([&](const std::string& path, const FileLayout& layout) {
+            listing.clear();
+            AppendTagAsText(listing, path, layout);
+            console.out << listing;
+        });
         return;
     }
     // The array is closed also when an error ends the listing, so that what was printed parses.

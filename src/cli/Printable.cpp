@@ -78,21 +78,40 @@ std::string Json(std::string_view text, bool surrogateEscape)
 
 std::string Displayable(std::string_view text)
 {
-    // Most texts are printable ASCII, which stays as it is.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
-        return std::string(text);
     std::string out;
-    out.reserve(text.size());
+    AppendDisplayable(out, text);
+    return out;
+}
+
+void AppendDisplayable(std::string& out, std::string_view text)
+{
+    // Most texts are printable ASCII, which stays as it is.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+        out += text;
+        return;
+    }
+    out.reserve(out.size() + text.size());
+    // The text between two escapes is added in one piece.
+    std::size_t kept = 0;  // where the text not yet added begins
+    const auto escape = [&](std::size_t begin, unsigned value) {
+        out.append(text, kept, begin - kept);
+        AppendEscape(out, "\\x%02x", value);
+    };
+    std::size_t next = 0;  // where the next sequence begins
     WalkUtf8(
         text,
         [&](std::size_t begin, std::size_t length, char32_t codePoint) {
-            if (IsControl(codePoint))
-                AppendEscape(out, "\\x%02x", static_cast<unsigned>(codePoint));
-            else
-                out.append(text, begin, length);
+            if (IsControl(codePoint)) {
+                escape(begin, static_cast<unsigned>(codePoint));
+                kept = begin + length;
+            }
+            next = begin + length;
         },
-        [&](unsigned char byte) { AppendEscape(out, "\\x%02x", byte); });
-    return out;
+        [&](unsigned char byte) {
+            escape(next, byte);
+            kept = ++next;
+        });
+    out.append(text, kept, std::string_view::npos);
 }
 
 std::string JsonString(std::string_view utf8)

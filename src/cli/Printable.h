@@ -13,6 +13,8 @@ namespace quillmark::cli {
 // that is not part of valid UTF-8 as "\xNN" of the byte. Everything else stays as it is, so the
 // result of printable text is that text, and Displayable of a result is that result.
 std::string Displayable(std::string_view text);
+// Displayable(text) added to the end of out: a listing built in one buffer, without a string a field.
+void AppendDisplayable(std::string& out, std::string_view text);
 
 // A JSON string of UTF-8 text: quotes and backslashes escaped, C0 controls, DEL and C1 controls
 // as "\u00NN".

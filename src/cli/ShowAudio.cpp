@@ -14,14 +14,26 @@ const char* LayerName(int layer)
     return layer == 1 ? "I" : layer == 2 ? "II" : "III";
 }
 
+void AppendTwoDigits(std::string& out, long long value)
+{
+    out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+}
+
+// m:ss, or h:mm:ss from an hour (a duration is never negative).
 std::string Duration(double seconds)
 {
     const long long whole = std::llround(seconds);
-    char text[32];
-    if (whole >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    std::string text;
+    if (whole >= 3600) {
+        text = std::to_string(whole / 3600);
+        text += ':';
+        AppendTwoDigits(text, whole / 60 % 60);
+    } else {
+        text = std::to_string(whole / 60);
+    }
+    text += ':';
+    AppendTwoDigits(text, whole % 60);
     return text;
 }
 
@@ -42,25 +54,48 @@ std::string Number(const std::optional<int>& value)
 
 std::string AudioSummary(const AudioStart& audio)
 {
-    if (!audio.frame)
-        return {};
-    const MpegFrameHeader& frame = *audio.frame;
-    std::string text = MpegVersionName(frame.version) + " Layer " + LayerName(frame.layer) + ", " +
-                       std::to_string(frame.sampleRate) + " Hz, " + ChannelModeName(frame.channelMode) + ", " +
-                       Rate(audio);
-    if (const std::optional<double> seconds = audio.DurationSeconds())
-        text += ", " + Duration(*seconds);
-    if (!audio.Encoder().empty())
-        text += ", " + Displayable(audio.Encoder());
+    std::string text;
+    AppendAudioSummary(text, audio);
     return text;
 }
 
-std::string AudioAsText(const AudioStart& audio)
+void AppendAudioSummary(std::string& text, const AudioStart& audio)
+{
+    if (!audio.frame)
+        return;
+    const MpegFrameHeader& frame = *audio.frame;
+    text += MpegVersionName(frame.version);
+    text += " Layer ";
+    text += LayerName(frame.layer);
+    text += ", ";
+    text += std::to_string(frame.sampleRate);
+    text += " Hz, ";
+    text += ChannelModeName(frame.channelMode);
+    text += ", ";
+    text += Rate(audio);
+    if (const std::optional<double> seconds = audio.DurationSeconds()) {
+        text += ", ";
+        text += Duration(*seconds);
+    }
+    const std::string encoder = audio.Encoder();
+    if (!encoder.empty()) {
+        text += ", ";
+        AppendDisplayable(text, encoder);
+    }
+}
+
+void AppendAudioLine(std::string& out, const AudioStart& audio)
 {
     // In the column of show's other values ("  Title:   ").
-    if (audio.frame)
-        return "  Audio:   " + AudioSummary(audio) + "\n";
-    return audio.damage.empty() ? std::string() : "  Audio:   " + audio.damage + "\n";
+    if (audio.frame) {
+        out += "  Audio:   ";
+        AppendAudioSummary(out, audio);
+        out += '\n';
+    } else if (!audio.damage.empty()) {
+        out += "  Audio:   ";
+        out += audio.damage;
+        out += '\n';
+    }
 }
 
 std::string AudioInBrief(const AudioStart& audio)

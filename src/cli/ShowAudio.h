@@ -14,10 +14,13 @@ namespace quillmark::cli {
 // is known (m:ss, h:mm:ss from an hour, to the nearest second), the encoder where one is named;
 // "VBR" alone where its bit rate is not known.
 std::string AudioSummary(const AudioStart& audio);
+// The same, added to the end of out.
+void AppendAudioSummary(std::string& out, const AudioStart& audio);
 
 // show's line: "  Audio:   " and the summary; "  Audio:   damaged ...: REASON" where no frame was
 // found because of a damaged block; nothing where the file holds no MPEG audio.
-std::string AudioAsText(const AudioStart& audio);
+// Added to the end of out.
+void AppendAudioLine(std::string& out, const AudioStart& audio);
 
 // detect's words beside its guess: "LAME3.100, CBR 320 kbps"; "no encoder header, CBR 128 kbps"
 // for a frame without Xing/Info or VBRI header; "no encoder named, ..." for a Xing/Info header

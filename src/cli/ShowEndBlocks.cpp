@@ -2,19 +2,32 @@
 #include "cli/ShowEndBlocks.h"
 
 #include "cli/Printable.h"
+#include "cli/ShowLine.h"
 #include "text/TextCodec.h"
 
 namespace quillmark::cli {
 namespace {
 
-std::string ItemLine(const std::string& label, const std::string& value)
+// "    KEY: value": begins the line (the key as Displayable); the value follows, then EndLine.
+void StartItemLine(std::string& out, std::string_view key)
 {
-    std::string line = "    " + Displayable(label) + ":";
-    if (!value.empty())
-        line += " " + value;
-    while (line.back() == ' ')
-        line.pop_back();
-    return line + "\n";
+    out += "    ";
+    AppendDisplayable(out, key);
+    out += ": ";  // dropped with the value's blanks where the value is empty
+}
+
+void AppendItemText(std::string& out, std::string_view key, std::string_view text)
+{
+    StartItemLine(out, key);
+    AppendDisplayable(out, text);
+    EndLine(out);
+}
+
+void AppendItemLine(std::string& out, std::string_view key, std::string_view value)
+{
+    StartItemLine(out, key);
+    out += value;
+    EndLine(out);
 }
 
 std::string Bytes(std::uint32_t size)
@@ -47,38 +60,38 @@ bool IsShortText(const std::string& id)
     return id == "INF" || id == "AUT" || id == "EAL" || id == "EAR" || id == "ETT";
 }
 
-std::string ApeLines(const ApeTag& tag)
+void AppendApeLines(std::string& out, const ApeTag& tag)
 {
-    std::string lines;
     for (const ApeItem& item : tag.items) {
         if (item.kind == ApeItem::Text && item.loaded)
-            lines += ItemLine(item.key, Displayable(item.value));
+            AppendItemText(out, item.key, item.value);
         else if (item.kind == ApeItem::Text)
-            lines += ItemLine(item.key, "text, " + Bytes(item.size) + ", not loaded");
+            AppendItemLine(out, item.key, "text, " + Bytes(item.size) + ", not loaded");
         else
-            lines += ItemLine(item.key, std::string(KindName(item.kind)) + ", " + Bytes(item.size));
+            AppendItemLine(out, item.key, std::string(KindName(item.kind)) + ", " + Bytes(item.size));
     }
-    return lines;
 }
 
-std::string LyricsLines(const Lyrics3Block& lyrics)
+void AppendLyricsLines(std::string& out, const Lyrics3Block& lyrics)
 {
-    std::string lines = ItemLine("Time stamps", lyrics.hasTimeStamps ? "yes" : "no");
+    AppendItemLine(out, "Time stamps", lyrics.hasTimeStamps ? "yes" : "no");
     for (const Lyrics3Field& field : lyrics.fields) {
-        lines += ItemLine(field.id, IsShortText(field.id) ? Displayable(field.value)
-                                                          : Bytes(static_cast<std::uint32_t>(field.value.size())));
+        if (IsShortText(field.id))
+            AppendItemText(out, field.id, field.value);
+        else
+            AppendItemLine(out, field.id, Bytes(static_cast<std::uint32_t>(field.value.size())));
     }
-    return lines;
 }
 
-std::string ExtendedLines(const ExtendedTag& tag)
+void AppendExtendedLines(std::string& out, const ExtendedTag& tag)
 {
-    return ItemLine("Title", Displayable(Cp1251ToUtf8(tag.title))) +
-           ItemLine("Artist", Displayable(Cp1251ToUtf8(tag.artist))) +
-           ItemLine("Album", Displayable(Cp1251ToUtf8(tag.album))) + ItemLine("Speed", std::to_string(tag.speed)) +
-           ItemLine("Genre", Displayable(Cp1251ToUtf8(tag.genre))) +
-           ItemLine("Start", Displayable(Cp1251ToUtf8(tag.startTime))) +
-           ItemLine("End", Displayable(Cp1251ToUtf8(tag.endTime)));
+    AppendItemText(out, "Title", Cp1251ToUtf8(tag.title));
+    AppendItemText(out, "Artist", Cp1251ToUtf8(tag.artist));
+    AppendItemText(out, "Album", Cp1251ToUtf8(tag.album));
+    AppendItemLine(out, "Speed", std::to_string(tag.speed));
+    AppendItemText(out, "Genre", Cp1251ToUtf8(tag.genre));
+    AppendItemText(out, "Start", Cp1251ToUtf8(tag.startTime));
+    AppendItemText(out, "End", Cp1251ToUtf8(tag.endTime));
 }
 
 std::string ApeJson(const ApeTag& tag)
@@ -117,15 +130,14 @@ std::string ExtendedJson(const ExtendedTag& tag)
 
 } // namespace
 
-std::string EndBlockLines(const EndBlock& block)
+void AppendEndBlockLines(std::string& out, const EndBlock& block)
 {
     if (block.ape)
-        return ApeLines(*block.ape);
-    if (block.lyrics)
-        return LyricsLines(*block.lyrics);
-    if (block.extended)
-        return ExtendedLines(*block.extended);
-    return {};
+        AppendApeLines(out, *block.ape);
+    else if (block.lyrics)
+        AppendLyricsLines(out, *block.lyrics);
+    else if (block.extended)
+        AppendExtendedLines(out, *block.extended);
 }
 
 std::string EndBlockJson(const EndBlock& block)

@@ -11,7 +11,8 @@ namespace quillmark::cli {
 // The lines under the block's "Also:" line, each indented by four blanks: "    KEY: value" for a
 // text item, "    KEY: binary, N bytes" for a binary one; nothing for a block that is only named.
 // Texts as Displayable; no line ends in a blank.
-std::string EndBlockLines(const EndBlock& block);
+// Added to the end of out.
+void AppendEndBlockLines(std::string& out, const EndBlock& block);
 
 // The block's JSON members after its "size", each beginning with ", ": "items", "timeStamps" and
 // "fields", or the TAG+ fields; empty for a block that is only named. Texts in UTF-8.

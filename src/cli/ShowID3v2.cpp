@@ -2,61 +2,75 @@
 #include "cli/ShowID3v2.h"
 
 #include "cli/Printable.h"
+#include "cli/ShowLine.h"
 
 namespace quillmark::cli {
 namespace {
 
-// "  Label:   value" in show's column; no blank at the end of the line.
-std::string Line(const std::string& label, const std::string& value)
-{
-    std::string line = label + ":";
-    line.append(line.size() < 11 ? 11 - line.size() : 1, ' ');
-    line += value;
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    return line + "\n";
-}
-
 bool IsComment(const ID3v2Frame& frame) { return frame.id == "COMM" || frame.id == "COM"; }
 
-std::string Joined(const std::vector<std::string>& texts)
+// A frame's value: "[rus] Description: text / text", as Displayable.
+void AppendFrameText(std::string& out, const ID3v2Frame& frame)
 {
-    std::string joined;
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        joined += (i == 0 ? "" : " / ") + texts[i];
-    return joined;
-}
-
-std::string FrameText(const ID3v2Frame& frame)
-{
-    std::string text;
-    if (IsComment(frame))
-        text += "[" + frame.language + "] ";
-    if (!frame.description.empty())
-        text += frame.description + ": ";
-    return text + Joined(frame.text);
+    // Each part is valid UTF-8 (the reader made it so), so that showing them one by one shows
+    // what their joined text would.
+    if (IsComment(frame)) {
+        out += '[';
+        AppendDisplayable(out, frame.language);
+        out += "] ";
+    }
+    if (!frame.description.empty()) {
+        AppendDisplayable(out, frame.description);
+        out += ": ";
+    }
+    for (std::size_t i = 0; i < frame.text.size(); ++i) {
+        if (i > 0)
+            out += " / ";
+        AppendDisplayable(out, frame.text[i]);
+    }
 }
 
 std::string Plural(int count, const char* one) { return std::to_string(count) + " " + one + (count == 1 ? "" : "s"); }
 
 } // namespace
 
-std::string ID3v2AsText(const std::optional<ID3v2Tag>& tag)
+void AppendID3v2Text(std::string& out, const std::optional<ID3v2Tag>& tag)
 {
     if (!tag)
-        return {};
-    std::string summary = tag->Version() + ", " + std::to_string(tag->size) + " bytes";
-    if (tag->Pictures() > 0)
-        summary += ", " + Plural(tag->Pictures(), "picture");
-    if (!tag->damage.empty())
-        summary += "; " + tag->damage;
-    std::string text = Line("  ID3v2", Displayable(summary));
-    for (const ID3v2Frame& frame : tag->frames)
-        text += Line("    " + frame.id, Displayable(FrameText(frame)));  // ids are letters and digits
-    for (const ID3v2OtherFrame& frame : tag->otherFrames)
-        if (!frame.why.empty())
-            text += Line("    " + frame.id, "(" + frame.why + ", " + std::to_string(frame.size) + " bytes, not read)");
-    return text;
+        return;
+    StartLine(out, "  ID3v2");
+    out += tag->Version();
+    out += ", ";
+    out += std::to_string(tag->size);
+    out += " bytes";
+    if (tag->Pictures() > 0) {
+        out += ", ";
+        out += Plural(tag->Pictures(), "picture");
+    }
+    if (!tag->damage.empty()) {
+        out += "; ";
+        AppendDisplayable(out, tag->damage);  // as every reason from the reader, made safe to print
+    }
+    EndLine(out);
+    std::string label;
+    for (const ID3v2Frame& frame : tag->frames) {
+        label.assign("    ").append(frame.id);  // ids are letters and digits
+        StartLine(out, label);
+        AppendFrameText(out, frame);
+        EndLine(out);
+    }
+    for (const ID3v2OtherFrame& frame : tag->otherFrames) {
+        if (frame.why.empty())
+            continue;
+        label.assign("    ").append(frame.id);
+        StartLine(out, label);
+        out += '(';
+        out += frame.why;
+        out += ", ";
+        out += std::to_string(frame.size);
+        out += " bytes, not read)";
+        EndLine(out);
+    }
 }
 
 std::string ID3v2AsJson(const std::optional<ID3v2Tag>& tag)

@@ -12,7 +12,8 @@ namespace quillmark::cli {
 // Nothing for a file without an ID3v2 tag, else "  ID3v2:   2.4.0, 1034 bytes, 1 picture" and a
 // line for each text frame and comment ("    TIT2:  Группа крови", a list's strings joined by
 // " / ", "    COMM:  [rus] Описание: Комментарий"), then one for each frame that could not be read.
-std::string ID3v2AsText(const std::optional<ID3v2Tag>& tag);
+// Added to the end of out.
+void AppendID3v2Text(std::string& out, const std::optional<ID3v2Tag>& tag);
 
 // null, or {"version": "2.4.0", "size": N, "frames": [{"id": "TIT2", "text": ["..."]}, ...],
 // "pictures": N, "skipped": [{"id": ..., "size": N, "reason": ...}], "damage": null or "..."};

@@ -5,6 +5,7 @@
 #include "cli/ShowEndBlocks.h"
 #include "cli/ShowID3v2.h"
 #include "cli/ShowAudio.h"
+#include "cli/ShowLine.h"
 #include "text/TextCodec.h"
 #include "processing/Genres.h"
 #include "processing/Recode.h"
@@ -15,26 +16,34 @@
 namespace quillmark::cli {
 namespace {
 
-// "  Label:   value", the values in one column; a field padded with blanks, or an empty one,
-// leaves none at the end of the line.
-std::string Line(const std::string& label, const std::string& value)
+// "  Label:   value", the values in one column (see StartLine).
+void AppendLine(std::string& out, std::string_view label, std::string_view value)
 {
-    std::string line = "  " + label + ":";
-    line.append(line.size() < 11 ? 11 - line.size() : 1, ' ');
-    line += value;
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    return line + "\n";
+    StartLine(out, label);
+    out += value;
+    EndLine(out);
+}
+
+// "  Label:   value" of a tag's field, which is Windows-1251 text.
+void AppendFieldLine(std::string& out, std::string_view label, std::string_view cp1251)
+{
+    StartLine(out, label);
+    AppendDisplayable(out, Cp1251ToUtf8(cp1251));
+    EndLine(out);
 }
 
 // Where a block stands, by what follows it in the file.
-std::string Place(const FileEnd& end, std::size_t index)
+void AppendPlace(std::string& out, const FileEnd& end, std::size_t index)
 {
     if (index + 1 < end.blocks.size()) {
         const EndBlock& next = end.blocks[index + 1];
-        return "before the " + next.Type() + " " + next.Noun();
+        out += "before the ";
+        out += next.Type();
+        out += ' ';
+        out += next.Noun();
+        return;
     }
-    return end.tag ? "before the ID3v1 tag" : "at the end of the file";
+    out += end.tag ? "before the ID3v1 tag" : "at the end of the file";
 }
 
 // The reading recode would take for the tag, where it would change the tag; nothing otherwise.
@@ -66,38 +75,54 @@ std::string RecordAsJson(const TagRecord& record, bool v11)
 
 std::string TagAsText(const std::string& path, const FileLayout& layout)
 {
+    std::string text;
+    AppendTagAsText(text, path, layout);
+    return text;
+}
+
+void AppendTagAsText(std::string& text, const std::string& path, const FileLayout& layout)
+{
     const FileEnd& end = layout.end;
     // A host path may not be UTF-8; its stray bytes are shown as "\xNN", as every control is.
-    std::string text = Displayable(path);
+    AppendDisplayable(text, path);
     if (!end.tag) {
         text += ": no ID3v1 tag\n";
     } else {
         const ID3v1Fields fields = FieldsOf(*end.tag);
-        text += "\n";
-        text += Line("Tag", fields.v11 ? "ID3v1.1" : "ID3v1");
-        text += Line("Title", Displayable(Cp1251ToUtf8(fields.title)));
-        text += Line("Artist", Displayable(Cp1251ToUtf8(fields.artist)));
-        text += Line("Album", Displayable(Cp1251ToUtf8(fields.album)));
-        text += Line("Year", Displayable(Cp1251ToUtf8(fields.year)));
-        text += Line("Comment", Displayable(Cp1251ToUtf8(fields.comment)));
+        text += '\n';
+        AppendLine(text, "  Tag", fields.v11 ? "ID3v1.1" : "ID3v1");
+        AppendFieldLine(text, "  Title", fields.title);
+        AppendFieldLine(text, "  Artist", fields.artist);
+        AppendFieldLine(text, "  Album", fields.album);
+        AppendFieldLine(text, "  Year", fields.year);
+        AppendFieldLine(text, "  Comment", fields.comment);
         if (fields.v11)
-            text += Line("Track", std::to_string(fields.track));
-        text += Line("Genre", GenreLabel(fields.genre));
+            AppendLine(text, "  Track", std::to_string(fields.track));
+        AppendLine(text, "  Genre", GenreLabel(fields.genre));
         // A tag that reads better in another encoding: what it says there, and what puts it right.
         if (const auto looksLike = LooksLike(layout))
-            text += Line("Looks like", std::string(TextEncodingName(looksLike->encoding)) + " text (" +
-                                           RecodeScoreText(looksLike->score) + "): \"" +
-                                           Displayable(RecodeSample(*looksLike)) + "\"; quillmark-cli recode puts it right");
+            AppendLine(text, "  Looks like",
+                       std::string(TextEncodingName(looksLike->encoding)) + " text (" +
+                           RecodeScoreText(looksLike->score) + "): \"" + Displayable(RecodeSample(*looksLike)) +
+                           "\"; quillmark-cli recode puts it right");
     }
     for (std::size_t i = 0; i < end.blocks.size(); ++i) {
         const EndBlock& block = end.blocks[i];
-        text += Line("Also", block.Type() + " " + block.Noun() + ", " + std::to_string(block.size) + " bytes at byte " +
-                                 std::to_string(block.offset) + ", " + Place(end, i));
-        text += EndBlockLines(block);
+        StartLine(text, "  Also");
+        text += block.Type();
+        text += ' ';
+        text += block.Noun();
+        text += ", ";
+        text += std::to_string(block.size);
+        text += " bytes at byte ";
+        text += std::to_string(block.offset);
+        text += ", ";
+        AppendPlace(text, end, i);
+        EndLine(text);
+        AppendEndBlockLines(text, block);
     }
-    text += ID3v2AsText(layout.id3v2);
-    text += AudioAsText(layout.audio);
-    return text;
+    AppendID3v2Text(text, layout.id3v2);
+    AppendAudioLine(text, layout.audio);
 }
 
 std::string TagAsJson(const std::string& path, const FileLayout& layout)

@@ -15,9 +15,11 @@ namespace quillmark::cli {
 
 // "PATH" and then a line for each field, or "PATH: no ID3v1 tag"; then a line for each other block
 // ("  Also:    APEv2 tag, 83 bytes at byte 4004, before the ID3v1 tag"), followed by its contents
-// (EndBlockLines). A damaged block is not printed here: show tells it on standard error.
+// (AppendEndBlockLines), the ID3v2 tag's lines and the audio's. A damaged block is not printed here: show tells it on standard error.
 // Path and fields as Displayable; no line ends in a blank.
 std::string TagAsText(const std::string& path, const FileLayout& layout);
+// The same listing added to the end of out: show builds each file's listing in one reused buffer.
+void AppendTagAsText(std::string& out, const std::string& path, const FileLayout& layout);
 
 // The record as the JSON object of a tag: {"version": "1.1", "title": ..., "genreName": ...}, texts
 // in UTF-8. v11 is the form the record is told in: show reads it from the record (IsV11); a dry

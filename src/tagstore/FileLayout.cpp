@@ -28,12 +28,15 @@ FileLayout ReadFileLayout(File& file)
     const auto headSize = std::min<std::int64_t>(size, static_cast<std::int64_t>(kAudioHeadRead));
     // A file no longer than both reads is read whole, as the head.
     const std::int64_t tailStart = size <= headSize + kTailRead ? size : size - kTailRead;
-    std::string head(static_cast<std::size_t>(size <= headSize + kTailRead ? size : headSize), '\0');
-    std::string tail(static_cast<std::size_t>(size - tailStart), '\0');
+    // On the stack: a buffer from the heap a file, freed again, was a cost of its own.
+    char headBytes[kAudioHeadRead + kTailRead];
+    char tailBytes[kTailRead];
+    const std::string_view head(headBytes, static_cast<std::size_t>(size <= headSize + kTailRead ? size : headSize));
+    const std::string_view tail(tailBytes, static_cast<std::size_t>(size - tailStart));
     if (!head.empty())
-        file.ReadAt(0, head.data(), head.size());
+        file.ReadAt(0, headBytes, head.size());
     if (!tail.empty())
-        file.ReadAt(tailStart, tail.data(), tail.size());
+        file.ReadAt(tailStart, tailBytes, tail.size());
     const auto headEnd = static_cast<std::int64_t>(head.size());
     const ReadBytesAt read = [&](std::int64_t position, char* buffer, std::size_t count) {
         const std::int64_t end = position + static_cast<std::int64_t>(count);

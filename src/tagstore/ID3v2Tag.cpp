@@ -395,7 +395,7 @@ private:
             return skip("");
         if (size > kLargestTextFrame)
             return skip("too large to read");
-        std::string content;
+        std::string& content = content_;  // one buffer for the tag's frames, its room kept
         if (!body.Read(static_cast<std::size_t>(size), content)) {
             Damage("frame " + id + " at byte " + std::to_string(at) + " runs past the tag's end");
             return false;
@@ -418,6 +418,7 @@ private:
 
     const FileBytes& file_;
     ID3v2Tag& tag_;
+    std::string content_;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "text/TextCodec.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quillmark {
@@ -108,6 +109,9 @@ std::optional<unsigned char> UnicodeToCp1251(char32_t codePoint)
 
 std::string Cp1251ToUtf8(std::string_view cp1251)
 {
+    // ASCII, most of any tag's text, is the same bytes in both.
+    if (std::all_of(cp1251.begin(), cp1251.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(cp1251);
     std::string out;
     out.reserve(cp1251.size() * 2);
     for (const char c : cp1251)

@@ -8,23 +8,31 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t c)
+// Writes c as UTF-8 at out, which has room for its four bytes; returns the end of what it wrote.
+char* PutUtf8(char* out, char32_t c)
 {
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    char bytes[4];
+    out.append(bytes, PutUtf8(bytes, c));
 }
 
 } // namespace
@@ -46,22 +54,25 @@ std::string Utf16BytesToUtf8(std::string_view bytes, ByteOrder order)
         const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
         return order == ByteOrder::LittleEndian ? (first | second << 8) : (first << 8 | second);
     };
-    std::string out;
-    out.reserve(bytes.size());
+    // Written in place, then cut to size: a unit takes at most three bytes (a pair of them four),
+    // and an odd last byte the three of U+FFFD.
+    std::string out(3 * units + 3, '\0');
+    char* end = out.data();
     for (std::size_t i = 0; i < units; ++i) {
         const char32_t u = unit(i);
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
             const char32_t low = unit(i + 1);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                end = PutUtf8(end, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
                 continue;
             }
         }
-        AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? kReplacement : u);
+        end = PutUtf8(end, u >= 0xD800 && u <= 0xDFFF ? kReplacement : u);
     }
     if (bytes.size() % 2 != 0)
-        AppendUtf8(out, kReplacement);
+        end = PutUtf8(end, kReplacement);
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return out;
 }
 

@@ -290,6 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedTag{"unsynchronised with a trailing 0xFF",
                    Tag(3, 0x80, Frame3("TIT2", Latin1("a\xFF\xE0" "b\xFF")) + Latin1("a\xFF") + '\0' + "\xE0" "b\xFF") + kAudio,
                    "", {"a\xC3\xBF\xC3\xA0" "b\xC3\xBF"}, 1, {}},
+        // Each frame is read on its own, also after a longer one in an unsynchronised tag.
+        CraftedTag{"unsynchronised, a short frame after a long one",
+                   Tag(3, 0x80, Frame23("TPE1", Latin1("A longer artist")) + kTitle) + kAudio, "", {"Title"}, 2, {}},
         CraftedTag{"header size not syncsafe", Header(3, 0, 0).substr(0, 6) + "\x00\x00\x01\x80"s + kTitle + kAudio,
                    "its size is not a syncsafe integer", {}, 0, {}},
         CraftedTag{"unknown version", Tag(5, 0, kTitle) + kAudio, "its version 2.5.0 is not known", {}, 0, {}},

@@ -78,7 +78,7 @@ _quillmark_cli()
         recode) options="--from --min-confidence $changes --" ;;
         strip) options="$changes --" ;;
         detect) options="--json --recursive -r --any-case --" ;;
-        show) options="--json --recursive -r --any-case --" ;;
+        show) options="--json --looks-like --recursive -r --any-case --" ;;
         translit) options="--scheme --" ;;
         genres) options="--json" ;;
         help)

@@ -71,6 +71,7 @@ constexpr OptionSpec kOptions[] = {
     {"--any-case", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kRecode},
     {"--preserve-time", Takes::Nothing, kTag | kEdit | kStrip | kRecode},
     {"--json", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kGenres | kRecode},
+    {"--looks-like", Takes::Nothing, kShow},
 };
 
 std::string Quoted(std::string_view text)
@@ -132,6 +133,8 @@ void Apply(const OptionSpec& option, const std::optional<std::string>& value, Re
         request.dryRun = true;
     else if (name == "--recursive")
         request.recursive = true;
+    else if (name == "--looks-like")
+        request.looksLike = true;
     else if (name == "--json")
         request.json = true;
     else if (name == "--any-case")

@@ -385,7 +385,7 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
         std::string listing;  // one buffer for every file's listing, its room kept from file to file
         eachFile([&](const std::string& path, const FileLayout& layout) {
             listing.clear();
-            AppendTagAsText(listing, path, layout);
+            AppendTagAsText(listing, path, layout, request.looksLike);
             console.out << listing;
         });
         return;
@@ -395,7 +395,7 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
     int shown = 0;
     try {
         eachFile([&](const std::string& path, const FileLayout& layout) {
-            console.out << (shown++ == 0 ? "\n  " : ",\n  ") << TagAsJson(path, layout);
+            console.out << (shown++ == 0 ? "\n  " : ",\n  ") << TagAsJson(path, layout, request.looksLike);
         });
     } catch (...) {
         console.out << "\n]\n";

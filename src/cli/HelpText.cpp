@@ -195,7 +195,10 @@ without an ID3v1 tag keeps its bytes.
 the other blocks at its end (APE, Lyrics3, "TAG+") with what they hold, its ID3v2 tag's text
 frames, and its audio ("MPEG-1 Layer III, 44100 Hz, joint stereo, CBR 128 kbps, 4:05").
 )",
-                std::string("      --json            print the tags as a JSON array\n") + kWalks,
+                std::string("      --json            print the tags as a JSON array\n"
+                            "      --looks-like      also say what a tag reads as where its texts read better in\n"
+                            "                        another encoding, as recode would take them (a guess a tag)\n") +
+                    kWalks,
                 "quillmark-cli show " + OneSong() + "\nquillmark-cli show --json -r " +
                     Music("Kino") + "\n"};
     case Command::Translit:

@@ -73,14 +73,14 @@ std::string RecordAsJson(const TagRecord& record, bool v11)
     return json + ", \"genreName\": " + JsonString(GenreName(fields.genre)) + "}";
 }
 
-std::string TagAsText(const std::string& path, const FileLayout& layout)
+std::string TagAsText(const std::string& path, const FileLayout& layout, bool looksLike)
 {
     std::string text;
-    AppendTagAsText(text, path, layout);
+    AppendTagAsText(text, path, layout, looksLike);
     return text;
 }
 
-void AppendTagAsText(std::string& text, const std::string& path, const FileLayout& layout)
+void AppendTagAsText(std::string& text, const std::string& path, const FileLayout& layout, bool looksLike)
 {
     const FileEnd& end = layout.end;
     // A host path may not be UTF-8; its stray bytes are shown as "\xNN", as every control is.
@@ -100,10 +100,11 @@ void AppendTagAsText(std::string& text, const std::string& path, const FileLayou
             AppendLine(text, "  Track", std::to_string(fields.track));
         AppendLine(text, "  Genre", GenreLabel(fields.genre));
         // A tag that reads better in another encoding: what it says there, and what puts it right.
-        if (const auto looksLike = LooksLike(layout))
+        const auto reading = looksLike ? LooksLike(layout) : std::nullopt;
+        if (reading)
             AppendLine(text, "  Looks like",
-                       std::string(TextEncodingName(looksLike->encoding)) + " text (" +
-                           RecodeScoreText(looksLike->score) + "): \"" + Displayable(RecodeSample(*looksLike)) +
+                       std::string(TextEncodingName(reading->encoding)) + " text (" +
+                           RecodeScoreText(reading->score) + "): \"" + Displayable(RecodeSample(*reading)) +
                            "\"; quillmark-cli recode puts it right");
     }
     for (std::size_t i = 0; i < end.blocks.size(); ++i) {
@@ -125,18 +126,18 @@ void AppendTagAsText(std::string& text, const std::string& path, const FileLayou
     AppendAudioLine(text, layout.audio);
 }
 
-std::string TagAsJson(const std::string& path, const FileLayout& layout)
+std::string TagAsJson(const std::string& path, const FileLayout& layout, bool looksLike)
 {
     const FileEnd& end = layout.end;
     std::string json = "{\"file\": " + JsonFileName(path) + ", \"id3v2\": " + ID3v2AsJson(layout.id3v2) + ", \"tag\": ";
     json += end.tag ? RecordAsJson(*end.tag, end.tag->IsV11()) : "null";
     // Only for a tag that reads better in another encoding, so that every other object stays as it was.
-    if (const auto looksLike = LooksLike(layout)) {
+    if (const auto reading = looksLike ? LooksLike(layout) : std::nullopt) {
         const std::array<const char*, 4> names = kRecodeFieldNames;
-        json += ", \"looksLike\": {\"encoding\": " + JsonString(std::string(TextEncodingName(looksLike->encoding))) +
-                ", \"score\": " + RecodeScoreText(looksLike->score) + ", \"text\": {";
+        json += ", \"looksLike\": {\"encoding\": " + JsonString(std::string(TextEncodingName(reading->encoding))) +
+                ", \"score\": " + RecodeScoreText(reading->score) + ", \"text\": {";
         for (std::size_t i = 0; i < names.size(); ++i)
-            json += std::string(i == 0 ? "\"" : ", \"") + names[i] + "\": " + JsonString(looksLike->utf8[i]);
+            json += std::string(i == 0 ? "\"" : ", \"") + names[i] + "\": " + JsonString(reading->utf8[i]);
         json += "}}";
     }
     json += ", \"audio\": " + AudioAsJson(layout.audio);

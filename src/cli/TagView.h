@@ -17,9 +17,9 @@ namespace quillmark::cli {
 // ("  Also:    APEv2 tag, 83 bytes at byte 4004, before the ID3v1 tag"), followed by its contents
 // (AppendEndBlockLines), the ID3v2 tag's lines and the audio's. A damaged block is not printed here: show tells it on standard error.
 // Path and fields as Displayable; no line ends in a blank.
-std::string TagAsText(const std::string& path, const FileLayout& layout);
+std::string TagAsText(const std::string& path, const FileLayout& layout, bool looksLike = false);
 // The same listing added to the end of out: show builds each file's listing in one reused buffer.
-void AppendTagAsText(std::string& out, const std::string& path, const FileLayout& layout);
+void AppendTagAsText(std::string& out, const std::string& path, const FileLayout& layout, bool looksLike = false);
 
 // The record as the JSON object of a tag: {"version": "1.1", "title": ..., "genreName": ...}, texts
 // in UTF-8. v11 is the form the record is told in: show reads it from the record (IsV11); a dry
@@ -31,6 +31,6 @@ std::string RecordAsJson(const TagRecord& record, bool v11);
 // "otherBlocks" where a block was damaged; each block's type, offset and size
 // and then its contents (EndBlockJson); the path as JsonFileName gives it, so that a script finds
 // the file by it.
-std::string TagAsJson(const std::string& path, const FileLayout& layout);
+std::string TagAsJson(const std::string& path, const FileLayout& layout, bool looksLike = false);
 
 } // namespace quillmark::cli

@@ -269,7 +269,8 @@ TEST(CliRecodeTest, FromForcesTheReadingAndTheTimesAreKept)
     EXPECT_EQ(after.st_mtime, 1000000000);
 }
 
-// show tells what a tag reads as where recode would put it right, and only there.
+// show --looks-like tells what a tag reads as where recode would put it right, and only there;
+// show alone does not ask.
 TEST(CliRecodeTest, ShowTellsWhatTheTagLooksLike)
 {
     TempDir dir;
@@ -278,8 +279,10 @@ TEST(CliRecodeTest, ShowTellsWhatTheTagLooksLike)
     WriteBytes(koi8, kAudio + Tag(Each(kGruppa, testing::Koi8R)));
     WriteBytes(right, kAudio + Tag(Each(kGruppa, InCp1251)));
 
-    const CliRun text = RunCli({"show", koi8, right});
-    const CliRun json = RunCli({"show", "--json", koi8, right});
+    const CliRun text = RunCli({"show", "--looks-like", koi8, right});
+    const CliRun json = RunCli({"show", "--json", "--looks-like", koi8, right});
+    EXPECT_EQ(RunCli({"show", koi8}).out.find("Looks like"), std::string::npos);
+    EXPECT_EQ(RunCli({"show", "--json", koi8}).out.find("looksLike"), std::string::npos);
 
     const std::string line = "  Looks like: KOI8-R text (1.00): \"Группа крови\"; quillmark-cli recode puts it right\n";
     EXPECT_NE(text.out.find(line), std::string::npos) << text.out;

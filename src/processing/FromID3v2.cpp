@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace quillmark {
 
@@ -53,8 +52,10 @@ std::string Quote(std::string_view text)
 std::string AsciiLower(std::string_view text)
 {
     std::string lower(text);
+    // ASCII letters only, whatever the C library's locale says of other bytes.
     for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return lower;
 }
 

@@ -14,7 +14,7 @@
 #      quillmark-cli.exe against the Linux quillmark-cli (scripts/test-windows.sh). Only this stage
 #      installs the Windows packages.
 # It ends with one line for all stages: "normal: N passed; sanitizers (in a 0700 folder): N passed;
-# fuzz: 12 targets clean; ...".
+# fuzz: 14 targets clean; ...".
 # A stage adds its part with add_to_summary. Each stage runs with TMPDIR set to a fresh 1777 folder of
 # its own that must be empty when the stage ends (scripts/stage.sh). scripts/fuzz-long.sh runs the
 # fuzz targets for longer.

@@ -4,6 +4,7 @@
 #include "cli/CliRunner.h"
 
 #include "cli/ShowAudio.h"
+#include "support/ApeTagBytes.h"
 #include "support/NamedRows.h"
 #include "support/TempDir.h"
 
@@ -14,6 +15,7 @@
 namespace quillmark {
 namespace {
 
+using testing::LittleEndian;
 using testing::CliRun;
 using testing::PrintTo;
 using testing::ReadBytes;
@@ -26,14 +28,6 @@ std::string FixtureBytes(const std::string& name)
     if (const char* copy = std::getenv("QUILLMARK_AUDIO_FIXTURES"))
         return ReadBytes((std::filesystem::path(copy) / name).string());
     return ReadBytes((std::filesystem::path(__FILE__).parent_path().parent_path() / "tagstore" / "fixtures" / name).string());
-}
-
-std::string LittleEndian(std::uint32_t value)
-{
-    std::string bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return bytes;
 }
 
 // An APEv2 tag of one item, "Title" = "T", with its footer and no header: 47 bytes.

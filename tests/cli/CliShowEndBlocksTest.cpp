@@ -4,6 +4,7 @@
 // made; a damaged block told on standard error and in JSON, the listing going on.
 #include "cli/CliRunner.h"
 
+#include "support/ApeTagBytes.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 namespace quillmark {
 namespace {
 
+using testing::LittleEndian;
 using testing::CliRun;
 using testing::PatternBytes;
 using testing::ReadBytes;
@@ -110,14 +112,6 @@ TEST(CliShowEndBlocksTest, ContentsOfEachBlockInTextAndJson)
         const std::string ending = ", \"otherBlocks\": " + row.json + "}\n]\n";
         EXPECT_EQ(json.out.substr(json.out.size() - std::min(json.out.size(), ending.size())), ending) << json.out;
     }
-}
-
-std::string LittleEndian(std::uint32_t value)
-{
-    std::string bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return bytes;
 }
 
 std::string ApeFooter(std::uint32_t size, std::uint32_t count)

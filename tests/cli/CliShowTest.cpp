@@ -3,6 +3,7 @@
 // blocks of other tag formats that stand around the ID3v1 tag, in text and in JSON alike.
 #include "cli/CliRunner.h"
 
+#include "support/ApeTagBytes.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
@@ -12,6 +13,7 @@
 namespace quillmark {
 namespace {
 
+using testing::LittleEndian;
 using testing::BytesEndInTag;
 using testing::CliRun;
 using testing::PatternBytes;
@@ -28,14 +30,6 @@ std::string Id3v1(const std::string& title, unsigned char genre)
     tag.replace(3, title.size(), title);
     tag[127] = static_cast<char>(genre);
     return tag;
-}
-
-std::string LittleEndian(std::uint32_t value)
-{
-    std::string bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return bytes;
 }
 
 // An APE tag of one item: header (when asked), the item, footer. size counts item and footer.

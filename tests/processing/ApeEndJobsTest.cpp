@@ -5,6 +5,7 @@
 #include "processing/DropHandling.h"
 
 #include "RecordingFileList.h"
+#include "support/ApeTagBytes.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 
@@ -14,6 +15,8 @@
 namespace quillmark {
 namespace {
 
+using testing::LittleEndian;
+using testing::Ape131;
 using testing::ListedFile;
 using testing::PatternBytes;
 using testing::ReadBytes;
@@ -21,25 +24,6 @@ using testing::RecordingFileList;
 using testing::RecordingMessageBox;
 using testing::TempDir;
 using testing::WriteBytes;
-
-std::string LittleEndian(std::uint32_t value)
-{
-    std::string bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-// Header, one item of 53 bytes, footer: 131 bytes, as tests/tagstore/fixtures/ape-131.mp3 ends.
-std::string Ape131()
-{
-    const std::string item = LittleEndian(53) + LittleEndian(0) + "Title" + std::string(1, '\0') + std::string(53, 't');
-    const auto part = [&](std::uint32_t flags) {
-        return "APETAGEX" + LittleEndian(2000) + LittleEndian(static_cast<std::uint32_t>(item.size() + 32)) +
-               LittleEndian(1) + LittleEndian(flags) + std::string(8, '\0');
-    };
-    return part(1u << 31 | 1u << 29) + item + part(1u << 31);
-}
 
 struct DropRow {
     const char* fault;

@@ -4,6 +4,7 @@
 // it. Each operation asks the one test (EndsInID3v1Tag) and so sees the tag only where it is one.
 #include "tagstore/ID3v1Tag.h"
 
+#include "support/ApeTagBytes.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
@@ -12,29 +13,13 @@
 namespace quillmark {
 namespace {
 
+using testing::LittleEndian;
+using testing::Ape131;
 using testing::OldTag;
 using testing::PatternBytes;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-std::string LittleEndian(std::uint32_t value)
-{
-    std::string bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-std::string Ape131()
-{
-    const std::string item = LittleEndian(53) + LittleEndian(0) + "Title" + std::string(1, '\0') + std::string(53, 't');
-    const auto part = [&](std::uint32_t flags) {
-        return "APETAGEX" + LittleEndian(2000) + LittleEndian(static_cast<std::uint32_t>(item.size() + 32)) +
-               LittleEndian(1) + LittleEndian(flags) + std::string(8, '\0');
-    };
-    return part(1u << 31 | 1u << 29) + item + part(1u << 31);
-}
 
 struct Row {
     const char* fault;

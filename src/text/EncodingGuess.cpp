@@ -90,31 +90,29 @@ char32_t Cp1252ToUnicode(unsigned char byte)
 // What is not a letter costs a fixed number of bits where it stands (the tables count letters
 // only): nothing for a blank, little for a digit or the punctuation titles hold, more for the
 // rest of ASCII's signs, and much for what no title holds (control bytes, box drawing, symbols).
-constexpr double kDigitBits = 3;
-constexpr double kCommonSignBits = 3;
-constexpr double kRareSignBits = 7;
-constexpr double kOddBits = 14;
+// Every cost is counted in the table's units (kCostStep a bit): whole numbers, so that the sums
+// are exact and every candidate's total is the same whatever order it was added in.
+constexpr int kStep = static_cast<int>(kCostStep);
+constexpr int kDigitCost = 3 * kStep;
+constexpr int kCommonSignCost = 3 * kStep;
+constexpr int kRareSignCost = 7 * kStep;
+constexpr int kOddCost = 14 * kStep;
 // A capital right after a small letter in one word ("йХМН", KOI8-R read as Windows-1251).
-constexpr double kCapitalInsideBits = 14;
+constexpr int kCapitalInsideCost = 14 * kStep;
 // A Cyrillic letter next to a Latin one ("Cafй", or "ACЯфу" for "AC/DC" in low bytes): the
 // tables never saw such a pair, and no title has one.
-constexpr double kMixedScriptBits = 10;
+constexpr int kMixedScriptCost = 10 * kStep;
 // A blank after a blank: what a lost 0x04 leaves of " Р", where titles have one blank.
-constexpr double kSecondBlankBits = 4;
+constexpr int kSecondBlankCost = 4 * kStep;
 // A sign glued to a letter or to another sign: rare in titles ("AC/DC" pays twice), but what a
 // lost 0x04 leaves where а..п and р..я stood ("Гр?пп0", ":@>28"). Digits glued to digits make a
 // number ("1988") unless the run began glued to a letter ("Зве740" pays for each digit); a
 // hyphen or an apostrophe between letters joins a word ("Стоп-машина", "м'ята") and pays nothing.
-constexpr double kGluedBits = 8;
+constexpr int kGluedCost = 8 * kStep;
 // A "?" taken for a lost letter: each step into, out of or between lost letters, about what a
 // letter of these languages costs, so that "?????" reads as a lost word rather than five signs.
-constexpr double kLostLetterBits = 3;
+constexpr int kLostLetterCost = 3 * kStep;
 constexpr char32_t kLostLetter = 0xFFFF;
-
-struct LetterLookup {
-    std::array<std::uint8_t, 0x500> index{};  // 0: not a letter
-    std::array<bool, 0x500> capital{};
-};
 
 char32_t CapitalOf(char32_t small)
 {
@@ -132,10 +130,38 @@ char32_t CapitalOf(char32_t small)
     }
 }
 
-const LetterLookup& Letters()
+int SignCost(char32_t c)
 {
-    static const LetterLookup lookup = [] {
-        LetterLookup made;
+    if (c == U' ')
+        return 0;
+    if (c == 0xA0)
+        return kRareSignCost;
+    if (c >= U'0' && c <= U'9')
+        return kDigitCost;
+    switch (c) {
+    case U'-': case U'.': case U',': case U'\'': case U'!': case U'(': case U')': case U'&': case U':': case U'"': case U'/':
+    case 0xAB: case 0xBB: case 0x2013: case 0x2014: case 0x2018: case 0x2019: case 0x201C: case 0x201D: case 0x201E: case 0x2026:
+    case 0x2116:
+        return kCommonSignCost;
+    default:
+        // Past U+07FF lie no letters of these languages: a UTF-8 reading that finds such a
+        // character in two or three bytes of another encoding pays for each of them.
+        return c > U' ' && c < 0x7F ? kRareSignCost : c < 0x800 ? kOddCost : 2 * kOddCost;
+    }
+}
+
+// Each character below U+0500 looked up once: its letter's index in the tables (0: no letter),
+// whether it is a capital, and what it costs as a sign.
+struct CharTable {
+    std::array<std::uint8_t, 0x500> index{};
+    std::array<bool, 0x500> capital{};
+    std::array<std::uint8_t, 0x500> signCost{};
+};
+
+const CharTable& Chars()
+{
+    static const CharTable table = [] {
+        CharTable made;
         for (std::size_t i = 0; i < kLetterCount; ++i) {
             const char32_t small = kLetters[i];
             made.index[small] = static_cast<std::uint8_t>(i + 1);
@@ -144,46 +170,23 @@ const LetterLookup& Letters()
                 made.capital[capital] = true;
             }
         }
+        for (char32_t c = 0; c < made.signCost.size(); ++c)
+            made.signCost[c] = static_cast<std::uint8_t>(SignCost(c));
         return made;
     }();
-    return lookup;
-}
-
-double SignBits(char32_t c)
-{
-    if (c == U' ')
-        return 0;
-    if (c == 0xA0)
-        return kRareSignBits;
-    if (c >= U'0' && c <= U'9')
-        return kDigitBits;
-    switch (c) {
-    case U'-': case U'.': case U',': case U'\'': case U'!': case U'(': case U')': case U'&': case U':': case U'"': case U'/':
-    case 0xAB: case 0xBB: case 0x2013: case 0x2014: case 0x2018: case 0x2019: case 0x201C: case 0x201D: case 0x201E: case 0x2026:
-    case 0x2116:
-        return kCommonSignBits;
-    default:
-        // Past U+07FF lie no letters of these languages: a UTF-8 reading that finds such a
-        // character in two or three bytes of another encoding pays for each of them.
-        return c > U' ' && c < 0x7F ? kRareSignBits : c < 0x800 ? kOddBits : 2 * kOddBits;
-    }
-}
-
-double PairBits(std::size_t previous, std::size_t next)
-{
-    return kCost[previous][next] / kCostStep;
+    return table;
 }
 
 // Where the scorer stands after a character: after a word's edge, a letter (and its case), or a
 // lost letter.
 struct State {
-    std::size_t letter = 0;  // 0: at a word's edge
+    std::uint8_t letter = 0;  // 0: at a word's edge
     bool capital = false;
     bool lost = false;
-    bool sign = false;    // after a sign other than a blank
-    bool digit = false;   // after a digit
+    bool sign = false;       // after a sign other than a blank
+    bool digit = false;      // after a digit
     bool wordDigit = false;  // after a digit of a run glued to a letter before it ("Зве740")
-    bool joiner = false;  // after a hyphen or an apostrophe right after a letter
+    bool joiner = false;     // after a hyphen or an apostrophe right after a letter
     bool blank = false;
 };
 
@@ -192,134 +195,156 @@ bool IsCyrillic(std::size_t index)
     return index >= 1 && index <= letter_pairs::kCyrillicLetterCount;
 }
 
-// The bits that the character c costs after the state, and the state it leaves.
-double StepBits(const State& state, char32_t c, State& next)
+// What the character c costs after the state, and the state it leaves.
+int StepCost(const CharTable& chars, const State& state, char32_t c, State& next)
 {
-    const LetterLookup& letters = Letters();
     if (c == kLostLetter) {
-        next = State{0, false, true, false};
-        return kLostLetterBits;
+        next = State{};
+        next.lost = true;
+        return kLostLetterCost;
     }
-    const std::size_t index = c < letters.index.size() ? letters.index[c] : 0;
+    const bool small = c < chars.index.size();
+    const std::uint8_t index = small ? chars.index[c] : 0;
     if (index != 0) {
-        next = State{index, letters.capital[c], false, false};
+        next = State{};
+        next.letter = index;
+        next.capital = chars.capital[c];
         if (state.lost)
-            return kLostLetterBits;
-        double bits = PairBits(state.letter, index) + (state.sign && !state.joiner ? kGluedBits : 0);
+            return kLostLetterCost;
+        int cost = kCost[state.letter][index] + (state.sign && !state.joiner ? kGluedCost : 0);
         if (state.letter != 0 && IsCyrillic(state.letter) != IsCyrillic(index))
-            bits += kMixedScriptBits;
+            cost += kMixedScriptCost;
         if (state.letter != 0 && !state.capital && next.capital)
-            bits += kCapitalInsideBits;
-        return bits;
+            cost += kCapitalInsideCost;
+        return cost;
     }
     const bool blank = c == U' ';
     if (blank && state.blank) {
         next = state;
-        return kSecondBlankBits;
+        return kSecondBlankCost;
     }
     const bool digit = c >= U'0' && c <= U'9';
     const bool joiner = (c == U'-' || c == U'\'' || c == 0x2019) && state.letter != 0;
     const bool wordDigit = digit && (state.letter != 0 || state.wordDigit);
     next = State{0, false, false, !blank, digit, wordDigit, joiner, blank};
-    const double leaving = state.lost ? kLostLetterBits : state.letter != 0 ? PairBits(state.letter, 0) : 0;
+    const int leaving = state.lost ? kLostLetterCost : state.letter != 0 ? kCost[state.letter][0] : 0;
     bool glued = false;
     if (digit)
         glued = wordDigit || (state.sign && !state.digit);
     else if (!blank)
         glued = (state.letter != 0 && !joiner) || state.sign;
-    return leaving + (glued ? kGluedBits : 0) + SignBits(c);
+    return leaving + (glued ? kGluedCost : 0) + (small ? chars.signCost[c] : SignCost(c));
 }
 
-double EndBits(const State& state)
+int EndCost(const State& state)
 {
-    return state.lost ? kLostLetterBits : state.letter != 0 ? PairBits(state.letter, 0) : 0;
+    return state.lost ? kLostLetterCost : state.letter != 0 ? kCost[state.letter][0] : 0;
 }
 
-// A field's characters, each with one or two readings the scorer chooses between.
-struct Position {
-    char32_t first = 0;
-    std::optional<char32_t> second;
-};
+// The cost of a field whose every character has one reading.
+int PlainCost(const CharTable& chars, const char32_t* text, std::size_t length)
+{
+    State state;
+    int cost = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        State next;
+        cost += StepCost(chars, state, text[i], next);
+        state = next;
+    }
+    return cost + EndCost(state);
+}
 
-// The cheapest way through the positions, and the characters chosen: Viterbi, keeping the
+// The cheapest way through a field whose characters each have one or two readings (second[i] 0
+// where there is one), with the characters chosen written over first: Viterbi, keeping the
 // cheapest way into each choice of a position. That is exact for what the choice's character
 // decides (the letter, its case, a sign); the few flags that a way carries on (a digit run glued
-// to a letter) come from the cheapest way in, which is near enough for a field of 30 bytes.
-double CheapestReading(const std::vector<Position>& positions, std::u32string& chosen)
+// to a letter) come from the cheapest way in, which is near enough for a field of 30 bytes. Of
+// ways that cost the same, the one through the earlier choice stays.
+int CheapestChoices(const CharTable& chars, char32_t* first, const char32_t* second, std::size_t length,
+                    std::vector<std::uint8_t>& from)
 {
-    struct Node {
-        double bits = 0;
-        State state;
-        int from = 0;
-    };
-    std::vector<std::array<Node, 2>> nodes(positions.size());
-    std::vector<int> counts(positions.size());
-    constexpr double kNever = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        const char32_t options[2] = {positions[i].first, positions[i].second.value_or(0)};
-        counts[i] = positions[i].second ? 2 : 1;
-        for (int o = 0; o < counts[i]; ++o) {
-            Node best{kNever, {}, 0};
-            const int froms = i == 0 ? 1 : counts[i - 1];
-            for (int f = 0; f < froms; ++f) {
-                const State before = i == 0 ? State{} : nodes[i - 1][f].state;
-                const double already = i == 0 ? 0 : nodes[i - 1][f].bits;
-                State after;
-                const double bits = already + StepBits(before, options[o], after);
-                if (bits < best.bits)
-                    best = Node{bits, after, f};
-            }
-            nodes[i][o] = best;
-        }
-    }
-    chosen.assign(positions.size(), 0);
-    if (positions.empty())
+    if (length == 0)
         return 0;
-    std::size_t last = positions.size() - 1;
+    struct Node {
+        int cost = 0;
+        State state;
+    };
+    constexpr int kNever = std::numeric_limits<int>::max();
+    from.assign(2 * length, 0);
+    std::array<Node, 2> before{};
+    int beforeCount = 1;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char32_t options[2] = {first[i], second[i]};
+        const int count = second[i] != 0 ? 2 : 1;
+        std::array<Node, 2> now{};
+        for (int o = 0; o < count; ++o) {
+            Node best{kNever, {}};
+            for (int f = 0; f < beforeCount; ++f) {
+                State after;
+                const int cost = before[f].cost + StepCost(chars, before[f].state, options[o], after);
+                if (cost < best.cost) {
+                    best = Node{cost, after};
+                    from[2 * i + o] = static_cast<std::uint8_t>(f);
+                }
+            }
+            now[o] = best;
+        }
+        before = now;
+        beforeCount = count;
+    }
     int pick = 0;
-    double total = kNever;
-    for (int o = 0; o < counts[last]; ++o) {
-        const double bits = nodes[last][o].bits + EndBits(nodes[last][o].state);
-        if (bits < total) {
-            total = bits;
+    int total = kNever;
+    for (int o = 0; o < beforeCount; ++o) {
+        const int cost = before[o].cost + EndCost(before[o].state);
+        if (cost < total) {
+            total = cost;
             pick = o;
         }
     }
-    for (std::size_t i = positions.size(); i-- > 0;) {
-        chosen[i] = pick == 0 ? positions[i].first : *positions[i].second;
-        pick = nodes[i][pick].from;
+    for (std::size_t i = length; i-- > 0;) {
+        const int came = from[2 * i + pick];
+        if (pick == 1)
+            first[i] = second[i];
+        pick = came;
     }
     return total;
 }
 
 // ---------------------------------------------------------------------------------------------
-// Candidate readings of one field.
+// Candidate readings of the fields.
 
-std::vector<Position> Plain(std::u32string_view text)
-{
-    std::vector<Position> positions;
-    positions.reserve(text.size());
-    for (const char32_t c : text)
-        positions.push_back(Position{c, std::nullopt});
-    return positions;
-}
+// In order of preference: of two readings that see the same text, the first stays.
+constexpr std::array<TextEncoding, 7> kOrder = {TextEncoding::Windows1251, TextEncoding::Western, TextEncoding::Utf8,
+                                                TextEncoding::Koi8R, TextEncoding::Cp866, TextEncoding::LowByte,
+                                                TextEncoding::QuestionMarks};
 
-std::u32string Decoded(std::string_view bytes, char32_t (*decode)(unsigned char))
-{
-    std::u32string text;
-    for (const char c : bytes)
-        text += decode(static_cast<unsigned char>(c));
-    return text;
-}
+// The candidates that are a table of one character a byte.
+using ByteTable = std::array<char32_t, 256>;
 
-char32_t Cp1251At(unsigned char byte)
+const ByteTable& TableOf(TextEncoding encoding)
 {
-    return Cp1251ToUnicode(byte);
+    const auto made = [](char32_t (*decode)(unsigned char)) {
+        ByteTable table{};
+        for (std::size_t byte = 0; byte < table.size(); ++byte)
+            table[byte] = decode(static_cast<unsigned char>(byte));
+        return table;
+    };
+    static const ByteTable cp1251 = made([](unsigned char byte) { return Cp1251ToUnicode(byte); });
+    static const ByteTable koi8 = made(Koi8ToUnicode);
+    static const ByteTable cp866 = made(Cp866ToUnicode);
+    static const ByteTable cp1252 = made(Cp1252ToUnicode);
+    switch (encoding) {
+    case TextEncoding::Koi8R: return koi8;
+    case TextEncoding::Cp866: return cp866;
+    case TextEncoding::Western: return cp1252;
+    default: return cp1251;
+    }
 }
 
 // A field full to its last byte may end in a UTF-8 character cut by its writer: the lead byte and
-// fewer continuation bytes than it announces. That piece is dropped.
-std::optional<std::u32string> Utf8Reading(const GuessField& field)
+// fewer continuation bytes than it announces. That piece is dropped. The characters go to text;
+// their count comes back, nothing when the bytes are no UTF-8.
+std::optional<std::size_t> Utf8Reading(const GuessField& field, char32_t* text)
 {
     std::string_view bytes = field.bytes;
     if (bytes.size() >= field.size) {
@@ -338,77 +363,70 @@ std::optional<std::u32string> Utf8Reading(const GuessField& field)
                 bytes = bytes.substr(0, lead);
         }
     }
-    std::u32string text;
+    std::size_t length = 0;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         const auto decoded = DecodeUtf8At(bytes, pos);
         if (!decoded)
             return std::nullopt;
-        text += *decoded;
+        text[length++] = *decoded;
     }
-    return text;
+    return length;
 }
 
 // The low byte of each code point: U+0400..U+045F lost their 0x04, so 0x00..0x5F may each be a
 // Cyrillic letter or the ASCII character itself (a blank or Р, a digit or а..й, "?" or п, "Q" or
 // ё); Ґ and ґ became 0x90 and 0x91; every other byte is the Latin-1 character it always was.
-std::vector<Position> LowByteChoices(std::string_view bytes, bool& evidence)
+void LowByteChoices(const CharTable& chars, std::string_view bytes, char32_t* first, char32_t* second, bool& evidence)
 {
-    const LetterLookup& letters = Letters();
-    std::vector<Position> positions;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        second[i] = 0;
         if (byte == 0x90 || byte == 0x91) {
-            positions.push_back(Position{static_cast<char32_t>(0x400 + byte), std::nullopt});
+            first[i] = static_cast<char32_t>(0x400 + byte);
             evidence = true;
             continue;
         }
         const char32_t cyrillic = 0x400 + byte;
-        if (byte < 0x60 && letters.index[cyrillic] != 0) {
+        if (byte < 0x60 && chars.index[cyrillic] != 0) {
             // No tagger writes a text that starts with a blank: there it is Р.
-            if (byte < 0x20 || (byte == 0x20 && positions.empty())) {
-                positions.push_back(Position{cyrillic, std::nullopt});  // a control byte is no title's
+            if (byte < 0x20 || (byte == 0x20 && i == 0)) {
+                first[i] = cyrillic;  // a control byte is no title's
                 evidence = true;
             } else {
-                positions.push_back(Position{byte, cyrillic});
+                first[i] = byte;
+                second[i] = cyrillic;
             }
             continue;
         }
-        positions.push_back(Position{byte, std::nullopt});
+        first[i] = byte;
     }
-    return positions;
 }
 
 // "?" where a letter stood: in a run of two or more, or with a letter right after it. A "?" that
 // ends a word ("Why?") is a sign.
-std::vector<Position> QuestionMarkChoices(std::string_view bytes, std::size_t& lost)
+void QuestionMarkChoices(const CharTable& chars, std::string_view bytes, char32_t* text, std::size_t& lost)
 {
-    const LetterLookup& letters = Letters();
-    std::vector<Position> positions;
+    const ByteTable& cp1252 = TableOf(TextEncoding::Western);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        const char32_t c = Cp1252ToUnicode(byte);
-        if (c != U'?') {
-            positions.push_back(Position{c, std::nullopt});
+        const char32_t c = cp1252[static_cast<unsigned char>(bytes[i])];
+        text[i] = c;
+        if (c != U'?')
             continue;
-        }
         const bool runBefore = i > 0 && bytes[i - 1] == '?';
         const bool runAfter = i + 1 < bytes.size() && bytes[i + 1] == '?';
-        const char32_t after = i + 1 < bytes.size() ? Cp1252ToUnicode(static_cast<unsigned char>(bytes[i + 1])) : 0;
-        const bool letterAfter = after != 0 && after < letters.index.size() && letters.index[after] != 0;
+        const char32_t after = i + 1 < bytes.size() ? cp1252[static_cast<unsigned char>(bytes[i + 1])] : 0;
+        const bool letterAfter = after != 0 && after < chars.index.size() && chars.index[after] != 0;
         if (runBefore || runAfter || letterAfter) {
-            positions.push_back(Position{kLostLetter, std::nullopt});
+            text[i] = kLostLetter;
             ++lost;
-        } else {
-            positions.push_back(Position{c, std::nullopt});
         }
     }
-    return positions;
 }
 
 // What each reading is believed to be before its text is seen, in bits: a tag in the tag's own
 // encoding or left Western is the common case, the damaged ones rarer.
-double PriorBits(TextEncoding encoding)
+int PriorBits(TextEncoding encoding)
 {
     switch (encoding) {
     case TextEncoding::Windows1251: return 0;
@@ -422,94 +440,238 @@ double PriorBits(TextEncoding encoding)
     return 0;
 }
 
-std::string ToUtf8(std::u32string_view text)
+// The readings that keep the bytes as stored: the tag's own encoding, Western text, and question
+// marks (whose letters are gone).
+bool KeepsBytes(TextEncoding encoding)
 {
-    std::string utf8;
-    for (char32_t c : text) {
-        if (c == kLostLetter)
-            c = U'?';
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (c >> 18));
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
+    return encoding == TextEncoding::Windows1251 || encoding == TextEncoding::Western ||
+           encoding == TextEncoding::QuestionMarks;
 }
 
-struct Candidate {
-    EncodingReading reading;
-    bool offered = true;
+void AppendUtf8(std::string& utf8, char32_t c)
+{
+    if (c == kLostLetter)
+        c = U'?';
+    if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        utf8 += static_cast<char>(0xE0 | (c >> 12));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xF0 | (c >> 18));
+        utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The Windows-1251 byte of a character a reading sees; "?" where the code page has none. Every
+// character the code page has lies at or below U+2122 (™): those are looked up in one table.
+char Cp1251Of(char32_t c, bool& lossless)
+{
+    constexpr char32_t kLast = 0x2122;
+    static const std::array<std::uint8_t, kLast + 1> table = [] {
+        std::array<std::uint8_t, kLast + 1> made{};
+        for (unsigned byte = 1; byte < 256; ++byte)
+            made[Cp1251ToUnicode(static_cast<unsigned char>(byte))] = static_cast<std::uint8_t>(byte);
+        return made;
+    }();
+    const std::uint8_t byte = c <= kLast ? table[c] : 0;
+    if (byte != 0)
+        return static_cast<char>(byte);
+    lossless = false;
+    return '?';
+}
+
+// Every candidate's reading of one tag's fields: the characters each sees (in one buffer, a
+// slice a candidate), and what they cost. The texts are made only for the readings asked of.
+class Readings {
+public:
+    // The buffers are one a thread, kept from tag to tag: a show of many tags makes no
+    // allocation for them after the first.
+    explicit Readings(const std::vector<GuessField>& fields) : fields_(fields)
+    {
+        starts_.clear();
+        starts_.push_back(0);
+        for (const GuessField& field : fields)
+            starts_.push_back(starts_.back() + field.bytes.size());
+        total_ = starts_.back();
+        if (chars_.size() < (kOrder.size() + 1) * total_)
+            chars_.resize((kOrder.size() + 1) * total_);  // and room for low bytes' second choices
+        lengths_.assign(kOrder.size() * fields.size(), 0);
+        for (const GuessField& field : fields) {
+            for (const char c : field.bytes)
+                ascii_ = ascii_ && static_cast<unsigned char>(c) < 0x80;
+        }
+    }
+
+    // Reads the fields as the candidate k of kOrder: false when it is not offered.
+    bool Read(std::size_t k, std::vector<std::uint8_t>& from)
+    {
+        const CharTable& chars = Chars();
+        const TextEncoding encoding = kOrder[k];
+        // Every reading of one byte a character and UTF-8 see ASCII alike: the first of them stands
+        // for all.
+        if (ascii_ && k > 0 && k < 5)
+            return false;
+        cost_[k] = PriorBits(encoding) * kStep;
+        bool evidence = false;  // low bytes: a byte that only they explain
+        std::size_t lost = 0;
+        for (std::size_t f = 0; f < fields_.size(); ++f) {
+            const std::string_view bytes = fields_[f].bytes;
+            char32_t* text = Text(k, f);
+            std::size_t length = bytes.size();
+            switch (encoding) {
+            case TextEncoding::Windows1251:
+            case TextEncoding::Koi8R:
+            case TextEncoding::Cp866:
+            case TextEncoding::Western: {
+                const ByteTable& table = TableOf(encoding);
+                for (std::size_t i = 0; i < length; ++i)
+                    text[i] = table[static_cast<unsigned char>(bytes[i])];
+                cost_[k] += PlainCost(chars, text, length);
+                break;
+            }
+            case TextEncoding::Utf8: {
+                const auto read = Utf8Reading(fields_[f], text);
+                if (!read)
+                    return false;
+                length = *read;
+                cost_[k] += PlainCost(chars, text, length);
+                break;
+            }
+            case TextEncoding::LowByte: {
+                char32_t* second = chars_.data() + kOrder.size() * total_ + starts_[f];
+                LowByteChoices(chars, bytes, text, second, evidence);
+                cost_[k] += CheapestChoices(chars, text, second, length, from);
+                for (std::size_t i = 0; i < length; ++i) {
+                    const auto byte = static_cast<unsigned char>(bytes[i]);
+                    if (text[i] != byte && !(byte >= 'A' && byte <= 'Z'))
+                        evidence = true;
+                }
+                break;
+            }
+            case TextEncoding::QuestionMarks:
+                QuestionMarkChoices(chars, bytes, text, lost);
+                cost_[k] += PlainCost(chars, text, length);
+                break;
+            }
+            lengths_[k * fields_.size() + f] = length;
+        }
+        if (encoding == TextEncoding::QuestionMarks)
+            return lost > 0;
+        // Low bytes that would only turn ASCII capitals into small letters (р..я) are no evidence:
+        // Western capitals ("ABBA", "AC/DC") look just like them. A control byte, or a sign or digit
+        // that becomes a letter, is.
+        if (encoding == TextEncoding::LowByte)
+            return evidence;
+        return true;
+    }
+
+    double Bits(std::size_t k) const { return static_cast<double>(cost_[k]) / kCostStep; }
+
+    // The two candidates see the same characters in every field.
+    bool SameText(std::size_t a, std::size_t b) const
+    {
+        for (std::size_t f = 0; f < fields_.size(); ++f) {
+            const std::size_t length = Length(a, f);
+            if (length != Length(b, f) || !std::equal(Text(a, f), Text(a, f) + length, Text(b, f)))
+                return false;
+        }
+        return true;
+    }
+
+    // The two candidates' texts are the same Windows-1251 bytes in every field.
+    bool SameBytes(std::size_t a, std::size_t b) const
+    {
+        for (std::size_t f = 0; f < fields_.size(); ++f) {
+            const std::size_t length = KeepsBytes(kOrder[a]) ? fields_[f].bytes.size() : Length(a, f);
+            if (length != (KeepsBytes(kOrder[b]) ? fields_[f].bytes.size() : Length(b, f)))
+                return false;
+            for (std::size_t i = 0; i < length; ++i) {
+                if (Cp1251At(a, f, i) != Cp1251At(b, f, i))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // The reading of candidate k, with its texts when asked.
+    EncodingReading Reading(std::size_t k, bool texts) const
+    {
+        EncodingReading reading;
+        reading.encoding = kOrder[k];
+        reading.bits = Bits(k);
+        reading.reversible = reading.encoding != TextEncoding::QuestionMarks;
+        for (std::size_t f = 0; f < fields_.size(); ++f) {
+            if (!texts) {
+                // The flags alone, without making the text.
+                if (KeepsBytes(reading.encoding))
+                    continue;
+                const std::string_view bytes = fields_[f].bytes;
+                bool changes = Length(k, f) != bytes.size();
+                for (std::size_t i = 0; i < Length(k, f); ++i)
+                    changes = Cp1251Of(Text(k, f)[i], reading.lossless) != (i < bytes.size() ? bytes[i] : 0) || changes;
+                reading.changes = reading.changes || changes;
+                continue;
+            }
+            bool lossless = true;
+            const std::string cp1251 = Cp1251Text(k, f, &lossless);
+            reading.lossless = reading.lossless && lossless;
+            reading.changes = reading.changes || cp1251 != fields_[f].bytes;
+            std::string utf8;
+            utf8.reserve(2 * Length(k, f));
+            for (std::size_t i = 0; i < Length(k, f); ++i)
+                AppendUtf8(utf8, Text(k, f)[i]);
+            reading.utf8.push_back(std::move(utf8));
+            reading.windows1251.push_back(cp1251);
+        }
+        return reading;
+    }
+
+private:
+    char32_t* Text(std::size_t k, std::size_t f) { return chars_.data() + k * total_ + starts_[f]; }
+    const char32_t* Text(std::size_t k, std::size_t f) const { return chars_.data() + k * total_ + starts_[f]; }
+    std::size_t Length(std::size_t k, std::size_t f) const { return lengths_[k * fields_.size() + f]; }
+
+    // The byte at i of the field as the reading writes it.
+    char Cp1251At(std::size_t k, std::size_t f, std::size_t i) const
+    {
+        bool lossless = true;
+        return KeepsBytes(kOrder[k]) ? fields_[f].bytes[i] : Cp1251Of(Text(k, f)[i], lossless);
+    }
+
+    // The field as the reading writes it: as stored for the readings that keep the bytes, else
+    // each character's Windows-1251 byte.
+    std::string Cp1251Text(std::size_t k, std::size_t f, bool* lossless = nullptr) const
+    {
+        if (KeepsBytes(kOrder[k]))
+            return std::string(fields_[f].bytes);
+        bool clean = true;
+        std::string bytes(Length(k, f), '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = Cp1251Of(Text(k, f)[i], clean);
+        if (lossless != nullptr)
+            *lossless = clean;
+        return bytes;
+    }
+
+    const std::vector<GuessField>& fields_;
+    static thread_local std::vector<std::size_t> starts_;
+    std::size_t total_ = 0;
+    static thread_local std::vector<char32_t> chars_;
+    static thread_local std::vector<std::size_t> lengths_;
+    std::array<long long, kOrder.size()> cost_{};
+    bool ascii_ = true;
 };
 
-Candidate Read(TextEncoding encoding, const std::vector<GuessField>& fields)
-{
-    Candidate candidate;
-    EncodingReading& reading = candidate.reading;
-    reading.encoding = encoding;
-    reading.bits = PriorBits(encoding);
-    bool evidence = false;  // low bytes: a byte that only they explain
-    std::size_t lost = 0;
-    for (const GuessField& field : fields) {
-        std::vector<Position> positions;
-        switch (encoding) {
-        case TextEncoding::Windows1251: positions = Plain(Decoded(field.bytes, Cp1251At)); break;
-        case TextEncoding::Koi8R: positions = Plain(Decoded(field.bytes, Koi8ToUnicode)); break;
-        case TextEncoding::Cp866: positions = Plain(Decoded(field.bytes, Cp866ToUnicode)); break;
-        case TextEncoding::Western: positions = Plain(Decoded(field.bytes, Cp1252ToUnicode)); break;
-        case TextEncoding::Utf8: {
-            const auto text = Utf8Reading(field);
-            if (!text) {
-                candidate.offered = false;
-                return candidate;
-            }
-            positions = Plain(*text);
-            break;
-        }
-        case TextEncoding::LowByte: positions = LowByteChoices(field.bytes, evidence); break;
-        case TextEncoding::QuestionMarks: positions = QuestionMarkChoices(field.bytes, lost); break;
-        }
-        std::u32string chosen;
-        reading.bits += CheapestReading(positions, chosen);
-        if (encoding == TextEncoding::LowByte) {
-            for (std::size_t i = 0; i < chosen.size(); ++i) {
-                const auto byte = static_cast<unsigned char>(field.bytes[i]);
-                if (chosen[i] != byte && !(byte >= 'A' && byte <= 'Z'))
-                    evidence = true;
-            }
-        }
-        reading.utf8.push_back(ToUtf8(chosen));
-        const bool keepsBytes = encoding == TextEncoding::Windows1251 || encoding == TextEncoding::Western ||
-                                encoding == TextEncoding::QuestionMarks;
-        if (keepsBytes) {
-            reading.windows1251.emplace_back(field.bytes);
-        } else {
-            bool lossless = true;
-            reading.windows1251.push_back(Utf8ToCp1251(reading.utf8.back(), &lossless));
-            reading.lossless = reading.lossless && lossless;
-        }
-        reading.changes = reading.changes || reading.windows1251.back() != field.bytes;
-    }
-    reading.reversible = encoding != TextEncoding::QuestionMarks;
-    if (encoding == TextEncoding::QuestionMarks)
-        candidate.offered = lost > 0;
-    // Low bytes that would only turn ASCII capitals into small letters (р..я) are no evidence:
-    // Western capitals ("ABBA", "AC/DC") look just like them. A control byte, or a sign or digit
-    // that becomes a letter, is.
-    if (encoding == TextEncoding::LowByte)
-        candidate.offered = evidence;
-    return candidate;
-}
+thread_local std::vector<std::size_t> Readings::starts_;
+thread_local std::vector<char32_t> Readings::chars_;
+thread_local std::vector<std::size_t> Readings::lengths_;
 
 } // namespace
 
@@ -527,43 +689,57 @@ std::string_view TextEncodingName(TextEncoding encoding)
     return "";
 }
 
-EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin)
+EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin, GuessTexts texts)
 {
-    // In order of preference: of two readings that see the same text, the first stays.
-    constexpr TextEncoding kOrder[] = {TextEncoding::Windows1251, TextEncoding::Western, TextEncoding::Utf8, TextEncoding::Koi8R,
-                                       TextEncoding::Cp866, TextEncoding::LowByte, TextEncoding::QuestionMarks};
-    EncodingGuess guess;
-    for (const TextEncoding encoding : kOrder) {
-        Candidate candidate = Read(encoding, fields);
-        if (!candidate.offered)
+    Readings read(fields);
+    thread_local std::vector<std::uint8_t> from;
+    // The candidates offered, each once: a reading that sees the same text as an earlier one
+    // (both reversible, or both not) is that one.
+    std::array<std::size_t, kOrder.size()> kept{};
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < kOrder.size(); ++k) {
+        if (!read.Read(k, from))
             continue;
-        const bool seen = std::any_of(guess.readings.begin(), guess.readings.end(), [&](const EncodingReading& r) {
-            return r.reversible == candidate.reading.reversible && r.utf8 == candidate.reading.utf8;
+        const bool reversible = kOrder[k] != TextEncoding::QuestionMarks;
+        const bool seen = std::any_of(kept.begin(), kept.begin() + count, [&](std::size_t other) {
+            return (kOrder[other] != TextEncoding::QuestionMarks) == reversible && read.SameText(other, k);
         });
         if (!seen)
-            guess.readings.push_back(std::move(candidate.reading));
+            kept[count++] = k;
     }
     double cheapest = std::numeric_limits<double>::infinity();
-    for (const EncodingReading& reading : guess.readings)
-        cheapest = std::min(cheapest, reading.bits);
+    for (std::size_t i = 0; i < count; ++i)
+        cheapest = std::min(cheapest, read.Bits(kept[i]));
+    std::array<double, kOrder.size()> scores{};
     double sum = 0;
-    for (EncodingReading& reading : guess.readings) {
-        reading.score = std::exp2(-(reading.bits - cheapest) / kGuessTemperature);
-        sum += reading.score;
+    for (std::size_t i = 0; i < count; ++i) {
+        scores[i] = std::exp2(-(read.Bits(kept[i]) - cheapest) / kGuessTemperature);
+        sum += scores[i];
     }
-    for (EncodingReading& reading : guess.readings)
-        reading.score /= sum;
-    std::stable_sort(guess.readings.begin(), guess.readings.end(),
-                     [](const EncodingReading& a, const EncodingReading& b) { return a.score > b.score; });
-    const EncodingReading& best = guess.readings.front();
+    std::array<std::size_t, kOrder.size()> order{};
+    for (std::size_t i = 0; i < count; ++i) {
+        scores[i] /= sum;
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.begin() + count, [&](std::size_t a, std::size_t b) { return scores[a] > scores[b]; });
+
+    const std::size_t best = kept[order.front()];
+    const bool bestReversible = kOrder[best] != TextEncoding::QuestionMarks;
     double rival = 0;
-    for (std::size_t i = 1; i < guess.readings.size(); ++i) {
-        const EncodingReading& other = guess.readings[i];
-        const bool sameBytes = best.reversible && other.reversible && other.windows1251 == best.windows1251;
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::size_t other = kept[order[i]];
+        const bool sameBytes = bestReversible && kOrder[other] != TextEncoding::QuestionMarks && read.SameBytes(best, other);
         if (!sameBytes)
-            rival = std::max(rival, other.score);
+            rival = std::max(rival, scores[order[i]]);
     }
-    guess.clear = best.score - rival >= margin;
+    EncodingGuess guess;
+    guess.clear = scores[order.front()] - rival >= margin;
+    const std::size_t withTexts = texts == GuessTexts::All ? count : 2;
+    guess.readings.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        guess.readings.push_back(read.Reading(kept[order[i]], i < withTexts));
+        guess.readings.back().score = scores[order[i]];
+    }
     return guess;
 }
 

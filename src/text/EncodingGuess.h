@@ -60,7 +60,13 @@ inline constexpr double kGuessTemperature = 4.0;
 // as ties.
 inline constexpr double kDefaultGuessMargin = 0.1;
 
-EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin = kDefaultGuessMargin);
+// Which readings come with their texts (utf8 and windows1251): every one, or the best two, all a
+// decision needs that has no other text to compare them with (show asks this of every tag). The
+// other readings' texts are then left empty; their scores and flags are there all the same.
+enum class GuessTexts { All, BestTwo };
+
+EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin = kDefaultGuessMargin,
+                            GuessTexts texts = GuessTexts::All);
 
 // Every field of one size, for callers that hold plain texts (the benchmark, a tag's title alone).
 EncodingGuess GuessEncoding(const std::vector<std::string>& fields, double margin = kDefaultGuessMargin);

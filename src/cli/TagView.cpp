@@ -51,7 +51,9 @@ std::optional<RecodeDecision> LooksLike(const FileLayout& layout)
 {
     if (!layout.end.tag)
         return std::nullopt;
-    RecodeDecision decision = DecideRecode(*layout.end.tag, layout.id3v2 ? &*layout.id3v2 : nullptr, RecodeOptions{});
+    RecodeOptions options;
+    options.rewriteOnly = true;
+    RecodeDecision decision = DecideRecode(*layout.end.tag, layout.id3v2 ? &*layout.id3v2 : nullptr, options);
     if (decision.kind != RecodeDecision::Rewrite)
         return std::nullopt;
     return decision;

@@ -148,9 +148,12 @@ RecodeDecision DecideRecode(const TagRecord& tag, const ID3v2Tag* id3v2, const R
         for (const char c : text)
             ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     }
-    // Without an ID3v2 tag to compare or a reading named, only the best two readings' texts are read.
-    const EncodingGuess guess = GuessEncoding(fields, options.minConfidence,
-                                              options.from || id3v2 != nullptr ? GuessTexts::All : GuessTexts::BestTwo);
+    // Without an ID3v2 tag to compare or a reading named, only the best two readings' texts are
+    // read (the reason of a tie names both), or the best alone where no reason is told.
+    const GuessTexts texts = options.from || id3v2 != nullptr ? GuessTexts::All
+                             : options.rewriteOnly             ? GuessTexts::Best
+                                                               : GuessTexts::BestTwo;
+    const EncodingGuess guess = GuessEncoding(fields, options.minConfidence, texts);
     const std::optional<std::array<std::string, 4>> v2 =
         id3v2 != nullptr ? std::optional(ID3v2Texts(*id3v2)) : std::nullopt;
 

@@ -17,6 +17,9 @@ namespace quillmark {
 struct RecodeOptions {
     std::optional<TextEncoding> from;        // --from: this reading, whatever the scores say
     double minConfidence = kDefaultGuessMargin;  // the lead the best reading needs
+    // Only a rewrite's decision is wanted (show's "Looks like"): the reason of another is not
+    // told, and readings far behind the best are not read to their end.
+    bool rewriteOnly = false;
 };
 
 struct RecodeDecision {

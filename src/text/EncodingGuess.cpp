@@ -241,14 +241,17 @@ int EndCost(const State& state)
     return state.lost ? kLostLetterCost : state.letter != 0 ? kCost[state.letter][0] : 0;
 }
 
-// The cost of a field whose every character has one reading.
-int PlainCost(const CharTable& chars, const char32_t* text, std::size_t length)
+// The cost of a field whose every character has one reading; once it passes the budget, what
+// it has cost so far (every cost is at least 0: the rest can only add to it).
+long long PlainCost(const CharTable& chars, const char32_t* text, std::size_t length, long long budget)
 {
     State state;
-    int cost = 0;
+    long long cost = 0;
     for (std::size_t i = 0; i < length; ++i) {
         State next;
         cost += StepCost(chars, state, text[i], next);
+        if (cost > budget)
+            return cost;
         state = next;
     }
     return cost + EndCost(state);
@@ -260,8 +263,8 @@ int PlainCost(const CharTable& chars, const char32_t* text, std::size_t length)
 // decides (the letter, its case, a sign); the few flags that a way carries on (a digit run glued
 // to a letter) come from the cheapest way in, which is near enough for a field of 30 bytes. Of
 // ways that cost the same, the one through the earlier choice stays.
-int CheapestChoices(const CharTable& chars, char32_t* first, const char32_t* second, std::size_t length,
-                    std::vector<std::uint8_t>& from)
+long long CheapestChoices(const CharTable& chars, char32_t* first, const char32_t* second, std::size_t length,
+                          long long budget, std::vector<std::uint8_t>& from)
 {
     if (length == 0)
         return 0;
@@ -291,6 +294,9 @@ int CheapestChoices(const CharTable& chars, char32_t* first, const char32_t* sec
         }
         before = now;
         beforeCount = count;
+        // Past the budget whichever way it goes on: the characters chosen no longer matter.
+        if (std::min(before[0].cost, count == 2 ? before[1].cost : kNever) > budget)
+            return std::min(before[0].cost, count == 2 ? before[1].cost : kNever);
     }
     int pick = 0;
     int total = kNever;
@@ -487,6 +493,11 @@ char Cp1251Of(char32_t c, bool& lossless)
     return '?';
 }
 
+// How far behind the cheapest reading a reading may fall before it stops, where only the best
+// is asked for: its share of belief would be below 2^-64, nothing that a score's two decimals or
+// the margin can show.
+constexpr long long kPruneBits = static_cast<long long>(64 * kGuessTemperature);
+
 // Every candidate's reading of one tag's fields: the characters each sees (in one buffer, a
 // slice a candidate), and what they cost. The texts are made only for the readings asked of.
 class Readings {
@@ -509,15 +520,18 @@ public:
         }
     }
 
-    // Reads the fields as the candidate k of kOrder: false when it is not offered.
-    bool Read(std::size_t k, std::vector<std::uint8_t>& from)
+    enum Outcome { NotOffered, Offered, OverLimit };
+
+    // Reads the fields as the candidate k of kOrder. A reading whose cost passes the limit is left
+    // there, its characters only partly chosen.
+    Outcome Read(std::size_t k, long long limit, std::vector<std::uint8_t>& from)
     {
         const CharTable& chars = Chars();
         const TextEncoding encoding = kOrder[k];
         // Every reading of one byte a character and UTF-8 see ASCII alike: the first of them stands
         // for all.
         if (ascii_ && k > 0 && k < 5)
-            return false;
+            return NotOffered;
         cost_[k] = PriorBits(encoding) * kStep;
         bool evidence = false;  // low bytes: a byte that only they explain
         std::size_t lost = 0;
@@ -533,21 +547,23 @@ public:
                 const ByteTable& table = TableOf(encoding);
                 for (std::size_t i = 0; i < length; ++i)
                     text[i] = table[static_cast<unsigned char>(bytes[i])];
-                cost_[k] += PlainCost(chars, text, length);
+                cost_[k] += PlainCost(chars, text, length, limit - cost_[k]);
                 break;
             }
             case TextEncoding::Utf8: {
                 const auto read = Utf8Reading(fields_[f], text);
                 if (!read)
-                    return false;
+                    return NotOffered;
                 length = *read;
-                cost_[k] += PlainCost(chars, text, length);
+                cost_[k] += PlainCost(chars, text, length, limit - cost_[k]);
                 break;
             }
             case TextEncoding::LowByte: {
                 char32_t* second = chars_.data() + kOrder.size() * total_ + starts_[f];
                 LowByteChoices(chars, bytes, text, second, evidence);
-                cost_[k] += CheapestChoices(chars, text, second, length, from);
+                cost_[k] += CheapestChoices(chars, text, second, length, limit - cost_[k], from);
+                if (cost_[k] > limit)
+                    return OverLimit;
                 for (std::size_t i = 0; i < length; ++i) {
                     const auto byte = static_cast<unsigned char>(bytes[i]);
                     if (text[i] != byte && !(byte >= 'A' && byte <= 'Z'))
@@ -557,22 +573,49 @@ public:
             }
             case TextEncoding::QuestionMarks:
                 QuestionMarkChoices(chars, bytes, text, lost);
-                cost_[k] += PlainCost(chars, text, length);
+                cost_[k] += PlainCost(chars, text, length, limit - cost_[k]);
                 break;
             }
             lengths_[k * fields_.size() + f] = length;
+            if (cost_[k] > limit)
+                return OverLimit;
         }
         if (encoding == TextEncoding::QuestionMarks)
-            return lost > 0;
+            return lost > 0 ? Offered : NotOffered;
         // Low bytes that would only turn ASCII capitals into small letters (р..я) are no evidence:
         // Western capitals ("ABBA", "AC/DC") look just like them. A control byte, or a sign or digit
         // that becomes a letter, is.
         if (encoding == TextEncoding::LowByte)
-            return evidence;
-        return true;
+            return evidence ? Offered : NotOffered;
+        return Offered;
+    }
+
+    // Of the readings of one byte a character, the one whose text has the most small Cyrillic
+    // letters: most often the best, read first so that the others can stop early.
+    std::size_t LikelyFirst() const
+    {
+        const CharTable& chars = Chars();
+        std::size_t first = 0;
+        std::size_t most = 0;
+        for (const std::size_t k : {std::size_t{0}, std::size_t{3}, std::size_t{4}}) {
+            const ByteTable& table = TableOf(kOrder[k]);
+            std::size_t small = 0;
+            for (const GuessField& field : fields_) {
+                for (const char c : field.bytes) {
+                    const char32_t decoded = table[static_cast<unsigned char>(c)];
+                    small += decoded < chars.index.size() && IsCyrillic(chars.index[decoded]) && !chars.capital[decoded];
+                }
+            }
+            if (small > most) {
+                most = small;
+                first = k;
+            }
+        }
+        return first;
     }
 
     double Bits(std::size_t k) const { return static_cast<double>(cost_[k]) / kCostStep; }
+    long long Cost(std::size_t k) const { return cost_[k]; }
 
     // The two candidates see the same characters in every field.
     bool SameText(std::size_t a, std::size_t b) const
@@ -693,12 +736,25 @@ EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin
 {
     Readings read(fields);
     thread_local std::vector<std::uint8_t> from;
+    // For the best reading alone, the likely best is read first, and a candidate stops once it
+    // is kPruneBits behind the cheapest so far.
+    const bool prune = texts == GuessTexts::Best;
+    constexpr long long kNoLimit = std::numeric_limits<long long>::max() / 2;
+    std::array<Readings::Outcome, kOrder.size()> outcomes{};
+    long long limit = kNoLimit;
+    const std::size_t likely = prune ? read.LikelyFirst() : 0;
+    for (std::size_t turn = 0; turn < kOrder.size(); ++turn) {
+        const std::size_t k = turn == 0 ? likely : turn <= likely ? turn - 1 : turn;
+        outcomes[k] = read.Read(k, limit, from);
+        if (prune && outcomes[k] == Readings::Offered)
+            limit = std::min(limit, read.Cost(k) + kPruneBits * kStep);
+    }
     // The candidates offered, each once: a reading that sees the same text as an earlier one
     // (both reversible, or both not) is that one.
     std::array<std::size_t, kOrder.size()> kept{};
     std::size_t count = 0;
     for (std::size_t k = 0; k < kOrder.size(); ++k) {
-        if (!read.Read(k, from))
+        if (outcomes[k] != Readings::Offered || read.Cost(k) > limit)
             continue;
         const bool reversible = kOrder[k] != TextEncoding::QuestionMarks;
         const bool seen = std::any_of(kept.begin(), kept.begin() + count, [&](std::size_t other) {
@@ -721,7 +777,11 @@ EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin
         scores[i] /= sum;
         order[i] = i;
     }
-    std::stable_sort(order.begin(), order.begin() + count, [&](std::size_t a, std::size_t b) { return scores[a] > scores[b]; });
+    // Best first; of equal scores, the earlier stays first.
+    for (std::size_t i = 1; i < count; ++i) {
+        for (std::size_t j = i; j > 0 && scores[order[j]] > scores[order[j - 1]]; --j)
+            std::swap(order[j], order[j - 1]);
+    }
 
     const std::size_t best = kept[order.front()];
     const bool bestReversible = kOrder[best] != TextEncoding::QuestionMarks;
@@ -734,7 +794,7 @@ EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin
     }
     EncodingGuess guess;
     guess.clear = scores[order.front()] - rival >= margin;
-    const std::size_t withTexts = texts == GuessTexts::All ? count : 2;
+    const std::size_t withTexts = texts == GuessTexts::All ? count : texts == GuessTexts::BestTwo ? 2 : 1;
     guess.readings.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         guess.readings.push_back(read.Reading(kept[order[i]], i < withTexts));

@@ -60,10 +60,12 @@ inline constexpr double kGuessTemperature = 4.0;
 // as ties.
 inline constexpr double kDefaultGuessMargin = 0.1;
 
-// Which readings come with their texts (utf8 and windows1251): every one, or the best two, all a
-// decision needs that has no other text to compare them with (show asks this of every tag). The
-// other readings' texts are then left empty; their scores and flags are there all the same.
-enum class GuessTexts { All, BestTwo };
+// Which readings come with their texts (utf8 and windows1251): every one; the best two, all a
+// decision needs that has no other text to compare them with (its reason names the two); or the
+// best alone, what show asks of every tag, where a reading so far behind the cheapest that its
+// share would be below 2^-64 is not read to its end and is left out. The other readings' texts
+// are left empty; their scores and flags are there all the same.
+enum class GuessTexts { All, BestTwo, Best };
 
 EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin = kDefaultGuessMargin,
                             GuessTexts texts = GuessTexts::All);

@@ -196,7 +196,7 @@ bool IsCyrillic(std::size_t index)
 }
 
 // What the character c costs after the state, and the state it leaves.
-int StepCost(const CharTable& chars, const State& state, char32_t c, State& next)
+inline int StepCost(const CharTable& chars, const State& state, char32_t c, State& next)
 {
     if (c == kLostLetter) {
         next = State{};
@@ -257,6 +257,25 @@ long long PlainCost(const CharTable& chars, const char32_t* text, std::size_t le
     return cost + EndCost(state);
 }
 
+// The same for a field of bytes read through a table of one character a byte, the characters
+// written to text as they are read.
+long long TableCost(const CharTable& chars, const std::array<char32_t, 256>& table, std::string_view bytes,
+                    char32_t* text, long long budget)
+{
+    State state;
+    long long cost = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char32_t c = table[static_cast<unsigned char>(bytes[i])];
+        text[i] = c;
+        State next;
+        cost += StepCost(chars, state, c, next);
+        if (cost > budget)
+            return cost;
+        state = next;
+    }
+    return cost + EndCost(state);
+}
+
 // The cheapest way through a field whose characters each have one or two readings (second[i] 0
 // where there is one), with the characters chosen written over first: Viterbi, keeping the
 // cheapest way into each choice of a position. That is exact for what the choice's character
@@ -273,12 +292,23 @@ long long CheapestChoices(const CharTable& chars, char32_t* first, const char32_
         State state;
     };
     constexpr int kNever = std::numeric_limits<int>::max();
-    from.assign(2 * length, 0);
+    if (from.size() < 2 * length)
+        from.resize(2 * length);  // each entry is written before it is read
     std::array<Node, 2> before{};
     int beforeCount = 1;
     for (std::size_t i = 0; i < length; ++i) {
         const char32_t options[2] = {first[i], second[i]};
         const int count = second[i] != 0 ? 2 : 1;
+        if (count == 1 && beforeCount == 1) {
+            // One way in, one way on.
+            State after;
+            before[0].cost += StepCost(chars, before[0].state, options[0], after);
+            before[0].state = after;
+            from[2 * i] = 0;
+            if (before[0].cost > budget)
+                return before[0].cost;
+            continue;
+        }
         std::array<Node, 2> now{};
         for (int o = 0; o < count; ++o) {
             Node best{kNever, {}};
@@ -504,7 +534,8 @@ class Readings {
 public:
     // The buffers are one a thread, kept from tag to tag: a show of many tags makes no
     // allocation for them after the first.
-    explicit Readings(const std::vector<GuessField>& fields) : fields_(fields)
+    explicit Readings(const std::vector<GuessField>& fields)
+        : fields_(fields), starts_(Buffers().starts), chars_(Buffers().chars), lengths_(Buffers().lengths)
     {
         starts_.clear();
         starts_.push_back(0);
@@ -534,7 +565,17 @@ public:
             return NotOffered;
         cost_[k] = PriorBits(encoding) * kStep;
         bool evidence = false;  // low bytes: a byte that only they explain
-        std::size_t lost = 0;
+        // Question marks are offered only where a "?" stands for a lost letter: a tag without
+        // one is not scored at all.
+        if (encoding == TextEncoding::QuestionMarks) {
+            std::size_t lost = 0;
+            for (std::size_t f = 0; f < fields_.size(); ++f) {
+                QuestionMarkChoices(chars, fields_[f].bytes, Text(k, f), lost);
+                lengths_[k * fields_.size() + f] = fields_[f].bytes.size();
+            }
+            if (lost == 0)
+                return NotOffered;
+        }
         for (std::size_t f = 0; f < fields_.size(); ++f) {
             const std::string_view bytes = fields_[f].bytes;
             char32_t* text = Text(k, f);
@@ -544,10 +585,7 @@ public:
             case TextEncoding::Koi8R:
             case TextEncoding::Cp866:
             case TextEncoding::Western: {
-                const ByteTable& table = TableOf(encoding);
-                for (std::size_t i = 0; i < length; ++i)
-                    text[i] = table[static_cast<unsigned char>(bytes[i])];
-                cost_[k] += PlainCost(chars, text, length, limit - cost_[k]);
+                cost_[k] += TableCost(chars, TableOf(encoding), bytes, text, limit - cost_[k]);
                 break;
             }
             case TextEncoding::Utf8: {
@@ -572,7 +610,6 @@ public:
                 break;
             }
             case TextEncoding::QuestionMarks:
-                QuestionMarkChoices(chars, bytes, text, lost);
                 cost_[k] += PlainCost(chars, text, length, limit - cost_[k]);
                 break;
             }
@@ -580,8 +617,6 @@ public:
             if (cost_[k] > limit)
                 return OverLimit;
         }
-        if (encoding == TextEncoding::QuestionMarks)
-            return lost > 0 ? Offered : NotOffered;
         // Low bytes that would only turn ASCII capitals into small letters (р..я) are no evidence:
         // Western capitals ("ABBA", "AC/DC") look just like them. A control byte, or a sign or digit
         // that becomes a letter, is.
@@ -594,17 +629,27 @@ public:
     // letters: most often the best, read first so that the others can stop early.
     std::size_t LikelyFirst() const
     {
-        const CharTable& chars = Chars();
+        // Per byte, a bit for each of Windows-1251, KOI8-R and CP866 where it is a small
+        // Cyrillic letter.
+        static const std::array<std::uint8_t, 256> smallLetters = [] {
+            const CharTable& chars = Chars();
+            std::array<std::uint8_t, 256> made{};
+            for (std::size_t byte = 0; byte < made.size(); ++byte) {
+                for (const std::size_t k : {std::size_t{0}, std::size_t{3}, std::size_t{4}}) {
+                    const char32_t c = TableOf(kOrder[k])[byte];
+                    if (c < chars.index.size() && IsCyrillic(chars.index[c]) && !chars.capital[c])
+                        made[byte] |= static_cast<std::uint8_t>(1u << k);
+                }
+            }
+            return made;
+        }();
         std::size_t first = 0;
         std::size_t most = 0;
         for (const std::size_t k : {std::size_t{0}, std::size_t{3}, std::size_t{4}}) {
-            const ByteTable& table = TableOf(kOrder[k]);
             std::size_t small = 0;
             for (const GuessField& field : fields_) {
-                for (const char c : field.bytes) {
-                    const char32_t decoded = table[static_cast<unsigned char>(c)];
-                    small += decoded < chars.index.size() && IsCyrillic(chars.index[decoded]) && !chars.capital[decoded];
-                }
+                for (const char c : field.bytes)
+                    small += (smallLetters[static_cast<unsigned char>(c)] >> k) & 1u;
             }
             if (small > most) {
                 most = small;
@@ -703,18 +748,25 @@ private:
         return bytes;
     }
 
+    struct Scratch {
+        std::vector<std::size_t> starts;
+        std::vector<char32_t> chars;
+        std::vector<std::size_t> lengths;
+    };
+    static Scratch& Buffers()
+    {
+        thread_local Scratch scratch;
+        return scratch;
+    }
+
     const std::vector<GuessField>& fields_;
-    static thread_local std::vector<std::size_t> starts_;
+    std::vector<std::size_t>& starts_;
     std::size_t total_ = 0;
-    static thread_local std::vector<char32_t> chars_;
-    static thread_local std::vector<std::size_t> lengths_;
+    std::vector<char32_t>& chars_;
+    std::vector<std::size_t>& lengths_;
     std::array<long long, kOrder.size()> cost_{};
     bool ascii_ = true;
 };
-
-thread_local std::vector<std::size_t> Readings::starts_;
-thread_local std::vector<char32_t> Readings::chars_;
-thread_local std::vector<std::size_t> Readings::lengths_;
 
 } // namespace
 

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 // quillmark-cli recode finds the encoding a tag's texts were written in and writes them again in
-// Windows-1251, every other byte kept. The damaged tags are made by each tagger's own rule
-// (support/DamagedTags.h); the tags expected after are built here from the ID3v1 layout (title 3,
-// artist 33, album 63, year 93, comment 97, marker 125, track 126, genre 127).
+// Windows-1251, every other byte kept. The damaged tags are the fixtures that
+// tests/tagstore/fixtures/make-damaged-tags.py makes by each tagger's own rule with Python's
+// codecs (year 1989, genre 17); the tags expected after are built here from the ID3v1 layout
+// (title 3, artist 33, album 63, year 93, comment 97, marker 125, track 126, genre 127).
 #include "cli/CliRunner.h"
 
-#include "support/DamagedTags.h"
 #include "support/TempDir.h"
 #include "text/TextCodec.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -26,6 +27,17 @@ using testing::TempDir;
 using testing::WriteBytes;
 
 const std::string kAudio = PatternBytes(1000);
+
+// A damaged tag (NAME.tag) or an ID3v2 tag (NAME.id3) of the fixtures. QUILLMARK_END_FIXTURES
+// names a copy of the fixtures' folder (the Windows stage's user may not enter the sources).
+std::string Damaged(const std::string& name)
+{
+    const char* copy = std::getenv("QUILLMARK_END_FIXTURES");
+    const std::filesystem::path folder =
+        copy != nullptr ? std::filesystem::path(copy)
+                        : std::filesystem::path(__FILE__).parent_path().parent_path() / "tagstore" / "fixtures";
+    return ReadBytes((folder / "damaged" / name).string());
+}
 
 struct Texts {
     std::string title, artist, album, comment;
@@ -68,8 +80,7 @@ std::string Told(const Texts& t, int track)
 
 struct RecodeCase {
     const char* name;
-    std::function<std::string(const std::string&)> store;  // the tagger's bytes of a text
-    Texts texts;                                              // the real texts, UTF-8
+    std::string fixture;  // the tag as the tagger stored it
     int track;
     std::string readAs;                                       // the dry run's ", read as ..." part
     Texts after;                                              // what the tag should say after, UTF-8
@@ -84,7 +95,7 @@ TEST_P(RecodeTest, DryRunTellsTheTagTheRunWrites)
     const RecodeCase& c = GetParam();
     TempDir dir;
     const std::string path = dir / "song.mp3";
-    const std::string before = kAudio + Tag(Each(c.texts, c.store), c.track);
+    const std::string before = kAudio + Damaged(c.fixture);
     WriteBytes(path, before);
 
     const CliRun dry = RunCli({"recode", "--dry-run", path});
@@ -106,23 +117,24 @@ const Texts kKukushka{"Кукушка", "Кино", "Черный альбом",
 const Texts kVeter{"Ветер", "Ария", "Штиль", "Хэви-метал из Москвы"};
 
 INSTANTIATE_TEST_SUITE_P(Cli, RecodeTest, ::testing::Values(
-    RecodeCase{"koi8_r_by_hand", testing::Koi8R, kGruppa, 1, "KOI8-R (1.00)", kGruppa},
-    RecodeCase{"koi8_r_with_a_long_comment", testing::Koi8R, kVeter, 0, "KOI8-R (1.00)", kVeter},
-    RecodeCase{"cp866", testing::Cp866, kZvezda, 0, "CP866 (1.00)", kZvezda},
-    RecodeCase{"cp866_v11", testing::Cp866, kKukushka, 3, "CP866 (1.00)", kKukushka},
+    RecodeCase{"koi8_r_by_hand", "koi8r-gruppa-track1.tag", 1, "KOI8-R (1.00)", kGruppa},
+    RecodeCase{"koi8_r_with_a_long_comment", "koi8r-veter.tag", 0, "KOI8-R (1.00)", kVeter},
+    RecodeCase{"cp866", "cp866-zvezda.tag", 0, "CP866 (1.00)", kZvezda},
+    RecodeCase{"cp866_v11", "cp866-kukushka-track3.tag", 3, "CP866 (1.00)", kKukushka},
     // A text of more than 30 bytes of UTF-8 ends in the character whole within them.
-    RecodeCase{"raw_utf8_cut_at_byte_30", [](const std::string& t) { return testing::RawUtf8(t); }, kZvezda, 0,
-               "UTF-8 (1.00)", Texts{"Звезда по имени ", "Кино", "Звезда по имени ", ""}},
-    RecodeCase{"raw_utf8_comment_filling_its_field", [](const std::string& t) { return testing::RawUtf8(t); },
-               kKukushka, 0, "UTF-8 (1.00)", Texts{"Кукушка", "Кино", "Черный альбом", "Последний альбо"}},
-    RecodeCase{"low_bytes_of_unicode", testing::LowBytes, kGruppa, 0, "low bytes of Unicode (1.00)", kGruppa},
-    RecodeCase{"low_bytes_with_digits_for_letters", testing::LowBytes, kKukushka, 2, "low bytes of Unicode (1.00)",
+    RecodeCase{"raw_utf8_cut_at_byte_30", "utf8-zvezda.tag", 0, "UTF-8 (1.00)",
+               Texts{"Звезда по имени ", "Кино", "Звезда по имени ", ""}},
+    RecodeCase{"raw_utf8_comment_filling_its_field", "utf8-kukushka.tag", 0, "UTF-8 (1.00)",
+               Texts{"Кукушка", "Кино", "Черный альбом", "Последний альбо"}},
+    RecodeCase{"low_bytes_of_unicode", "lowbytes-gruppa.tag", 0, "low bytes of Unicode (1.00)", kGruppa},
+    RecodeCase{"low_bytes_with_digits_for_letters", "lowbytes-kukushka-track2.tag", 2, "low bytes of Unicode (1.00)",
                kKukushka}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LeftAloneCase {
     const char* name;
-    std::string tag;
+    std::string tag;      // the tag's bytes, or empty for the fixture's
+    std::string fixture;  // a damaged tag of the fixtures
     std::vector<std::string> options;
     std::string reason;  // after "skipped, "
 };
@@ -135,7 +147,7 @@ TEST_P(RecodeLeftAloneTest, SkipsWithItsReasonAndKeepsEveryByte)
     const LeftAloneCase& c = GetParam();
     TempDir dir;
     const std::string path = dir / "song.mp3";
-    const std::string before = kAudio + c.tag;
+    const std::string before = kAudio + (c.tag.empty() ? Damaged(c.fixture) : c.tag);
     WriteBytes(path, before);
     std::vector<std::string> dryArgs{"recode", "-n"};
     dryArgs.insert(dryArgs.end(), c.options.begin(), c.options.end());
@@ -153,25 +165,25 @@ TEST_P(RecodeLeftAloneTest, SkipsWithItsReasonAndKeepsEveryByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, RecodeLeftAloneTest, ::testing::Values(
-    LeftAloneCase{"windows_1251", Tag(Each(kGruppa, InCp1251)), {}, "its text is Windows-1251 already: nothing to do"},
+    LeftAloneCase{"windows_1251", Tag(Each(kGruppa, InCp1251)), "", {}, "its text is Windows-1251 already: nothing to do"},
     LeftAloneCase{"western_text", Tag({"Caf\xE9 del Mar", "Jos\xE9 Padilla", "Caf\xE9 del Mar Volumen Uno", ""}),
-                  {}, "its text is Western (Windows-1252) text: nothing to do"},
-    LeftAloneCase{"plain_ascii", Tag({"Hotel California", "Eagles", "Hotel California", ""}), {},
+                  "", {}, "its text is Western (Windows-1252) text: nothing to do"},
+    LeftAloneCase{"plain_ascii", Tag({"Hotel California", "Eagles", "Hotel California", ""}), "", {},
                   "its text is plain ASCII, the same in every encoding: nothing to do"},
-    LeftAloneCase{"question_marks", Tag(Each(kGruppa, testing::QuestionMarks)), {},
+    LeftAloneCase{"question_marks", "", "questionmarks-gruppa.tag", {},
                   "its letters were written as \"?\" and are gone: not reversible"},
     // No reading can lead by the whole score: the two best are told.
-    LeftAloneCase{"tie_under_a_margin_of_1", Tag(Each(kGruppa, testing::Koi8R)), {"--min-confidence", "1"},
+    LeftAloneCase{"tie_under_a_margin_of_1", "", "koi8r-gruppa.tag", {"--min-confidence", "1"},
                   "no encoding is clearly ahead: KOI8-R (1.00) \"Группа крови\" against Windows-1251 (0.00) "
                   "\"зТХРРБ ЛТПЧЙ\""},
-    LeftAloneCase{"forced_on_plain_ascii", Tag({"Hotel California", "Eagles", "", ""}), {"--from", "cp866"},
+    LeftAloneCase{"forced_on_plain_ascii", Tag({"Hotel California", "Eagles", "", ""}), "", {"--from", "cp866"},
                   "its text is plain ASCII, the same in every encoding: nothing to do"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ID3v2Case {
     const char* name;
-    Texts stored;        // the ID3v1 tag's bytes
-    Texts id3v2;         // the ID3v2 tag's frames, UTF-8
+    std::string stored;  // the ID3v1 tag
+    std::string id3v2;   // the ID3v2 tag of its texts, TIT2, TPE1 and TALB
     std::string readAs;  // the dry run's ", read as ..." part
     Texts after;         // UTF-8
 };
@@ -185,9 +197,8 @@ TEST_P(RecodeID3v2Test, TheID3v2TextSettlesTheReading)
     const ID3v2Case& c = GetParam();
     TempDir dir;
     const std::string path = dir / "song.mp3";
-    const std::string head = testing::ID3v2Utf16Tag(
-        {{"TIT2", c.id3v2.title}, {"TPE1", c.id3v2.artist}, {"TALB", c.id3v2.album}});
-    WriteBytes(path, head + kAudio + Tag(c.stored));
+    const std::string head = Damaged(c.id3v2);
+    WriteBytes(path, head + kAudio + Damaged(c.stored));
 
     const CliRun dry = RunCli({"recode", "--dry-run", path});
     const CliRun run = RunCli({"recode", path});
@@ -201,14 +212,12 @@ TEST_P(RecodeID3v2Test, TheID3v2TextSettlesTheReading)
 const Texts kShort{"Кино", "Кино", "", ""};
 
 INSTANTIATE_TEST_SUITE_P(Cli, RecodeID3v2Test, ::testing::Values(
-    ID3v2Case{"koi8_r_confirmed", Each(kGruppa, testing::Koi8R), kGruppa, "KOI8-R as its ID3v2 tag has it", kGruppa},
+    ID3v2Case{"koi8_r_confirmed", "koi8r-gruppa.tag", "id3v2-gruppa.id3", "KOI8-R as its ID3v2 tag has it", kGruppa},
     // Four letters alone are no sure guess; the ID3v2 tag makes it one.
-    ID3v2Case{"cp866_of_a_short_text", Each(kShort, testing::Cp866), kShort, "CP866 as its ID3v2 tag has it", kShort},
+    ID3v2Case{"cp866_of_a_short_text", "cp866-kino.tag", "id3v2-kino.id3", "CP866 as its ID3v2 tag has it", kShort},
     // The ID3v1 field holds the first 30 characters of a longer ID3v2 title.
-    ID3v2Case{"question_marks_filled_in", Each(Texts{"Звезда по имени Солнце (Remastered)", "Кино", "", "1989"},
-                                                    [](const std::string& t) { return testing::QuestionMarks(t).substr(0, 30); }),
-              Texts{"Звезда по имени Солнце (Remastered)", "Кино", "", ""}, "question marks as its ID3v2 tag has it",
-              Texts{"Звезда по имени Солнце (Remast", "Кино", "", "1989"}}),
+    ID3v2Case{"question_marks_filled_in", "questionmarks-remastered.tag", "id3v2-remastered.id3",
+              "question marks as its ID3v2 tag has it", Texts{"Звезда по имени Солнце (Remast", "Кино", "", "1989"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An ID3v2 tag whose text has other letters where the ID3v1 tag has "?" gives none of them.
@@ -217,8 +226,7 @@ TEST(CliRecodeTest, QuestionMarksStayWhereTheID3v2TextDiffers)
     TempDir dir;
     const std::string path = dir / "song.mp3";
     // As long as the title, its letters where the "?" stand, but a letter where the blank is.
-    const std::string before = testing::ID3v2Utf16Tag({{"TIT2", "Кукушка и кровь"}}) + kAudio +
-                               Tag(Each(Texts{"Группа крови", "", "", ""}, testing::QuestionMarks));
+    const std::string before = Damaged("id3v2-kukushka-i-krov.id3") + kAudio + Damaged("questionmarks-only-title-gruppa.tag");
     WriteBytes(path, before);
 
     const CliRun run = RunCli({"recode", path});
@@ -235,8 +243,11 @@ TEST(CliRecodeTest, FromForcesTheReadingAndTheTimesAreKept)
     TempDir dir;
     const std::string path = dir / "song.mp3";
     // KOI8-R bytes, which the guess reads as KOI8-R; forced to CP866 they read otherwise.
-    const Texts stored = Each(kGruppa, testing::Koi8R);
-    WriteBytes(path, kAudio + Tag(stored));
+    const std::string tag = Damaged("koi8r-gruppa.tag");
+    WriteBytes(path, kAudio + tag);
+    // The texts as stored: title, artist, album, comment.
+    const Texts stored{tag.substr(3, 30).c_str(), tag.substr(33, 30).c_str(), tag.substr(63, 30).c_str(),
+                       tag.substr(97, 30).c_str()};
     struct utimbuf old{1000000000, 1000000000};  // not const: the Windows utime takes a plain pointer
     ASSERT_EQ(::utime(path.c_str(), &old), 0);
     const auto cp866 = [](const std::string& bytes) {
@@ -276,7 +287,7 @@ TEST(CliRecodeTest, ShowTellsWhatTheTagLooksLike)
     TempDir dir;
     const std::string koi8 = dir / "koi8.mp3";
     const std::string right = dir / "right.mp3";
-    WriteBytes(koi8, kAudio + Tag(Each(kGruppa, testing::Koi8R)));
+    WriteBytes(koi8, kAudio + Damaged("koi8r-gruppa.tag"));
     WriteBytes(right, kAudio + Tag(Each(kGruppa, InCp1251)));
 
     const CliRun text = RunCli({"show", "--looks-like", koi8, right});

@@ -5,9 +5,13 @@
 # result is right.
 #
 #   bash bench/bench.sh [--files N] [--size MB | --size-kb KB] [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER]
-#                       [--only JOB[,JOB...]] [--recursive]      JOB: tag, edit, show, detect, strip, layout
+#                       [--only JOB[,JOB...]] [--recursive]      JOB: tag, edit, show, detect, strip, layout,
+#                       guess, recode
 #                       (layout: show on a second corpus whose files carry an ID3v2.3 tag of 1 KB,
-#                       an APEv2 tag and an ID3v1 tag; its slow peers take 3 runs)
+#                       an APEv2 tag and an ID3v1 tag; its slow peers take 3 runs. guess: show
+#                       --looks-like against show, on the show corpus and on a corpus of Cyrillic
+#                       tags (bench/cyrillic-corpus.py); recode: recode --dry-run and tag --from-v2
+#                       --dry-run against show, on Cyrillic tags with an ID3v2 tag of the same text)
 #   bash bench/bench.sh --full [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER] [--only ...]
 #                       20,000 files of 8 KB, then 500 of 4 MB; each job against its floor and
 #                       its fastest peer at both sizes
@@ -73,11 +77,11 @@ if [ "$full" = 1 ]; then
   bash "$0" --files 500 --size 4 "${pass[@]}"
   echo
   echo "both corpora: quillmark-cli against the floor of each job and the fastest peer"
-  printf '%-18s %-7s %9s %9s %8s %-14s %9s %8s\n' corpus job ours floor "x floor" "fastest peer" seconds "x peer"
+  printf '%-18s %-9s %9s %9s %8s %-14s %9s %8s\n' corpus job ours floor "x floor" "fastest peer" seconds "x peer"
   awk -F'|' '
     { key = $2 " x " $1 "|" $3; if (!(key in seen)) { seen[key] = 1; order[++n] = key }
       if ($4 == "quillmark-cli") ours[key] = $5
-      else if ($4 == "C floor" || $4 == "durable cut") floor[key] = $5
+      else if ($4 == "C floor" || $4 == "durable cut" || $4 == "show alone") floor[key] = $5
       else if (!(key in peer) || $5 < peer[key]) { peer[key] = $5; peername[key] = $4 } }
     END {
       for (i = 1; i <= n; ++i) {
@@ -85,7 +89,7 @@ if [ "$full" = 1 ]; then
         split(part[1], corpus, " x "); label = corpus[1] " x " corpus[2] " B"
         xf = (key in ours && floor[key] > 0) ? sprintf("%.2f", ours[key] / floor[key]) : "-"
         xp = (key in ours && key in peer && peer[key] > 0) ? sprintf("%.2f", ours[key] / peer[key]) : "-"
-        printf "%-18s %-7s %9.4f %9.4f %8s %-14s %9s %8s\n", label, part[2], ours[key], floor[key], xf,
+        printf "%-18s %-9s %9.4f %9.4f %8s %-14s %9s %8s\n", label, part[2], ours[key], floor[key], xf,
           (key in peer) ? peername[key] : "-", (key in peer) ? sprintf("%.4f", peer[key]) : "-", xp
       }
     }' "$table"
@@ -236,8 +240,14 @@ median_of() {
 }
 
 ours_wrong=0
-is_ours_or_floor() { [[ $1 == quillmark-cli* || $1 == "C floor" || $1 == "durable cut" ]]; }
-floor_of() { if [ "$1" = strip ]; then echo "durable cut"; else echo "C floor"; fi; }
+is_ours_or_floor() { [[ $1 == quillmark-cli* || $1 == "C floor" || $1 == "durable cut" || $1 == "show alone" ]]; }
+floor_of() {
+  case $1 in
+    strip) echo "durable cut" ;;
+    guess | guess-cyr | recode | from-v2) echo "show alone" ;;  # quillmark-cli show of the same files
+    *) echo "C floor" ;;
+  esac
+}
 # measure TASK TOOL PREPARE COMMAND CHECK...: runs COMMAND once, checks the corpus, then times it.
 measure() {
   local task=$1 tool=$2 prepare=$3 command=$4
@@ -350,6 +360,60 @@ if wants layout; then
   corpus=$saved_corpus
 fi
 
+# The encoding guess and the jobs that read a file's ID3v2 tag as well, each against show of the
+# same files. Their Cyrillic corpora take their texts from the guess's evaluation set, the names
+# of iso-codes' catalogues (bench/cyrillic-corpus.py).
+cyrillic_texts() {
+  [ -e /usr/share/locale/be/LC_MESSAGES/iso_3166-1.mo ] && return 0
+  install_from_debian iso-codes && [ -e /usr/share/locale/be/LC_MESSAGES/iso_3166-1.mo ]
+}
+# guess: show --looks-like, which guesses each tag's encoding, against show, on the half-tagged
+# corpus of ASCII tags and on 20,000 tags of Windows-1251, KOI8-R and CP866 text in turn.
+if wants guess; then
+  (cd "$corpus" && eval "$restore_half_tagged")
+  measure guess "show alone" ":" "$cli show *.mp3" --output
+  measure guess "quillmark-cli" ":" "$cli show --looks-like *.mp3" --output
+  if cyrillic_texts; then
+    saved_corpus=$corpus
+    corpus=$work/cyrillic
+    mkdir "$corpus"
+    python3 "$here/cyrillic-corpus.py" "$audio" "$corpus" "${names[@]}"
+    measure guess-cyr "show alone" ":" "$cli show *.mp3" --output
+    measure guess-cyr "quillmark-cli" ":" "$cli show --looks-like *.mp3" --output
+    if ! grep -q "Looks like: KOI8-R text" "$work/run.log" || ! grep -q "Looks like: CP866 text" "$work/run.log"; then
+      say "guess-cyr / quillmark-cli: show --looks-like does not tell the KOI8-R and CP866 tags"; ours_wrong=1
+    fi
+    rm -rf "$corpus"
+    corpus=$saved_corpus
+  else
+    say "guess-cyr: no iso-codes catalogues for the Cyrillic corpus, left out"
+  fi
+fi
+# recode: the dry runs of recode and of tag --from-v2 against show, on files with an ID3v2.3 tag
+# of UTF-16 text frames and an ID3v1 tag of the same texts in Windows-1251, KOI8-R or CP866.
+if wants recode; then
+  if cyrillic_texts; then
+    saved_corpus=$corpus
+    corpus=$work/cyrillic-id3v2
+    mkdir "$corpus"
+    python3 "$here/cyrillic-corpus.py" --id3v2 "$audio" "$corpus" "${names[@]}"
+    measure recode "show alone" ":" "$cli show *.mp3" --output
+    measure recode "quillmark-cli" ":" "$cli recode --dry-run *.mp3" --output
+    if ! grep -q "read as KOI8-R as its ID3v2 tag has it" "$work/run.log"; then
+      say "recode / quillmark-cli: the dry run does not take the ID3v2 tag's reading"; ours_wrong=1
+    fi
+    measure from-v2 "show alone" ":" "$cli show *.mp3" --output
+    measure from-v2 "quillmark-cli" ":" "$cli tag --from-v2 --dry-run *.mp3" --output
+    if ! grep -q "from ID3v2: title TIT2, artist TPE1, album TALB" "$work/run.log"; then
+      say "from-v2 / quillmark-cli: the dry run does not take the fields from the ID3v2 tag"; ours_wrong=1
+    fi
+    rm -rf "$corpus"
+    corpus=$saved_corpus
+  else
+    say "recode: no iso-codes catalogues for the Cyrillic corpus, left out"
+  fi
+fi
+
 # The removal cuts each file in place and has every cut on the disk before it reports; the floor
 # does the same with one fdatasync a file.
 if wants strip; then
@@ -378,10 +442,10 @@ ratio() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { if (b >
 echo
 if [ "$use_hyperfine" = 1 ]; then timer="hyperfine"; else timer="date loop"; fi
 echo "$files files of $audio_size bytes, median of $tag_runs run(s) for tag, edit, show and detect, $runs for strip ($timer)"
-printf '%-6s %-16s %10s %10s\n' job tool seconds "x floor"
+printf '%-9s %-16s %10s %10s\n' job tool seconds "x floor"
 for row in "${results[@]}"; do
   IFS='|' read -r task tool secs <<<"$row"
-  printf '%-6s %-16s %10.4f %10s\n' "$task" "$tool" "$secs" "$(ratio "$secs" "$(seconds_of "$task" "$(floor_of "$task")")")"
+  printf '%-9s %-16s %10.4f %10s\n' "$task" "$tool" "$secs" "$(ratio "$secs" "$(seconds_of "$task" "$(floor_of "$task")")")"
 done
 
 if [ "$ours_wrong" = 1 ]; then
@@ -393,18 +457,20 @@ if [ "$smoke" = 1 ]; then
   exit 0
 fi
 
-# Each job against its floor (within 1.3 times; layout 2) and its fastest peer (faster than it).
+# Each job against its floor (within 1.3 times; layout 2; show with the guess 1.1 times show;
+# the recode and --from-v2 dry runs 3 times show) and its fastest peer (faster than it).
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r != "-" && r <= t) ? "met" : "missed" }'; }
 echo
-for job in tag edit show detect layout strip; do
-  wants "$job" || continue
+for job in tag edit show detect layout guess guess-cyr recode from-v2 strip; do
+  case $job in guess-cyr) wants guess || continue ;; from-v2) wants recode || continue ;; *) wants "$job" || continue ;; esac
   ours=$(seconds_of "$job" "quillmark-cli")
+  [ -n "$ours" ] || continue
   floor_name=$(floor_of "$job")
   r=$(ratio "$ours" "$(seconds_of "$job" "$floor_name")")
   # Show of the layout corpus reads the ID3v2 tag and two more blocks: within twice its floor.
   limit=1.30
-  [ "$job" = layout ] && limit=2.00
-  printf '%-7s quillmark-cli / %s = %s (target <= %s): %s\n' "$job:" "$floor_name" "$r" "$limit" "$(verdict "$r" "$limit")"
+  case $job in layout) limit=2.00 ;; guess | guess-cyr) limit=1.10 ;; recode | from-v2) limit=3.00 ;; esac
+  printf '%-10s quillmark-cli / %s = %s (target <= %s): %s\n' "$job:" "$floor_name" "$r" "$limit" "$(verdict "$r" "$limit")"
   fastest="" fastest_s=""
   for row in "${results[@]}"; do
     IFS='|' read -r task tool secs <<<"$row"
@@ -416,6 +482,6 @@ for job in tag edit show detect layout strip; do
   done
   if [ -n "$fastest" ]; then
     r=$(ratio "$ours" "$fastest_s")
-    printf '%-7s quillmark-cli / fastest peer (%s) = %s (target < 1): %s\n' "$job:" "$fastest" "$r" "$(verdict "$r" 0.999999)"
+    printf '%-10s quillmark-cli / fastest peer (%s) = %s (target < 1): %s\n' "$job:" "$fastest" "$r" "$(verdict "$r" 0.999999)"
   fi
 done

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,64 @@ TEST(EncodingGuessTest, ScoresShareOneAndEqualTextsCountOnce)
     const EncodingGuess ascii = GuessEncoding(std::vector<std::string>{"Nautilus Pompilius"});
     EXPECT_EQ(ascii.readings.front().encoding, TextEncoding::Windows1251);
     EXPECT_TRUE(ascii.clear);
+}
+
+// The guess that gives only the best readings' texts, and the one that leaves out readings far
+// behind the best, come to the same answer as the whole guess: the same best reading (and
+// second, where its texts are given), its texts, its flags, its score to the two decimals it is
+// told in, and the same clear or tie at each margin.
+TEST(EncodingGuessTest, ThePartialGuessesAgreeWithTheWholeOne)
+{
+    std::vector<std::vector<GuessField>> tags;
+    for (const StoredTitle& row : kStoredTitles)
+        tags.push_back({GuessField{row.bytes, 30}});
+    for (const KeptTitle& row : kKeptTitles)
+        tags.push_back({GuessField{row.bytes, 30}});
+    // Whole tags, in each of the readings the likely-first pick chooses between and the others,
+    // the comment of an ID3v1.1 tag 28 bytes.
+    for (const std::size_t first : {std::size_t{0}, std::size_t{7}, std::size_t{13}, std::size_t{19}}) {
+        std::vector<GuessField> tag;
+        for (std::size_t i = first; i < first + 4; ++i)
+            tag.push_back(GuessField{kStoredTitles[(i + 2) % std::size(kStoredTitles)].bytes, i == first + 3 ? 28u : 30u});
+        tags.push_back(tag);
+    }
+    tags.push_back({GuessField{"\xE7\xD2\xD5\xD0\xD0\xC1 \xCB\xD2\xCF\xD7\xC9", 30}, GuessField{"Kino", 30}, GuessField{"", 30}});
+    const auto told = [](double score) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2f", score);  // as recode and show tell it
+        return std::string(text);
+    };
+    for (const std::vector<GuessField>& tag : tags) {
+        for (const double margin : {0.0, 0.1, 0.5, 1.0}) {
+            const EncodingGuess whole = GuessEncoding(tag, margin, GuessTexts::All);
+            for (const GuessTexts texts : {GuessTexts::BestTwo, GuessTexts::Best}) {
+                const EncodingGuess part = GuessEncoding(tag, margin, texts);
+                SCOPED_TRACE(std::string(tag.front().bytes) + (texts == GuessTexts::Best ? ", best" : ", best two") +
+                             ", margin " + std::to_string(margin) + ": " + Encodings(whole) + "against " + Encodings(part));
+                EXPECT_EQ(part.clear, whole.clear);
+                const std::size_t given = texts == GuessTexts::Best ? 1 : 2;
+                ASSERT_GE(part.readings.size(), std::min(given, whole.readings.size()));
+                for (std::size_t i = 0; i < std::min(given, whole.readings.size()); ++i) {
+                    const EncodingReading& a = whole.readings[i];
+                    const EncodingReading& b = part.readings[i];
+                    EXPECT_EQ(b.encoding, a.encoding);
+                    EXPECT_EQ(b.bits, a.bits);
+                    EXPECT_EQ(told(b.score), told(a.score));
+                    EXPECT_EQ(b.utf8, a.utf8);
+                    EXPECT_EQ(b.windows1251, a.windows1251);
+                    EXPECT_EQ(b.changes, a.changes);
+                    EXPECT_EQ(b.lossless, a.lossless);
+                    EXPECT_EQ(b.reversible, a.reversible);
+                }
+                // The readings without texts still say whether they would change the bytes.
+                for (std::size_t i = given; i < part.readings.size() && texts == GuessTexts::BestTwo; ++i) {
+                    EXPECT_TRUE(part.readings[i].utf8.empty());
+                    EXPECT_EQ(part.readings[i].changes, whole.readings[i].changes);
+                    EXPECT_EQ(part.readings[i].lossless, whole.readings[i].lossless);
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -196,7 +196,7 @@ bool IsCyrillic(std::size_t index)
 }
 
 // What the character c costs after the state, and the state it leaves.
-inline int StepCost(const CharTable& chars, const State& state, char32_t c, State& next)
+[[gnu::always_inline]] inline int StepCost(const CharTable& chars, const State& state, char32_t c, State& next)
 {
     if (c == kLostLetter) {
         next = State{};

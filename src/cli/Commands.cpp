@@ -79,9 +79,23 @@ void ReportFailures(const Request& request, const FailedFiles& failed, Console& 
 // it); a walk takes the files whose extension qualifies and counts the rest.
 CollectedFiles CollectCommandPaths(const Request& request)
 {
-    return CollectFiles(request.operands, request.recursive, [&request](std::string_view name) {
-        return HasMp3Extension(std::string(name), request.anyCase);
-    });
+    // show and detect open each file for reading at once, and that open tells a file from a folder
+    // or a missing path: their paths are not looked at before.
+    const bool lookedAtByOpen = request.command == Command::Show || request.command == Command::Detect;
+    return CollectFiles(
+        request.operands, request.recursive,
+        [&request](std::string_view name) { return HasMp3Extension(std::string(name), request.anyCase); },
+        lookedAtByOpen);
+}
+
+// A path that show or detect could not open as a regular file and took without a look of its own:
+// where it names no file at all or a folder, the usage error the look would have raised.
+void RefuseUnlookedOperand(const Request& request, const std::string& path)
+{
+    if (request.recursive)
+        return;  // every operand was looked at, for the walk
+    if (const std::optional<std::string> refusal = OperandRefusal(path))
+        throw UsageError(CommandWord(request.command) + ": " + *refusal);
 }
 
 // What the walks left alone is no failure: each link or other file is named as it is met, and the
@@ -370,6 +384,7 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
             try {
                 layout = ReadFileLayout(path);
             } catch (const IoError& error) {
+                RefuseUnlookedOperand(request, path);
                 failed.push_back({path, error.reason()});
                 known = false;
             }
@@ -458,6 +473,7 @@ int RunJob(const Request& request, const TagSettings& settings, const CommandFil
         break;
     case Command::Detect: {
         PrintingFileList list(console, progress, files, request.json);
+        options.beforeFailing = [&request](const std::string& path) { RefuseUnlookedOperand(request, path); };
         // A query writes nothing: a file the user may only read is answered too.
         ListEncoders(files, list, options, &failed, ProbeAccess::ReadOnly);
         break;
@@ -557,6 +573,14 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         skipped = RunJob(request, settings, files, console, progress, failed, failing, collected.skipped);
     } catch (const IoError& error) {
         return stopped(FileMessage(request.command, error.path(), error.reason()));
+    } catch (const UsageError& error) {
+        // A path show or detect took unlooked names no file: the usage error, alone, as before
+        // any file was read; what was shown of the files before it stays shown.
+        progress.Clear();
+        console.out.flush();
+        console.err << "quillmark-cli: " << Displayable(error.what())
+                    << "\nTry 'quillmark-cli --help' for more information.\n";
+        return kUsage;
     } catch (const std::exception& error) {
         return stopped("quillmark-cli: " + CommandWord(request.command) + ": " + Displayable(error.what()));
     }

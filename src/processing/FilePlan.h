@@ -15,6 +15,7 @@
 #include "translit/TranslitSchemes.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -132,6 +133,10 @@ struct JobOptions {
     // to the failed files and the job goes on with the next; without it, the tagging job and the
     // encoder listing end at such a file with the IoError, as the window's jobs do.
     bool goOnPastFailures = false;
+    // The encoder listing asks it of each file it is about to add to the failed files; it may raise
+    // to end the job there instead (the command line: a path it took without a look of its own
+    // that names no file at all, which is a usage error). Empty: nothing is asked.
+    std::function<void(const std::string& path)> beforeFailing;
     // ".MP3", ".Mp3" and every other case of the extension qualify; without it only ".mp3".
     bool anyCaseExtension = false;
     // The plans are made and told, as if carried out one after another, and nothing is changed.

@@ -419,6 +419,8 @@ void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& o
         } catch (const IoError& error) {
             if (!options.goOnPastFailures || failed == nullptr)
                 throw;
+            if (options.beforeFailing)
+                options.beforeFailing(path);
             failed->push_back({path, error.reason()});
         }
     }

@@ -380,6 +380,100 @@ TEST_F(CliOutputTest, EveryMessageAboutAFileIsCommandPathReason)
     EXPECT_EQ(walk.err, "quillmark-cli: show: " + folder + ": " + testing::SystemText(EACCES, 5) + "\n");
 }
 
+// show and detect learn what a path names from its open, not from a look before: a path that
+// names no file or a folder is the usage error the look gave (the listing of the files before it
+// stays), while a dangling link, a FIFO and a file the user may not read are failures of that file
+// alone, as before.
+TEST_F(CliOutputTest, ShowAndDetectTellFromTheOpenWhatAPathNames)
+{
+    const std::string good = dir / "good.mp3";
+    WriteBytes(good, kAudio + HostileTag());
+    const std::string folder = dir / "folder.mp3";
+    std::filesystem::create_directory(folder);
+    WriteBytes(folder + "/inside.mp3", kAudio);
+    const std::string usage = "\nTry 'quillmark-cli --help' for more information.\n";
+    struct Row {
+        const char* fault;
+        std::vector<std::string> paths;
+        int status;
+        std::string reason;  // of the one message about the last path, "COMMAND" standing for the command
+        bool listsGood;      // the good file's listing is all of standard output
+    };
+    std::vector<Row> rows = {
+        {"a missing path after a file", {good, dir / "gone.mp3"}, 2,
+         dir / "gone.mp3" + ": " + testing::NoSuchFileText() + usage, true},
+        {"a folder whose name ends in .mp3", {good, folder}, 2,
+         folder + ": is a directory (--recursive walks it)" + usage, true},
+        {"a folder first", {folder, good}, 2, folder + ": is a directory (--recursive walks it)" + usage, false},
+    };
+    if (!kWindowsHost) {
+        const std::string dangling = dir / "dangling.mp3";
+        std::filesystem::create_symlink(dir / "gone.mp3", dangling);
+        const std::string fifo = dir / "pipe.mp3";
+        ASSERT_TRUE(testing::MakeFifo(fifo));
+        rows.push_back({"a path through a file", {good, good + "/x.mp3"}, 2,
+                        good + "/x.mp3: " + testing::SystemText(ENOTDIR, 0) + usage, true});
+        rows.push_back({"a dangling link is a failed file", {good, dangling}, 1,
+                        dangling + ": " + testing::NoSuchFileText() + "\nquillmark-cli: COMMAND: 1 of 2 file(s) failed\n",
+                        true});
+        rows.push_back({"a FIFO is a failed file, not a wait", {good, fifo}, 1,
+                        fifo + ": not a regular file\nquillmark-cli: COMMAND: 1 of 2 file(s) failed\n", true});
+    }
+    for (const std::string command : {"show", "detect"}) {
+        const CliRun alone = RunCli({command, good});
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(command + ": " + row.fault);
+            std::vector<std::string> args{command};
+            args.insert(args.end(), row.paths.begin(), row.paths.end());
+            const CliRun run = RunCli(args);
+            std::string err = "quillmark-cli: " + command + ": " + row.reason;
+            for (std::size_t at = err.find("COMMAND"); at != std::string::npos; at = err.find("COMMAND"))
+                err.replace(at, 7, command);
+            EXPECT_EQ(run.status, row.status);
+            EXPECT_EQ(run.err, err);
+            EXPECT_EQ(run.out, row.listsGood ? alone.out : "");
+        }
+        // With --recursive every operand is looked at first, and the folder is walked.
+        const CliRun walked = RunCli({command, "--recursive", folder});
+        EXPECT_EQ(walked.status, 0) << walked.err;
+        EXPECT_NE(walked.out.find(folder + "/inside.mp3"), std::string::npos) << walked.out;
+    }
+
+    if (kWindowsHost)
+        GTEST_SKIP() << "under Wine the stage runs as one user, who may read every file it made";
+    if (!testing::IsRoot() || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "a folder another user may not enter needs root and setpriv";
+    // A folder another user may not enter: its file is a path that names nothing to that user, a
+    // usage error; a file that user may not read is a failed file.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string closed = dir / "closed";
+    std::filesystem::create_directory(closed);
+    WriteBytes(closed + "/song.mp3", kAudio);
+    ASSERT_EQ(::chmod(closed.c_str(), 0700), 0);
+    const std::string unreadable = dir / "unreadable.mp3";
+    WriteBytes(unreadable, kAudio);
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0600), 0);
+    const std::string program = dir / "quillmark-cli";
+    std::filesystem::copy_file(QUILLMARK_CLI_PATH, program);
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    const std::string denied = testing::SystemText(EACCES, 5);
+    for (const std::string command : {"show", "detect"}) {
+        SCOPED_TRACE(command);
+        const auto asNobody = [&](const std::string& path) {
+            return RunCli({"--reuid=65534", "--regid=65534", "--clear-groups", program, command, path},
+                          "/usr/bin/setpriv");
+        };
+        const CliRun inClosed = asNobody(closed + "/song.mp3");
+        EXPECT_EQ(inClosed.status, 2);
+        EXPECT_EQ(inClosed.err, "quillmark-cli: " + command + ": " + closed + "/song.mp3: " + denied + usage);
+        const CliRun notReadable = asNobody(unreadable);
+        EXPECT_EQ(notReadable.status, 1);
+        EXPECT_EQ(notReadable.err, "quillmark-cli: " + command + ": " + unreadable + ": " + denied +
+                                       "\nquillmark-cli: " + command + ": 1 of 1 file(s) failed\n");
+    }
+}
+
 TEST_F(CliOutputTest, TranslitNeverHidesAName)
 {
     const std::string path = dir / " .mp3";

@@ -436,15 +436,18 @@ void PlanRename(FilePlan& plan, const BatchState& batch, bool translit, const Na
 // file's last byte, and where the disk has none the append fails with the system's reason, so
 // the plan fails with it.
 // A dry run's earlier appends to the same disk count as made.
-// opened: the file as the run's plan opened it, asked through its handle.
+// opened: the file as the run's plan opened it, asked through its handle; the disk's free space
+// from the batch's last answer for it where that may be used again (FreeSpaceMemo.h). A disk that
+// another program fills after that answer fails the write, which tells it.
 FilePlan AppendOrFail(FilePlan plan, const BatchState& batch, const File* opened)
 {
     plan.action = FilePlan::Write;
     if (plan.overwrite)
         return plan;
     const std::uint64_t taken = plan.identity ? batch.SpaceTaken(plan.identity->device) : 0;
-    SpaceAnswer space =
-        opened != nullptr ? SpaceRefusal(*opened, kTagSize, taken) : SpaceRefusal(plan.path, kTagSize, taken);
+    SpaceAnswer space = opened == nullptr ? SpaceRefusal(plan.path, kTagSize, taken)
+                        : plan.identity   ? SpaceRefusal(*opened, kTagSize, batch.FreeSpace(), plan.identity->device)
+                                          : SpaceRefusal(*opened, kTagSize, taken);
     plan.newBlockBytes = space.newBytes;
     if (!space.refusal.empty()) {
         plan = Failed(std::move(plan), std::move(space.refusal));

@@ -3,7 +3,8 @@
 # Times quillmark-cli.exe tag and strip under Wine against floor_win32.c and cut_win32.c, the
 # floors of floor.c and cut.c written for Windows, cross-built and run under Wine in the same run.
 # Each tool pays Wine's start-up once a run (with one wineserver kept running); the table also
-# gives Wine's start-up alone (cut.exe on no file). Each result is checked before it is timed:
+# gives Wine's start-up alone (cut.exe on no file), and floor.exe --seek, the same floor with each
+# read and write after a seek (fewer Wine server round trips: see floor_win32.c). Each result is checked before it is timed:
 # the tag exactly the record floor.exe writes, the strip the audio alone.
 #   bash bench/wine.sh [--files N] [--size-kb KB] [--runs R]     default 500 files of 4 MB, 5 runs
 #   bash bench/wine.sh --files 5000 --size-kb 8 --runs 3         the small-file row of bench/README.md
@@ -82,6 +83,9 @@ check() {  # tool [expected]: every file as expected, by default the audio alone
 (cd "$corpus" && eval "$restore_half" && eval "\"$wine_run\" \"$work/floor.exe\" \"$work/new.tag\" $floor_files") ||
   fail floor.exe
 check "floor.exe" "$work/tagged"
+(cd "$corpus" && eval "$restore_half" && eval "\"$wine_run\" \"$work/floor.exe\" --seek \"$work/new.tag\" $floor_files") ||
+  fail "floor.exe --seek"
+check "floor.exe --seek" "$work/tagged"
 (cd "$corpus" && eval "$restore_half" && eval "\"$wine_run\" \"$build/quillmark-cli.exe\" tag $tag_values $ours_files" >/dev/null) ||
   fail "quillmark-cli.exe tag"
 check "quillmark-cli.exe tag" "$work/tagged"
@@ -92,12 +96,14 @@ check cut.exe
 check quillmark-cli.exe
 start=$(time_of "$wine_run $work/cut.exe")
 tag_floor=$(time_of "$wine_run $work/floor.exe $work/new.tag $floor_files" "$restore_half")
+seek_floor=$(time_of "$wine_run $work/floor.exe --seek $work/new.tag $floor_files" "$restore_half")
 tag_ours=$(time_of "$wine_run $build/quillmark-cli.exe tag $tag_values $ours_files" "$restore_half")
 floor=$(time_of "$wine_run $work/cut.exe $floor_files")
 ours=$(time_of "$wine_run $build/quillmark-cli.exe strip $ours_files")
 printf '%-26s %10s %8s\n' tool seconds "x floor"
 printf '%-26s %10.4f %8s\n' "Wine start-up (no file)" "$start" "-"
 printf '%-26s %10.4f %8.2f\n' "tag floor (floor.exe)" "$tag_floor" 1
+printf '%-26s %10.4f %8.2f\n' "floor.exe --seek" "$seek_floor" "$(awk -v a="$seek_floor" -v b="$tag_floor" 'BEGIN { print a / b }')"
 printf '%-26s %10.4f %8.2f\n' "quillmark-cli.exe tag" "$tag_ours" "$(awk -v a="$tag_ours" -v b="$tag_floor" 'BEGIN { print a / b }')"
 printf '%-26s %10.4f %8.2f\n' "durable cut (cut.exe)" "$floor" 1
 printf '%-26s %10.4f %8.2f\n' "quillmark-cli.exe strip" "$ours" "$(awk -v a="$ours" -v b="$floor" 'BEGIN { print a / b }')"

@@ -4,6 +4,7 @@
 #include "platform/AppendSpace.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
+#include "platform/FreeSpaceMemo.h"
 #include "platform/IoError.h"
 #include "platform/StatIdentity.h"
 #include "platform/WalkRoot.h"
@@ -172,6 +173,26 @@ SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, std::uint64_t tak
     if (::fstatfs(file.descriptor(), &system) != 0 || ::fstatvfs(file.descriptor(), &space) != 0)
         return {};
     return SpaceFor(known, bytes, takenBefore, system, space);
+}
+
+SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, FreeSpaceMemo& memo, std::uint64_t device)
+{
+    const FileAllocation known{file.SizeWhenOpened(), file.AllocatedWhenOpened(), 0};
+    if (known.allocated >= known.size && bytes <= known.allocated - known.size)
+        return {};
+    if (const std::optional<std::uint64_t> taken = memo.Take(device, known.size, known.allocated, bytes))
+        return {{}, *taken};
+    struct statfs system {};
+    struct statvfs space {};
+    if (::fstatfs(file.descriptor(), &system) != 0 || ::fstatvfs(file.descriptor(), &space) != 0)
+        return {};
+    const SpaceAnswer answer = SpaceFor(known, bytes, 0, system, space);
+    // Where the allocation tells nothing, no append is refused, and none needs a block (block 0).
+    const auto block = static_cast<std::int64_t>(space.f_frsize != 0 ? space.f_frsize : space.f_bsize);
+    const std::uint64_t freeBlocks = ::geteuid() == 0 ? space.f_bfree : space.f_bavail;
+    memo.Told(device, freeBlocks * static_cast<std::uint64_t>(block), AllocationCannotTell(system) ? 0 : block,
+              answer.refusal.empty() ? answer.newBytes : 0);
+    return answer;
 }
 
 FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)

@@ -14,6 +14,7 @@
 namespace quillmark {
 
 class File;
+class FreeSpaceMemo;
 class WalkRoot;
 
 // Why File::OpenExisting (forWriting) or File::OpenForReading would refuse the path: the system's
@@ -53,6 +54,10 @@ SpaceAnswer SpaceRefusal(const std::string& path, std::int64_t bytes, std::uint6
 // Windows: the handle's own size and allocation): where the blocks it has take the bytes, the
 // disk is not asked at all.
 SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, std::uint64_t takenBefore = 0);
+// The same answer for a run's append, whose earlier appends are on the disk already: from the
+// disk's last answer in memo where it may be used again (FreeSpaceMemo.h), else asked of the system
+// and kept there. device: the file's (FileIdentity::device), which names the disk in memo.
+SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, FreeSpaceMemo& memo, std::uint64_t device);
 
 // The last bytes of a regular file, read as File::OpenForReading reads, but without moving the
 // file's access time where the system allows it (Linux: O_NOATIME, for the file's owner and root;

@@ -4,6 +4,7 @@
 #include "platform/AppendSpace.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
+#include "platform/FreeSpaceMemo.h"
 #include "text/Paths.h"
 #include "text/TextCodec.h"
 #include "platform/IoError.h"
@@ -155,25 +156,54 @@ bool ClusterBytesOf(const std::wstring& folder, std::int64_t& clusterBytes)
     return true;
 }
 
-// SpaceRefusal's rule, once the file's size and allocation are known: the free bytes asked of the
+// The disk's numbers for the file at systemPath: the free bytes this user may take, asked of the
 // file's own folder, which any folder of the disk answers for (a disk mounted in a folder
-// included); the cluster size only of the disk's root.
-SpaceAnswer SpaceOnDisk(const std::wstring& systemPath, const FILE_STANDARD_INFO& info, std::int64_t bytes,
-                        std::uint64_t takenBefore)
+// included); the cluster size only of the disk's root. False where the system does not tell.
+bool AskDisk(const std::wstring& systemPath, std::uint64_t& freeBytes, std::int64_t& clusterBytes)
 {
     std::wstring folder = systemPath.substr(0, systemPath.find_last_of(L"\\/") + 1);
     ULARGE_INTEGER available{};
-    if (folder.empty() || !::GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
-        return {};
-    std::int64_t clusterBytes = 0;
-    if (!ClusterBytesOf(folder, clusterBytes))
-        return {};
+    if (folder.empty() || !::GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr) ||
+        !ClusterBytesOf(folder, clusterBytes))
+        return false;
+    freeBytes = available.QuadPart;
+    return true;
+}
+
+// SpaceRefusal's rule, once the file's size and allocation and the disk's numbers are known.
+SpaceAnswer SpaceFor(const FILE_STANDARD_INFO& info, std::int64_t bytes, std::uint64_t takenBefore,
+                     std::uint64_t available, std::int64_t clusterBytes)
+{
     const FileAllocation file{info.EndOfFile.QuadPart, info.AllocationSize.QuadPart, clusterBytes};
-    const std::uint64_t freeBytes = available.QuadPart > takenBefore ? available.QuadPart - takenBefore : 0;
+    const std::uint64_t freeBytes = available > takenBefore ? available - takenBefore : 0;
     const std::uint64_t needed = NewBlockBytes(file, bytes);
     if (!AppendNeedsMoreSpace(file, bytes, freeBytes))
         return {{}, needed};
     return {SystemErrorText(ERROR_DISK_FULL), needed};
+}
+
+SpaceAnswer SpaceOnDisk(const std::wstring& systemPath, const FILE_STANDARD_INFO& info, std::int64_t bytes,
+                        std::uint64_t takenBefore)
+{
+    std::uint64_t available = 0;
+    std::int64_t clusterBytes = 0;
+    if (!AskDisk(systemPath, available, clusterBytes))
+        return {};
+    return SpaceFor(info, bytes, takenBefore, available, clusterBytes);
+}
+
+// The file's size and allocation, asked of its open handle; false for a folder or where the
+// system does not tell.
+bool StandardInfoOf(const File& file, FILE_STANDARD_INFO& info)
+{
+    return ::GetFileInformationByHandleEx(static_cast<HANDLE>(file.descriptor()), FileStandardInfo, &info,
+                                          sizeof info) != 0 &&
+           !info.Directory;
+}
+
+bool FitsInTheFilesClusters(const FILE_STANDARD_INFO& info, std::int64_t bytes)
+{
+    return bytes <= 0 || info.EndOfFile.QuadPart + bytes <= info.AllocationSize.QuadPart;
 }
 
 } // namespace
@@ -203,12 +233,26 @@ SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, std::uint64_t tak
     // Asked of the open handle, which opens nothing more; the disk only where the clusters the
     // file has cannot take the bytes.
     FILE_STANDARD_INFO info{};
-    if (!::GetFileInformationByHandleEx(static_cast<HANDLE>(file.descriptor()), FileStandardInfo, &info, sizeof info) ||
-        info.Directory)
-        return {};
-    if (bytes <= 0 || info.EndOfFile.QuadPart + bytes <= info.AllocationSize.QuadPart)
+    if (!StandardInfoOf(file, info) || FitsInTheFilesClusters(info, bytes))
         return {};
     return SpaceOnDisk(SystemPath(file.path()), info, bytes, takenBefore);
+}
+
+SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, FreeSpaceMemo& memo, std::uint64_t device)
+{
+    FILE_STANDARD_INFO info{};
+    if (!StandardInfoOf(file, info) || FitsInTheFilesClusters(info, bytes))
+        return {};
+    if (const std::optional<std::uint64_t> taken =
+            memo.Take(device, info.EndOfFile.QuadPart, info.AllocationSize.QuadPart, bytes))
+        return {{}, *taken};
+    std::uint64_t available = 0;
+    std::int64_t clusterBytes = 0;
+    if (!AskDisk(SystemPath(file.path()), available, clusterBytes))
+        return {};
+    const SpaceAnswer answer = SpaceFor(info, bytes, 0, available, clusterBytes);
+    memo.Told(device, available, clusterBytes, answer.refusal.empty() ? answer.newBytes : 0);
+    return answer;
 }
 
 FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)

@@ -219,29 +219,23 @@ void File::Write(const void* buffer, std::size_t count)
     });
 }
 
-// At an offset given with the call itself: one call, where a seek there and back would take
-// three more (each some 0.2 ms under Wine). On a handle opened without FILE_FLAG_OVERLAPPED the
-// call still waits until it is done; it leaves the file's position where it ended, and the next
-// Read or Write puts it back first.
+// A seek there, then a plain read or write, where the offset could go with the call itself (an
+// OVERLAPPED on this synchronous handle): under Wine such a call ends in a report of its
+// completion to the Wine server, a round trip each, where the seek is asked of the file itself.
+// Of a small file's tag that was two of the seven round trips. The file's position is left where
+// the transfer ended, and the next Read or Write puts it back first. A File is used by one thread
+// at a time, as its position always was.
 void File::ReadAt(std::int64_t position, void* buffer, std::size_t count)
 {
     if (position < 0)
         throw IoError("seek", path_, ERROR_NEGATIVE_SEEK, "position before the start of the file");
+    positionMoved_ = true;
+    if (!::SetFilePointerEx(AsHandle(fd_), Offset(position), nullptr, FILE_BEGIN))
+        throw win32::LastError("seek", path_);
     auto* bytes = static_cast<char*>(buffer);
+    // A read at or past the end reads nothing: a short read, not a failure of its own.
     TransferAll("read", path_, count, [&](std::size_t done, DWORD chunk, DWORD& moved) {
-        OVERLAPPED at {};
-        const auto offset = static_cast<std::uint64_t>(position) + done;
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        positionMoved_ = true;
-        // A read at or past the end is a short read, not a failure of its own.
-        if (::ReadFile(AsHandle(fd_), bytes + done, chunk, &moved, &at) != 0)
-            return true;
-        if (::GetLastError() == ERROR_HANDLE_EOF) {
-            moved = 0;
-            return true;
-        }
-        return false;
+        return ::ReadFile(AsHandle(fd_), bytes + done, chunk, &moved, nullptr) != 0;
     });
 }
 
@@ -250,21 +244,16 @@ std::size_t File::ReadAtMost(std::int64_t position, void* buffer, std::size_t co
     if (position < 0)
         throw IoError("seek", path_, ERROR_NEGATIVE_SEEK, "position before the start of the file");
     constexpr std::size_t kMostAtOnce = 1 << 30;
+    positionMoved_ = true;
+    if (!::SetFilePointerEx(AsHandle(fd_), Offset(position), nullptr, FILE_BEGIN))
+        throw win32::LastError("seek", path_);
     auto* bytes = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        OVERLAPPED at {};
-        const auto offset = static_cast<std::uint64_t>(position) + done;
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        positionMoved_ = true;
         DWORD moved = 0;
         const auto chunk = static_cast<DWORD>(std::min(count - done, kMostAtOnce));
-        if (::ReadFile(AsHandle(fd_), bytes + done, chunk, &moved, &at) == 0) {
-            if (::GetLastError() == ERROR_HANDLE_EOF)
-                break;
+        if (::ReadFile(AsHandle(fd_), bytes + done, chunk, &moved, nullptr) == 0)
             throw win32::LastError("read", path_);
-        }
         done += moved;
         // A file's read comes short only at its end: asking again would meet nothing.
         if (moved < chunk)
@@ -277,14 +266,12 @@ void File::WriteAt(std::int64_t position, const void* buffer, std::size_t count)
 {
     if (position < 0)
         throw IoError("seek", path_, ERROR_NEGATIVE_SEEK, "position before the start of the file");
+    positionMoved_ = true;
+    if (!::SetFilePointerEx(AsHandle(fd_), Offset(position), nullptr, FILE_BEGIN))
+        throw win32::LastError("seek", path_);
     const auto* bytes = static_cast<const char*>(buffer);
     TransferAll("write", path_, count, [&](std::size_t done, DWORD chunk, DWORD& moved) {
-        OVERLAPPED at {};
-        const auto offset = static_cast<std::uint64_t>(position) + done;
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        positionMoved_ = true;
-        return ::WriteFile(AsHandle(fd_), bytes + done, chunk, &moved, &at) != 0;
+        return ::WriteFile(AsHandle(fd_), bytes + done, chunk, &moved, nullptr) != 0;
     });
 }
 

@@ -436,21 +436,23 @@ void PlanRename(FilePlan& plan, const BatchState& batch, bool translit, const Na
 // file's last byte, and where the disk has none the append fails with the system's reason, so
 // the plan fails with it.
 // A dry run's earlier appends to the same disk count as made.
-// opened: the file as the run's plan opened it, asked through its handle.
-FilePlan AppendOrFail(FilePlan plan, const BatchState& batch, const File* opened)
+// opened: the file as the run's plan opened it, asked through its handle; the disk's free space
+// from the batch's last answer for it where that may be used again (FreeSpaceMemo.h). A disk that
+// another program fills after that answer fails the write, which tells it.
+void AppendOrFail(FilePlan& plan, const BatchState& batch, const File* opened)
 {
     plan.action = FilePlan::Write;
     if (plan.overwrite)
-        return plan;
+        return;
     const std::uint64_t taken = plan.identity ? batch.SpaceTaken(plan.identity->device) : 0;
-    SpaceAnswer space =
-        opened != nullptr ? SpaceRefusal(*opened, kTagSize, taken) : SpaceRefusal(plan.path, kTagSize, taken);
+    SpaceAnswer space = opened == nullptr ? SpaceRefusal(plan.path, kTagSize, taken)
+                        : plan.identity   ? SpaceRefusal(*opened, kTagSize, batch.FreeSpace(), plan.identity->device)
+                                          : SpaceRefusal(*opened, kTagSize, taken);
     plan.newBlockBytes = space.newBytes;
     if (!space.refusal.empty()) {
         plan = Failed(std::move(plan), std::move(space.refusal));
         plan.failsInWrite = true;
     }
-    return plan;
 }
 
 // What follows a write: the times given back, where asked (a failure there ends the file's work,
@@ -724,7 +726,7 @@ FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagR
     }
     plan.overwrite = tag->has_value();
     const File* file = opened != nullptr && opened->has_value() ? &**opened : nullptr;
-    plan = AppendOrFail(std::move(plan), batch, file);
+    AppendOrFail(plan, batch, file);
     if (plan.action == FilePlan::Write)
         FollowWrite(plan, settings.translitFileName, options, batch, file);
     return plan;
@@ -789,32 +791,37 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
         return plan;
     if (edit.recode)
         return RecodePlan(std::move(plan), *tag, *edit.recode, options, batch, opened);
-    TagEdit fileEdit = edit;
+    // The edit with what the file's name and its ID3v2 tag add to it; the edit as given (no copy a
+    // file) where neither adds anything.
+    std::optional<TagEdit> added;
     if (options.names.fromName) {
         const NamePattern::Reading reading = options.names.fromName->Read(path);
         if (!reading.failure.empty())
             return Failed(std::move(plan), reading.failure);
-        fileEdit = EditWithName(edit, reading.fields, options.names);
+        added = EditWithName(edit, reading.fields, options.names);
     }
-    const std::string name = NameToCp1251(FileNamePart(path)).cp1251;
+    // The title and track from the name only where the edit takes them from there.
+    const std::string name = edit.titleFromName ? NameToCp1251(FileNamePart(path)).cp1251 : std::string();
     if (options.names.fromV2) {
+        const TagEdit& named = added ? *added : edit;
         // The comment is as wide as the form the edit comes to; only the edit tells that form.
         std::optional<FieldsFromV2> fields =
             FieldsOfFileV2(plan, *options.names.fromV2, TagRecord::kCommentWidthV1, opened);
         if (!fields)
             return plan;
-        TagEdit withV2 = EditWithV2(fileEdit, *fields, options.names);
+        TagEdit withV2 = EditWithV2(named, *fields, options.names);
         const auto& comment = fields->comment;
         if (comment && (comment->shortened ? comment->whole : comment->cp1251).size() > TagRecord::kCommentWidthV11 &&
             ApplyEdit(*tag, withV2, name).v11) {
             fields = FieldsOfFileV2(plan, *options.names.fromV2, TagRecord::kCommentWidthV11, opened);
             if (!fields)
                 return plan;
-            withV2 = EditWithV2(fileEdit, *fields, options.names);
+            withV2 = EditWithV2(named, *fields, options.names);
         }
-        fileEdit = withV2;
+        added = std::move(withV2);
         plan.fromV2 = std::move(*fields);
     }
+    const TagEdit& fileEdit = added ? *added : edit;
     const EditedTag edited = ApplyEdit(*tag, fileEdit, name);
     if (!edited.refusal.empty())
         return Failed(std::move(plan), edited.refusal);
@@ -822,7 +829,7 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
     plan.v11 = edited.v11;
     plan.overwrite = tag->has_value();
     const File* file = opened != nullptr && opened->has_value() ? &**opened : nullptr;
-    plan = AppendOrFail(std::move(plan), batch, file);
+    AppendOrFail(plan, batch, file);
     if (plan.action == FilePlan::Write)
         FollowWrite(plan, edit.translitFileName, options, batch, file);
     return plan;

@@ -6,6 +6,7 @@
 // these plans, and a dry run prints them, so that what a dry run tells is what the run does on
 // a disk that does not change in between. Only the plan reads the disk; nothing here changes it.
 #include "platform/FileSystem.h"
+#include "platform/FreeSpaceMemo.h"
 #include "processing/FromID3v2.h"
 #include "processing/JobInterfaces.h"
 #include "processing/NamePattern.h"
@@ -230,6 +231,9 @@ public:
     void Appended(const FilePlan& plan);
     // The bytes of new blocks that earlier appends of a dry run take of the disk with this device.
     std::uint64_t SpaceTaken(std::uint64_t device) const;
+    // What the system told a run's plans of its disks' free space, for the plans after them: an
+    // answer the system gave, not a change of the batch, so a plan that reads the batch may add one.
+    FreeSpaceMemo& FreeSpace() const { return freeSpace_; }
 
 private:
     using Key = std::pair<std::uint64_t, std::uint64_t>;
@@ -252,6 +256,7 @@ private:
     std::vector<TagRecord> records_;
     std::unordered_map<Key, std::uint32_t, KeyHash> cut_;  // how many bytes a dry run cut off each file
     std::map<std::uint64_t, std::uint64_t> spaceTaken_;
+    mutable FreeSpaceMemo freeSpace_;
     std::set<EntryKey> renamedAway_;
     std::set<EntryKey> taken_;
 };

@@ -253,6 +253,67 @@ TEST(TaggingDiskFullTest, AppendThatDoesNotFitIsNamedAndTheOverwriteIsCounted)
     EXPECT_TRUE(EndsInTag(disk / "tagged.mp3"));
 }
 
+// Another program's writes, made where the run tells each plan: the first plan told fills the disk
+// before that file's write.
+class FillingListener final : public PlanListener {
+public:
+    explicit FillingListener(const SmallFileSystem& disk) : disk_(disk) {}
+    void Planned(const FilePlan& plan) override
+    {
+        if (told++ == 0)
+            disk_.FillUp();
+        actions.push_back(plan.action);
+    }
+    std::vector<FilePlan::Action> actions;
+
+private:
+    const SmallFileSystem& disk_;
+    int told = 0;
+};
+
+// The disk fills after the run's first append was planned: the plans after it may take the disk's
+// earlier answer, so their appends run into the full disk. Every one of them must fail and be told
+// with the system's reason, none counted, each file left as it was; the tagged file between them,
+// whose overwrite takes no block, is done.
+TEST(TaggingDiskFullTest, DiskFilledBetweenThePlansFailsEachLaterAppendAtItsWrite)
+{
+    SmallFileSystem disk(8 * 1024 * 1024);
+    if (!disk.available())
+        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    // Sizes of whole pages: each appended record needs a page of its own.
+    const std::string bare = PatternBytes(16 * 1024);
+    const std::vector<std::string> paths{disk / "1.mp3", disk / "2.mp3", disk / "3.mp3", disk / "4.mp3"};
+    for (const bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edit" : "tag");
+        for (const std::string& path : paths)
+            WriteBytes(path, path == paths[2] ? kAudio + OldTag() : bare);
+        std::filesystem::remove(disk / "filler");
+        FillingListener listener(disk);
+        JobOptions options;
+        options.goOnPastFailures = true;
+        options.listener = &listener;
+        RecordingMessageBox box;
+        FailedFiles failed;
+        TagEdit change;
+        change.artist = "Artist";
+        const JobCounts counts = edit ? EditTags(change, DroppedFileList(paths), box, failed, options)
+                                      : WriteTags(TagSettings{}, DroppedFileList(paths), box, failed, options);
+
+        EXPECT_EQ(listener.actions.size(), paths.size());
+        EXPECT_EQ(counts.processed, 1);
+        EXPECT_EQ(counts.failed, 3);
+        std::vector<std::string> named;
+        for (const FileFailure& file : failed)
+            named.push_back(file.path + ": " + file.reason);
+        EXPECT_EQ(named, (std::vector<std::string>{paths[0] + ": " + testing::NoSpaceText(),
+                                                   paths[1] + ": " + testing::NoSpaceText(),
+                                                   paths[3] + ": " + testing::NoSpaceText()}));
+        for (const std::size_t i : {0u, 1u, 3u})
+            EXPECT_TRUE(HoldsBytes(paths[i], bare)) << paths[i];
+        EXPECT_TRUE(EndsInTag(paths[2]));
+    }
+}
+
 struct RenameCase {
     const char* name;
     std::string fileName;  // UTF-8

@@ -257,7 +257,9 @@ void MainWindow::SetText(Control control, const std::string& cp1251)
 
 void MainWindow::SetVisible(Control control, bool visible)
 {
-    ShowWindow(Window(control), visible ? SW_SHOWNA : SW_HIDE);
+    HWND window = Window(control);
+    ShowWindow(window, visible ? SW_SHOWNA : SW_HIDE);
+    RedrawArea(window);
 }
 
 void MainWindow::SetEnabled(Control control, bool enabled)

@@ -48,8 +48,6 @@ cp -r "$root/tests/codecs/fixtures" "$work/codec-fixtures"
 export QUILLMARK_CODEC_FIXTURES="Z:${work//\//\\}\\codec-fixtures"
 cp -r "$root/tests/tagstore/fixtures" "$work/end-fixtures"
 export QUILLMARK_END_FIXTURES="Z:${work//\//\\}\\end-fixtures"
-export QUILLMARK_TAGSTORE_FIXTURES=$QUILLMARK_END_FIXTURES
-export QUILLMARK_AUDIO_FIXTURES=$QUILLMARK_END_FIXTURES
 # The reference, whose exit statuses and command helps the help must repeat.
 cp "$root/docs/cli.md" "$work/cli.md"
 export QUILLMARK_CLI_REFERENCE="Z:${work//\//\\}\\cli.md"

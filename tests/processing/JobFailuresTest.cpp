@@ -137,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, RemovalOfAStrangePathTest, ::testing::Values(
 TEST(RemovalDiskFullTest, FileLargerThanTheFreeSpaceLosesItsTag)
 {
     SmallFileSystem disk(256 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const std::string audio = PatternBytes(160 * 1024);
     WriteBytes(disk / "large.mp3", audio + OldTag());
 
@@ -209,8 +208,7 @@ TEST(RemovalLongNameTest, FileOfAShortNameBesideALongOneIsNeverTouched)
 TEST(StripTagsDiskFullTest, FilesOnAFullDiskLoseTheirTagsAndAFailureInBetweenIsTold)
 {
     SmallFileSystem disk(256 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const std::string small = PatternBytes(30 * 1024);
     const std::string large = PatternBytes(120 * 1024);
     WriteBytes(disk / "1.mp3", small + OldTag());
@@ -235,8 +233,7 @@ TEST(StripTagsDiskFullTest, FilesOnAFullDiskLoseTheirTagsAndAFailureInBetweenIsT
 TEST(TaggingDiskFullTest, AppendThatDoesNotFitIsNamedAndTheOverwriteIsCounted)
 {
     SmallFileSystem disk(64 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     // A size of whole pages: the appended record needs a page of its own, which is not there.
     const std::string bare = PatternBytes(16 * 1024);
     WriteBytes(disk / "bare.mp3", bare);

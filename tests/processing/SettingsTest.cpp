@@ -371,8 +371,7 @@ const std::string kSettings =
 TEST(SettingsDiskFullTest, RefusedWriteKeepsTheOldSettingsAndLeavesNoNewFile)
 {
     SmallFileSystem disk(64 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const std::string path = disk / "Quillmark.ini";
     WriteBytes(path, kSettings);
     disk.FillUp();

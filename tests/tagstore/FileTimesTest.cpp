@@ -133,8 +133,7 @@ TEST(FileTimesRefusedTest, TimesThatCannotBeSetAreToldAndTheChangeStays)
 TEST(FileTimesRefusedTest, AWriteThatFailsGivesBackTheTimesToo)
 {
     testing::SmallFileSystem disk(256 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     // 50 bytes short of whole blocks: the first 50 of the record go in, the rest find no room.
     const std::string bare = PatternBytes(16 * 1024 - 50);
     const std::string kept = disk / "kept.mp3", updated = disk / "updated.mp3";

@@ -92,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Files, WriteTagTest, ::testing::Values(
 TEST(WriteTagDiskFullTest, AppendThatDoesNotFitGivesFalseAndLeavesTheFileAsItWas)
 {
     SmallFileSystem disk(64 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const std::string audio = PatternBytes(64 * 1024 - 64);
     WriteBytes(disk / "a.mp3", audio);
     disk.FillUp();

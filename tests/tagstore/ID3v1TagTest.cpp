@@ -3,6 +3,7 @@
 
 #include "platform/IoError.h"
 
+#include "SampleRecord.h"
 #include "support/NamedRows.h"
 #include "support/TempDir.h"
 
@@ -15,6 +16,8 @@
 namespace quillmark {
 namespace {
 
+using testing::RecordBytes;
+using testing::SampleRecord;
 using testing::FolderEntries;
 using testing::HostMode;
 using testing::ModeOf;
@@ -24,19 +27,6 @@ using testing::PrintTo;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-TagRecord SampleRecord()
-{
-    TagRecord record = TagRecord::Empty();
-    record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, "New title");
-    record.bytes[TagRecord::kGenre] = 17;
-    return record;
-}
-
-std::string RecordBytes(const TagRecord& record)
-{
-    return std::string(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
-}
 
 TEST(TagRecordTest, TextFillsItsFieldWithoutTerminatorAndIsCutToWidth)
 {

@@ -291,19 +291,6 @@ TagRecord RecordOf(const ID3v1Fields& fields)
     return record;
 }
 
-std::optional<TagRecord> ReadTrailingTag(const std::string& path)
-{
-    File file = File::OpenForReading(path);
-    const std::int64_t size = file.Size();
-    if (size < kTagSize)
-        return std::nullopt;
-    const std::string tail = LastBytes(file, size, kID3v1TestBytes);
-    file.Close();
-    if (!EndsInID3v1Tag(tail, size))
-        return std::nullopt;
-    return TagAt(tail, tail.size() - TagRecord::kSize);
-}
-
 void TagRecord::SetText(std::size_t offset, std::size_t width, std::string_view text)
 {
     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), width, std::uint8_t{0});

@@ -8,8 +8,8 @@
 # the tag exactly the record floor.exe writes, the strip the audio alone.
 #   bash bench/wine.sh [--files N] [--size-kb KB] [--runs R]     default 500 files of 4 MB, 5 runs
 #   bash bench/wine.sh --files 5000 --size-kb 8 --runs 3         the small-file row of bench/README.md
-# Needs the Windows build (scripts/build-windows.sh; build-windows/ or $QUILLMARK_WINDOWS_BUILD_DIR)
-# and its Wine prefix, which scripts/test-windows.sh makes; hyperfine.
+# Needs the Windows build (scripts/windows/build-windows.sh; build-windows/ or $QUILLMARK_WINDOWS_BUILD_DIR)
+# and its Wine prefix, which scripts/windows/test-windows.sh makes; hyperfine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -29,7 +29,7 @@ command -v hyperfine >/dev/null || { echo "wine bench: needs hyperfine" >&2; exi
 export QUILLMARK_WINDOWS_BUILD_DIR=$build
 # The prefix belongs to the user the Windows stage runs its tests as.
 [ "$(id -u)" = 0 ] && export QUILLMARK_WINE_USER=${QUILLMARK_WINE_USER:-nobody}
-wine_run=$root/scripts/wine-run.sh
+wine_run=$root/scripts/windows/wine-run.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmark-wine-bench-XXXXXX")
 # One wineserver for the whole run, kept up between the runs: else each run pays for starting one.

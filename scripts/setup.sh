@@ -30,7 +30,7 @@ packages=(
 )
 # The Windows build: mingw-w64 C++ cross compilers with POSIX threads (for i686, and x86_64 that
 # the same sources build for), Wine able to run 32-bit programs, and googletest's sources above
-# for a gtest built with the cross compiler; zip for the Windows package (scripts/package-windows.sh).
+# for a gtest built with the cross compiler; zip for the Windows package (scripts/windows/package-windows.sh).
 # Never installed for the Linux commands.
 windows_packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix

@@ -11,16 +11,16 @@
 #      and validated, and the packages of scripts/package.sh (release build in <that>-package);
 #      the .deb is installed and removed again only in CI or with QUILLMARK_TEST_DEB=1;
 #   5. the Windows build (32-bit, mingw-w64) in build-windows/, its suites under Wine, and
-#      quillmark-cli.exe against the Linux quillmark-cli (scripts/test-windows.sh). Only this stage
+#      quillmark-cli.exe against the Linux quillmark-cli (scripts/windows/test-windows.sh). Only this stage
 #      installs the Windows packages.
 # It ends with one line for all stages: "normal: N passed; sanitizers (in a 0700 folder): N passed;
 # fuzz: 14 targets clean; ...".
 # A stage adds its part with add_to_summary. Each stage runs with TMPDIR set to a fresh 1777 folder of
-# its own that must be empty when the stage ends (scripts/stage.sh). scripts/fuzz-long.sh runs the
+# its own that must be empty when the stage ends (scripts/lib/stage.sh). scripts/fuzz-long.sh runs the
 # fuzz targets for longer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/scripts/stage.sh"
+source "$root/scripts/lib/stage.sh"
 build=${QUILLMARK_BUILD_DIR:-$root/build}
 jobs=${QUILLMARK_JOBS:-$(nproc)}
 
@@ -74,7 +74,7 @@ stage_tmpdir_end install
 # --- Stage 5: Windows ---------------------------------------------------------------------------
 # Its last line, "windows: N passed[, M skipped]; ...", is the stage's result in the summary.
 stage_tmpdir_begin windows
-bash "$root/scripts/test-windows.sh" "$build" | tee "$logs/windows"
+bash "$root/scripts/windows/test-windows.sh" "$build" | tee "$logs/windows"
 add_to_summary "$(tail -n1 "$logs/windows")"
 stage_tmpdir_end windows
 

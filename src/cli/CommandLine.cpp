@@ -104,20 +104,6 @@ bool NamesIniFile(std::string_view word)
     return word.size() > 4 && EqualsIgnoringAsciiCase(word.substr(word.size() - 4), ".ini");
 }
 
-// The UTF-8 characters of a valid UTF-8 text, one string each.
-std::vector<std::string_view> Utf8Characters(std::string_view text)
-{
-    std::vector<std::string_view> characters;
-    std::size_t start = 0;
-    for (std::size_t i = 1; i <= text.size(); ++i) {
-        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            characters.push_back(text.substr(start, i - start));
-            start = i;
-        }
-    }
-    return characters;
-}
-
 struct GivenValues {
     std::optional<std::string> title, artist, album, comment, year, genre, track;
     std::optional<std::string> fromNamePattern, rename, scheme, replaceUnwritable;
@@ -341,16 +327,9 @@ std::string FieldText(std::string_view option, std::string_view utf8, std::size_
     const std::string name(option);
     if (!IsValidUtf8(utf8))
         throw UsageError(name + ": the text is not valid UTF-8");
-    bool lossless = true;
-    const std::string bytes = Utf8ToCp1251(utf8, &lossless);
-    if (!lossless) {
-        // Each character became one byte, so the n-th byte stands for the n-th character.
-        const auto characters = Utf8Characters(utf8);
-        for (std::size_t i = 0; i < characters.size(); ++i) {
-            if (bytes[i] == '?' && characters[i] != "?")
-                throw UsageError(name + ": \"" + std::string(characters[i]) + "\" cannot be written in Windows-1251");
-        }
-    }
+    if (const auto unwritable = FirstUnwritable(utf8))
+        throw UsageError(name + ": \"" + std::string(*unwritable) + "\" cannot be written in Windows-1251");
+    const std::string bytes = Utf8ToCp1251(utf8);
     if (bytes.size() > width)
         throw UsageError(name + ": " + std::to_string(bytes.size()) + " characters, but the field holds " +
                          std::to_string(width));

@@ -242,7 +242,7 @@ void File::Close()
         throw IoError("close", path_, errno);
 }
 
-bool ReplaceAtomically(const std::string& path, const ReplacementFile& replacement, const std::function<void(File&)>& fill)
+void ReplaceAtomically(const std::string& path, const ReplacementFile& replacement, const std::function<void(File&)>& fill)
 {
     std::optional<File> created;
     {
@@ -273,7 +273,6 @@ bool ReplaceAtomically(const std::string& path, const ReplacementFile& replaceme
         throw;
     }
     SyncDirectoryOf(path);
-    return true;
 }
 
 FileSystemFlush::~FileSystemFlush()

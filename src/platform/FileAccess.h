@@ -165,10 +165,10 @@ struct ReplacementFile {
 // Puts a new file in path's place without ever leaving a half-written one: creates it beside
 // path under a free name, lets fill write it, flushes it to the disk and renames it over path in
 // one step, then flushes the folder. While it is written, a program ended by a signal deletes it
-// (CopyInProgress.h). True when it was put in place. On any failure the new file is deleted, path
+// (CopyInProgress.h). Returns once it is in place; on any failure the new file is deleted, path
 // is untouched and the IoError (or fill's exception) is raised. On Windows nobody may hold path
 // open (Windows refuses to replace an open file), and a read-only path is refused.
-[[nodiscard]] bool ReplaceAtomically(const std::string& path, const ReplacementFile& replacement,
+void ReplaceAtomically(const std::string& path, const ReplacementFile& replacement,
                        const std::function<void(File&)>& fill);
 
 // Files whose writes reach the disk together: one flush of each file system they lie on (Linux:

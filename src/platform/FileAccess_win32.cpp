@@ -323,7 +323,7 @@ void File::Close()
         throw win32::LastError("close", path_);
 }
 
-bool ReplaceAtomically(const std::string& path, const ReplacementFile& replacement, const std::function<void(File&)>& fill)
+void ReplaceAtomically(const std::string& path, const ReplacementFile& replacement, const std::function<void(File&)>& fill)
 {
     std::optional<File> created;
     {
@@ -368,7 +368,6 @@ bool ReplaceAtomically(const std::string& path, const ReplacementFile& replaceme
         dropCopy();
         throw;
     }
-    return true;
 }
 
 FileSystemFlush::~FileSystemFlush() = default;

@@ -170,9 +170,7 @@ void ReplaceWithText(const std::string& path, const std::string& text, const str
     replacement.permissions = existing ? (existing->st_mode & 0777) : (0666 & ~CurrentUmask());
     if (existing)
         replacement.owner = std::make_pair(existing->st_uid, existing->st_gid);
-    // The replacement stands in for no open file, so it is put in place or raises; a false
-    // answer would still mean the text is not on the disk.
-    const bool replaced = ReplaceAtomically(path, replacement, [&text, existing](File& file) {
+    ReplaceAtomically(path, replacement, [&text, existing](File& file) {
         if (existing) {
             // Again after the change of owner, which clears the set-user and set-group bits.
             ::fchmod(file.descriptor(), existing->st_mode & 07777);
@@ -183,8 +181,6 @@ void ReplaceWithText(const std::string& path, const std::string& text, const str
         }
         file.Write(text.data(), text.size());
     });
-    if (!replaced)
-        throw IdentityNotKept{};
 }
 
 // The same file, written over from its start and cut to the new length, then flushed: owner,

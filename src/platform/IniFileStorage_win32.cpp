@@ -137,12 +137,7 @@ void RewriteIniText(const std::string& path, const std::function<std::string(con
     replacement.attempts = kTemporaryNameAttempts;
     replacement.permissions = 0666;
     try {
-        // Stands in for no open file, so it is put in place or raises; a false answer would still
-        // mean the text is not on the disk.
-        const bool replaced =
-            ReplaceAtomically(target, replacement, [&text](File& file) { file.Write(text.data(), text.size()); });
-        if (!replaced)
-            throw IoError("write", target, 0, "the new settings file was not put in place");
+        ReplaceAtomically(target, replacement, [&text](File& file) { file.Write(text.data(), text.size()); });
     } catch (const IoError& error) {
         // A folder that takes no new file, with a file in it that may be written: in place.
         if (!current || error.operation() != "create" || error.errorNumber() != ERROR_ACCESS_DENIED)

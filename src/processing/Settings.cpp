@@ -83,11 +83,6 @@ void SettingsFile::Remember(Setting setting, std::string_view written)
     loaded_.values.at(static_cast<std::size_t>(setting)) = IniFile::ValueAsRead(written);
 }
 
-SettingsFile SettingsFile::BesideExecutable()
-{
-    return SettingsFile(SettingsPathFor(ExecutablePath()));
-}
-
 std::string SettingsFile::ReadString(Setting setting) const
 {
     Expect(setting, SettingKind::String);

@@ -46,7 +46,6 @@ std::string SettingsPathFor(const std::string& executablePath);
 class SettingsFile {
 public:
     explicit SettingsFile(std::string path);
-    static SettingsFile BesideExecutable();  // raises IoError as ExecutablePath does
 
     const std::string& path() const { return file_.path(); }
 

@@ -6,10 +6,10 @@
 // library: the field's reference library (TagLib) has no Windows cross-build in Debian, the core
 // is built static for 32-bit Windows from Debian's packages, and what is needed here is small.
 #include "tagstore/ID3v1Tag.h"
+#include "tagstore/ReadBytesAt.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,9 +101,6 @@ struct FileEnd {
     // Reading stopped there, so blocks holds only those after it; empty when nothing was damaged.
     std::string damage;
 };
-
-// A file's bytes for ReadFileEnd: count bytes at position, all of them or an IoError.
-using ReadBytesAt = std::function<void(std::int64_t position, char* buffer, std::size_t count)>;
 
 // The end of a file of size bytes: one read of its last bytes (kFirstReadBytes, enough for every
 // footer and the TAG+ block) answers a file that holds none of these blocks; each block found

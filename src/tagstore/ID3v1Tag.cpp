@@ -291,19 +291,6 @@ TagRecord RecordOf(const ID3v1Fields& fields)
     return record;
 }
 
-std::optional<TagRecord> ReadTrailingTag(const std::string& path)
-{
-    File file = File::OpenForReading(path);
-    const std::int64_t size = file.Size();
-    if (size < kTagSize)
-        return std::nullopt;
-    const std::string tail = LastBytes(file, size, kID3v1TestBytes);
-    file.Close();
-    if (!EndsInID3v1Tag(tail, size))
-        return std::nullopt;
-    return TagAt(tail, tail.size() - TagRecord::kSize);
-}
-
 void TagRecord::SetText(std::size_t offset, std::size_t width, std::string_view text)
 {
     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), width, std::uint8_t{0});
@@ -324,38 +311,38 @@ bool HasTag(const std::string& path)
     return tagged;
 }
 
-TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileTimes times)
+namespace {
+
+// AppendTag's and OverwriteTag's one body: the write of WriteTag(File&) through a file opened for
+// it, the open's failure answered as the write's are.
+TagWriteResult WriteOpenedTag(const std::string& path, bool overTag, const TagRecord& record, FileTimes times)
 {
     try {
         File file = File::OpenExisting(path, AccessFor(times));
-        const std::int64_t size = file.Size();
-        return WriteRecord(file, size, false, record, times);
+        return WriteTag(file, overTag, record, times);
     } catch (const IoError& error) {
         return {error.reason(), {}};
     }
+}
+
+} // namespace
+
+TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileTimes times)
+{
+    return WriteOpenedTag(path, false, record, times);
 }
 
 TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, FileTimes times)
 {
-    try {
-        File file = File::OpenExisting(path, AccessFor(times));
-        const std::int64_t size = file.Size();
-        if (size < kTagSize)
-            throw IoError("seek", path, EINVAL, "position before the start of the file");
-        return WriteRecord(file, size - kTagSize, true, record, times);
-    } catch (const IoError& error) {
-        return {error.reason(), {}};
-    }
+    return WriteOpenedTag(path, true, record, times);
 }
 
 TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times, const WalkRoot* walked)
 {
-    // The test, as HasTag makes it: its failures are raised.
+    // The test, as HasTag makes it: its failures are raised; the write's are answered.
     File file = File::OpenExisting(path, AccessFor(times), walked);
-    const std::int64_t size = file.SizeWhenOpened();
     const bool tagged = HasTagOpened(file, path);
-    // The write, as OverwriteTag or AppendTag makes it: its failures are answered.
-    return WriteRecord(file, tagged ? size - kTagSize : size, tagged, record, times);
+    return WriteTag(file, tagged, record, times);
 }
 
 TagWriteResult WriteTag(File& file, bool endsInTag, const TagRecord& record, FileTimes times)

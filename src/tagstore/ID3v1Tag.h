@@ -70,11 +70,6 @@ ID3v1Fields FieldsOf(const TagRecord& record);
 // form's width, and in ID3v1.1 the zero marker and the track.
 TagRecord RecordOf(const ID3v1Fields& fields);
 
-// The file's last 128 bytes when the file ends in a tag (EndsInID3v1Tag, FileEnd.h); nothing for a
-// file without a tag, also for one shorter than 128 bytes. Opens the file for reading only, so a file the user may read but not
-// write is read too; raises IoError for one that cannot be read (missing, not a regular file).
-std::optional<TagRecord> ReadTrailingTag(const std::string& path);
-
 // Whether the bytes begin with "TAG", a tag record's identifier. Whether a file ends in a tag is
 // EndsInID3v1Tag's question (FileEnd.h), which also rules out the inside of an APE tag.
 bool BeginsWithTag(std::string_view bytes);

@@ -10,9 +10,9 @@
 // frame; pictures and other binary frames are skipped by their size, never loaded, so that a
 // file with a 10 MB picture costs no more memory than one without.
 #include "platform/FileAccess.h"
+#include "tagstore/ReadBytesAt.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,9 +62,6 @@ struct ID3v2Tag {
 // The ID3v2.3 name of an ID3v2.2 frame ("TT2" -> "TIT2", "COM" -> "COMM", "PIC" -> "APIC"), for
 // the text frames and those two; empty for any other id.
 std::string_view FrameIdOfVersion23(std::string_view version22Id);
-
-// Gives count bytes at position of the file (all of them, or raises IoError).
-using ReadBytesAt = std::function<void(std::int64_t position, char* buffer, std::size_t count)>;
 
 // The tag a file of fileSize bytes begins with, or nothing where it begins with none ("ID3", a
 // version and a syncsafe size). A tag that breaks off is handed out with its damage.

@@ -139,6 +139,17 @@ std::string Utf8ToCp1251(std::string_view utf8, bool* lossless)
     return out;
 }
 
+std::optional<std::string_view> FirstUnwritable(std::string_view utf8)
+{
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const std::size_t start = pos;
+        const auto cp = DecodeUtf8At(utf8, pos);
+        if (!cp || !UnicodeToCp1251(*cp))
+            return utf8.substr(start, pos - start);
+    }
+    return std::nullopt;
+}
+
 bool IsValidUtf8(std::string_view text)
 {
     for (std::size_t pos = 0; pos < text.size();) {

@@ -18,6 +18,10 @@ std::string Cp1251ToUtf8(std::string_view cp1251);
 // lossless, when given, tells whether nothing was replaced.
 std::string Utf8ToCp1251(std::string_view utf8, bool* lossless = nullptr);
 
+// The first character of the UTF-8 text that Windows-1251 cannot hold, as its UTF-8 bytes (a byte
+// that is not valid UTF-8 on its own); nothing when Utf8ToCp1251 would replace none.
+std::optional<std::string_view> FirstUnwritable(std::string_view utf8);
+
 bool IsValidUtf8(std::string_view text);
 
 // UTF-16, the text of Windows' wide functions. A byte that is not valid UTF-8 is taken as a

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/DropUrls.h"
 
-#include "platform/FileSystem.h"
+#include "window/Quillmark_Main.h"
 #include "text/TextRoutines.h"
 
 #include <QList>
@@ -77,7 +77,7 @@ std::optional<std::string> LocalPathOfUrl(const QByteArray& text, const QString&
         path += '/';
         path += *decoded;
     }
-    if (!FileExists(path))
+    if (!TakesDroppedPath(path))
         return std::nullopt;
     return path;
 }

@@ -161,46 +161,10 @@ void MainWindow::Build()
             widget->hide();
     }
 
-    const auto typed = [this](auto*& member, Control control) {
-        member = static_cast<std::remove_reference_t<decltype(member)>>(widgetOf(control));
-    };
-    typed(PageControl, Control::PageControl);
-    typed(tsSetup, Control::tsSetup);
-    typed(tsCoder, Control::tsCoder);
-    typed(tsAbout, Control::tsAbout);
-    typed(StatusBar, Control::StatusBar);
-    typed(gbID3v1Tag, Control::gbID3v1Tag);
-    typed(lbTitle, Control::lbTitle);
-    typed(edTitle, Control::edTitle);
-    typed(lbTitleLeft, Control::lbTitleLeft);
-    typed(lbArtist, Control::lbArtist);
-    typed(edArtist, Control::edArtist);
-    typed(lbArtistLeft, Control::lbArtistLeft);
-    typed(lbAlbum, Control::lbAlbum);
-    typed(edAlbum, Control::edAlbum);
-    typed(lbAlbumLeft, Control::lbAlbumLeft);
-    typed(lbYear, Control::lbYear);
-    typed(cbYear, Control::cbYear);
-    typed(SpeedButton1, Control::SpeedButton1);
-    typed(lbComment, Control::lbComment);
-    typed(edComment, Control::edComment);
-    typed(lbCommentLeft, Control::lbCommentLeft);
-    typed(lbGenre, Control::lbGenre);
-    typed(cbGenre, Control::cbGenre);
-    typed(lbTrackNum, Control::lbTrackNum);
-    typed(cbTrackNum, Control::cbTrackNum);
-    typed(gbOtherOptions, Control::gbOtherOptions);
-    typed(cbID3v11, Control::cbID3v11);
-    typed(cbAppendFName, Control::cbAppendFName);
-    typed(cbTranslitFileName, Control::cbTranslitFileName);
-    typed(cbRemoveTags, Control::cbRemoveTags);
-    typed(lbDrop1, Control::lbDrop1);
-    typed(GroupBox1, Control::GroupBox1);
-    typed(Label1, Control::Label1);
-    typed(Label2, Control::Label2);
-    typed(lwFileList, Control::lwFileList);
-    typed(sbClearList, Control::sbClearList);
-    typed(lbDrop2, Control::lbDrop2);
+    pages_ = widgetAs<QTabWidget>(Control::PageControl);
+    setupPage_ = widgetOf(Control::tsSetup);
+    statusBar_ = widgetAs<QStatusBar>(Control::StatusBar);
+    fileList_ = widgetAs<QTreeWidget>(Control::lwFileList);
 
     // The window takes every drop: no control takes one of its own, nor do Qt's own parts of the
     // controls (a tab bar, a list's viewport).
@@ -208,7 +172,7 @@ void MainWindow::Build()
         child->setAcceptDrops(false);
 
     SetFocusOrder();
-    PageControl->setCurrentWidget(tsSetup);
+    pages_->setCurrentWidget(setupPage_);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
@@ -457,34 +421,34 @@ void MainWindow::SetTypingLimit(Control edit, int characters)
 
 void MainWindow::SetStatusText(const std::string& cp1251)
 {
-    StatusBar->showMessage(FromCp1251(cp1251));
+    statusBar_->showMessage(FromCp1251(cp1251));
 }
 
 int MainWindow::SelectedRow() const
 {
-    const QList<QTreeWidgetItem*> selected = lwFileList->selectedItems();
-    return selected.isEmpty() ? -1 : lwFileList->indexOfTopLevelItem(selected.first());
+    const QList<QTreeWidgetItem*> selected = fileList_->selectedItems();
+    return selected.isEmpty() ? -1 : fileList_->indexOfTopLevelItem(selected.first());
 }
 
 void MainWindow::DeleteRow(int row)
 {
-    delete lwFileList->topLevelItem(row);
+    delete fileList_->topLevelItem(row);
 }
 
 void MainWindow::ClearRows()
 {
-    lwFileList->clear();
+    fileList_->clear();
 }
 
 int MainWindow::AddRow(const std::string& fileName)
 {
-    auto* item = new QTreeWidgetItem(lwFileList, QStringList{FromCp1251(fileName), QString()});
-    return lwFileList->indexOfTopLevelItem(item);
+    auto* item = new QTreeWidgetItem(fileList_, QStringList{FromCp1251(fileName), QString()});
+    return fileList_->indexOfTopLevelItem(item);
 }
 
 void MainWindow::SetCodec(int row, const std::string& label)
 {
-    if (QTreeWidgetItem* item = lwFileList->topLevelItem(row))
+    if (QTreeWidgetItem* item = fileList_->topLevelItem(row))
         item->setText(1, FromCp1251(label));
 }
 
@@ -569,7 +533,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (watched == lwFileList && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        if (watched == fileList_ && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
             model_.lwFileListKeyDown(kVirtualKeyDelete);  // whatever modifiers are held
             return true;
         }

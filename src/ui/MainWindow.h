@@ -46,44 +46,13 @@ public:
     // The innermost listed control that holds the widget; Control::None for one outside the window.
     Control controlOf(const QWidget* widget) const;
 
-    // Controls, by the names the window has always had (also their object names, for tests and tools).
-    QTabWidget* PageControl = nullptr;
-    QWidget* tsSetup = nullptr;
-    QWidget* tsCoder = nullptr;
-    QWidget* tsAbout = nullptr;
-    QStatusBar* StatusBar = nullptr;
-    QGroupBox* gbID3v1Tag = nullptr;
-    QLabel* lbTitle = nullptr;
-    QLineEdit* edTitle = nullptr;
-    QLabel* lbTitleLeft = nullptr;
-    QLabel* lbArtist = nullptr;
-    QLineEdit* edArtist = nullptr;
-    QLabel* lbArtistLeft = nullptr;
-    QLabel* lbAlbum = nullptr;
-    QLineEdit* edAlbum = nullptr;
-    QLabel* lbAlbumLeft = nullptr;
-    QLabel* lbYear = nullptr;
-    QComboBox* cbYear = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QLabel* lbComment = nullptr;
-    QLineEdit* edComment = nullptr;
-    QLabel* lbCommentLeft = nullptr;
-    QLabel* lbGenre = nullptr;
-    QComboBox* cbGenre = nullptr;
-    QLabel* lbTrackNum = nullptr;
-    QComboBox* cbTrackNum = nullptr;
-    QGroupBox* gbOtherOptions = nullptr;
-    QCheckBox* cbID3v11 = nullptr;
-    QCheckBox* cbAppendFName = nullptr;
-    QCheckBox* cbTranslitFileName = nullptr;
-    QCheckBox* cbRemoveTags = nullptr;
-    QLabel* lbDrop1 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QTreeWidget* lwFileList = nullptr;
-    QToolButton* sbClearList = nullptr;
-    QLabel* lbDrop2 = nullptr;
+    // The control's widget as its class, nullptr for a widget of another class: tests and tools find
+    // the controls so (each also has its name from the control table as its object name).
+    template <typename Widget>
+    Widget* widgetAs(Control control) const
+    {
+        return qobject_cast<Widget*>(widgetOf(control));
+    }
 
     // WindowView
     std::string Text(Control control) const override;
@@ -122,6 +91,11 @@ private:
     void AdvertiseFixedSize();
 
     std::array<QWidget*, kControlCount> widgets_{};
+    // The controls the window itself works on beyond the model's calls.
+    QTabWidget* pages_ = nullptr;
+    QWidget* setupPage_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QTreeWidget* fileList_ = nullptr;
     std::array<Cp1251LineValidator*, kControlCount> validators_{};
     BoxInterceptor interceptor_;
     TfmMain model_;

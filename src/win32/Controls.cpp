@@ -303,7 +303,19 @@ void MoveLeft(HWND control, int left, const Scale& scale)
     RECT rect{};
     GetWindowRect(control, &rect);
     MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    RedrawArea(control);
     SetWindowPos(control, nullptr, scale(left), rect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void RedrawArea(HWND control)
+{
+    // Invalidated from the top window down: the page under the group box (which clips no children)
+    // erases the area with its brush, then the group box and the controls on it draw themselves.
+    HWND top = GetAncestor(control, GA_ROOT);
+    RECT area{};
+    GetWindowRect(control, &area);
+    MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&area), 2);
+    RedrawWindow(top, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 std::wstring WindowText(HWND window)

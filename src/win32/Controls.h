@@ -72,8 +72,14 @@ HWND CreatePicture(HWND parent, int id, const Place& place, int iconResource, co
 
 // Resizes a label to its caption after the caption changed (the counters).
 void FitLabelToText(HWND label);
-// Moves a control to a new left edge in layout pixels, keeping its top.
+// Moves a control to a new left edge in layout pixels, keeping its top, and draws anew the area it
+// left (RedrawArea).
 void MoveLeft(HWND control, int left, const Scale& scale);
+// Erases the area that the control covers, shown or hidden, and draws again what lies there. A
+// group box erases nothing inside its frame, so the pixels of a control hidden or moved within one
+// would stay on the screen until something drew the page again (Windows' own window manager does
+// it; Wine without one does not).
+void RedrawArea(HWND control);
 
 std::wstring WindowText(HWND window);
 

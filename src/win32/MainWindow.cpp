@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "win32/MainWindow.h"
 
-#include "platform/FileSystem.h"
 #include "win32/ControlIds.h"
 #include "win32/ResourceIds.h"
 
@@ -257,7 +256,9 @@ void MainWindow::SetText(Control control, const std::string& cp1251)
 
 void MainWindow::SetVisible(Control control, bool visible)
 {
-    ShowWindow(Window(control), visible ? SW_SHOWNA : SW_HIDE);
+    HWND window = Window(control);
+    ShowWindow(window, visible ? SW_SHOWNA : SW_HIDE);
+    RedrawArea(window);
 }
 
 void MainWindow::SetEnabled(Control control, bool enabled)
@@ -443,7 +444,7 @@ void MainWindow::OnDropFiles(HDROP drop)
         const UINT copied = DragQueryFileW(drop, index, path.data(), length + 1);
         path.resize(copied);
         const std::string hostPath = Utf8FromWide(path);
-        if (!path.empty() && FileExists(hostPath))
+        if (TakesDroppedPath(hostPath))
             paths.Add(hostPath);
         else
             refused.push_back(hostPath);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "window/Quillmark_Main.h"
 
+#include "platform/FileSystem.h"
 #include "text/TextCodec.h"
 #include "text/TextRoutines.h"
 #include "processing/DropHandling.h"
@@ -357,6 +358,11 @@ TagSettings TfmMain::CurrentTagSettings() const
     settings.translitFileName = view_.Checked(Control::cbTranslitFileName);
     settings.removeTags = view_.Checked(Control::cbRemoveTags);
     return settings;
+}
+
+bool TakesDroppedPath(const std::string& path)
+{
+    return !path.empty() && FileExists(path);
 }
 
 void TfmMain::DropFiles(std::vector<std::string> paths, std::vector<std::string> refused)

@@ -17,6 +17,11 @@
 
 namespace quillmark {
 
+// Whether a dropped item, read as a path, is one for TfmMain::DropFiles: it names something that
+// exists (a dangling link too, which the job then names with its reason). Each front end refuses
+// every other item, with those it cannot read as a path of this computer, so both refuse alike.
+bool TakesDroppedPath(const std::string& path);
+
 // The virtual-key code of the Delete key, which lwFileListKeyDown is given for it.
 inline constexpr int kVirtualKeyDelete = 46;
 

@@ -5,6 +5,7 @@
 // show names the APE tag, and detect looks for LAME's mark where an untagged file has it.
 #include "cli/CliRunner.h"
 
+#include "support/Fixtures.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -23,11 +24,7 @@ using testing::WriteBytes;
 // Made by tests/tagstore/fixtures/make-end-fixtures.sh: LAME's 4178 bytes, then the APE tag.
 std::string ApeFixture()
 {
-    const char* copy = std::getenv("QUILLMARK_END_FIXTURES");
-    const std::filesystem::path folder =
-        copy != nullptr ? std::filesystem::path(copy)
-                        : std::filesystem::path(__FILE__).parent_path().parent_path() / "tagstore" / "fixtures";
-    return ReadBytes((folder / "ape-131.mp3").string());
+    return ReadBytes(testing::TagStoreFixturePath("ape-131.mp3"));
 }
 
 constexpr std::size_t kAudioSize = 4178;

@@ -6,6 +6,7 @@
 #include "cli/ShowAudio.h"
 #include "support/ApeTagBytes.h"
 #include "support/NamedRows.h"
+#include "support/Fixtures.h"
 #include "support/TempDir.h"
 
 #include <cmath>
@@ -25,9 +26,7 @@ using testing::WriteBytes;
 
 std::string FixtureBytes(const std::string& name)
 {
-    if (const char* copy = std::getenv("QUILLMARK_AUDIO_FIXTURES"))
-        return ReadBytes((std::filesystem::path(copy) / name).string());
-    return ReadBytes((std::filesystem::path(__FILE__).parent_path().parent_path() / "tagstore" / "fixtures" / name).string());
+    return ReadBytes(testing::TagStoreFixturePath(name));
 }
 
 // An APEv2 tag of one item, "Title" = "T", with its footer and no header: 47 bytes.

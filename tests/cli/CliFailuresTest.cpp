@@ -84,8 +84,7 @@ TEST(CliStripFailuresTest, NameOf255BytesWithoutExtensionLosesItsTag)
 TEST(CliDiskFullTest, RemovalOnAFullDiskIsDoneAndAnAppendThatDoesNotFitIsNot)
 {
     SmallFileSystem disk(256 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const std::string audio = PatternBytes(160 * 1024);
     WriteBytes(disk / "large.mp3", audio + OldTag());
     const std::string bare = PatternBytes(16 * 1024);

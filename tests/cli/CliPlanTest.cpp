@@ -323,8 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, DryRunForeseesInodeFlagsTest, ::testing::Values(
 TEST(CliPlanDiskFullTest, AppendThatNeedsABlockIsForeseenAndOneInTheLastBlocksRoomIsPromised)
 {
     testing::SmallFileSystem disk(256 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     // The tmpfs's blocks are pages of 4096 bytes.
     const std::vector<std::pair<std::string, std::string>> files = {
         {"whole.mp3", PatternBytes(16 * 1024)}, {"nearly.mp3", PatternBytes(4000)},
@@ -374,8 +373,7 @@ TEST(CliPlanDiskFullTest, AppendThatNeedsABlockIsForeseenAndOneInTheLastBlocksRo
 TEST(CliPlanDiskFullTest, EarlierAppendsOfTheRunTakeTheirBlocks)
 {
     testing::SmallFileSystem disk(256 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const std::string first = disk / "first.mp3", second = disk / "second.mp3", third = disk / "third.mp3";
     const std::string whole = PatternBytes(16 * 1024);
     for (const std::string& path : {first, second})

@@ -284,8 +284,7 @@ TEST(CliPreserveTimeTest, RootKeepsTheTimesOfAnotherUsersFileAndRenamesIt)
 TEST(CliPreserveTimeTest, AnAppendThatFailsOnAFullDiskLeavesTheBytesAndTheTimes)
 {
     SmallFileSystem disk(256 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const std::string path = disk / "bare.mp3";
     // 50 bytes short of whole blocks: the first 50 of the record go in, the rest find no room.
     const std::string bare = PatternBytes(16 * 1024 - 50);

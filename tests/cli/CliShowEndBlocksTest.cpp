@@ -5,6 +5,7 @@
 #include "cli/CliRunner.h"
 
 #include "support/ApeTagBytes.h"
+#include "support/Fixtures.h"
 #include "support/TempDir.h"
 
 #include <cstdint>
@@ -25,11 +26,7 @@ using testing::WriteBytes;
 
 std::string Fixture(const std::string& name)
 {
-    const char* copy = std::getenv("QUILLMARK_END_FIXTURES");
-    const std::filesystem::path folder =
-        copy != nullptr ? std::filesystem::path(copy)
-                        : std::filesystem::path(__FILE__).parent_path().parent_path() / "tagstore" / "fixtures";
-    return ReadBytes((folder / name).string());
+    return ReadBytes(testing::TagStoreFixturePath(name));
 }
 
 const std::string kTagLines = "  Tag:     ID3v1.1\n";

@@ -7,6 +7,7 @@
 #include "platform/HostSystem.h"
 
 #include "support/NamedRows.h"
+#include "support/Fixtures.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -18,30 +19,15 @@ namespace quillmark {
 namespace {
 
 using testing::CliRun;
+using testing::CodecFixturePath;
 using testing::PrintTo;
 using testing::ReadBytes;
 using testing::RunCli;
+using testing::TagStoreFixturePath;
 using testing::TempDir;
 using testing::WriteBytes;
 
 constexpr const char* kPython = "/usr/bin/python3";
-
-// A fixture of the tag store's folder, and the encoder tests' audio it was made of. The variables
-// name copies of the folders (the Windows stage's user may not enter the checkout).
-std::string FixturePath(const std::string& name)
-{
-    if (const char* copy = std::getenv("QUILLMARK_END_FIXTURES"))
-        return (std::filesystem::path(copy) / name).string();
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "tagstore" / "fixtures" / name).string();
-}
-
-std::string AudioPath()
-{
-    if (const char* copy = std::getenv("QUILLMARK_CODEC_FIXTURES"))
-        return (std::filesystem::path(copy) / "lame-cbr.mp3").string();
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "codecs" / "fixtures" / "lame-cbr.mp3")
-        .string();
-}
 
 // The APE tag's items as mutagen reads them, sorted; "none" where it finds no APE tag.
 std::string ApeItems(const std::string& path)
@@ -82,9 +68,9 @@ TEST_P(CliStripBlocksTest, TheBlocksOnlyTheTagMakesFindableGoWithItAndTheApeTagS
     const BlocksCase& c = GetParam();
     TempDir dir;
     const std::string path = dir / c.file;
-    const std::string before = ReadBytes(FixturePath(c.file));
+    const std::string before = ReadBytes(TagStoreFixturePath(c.file));
     WriteBytes(path, before);
-    const std::string audio = ReadBytes(AudioPath());
+    const std::string audio = ReadBytes(CodecFixturePath("lame-cbr.mp3"));
     ASSERT_EQ(before.substr(0, audio.size()), audio) << "the fixture begins with the audio it was made of";
     const std::size_t end = audio.size() + (c.ape ? kApeBytes : 0);
 
@@ -124,8 +110,8 @@ TEST(CliStripBlocksJsonTest, ThePlanListsTheBlocksRemovedWithTheTag)
     TempDir dir;
     const std::string lyrics = dir / "lyrics.mp3";
     const std::string plain = dir / "plain.mp3";
-    WriteBytes(lyrics, ReadBytes(FixturePath("ape-lyrics3v2-tagplus-id3v1.mp3")));
-    WriteBytes(plain, ReadBytes(FixturePath("ape-id3v1.mp3")));
+    WriteBytes(lyrics, ReadBytes(TagStoreFixturePath("ape-lyrics3v2-tagplus-id3v1.mp3")));
+    WriteBytes(plain, ReadBytes(TagStoreFixturePath("ape-id3v1.mp3")));
 
     const CliRun json = RunCli({"strip", "--dry-run", "--json", lyrics, plain});
 

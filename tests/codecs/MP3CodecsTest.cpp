@@ -4,6 +4,7 @@
 #include "platform/IoError.h"
 
 #include "support/NamedRows.h"
+#include "support/Fixtures.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -14,6 +15,8 @@
 namespace quillmark {
 namespace {
 
+using testing::CodecFixturePath;
+using testing::With;
 using testing::HostMode;
 using testing::ModeOf;
 using testing::OldTag;
@@ -29,11 +32,6 @@ using Probe = bool (*)(const std::string&);
 std::string Bytes(std::size_t size)
 {
     return PatternBytes(size);
-}
-
-std::string With(std::string bytes, std::size_t position, const std::string& text)
-{
-    return bytes.replace(position, text.size(), text);
 }
 
 enum class Outcome { False, True, Raises };
@@ -311,27 +309,18 @@ struct RealFile {
     bool lameCbr, lameVbr, xingCbr, xingHeader;
 };
 
-// QUILLMARK_CODEC_FIXTURES names a copy of the folder (the Windows stage's user may not enter the
-// checkout).
-std::string FixturePath(const std::string& name)
-{
-    if (const char* copy = std::getenv("QUILLMARK_CODEC_FIXTURES"))
-        return (std::filesystem::path(copy) / name).string();
-    return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
-}
-
 class RealFileTest : public ::testing::TestWithParam<RealFile> {};
 
 TEST_P(RealFileTest, ProbesFindWhatTheEncoderWrote)
 {
     TempDir dir;
     const std::string path = dir / GetParam().name;
-    std::filesystem::copy_file(FixturePath(GetParam().name), path);
+    std::filesystem::copy_file(CodecFixturePath(GetParam().name), path);
     EXPECT_EQ(IsLameCbr(path), GetParam().lameCbr);
     EXPECT_EQ(IsLameVbr(path), GetParam().lameVbr);
     EXPECT_EQ(IsXingCbr(path), GetParam().xingCbr);
     EXPECT_EQ(HasXingHeader(path), GetParam().xingHeader);
-    EXPECT_EQ(ReadBytes(path), ReadBytes(FixturePath(GetParam().name)));
+    EXPECT_EQ(ReadBytes(path), ReadBytes(CodecFixturePath(GetParam().name)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lame3100, RealFileTest, ::testing::Values(

@@ -93,8 +93,7 @@ struct SpaceCase {
 TEST(SpaceRefusalTest, FullDiskRefusesWhatTheAppendThenFailsAtAndNothingElse)
 {
     SmallFileSystem disk(64 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const SpaceCase cases[] = {
         {"room_in_the_last_block", 1000, false}, {"exactly_the_room_left", 3968, false},
         {"one_byte_short", 3969, true},          {"whole_blocks", 16384, true},

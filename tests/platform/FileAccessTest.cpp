@@ -134,7 +134,7 @@ TEST(FileSystemTest, ReadOnlyFileIsDeletedOrReplacedOnlyOnLinux)
     ReplacementFile replacement;
     replacement.nameFor = [&dir](int attempt) { return dir / ("new" + std::to_string(attempt)); };
     const auto replace = [&] {
-        (void)ReplaceAtomically(dir / "replace", replacement, [](File& file) { file.Write("new", 3); });
+        ReplaceAtomically(dir / "replace", replacement, [](File& file) { file.Write("new", 3); });
     };
     if (kWindowsHost) {
         EXPECT_FALSE(DeleteFile(dir / "delete"));

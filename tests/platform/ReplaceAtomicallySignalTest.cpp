@@ -66,7 +66,7 @@ TEST_P(EndingSignalTest, SignalDeletesTheCopyInProgressAndEndsTheProgram)
         ::close(halfway[0]);
         DeleteCopyInProgressOn(kEveryEndingSignal);
         try {
-            (void)ReplaceAtomically(path, CopyBeside(path), [&](File& destination) {
+            ReplaceAtomically(path, CopyBeside(path), [&](File& destination) {
                 destination.Write(content.data(), 1 << 20);
                 const ssize_t told = ::write(halfway[1], "h", 1);
                 (void)told;

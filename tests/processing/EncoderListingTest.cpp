@@ -5,6 +5,7 @@
 
 #include "RecordingFileList.h"
 #include "support/NamedRows.h"
+#include "support/Fixtures.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -23,6 +24,8 @@
 namespace quillmark {
 namespace {
 
+using testing::CodecFixturePath;
+using testing::With;
 using testing::ListedFile;
 using testing::HostMode;
 using testing::ModeOf;
@@ -39,11 +42,6 @@ const std::string kLameVbr = "Lame, VBR";
 const std::string kXingCbr = "Xing, CBR";
 const std::string kUnknown = "Unknown (Fraunhofer IIS?)";
 
-std::string With(std::string bytes, std::size_t position, const std::string& text)
-{
-    return bytes.replace(position, text.size(), text);
-}
-
 // A file of 2000 bytes with the chosen signatures, in a pattern that holds none by itself.
 std::string Crafted(bool frameHeader, bool xing, bool lameAt156, bool lameNearEnd)
 {
@@ -57,15 +55,6 @@ std::string Crafted(bool frameHeader, bool xing, bool lameAt156, bool lameNearEn
     if (lameNearEnd)
         bytes = With(bytes, 2000 - 547, "LAME");
     return bytes;
-}
-
-std::string FixturePath(const std::string& name)
-{
-    // QUILLMARK_CODEC_FIXTURES names a copy of the folder (the Windows stage's user may not enter
-    // the checkout).
-    if (const char* copy = std::getenv("QUILLMARK_CODEC_FIXTURES"))
-        return (std::filesystem::path(copy) / name).string();
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "codecs" / "fixtures" / name).string();
 }
 
 struct LabelCase {
@@ -108,7 +97,7 @@ TEST_P(RealFileLabelTest, LabelOfAFileFromLame3100)
 {
     TempDir dir;
     const std::string path = dir / GetParam().file;
-    std::filesystem::copy_file(FixturePath(GetParam().file), path);
+    std::filesystem::copy_file(CodecFixturePath(GetParam().file), path);
     EXPECT_EQ(DetectEncoder(path), GetParam().label);
 }
 

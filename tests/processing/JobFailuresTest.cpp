@@ -3,7 +3,7 @@
 // count and named, with the system's reason, in one "Error" box after the job's own box, or
 // instead of it when nothing was done; a path that changes under the job is neither made anew nor
 // counted. The faults are real: a full tmpfs, a folder another user may not write, a FIFO,
-// /dev/null, a dangling link, names too long for a temporary or a new name, a dropped file that is
+// /dev/null, a dangling link, names at the length limit or too long for a new name, a dropped file that is
 // deleted or replaced by a folder before the job reaches it.
 #include "processing/DropHandling.h"
 #include "platform/FileSystem.h"
@@ -137,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, RemovalOfAStrangePathTest, ::testing::Values(
 TEST(RemovalDiskFullTest, FileLargerThanTheFreeSpaceLosesItsTag)
 {
     SmallFileSystem disk(256 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const std::string audio = PatternBytes(160 * 1024);
     WriteBytes(disk / "large.mp3", audio + OldTag());
 
@@ -166,9 +165,10 @@ TEST(RemovalFolderTest, FolderTheUserCannotWriteDoesNotStopTheRemoval)
     EXPECT_EQ(ReadBytes(dir / "a.mp3"), kAudio);
 }
 
-// Names of 252 to 255 bytes, and files beside one named as a copy of them would have been: the
-// cut needs no other name.
-TEST(RemovalLongNameTest, NameTooLongForTheTemporaryNameLosesItsTag)
+// Names of 252 to 255 bytes, the longest a folder holds: the cut needs no other name, so each loses
+// its tag like any other file, and the files beside them (named as a second file of a long or a
+// short name would be) keep their bytes, and nothing is added to the folder.
+TEST(RemovalLongNameTest, NamesAtTheLengthLimitLoseTheirTags)
 {
     TempDir dir;
     std::vector<std::string> paths;
@@ -186,10 +186,10 @@ TEST(RemovalLongNameTest, NameTooLongForTheTemporaryNameLosesItsTag)
     for (const std::string& path : paths)
         EXPECT_EQ(ReadBytes(path), kAudio) << path.size();
     EXPECT_EQ(ReadBytes(dir / (stem + ".$$$")), "somebody else's file");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4) << "no temporary file is left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4) << "the cut adds no file";
 }
 
-TEST(RemovalLongNameTest, ShortTemporaryNameAlreadyTakenIsNeverTouched)
+TEST(RemovalLongNameTest, FileOfAShortNameBesideALongOneIsNeverTouched)
 {
     TempDir dir;
     const std::string name(254, 'n');
@@ -201,14 +201,14 @@ TEST(RemovalLongNameTest, ShortTemporaryNameAlreadyTakenIsNeverTouched)
     EXPECT_EQ(shown, std::vector<std::string>{"Info: 1 file(s) were processed successfully! ID3 tags are removed."});
     EXPECT_EQ(ReadBytes(dir / name), kAudio);
     EXPECT_EQ(ReadBytes(dir / "quillmark.$$$"), "somebody else's file");
+    EXPECT_EQ(FolderEntries(dir.path()).size(), 2u) << "the cut adds no file";
 }
 
 // A full disk stops no cut; the middle path names no file, and the job goes on past it.
 TEST(StripTagsDiskFullTest, FilesOnAFullDiskLoseTheirTagsAndAFailureInBetweenIsTold)
 {
     SmallFileSystem disk(256 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const std::string small = PatternBytes(30 * 1024);
     const std::string large = PatternBytes(120 * 1024);
     WriteBytes(disk / "1.mp3", small + OldTag());
@@ -233,8 +233,7 @@ TEST(StripTagsDiskFullTest, FilesOnAFullDiskLoseTheirTagsAndAFailureInBetweenIsT
 TEST(TaggingDiskFullTest, AppendThatDoesNotFitIsNamedAndTheOverwriteIsCounted)
 {
     SmallFileSystem disk(64 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     // A size of whole pages: the appended record needs a page of its own, which is not there.
     const std::string bare = PatternBytes(16 * 1024);
     WriteBytes(disk / "bare.mp3", bare);

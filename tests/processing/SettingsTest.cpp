@@ -353,12 +353,12 @@ TEST(ExecutablePathTest, IsTheRunningProgramNotTheCurrentDirectory)
         ASSERT_GE(executable.size(), 3u);
         EXPECT_EQ(executable.substr(1, 2), ":\\");
         EXPECT_EQ(FileNamePart(executable), "test_processing.exe");
-        EXPECT_EQ(SettingsFile::BesideExecutable().path(), ChangeExtension(executable, ".ini"));
-        EXPECT_TRUE(SettingsFile::BesideExecutable().path().ends_with("\\test_processing.ini"));
+        EXPECT_EQ(SettingsPathFor(executable), ChangeExtension(executable, ".ini"));
+        EXPECT_TRUE(SettingsPathFor(executable).ends_with("\\test_processing.ini"));
     } else {
         EXPECT_EQ(executable.front(), '/');
         EXPECT_EQ(FileNamePart(executable), "test_processing");
-        EXPECT_EQ(SettingsFile::BesideExecutable().path(), executable + ".ini");
+        EXPECT_EQ(SettingsPathFor(executable), executable + ".ini");
     }
 }
 
@@ -371,8 +371,7 @@ const std::string kSettings =
 TEST(SettingsDiskFullTest, RefusedWriteKeepsTheOldSettingsAndLeavesNoNewFile)
 {
     SmallFileSystem disk(64 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const std::string path = disk / "Quillmark.ini";
     WriteBytes(path, kSettings);
     disk.FillUp();

@@ -11,3 +11,11 @@
 #else
 #include "support/RealFaults_posix.h"
 #endif
+
+// A test's first step where it needs a SmallFileSystem: skips the test, saying why, where this
+// process may not make one.
+#define SKIP_WITHOUT_SMALL_DISK(disk)                                                              \
+    do {                                                                                           \
+        if (!(disk).available())                                                                   \
+            GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << (disk).reason();   \
+    } while (false)

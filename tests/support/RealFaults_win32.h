@@ -2,7 +2,7 @@
 #pragma once
 // Windows form of support/RealFaults.h (the suites run under Wine): the same helpers, made the way
 // the Windows test stage allows.
-// - A small disk cannot be mounted from inside a Windows program. scripts/test-windows.sh mounts a
+// - A small disk cannot be mounted from inside a Windows program. scripts/windows/test-windows.sh mounts a
 //   tmpfs of each size the tests ask for as root, before it runs the suites as an unprivileged
 //   user, in QUILLMARK_SMALL_DISKS/<bytes> (Wine sees it under Z:). Tests that fill one take turns
 //   (a CTest resource lock), and each leaves its disk empty.

@@ -154,6 +154,13 @@ inline std::string PatternBytes(std::size_t size)
     return bytes;
 }
 
+// The bytes with text written over them from position on (the text must fit), as a signature
+// planted in a pattern.
+inline std::string With(std::string bytes, std::size_t position, const std::string& text)
+{
+    return bytes.replace(position, text.size(), text);
+}
+
 // Whether the bytes end in a tag: their last 128 begin with "TAG". Read from the bytes alone, not
 // through the tag store, so that a fault in its own test shows.
 inline bool BytesEndInTag(std::string_view bytes)

@@ -3,6 +3,7 @@
 // tag of 131 bytes whose header's "APETAGEX" stands at -131, with and without an ID3v1 tag after
 // it. Each operation asks the one test (EndsInID3v1Tag) and so sees the tag only where it is one.
 #include "tagstore/ID3v1Tag.h"
+#include "tagstore/FileEnd.h"
 
 #include "support/ApeTagBytes.h"
 #include "support/TempDir.h"
@@ -48,7 +49,7 @@ TEST(ApeEndTagStoreTest, EveryOperationSeesTheTagOnlyWhereItIsOne)
         const std::string song = dir / "song.mp3";
         WriteBytes(song, row.bytes);
         EXPECT_EQ(HasTag(song), row.tagged);
-        EXPECT_EQ(ReadTrailingTag(song).has_value(), row.tagged);
+        EXPECT_EQ(ReadFileEnd(song).tag.has_value(), row.tagged);
 
         ASSERT_TRUE(WriteTag(song, record));
         const std::string kept = row.bytes.substr(0, row.bytes.size() - (row.tagged ? 128 : 0));

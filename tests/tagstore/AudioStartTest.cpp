@@ -5,6 +5,7 @@
 #include "tagstore/AudioStart.h"
 
 #include "support/NamedRows.h"
+#include "support/Fixtures.h"
 #include "support/TempDir.h"
 
 #include <cmath>
@@ -18,6 +19,7 @@
 namespace quillmark {
 namespace {
 
+using testing::TagStoreFixturePath;
 using testing::PrintTo;
 using testing::ReadBytes;
 
@@ -313,13 +315,6 @@ struct RealFile {
     std::optional<int> nominalKbps;  // where the bit rate is not mutagen's average
 };
 
-std::string FixturePath(const std::string& name)
-{
-    if (const char* copy = std::getenv("QUILLMARK_AUDIO_FIXTURES"))
-        return (std::filesystem::path(copy) / name).string();
-    return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
-}
-
 const RealFile kRealFiles[] = {
     {"cbr-32.mp3", 0, {}},      {"cbr-64.mp3", 0, {}},         {"cbr-128.mp3", 0, {}},
     {"cbr-320.mp3", 0, {}},     {"mono-64.mp3", 0, {}},        {"vbr-v2.mp3", 0, {}},
@@ -346,7 +341,7 @@ std::map<std::string, std::vector<std::string>> MutagenReadings()
                           " i.channels, i.bitrate, i.length, i.encoder_info, str(i.bitrate_mode).split(\".\")[-1])))\n"
                           "'";
     for (const RealFile& file : kRealFiles)
-        command += " '" + FixturePath(file.name) + "'";
+        command += " '" + TagStoreFixturePath(file.name) + "'";
     std::map<std::string, std::vector<std::string>> readings;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -370,8 +365,8 @@ TEST(AudioStartTest, RealFilesAreReadAsMutagenReadsThem)
     for (const RealFile& row : kRealFiles) {
         SCOPED_TRACE(row.name);
         const std::vector<std::string>& m = readings.at(row.name);
-        const std::string bytes = ReadBytes(FixturePath(row.name));
-        File file = File::OpenForReading(FixturePath(row.name));
+        const std::string bytes = ReadBytes(TagStoreFixturePath(row.name));
+        File file = File::OpenForReading(TagStoreFixturePath(row.name));
         const AudioStart audio = ReadAudioStart(file, AudioEnd(bytes));
         ASSERT_TRUE(audio.frame) << audio.damage;
         EXPECT_EQ(audio.damage, "");
@@ -409,7 +404,7 @@ TEST(AudioStartTest, RealFilesNameTheirEncoderAndMode)
     };
     for (const auto& [name, what] : expected) {
         SCOPED_TRACE(name);
-        const std::string bytes = ReadBytes(FixturePath(name));
+        const std::string bytes = ReadBytes(TagStoreFixturePath(name));
         const AudioStart audio = ReadAudioStart(bytes, AudioEnd(bytes));
         EXPECT_EQ(audio.Encoder(), what.first);
         EXPECT_EQ(audio.Mode(), what.second);

@@ -7,6 +7,7 @@
 #include "platform/IoError.h"
 
 #include "support/NamedRows.h"
+#include "support/Fixtures.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 namespace quillmark {
 namespace {
 
+using testing::TagStoreFixturePath;
 using testing::OldTag;
 using testing::PatternBytes;
 using testing::PrintTo;
@@ -361,18 +363,11 @@ TEST(FileEndReadsTest, LargeAndBinaryValuesAreNotLoaded)
     EXPECT_LT(file.read, 4 * 64 * 1024) << "the values skipped are not read";
 }
 
-std::string FixturePath(const std::string& name)
-{
-    if (const char* copy = std::getenv("QUILLMARK_END_FIXTURES"))
-        return (std::filesystem::path(copy) / name).string();
-    return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
-}
-
 // The blocks that the script beside the fixtures wrote as their formats lay them out, read through
 // the open file.
 TEST(FileEndFixtureTest, LyricsAndTagPlusBlocksAreReadFieldByField)
 {
-    const FileEnd lyrics = ReadFileEnd(FixturePath("lyrics3v2.mp3"));
+    const FileEnd lyrics = ReadFileEnd(TagStoreFixturePath("lyrics3v2.mp3"));
     ASSERT_TRUE(lyrics.tag.has_value());
     EXPECT_EQ(FieldsOf(*lyrics.tag).title, "With lyrics");
     ASSERT_EQ(TypesOf(lyrics), std::vector<std::string>{"Lyrics3v2"}) << lyrics.damage;
@@ -389,7 +384,7 @@ TEST(FileEndFixtureTest, LyricsAndTagPlusBlocksAreReadFieldByField)
         EXPECT_EQ(v2.fields[i].value, expected[i].second);
     }
 
-    const FileEnd old = ReadFileEnd(FixturePath("lyrics3v1.mp3"));
+    const FileEnd old = ReadFileEnd(TagStoreFixturePath("lyrics3v1.mp3"));
     ASSERT_EQ(TypesOf(old), std::vector<std::string>{"Lyrics3v1"}) << old.damage;
     EXPECT_EQ(old.blocks[0].offset, 4178);
     EXPECT_EQ(old.blocks[0].size, 11 + 28 + 9);
@@ -397,7 +392,7 @@ TEST(FileEndFixtureTest, LyricsAndTagPlusBlocksAreReadFieldByField)
     ASSERT_EQ(old.blocks[0].lyrics->fields.size(), 1u);
     EXPECT_EQ(old.blocks[0].lyrics->fields[0].value, "Plain lyrics\r\nwithout stamps");
 
-    const FileEnd plus = ReadFileEnd(FixturePath("tagplus.mp3"));
+    const FileEnd plus = ReadFileEnd(TagStoreFixturePath("tagplus.mp3"));
     ASSERT_EQ(TypesOf(plus), (std::vector<std::string>{"Lyrics3v2", "TAG+"})) << plus.damage;
     EXPECT_FALSE(plus.blocks[0].lyrics->hasTimeStamps) << "IND's second flag is 0, LYR has no [mm:ss]";
     EXPECT_EQ(plus.blocks[1].offset, 4178 + 58);
@@ -450,7 +445,7 @@ TEST_P(ApeFixtureTest, ItemsAreThoseMutagenReads)
 #ifdef _WIN32
     GTEST_SKIP() << "mutagen, the oracle, runs on Linux";
 #else
-    const std::string path = FixturePath(GetParam().name);
+    const std::string path = TagStoreFixturePath(GetParam().name);
     const FileEnd end = ReadFileEnd(path);
     EXPECT_EQ(end.tag.has_value(), GetParam().tagged);
     ASSERT_EQ(TypesOf(end), std::vector<std::string>{"APEv2"}) << end.damage;

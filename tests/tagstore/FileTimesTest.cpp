@@ -6,6 +6,7 @@
 #include "tagstore/ID3v1Tag.h"
 
 #include "support/FileChecks.h"
+#include "SampleRecord.h"
 #include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
@@ -23,6 +24,8 @@
 namespace quillmark {
 namespace {
 
+using testing::RecordBytes;
+using testing::SampleRecord;
 using testing::HoldsBytes;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -42,19 +45,6 @@ void SetOldTimes(const std::string& path)
     const struct timespec times[2] = {{1000000000, 123456789}, {1031536000, 987654321}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 #endif
-}
-
-TagRecord Record()
-{
-    TagRecord record = TagRecord::Empty();
-    record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, "Kept times");
-    return record;
-}
-
-std::string RecordBytes()
-{
-    const TagRecord record = Record();
-    return std::string(record.bytes.begin(), record.bytes.end());
 }
 
 struct Change {
@@ -91,10 +81,10 @@ TEST_P(FileTimesTest, KeepGivesBackTheTimesAndUpdateLeavesThemToTheSystem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, FileTimesTest, ::testing::Values(
-    Change{"append", false, [](const std::string& p, FileTimes t) { return bool(AppendTag(p, Record(), t)); }, true},
-    Change{"overwrite", true, [](const std::string& p, FileTimes t) { return bool(OverwriteTag(p, Record(), t)); }, true},
-    Change{"write_appending", false, [](const std::string& p, FileTimes t) { return bool(WriteTag(p, Record(), t)); }, true},
-    Change{"write_overwriting", true, [](const std::string& p, FileTimes t) { return bool(WriteTag(p, Record(), t)); }, true},
+    Change{"append", false, [](const std::string& p, FileTimes t) { return bool(AppendTag(p, SampleRecord(), t)); }, true},
+    Change{"overwrite", true, [](const std::string& p, FileTimes t) { return bool(OverwriteTag(p, SampleRecord(), t)); }, true},
+    Change{"write_appending", false, [](const std::string& p, FileTimes t) { return bool(WriteTag(p, SampleRecord(), t)); }, true},
+    Change{"write_overwriting", true, [](const std::string& p, FileTimes t) { return bool(WriteTag(p, SampleRecord(), t)); }, true},
     Change{"remove", true, [](const std::string& p, FileTimes t) { return bool(RemoveTag(p, t)); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -116,7 +106,7 @@ TEST(FileTimesRefusedTest, TimesThatCannotBeSetAreToldAndTheChangeStays)
 
     const std::string answer = testing::UnprivilegedChild::Run([&] {
         const RemovalResult removed = RemoveTag(tagged, FileTimes::Keep);
-        const TagWriteResult written = WriteTag(bare, Record(), FileTimes::Keep);
+        const TagWriteResult written = WriteTag(bare, SampleRecord(), FileTimes::Keep);
         return std::string(removed.outcome == RemovalResult::Removed ? "removed, times: " : "not removed: ") +
                removed.failure + removed.timesFailure + " / " +
                (written ? "written, times: " + written.timesFailure : "failed: " + written.failure);
@@ -133,8 +123,7 @@ TEST(FileTimesRefusedTest, TimesThatCannotBeSetAreToldAndTheChangeStays)
 TEST(FileTimesRefusedTest, AWriteThatFailsGivesBackTheTimesToo)
 {
     testing::SmallFileSystem disk(256 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     // 50 bytes short of whole blocks: the first 50 of the record go in, the rest find no room.
     const std::string bare = PatternBytes(16 * 1024 - 50);
     const std::string kept = disk / "kept.mp3", updated = disk / "updated.mp3";
@@ -145,8 +134,8 @@ TEST(FileTimesRefusedTest, AWriteThatFailsGivesBackTheTimesToo)
     const auto before = TimesOf(kept);
     disk.FillUp();
 
-    const TagWriteResult keeping = WriteTag(kept, Record(), FileTimes::Keep);
-    const TagWriteResult updating = WriteTag(updated, Record(), FileTimes::Update);
+    const TagWriteResult keeping = WriteTag(kept, SampleRecord(), FileTimes::Keep);
+    const TagWriteResult updating = WriteTag(updated, SampleRecord(), FileTimes::Update);
 
     const auto keptAfter = TimesOf(kept), updatedAfter = TimesOf(updated);
     EXPECT_EQ(keeping.failure, testing::NoSpaceText());

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tagstore/ID3v1Tag.h"
+#include "tagstore/FileEnd.h"
 
 #include "platform/IoError.h"
 
@@ -140,14 +141,14 @@ struct TrailingCase {
     bool tagged;
 };
 
-class ReadTrailingTagTest : public ::testing::TestWithParam<TrailingCase> {};
+class FileEndTagTest : public ::testing::TestWithParam<TrailingCase> {};
 
-TEST_P(ReadTrailingTagTest, GivesTheLast128BytesWhenTheyBeginWithTag)
+TEST_P(FileEndTagTest, GivesTheLast128BytesWhenTheyBeginWithTag)
 {
     TempDir dir;
     const TrailingCase& c = GetParam();
     WriteBytes(dir / "f.mp3", c.bytes);
-    const std::optional<TagRecord> tag = ReadTrailingTag(dir / "f.mp3");
+    const std::optional<TagRecord> tag = ReadFileEnd(dir / "f.mp3").tag;
     ASSERT_EQ(tag.has_value(), c.tagged);
     if (tag) {
         EXPECT_EQ(BytesOf(*tag), c.bytes.substr(c.bytes.size() - 128));
@@ -157,7 +158,7 @@ TEST_P(ReadTrailingTagTest, GivesTheLast128BytesWhenTheyBeginWithTag)
     EXPECT_FALSE(TagAt(c.bytes, c.bytes.size() - 127).has_value()) << "fewer than 128 bytes are no tag";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ReadTrailingTagTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Files, FileEndTagTest, ::testing::Values(
     TrailingCase{"tag_not_found_after_audio", PatternBytes(1000) + OldTag(), true},
     TrailingCase{"exactly_a_tag_not_found", OldTag(), true},
     TrailingCase{"small_letters_taken_for_a_tag", PatternBytes(1000) + "tag" + std::string(125, 'x'), false},
@@ -167,10 +168,10 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadTrailingTagTest, ::testing::Values(
     TrailingCase{"tag_too_early_taken", "TAG" + PatternBytes(1000), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReadTrailingTagTest, MissingFileRaises)
+TEST(FileEndTagTest, MissingFileRaises)
 {
     TempDir dir;
-    EXPECT_THROW(ReadTrailingTag(dir / "gone.mp3"), IoError);
+    EXPECT_THROW(ReadFileEnd(dir / "gone.mp3"), IoError);
 }
 
 } // namespace

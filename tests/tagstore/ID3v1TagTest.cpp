@@ -3,9 +3,11 @@
 
 #include "platform/IoError.h"
 
+#include "SampleRecord.h"
 #include "support/NamedRows.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +16,8 @@
 namespace quillmark {
 namespace {
 
+using testing::RecordBytes;
+using testing::SampleRecord;
 using testing::FolderEntries;
 using testing::HostMode;
 using testing::ModeOf;
@@ -23,19 +27,6 @@ using testing::PrintTo;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-TagRecord SampleRecord()
-{
-    TagRecord record = TagRecord::Empty();
-    record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, "New title");
-    record.bytes[TagRecord::kGenre] = 17;
-    return record;
-}
-
-std::string RecordBytes(const TagRecord& record)
-{
-    return std::string(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
-}
 
 TEST(TagRecordTest, TextFillsItsFieldWithoutTerminatorAndIsCutToWidth)
 {
@@ -171,7 +162,9 @@ TEST(RemoveTagTest, ReadOnlyFileLosesTheAttributeAndTheTag)
     EXPECT_EQ(ModeOf(dir / "b.mp3"), HostMode(0600)) << "a file without a tag is still reduced to archive";
 }
 
-TEST(RemoveTagTest, CopyIsNeverWiderThanTheOriginal)
+// The cut shortens the file in place: it is the same file afterwards, so its mode is the one it
+// had, whatever the umask would give a file made anew.
+TEST(RemoveTagTest, CutKeepsTheFileModeWhateverTheUmask)
 {
     TempDir dir;
     WriteBytes(dir / "private.mp3", PatternBytes(500) + OldTag());
@@ -183,35 +176,42 @@ TEST(RemoveTagTest, CopyIsNeverWiderThanTheOriginal)
     EXPECT_EQ(ModeOf(dir / "private.mp3"), HostMode(0600));
 }
 
-TEST(RemoveTagTest, FileOfTheTemporaryNameIsNotTouched)
+// The cut needs no second name: the folder holds the same names afterwards, and a file beside the
+// cut one keeps its bytes, also one whose name a writer through a second file would reach for.
+struct CutNeighbourCase {
+    const char* name;
+    const char* file;
+    const char* neighbour;  // nullptr: the file is alone
+};
+
+class CutLeavesTheFolderTest : public ::testing::TestWithParam<CutNeighbourCase> {};
+
+TEST_P(CutLeavesTheFolderTest, AsItWasButForTheTag)
 {
+    const CutNeighbourCase& c = GetParam();
     TempDir dir;
-    WriteBytes(dir / "a.mp3", PatternBytes(500) + OldTag());
-    WriteBytes(dir / "a.$$$", "somebody else's file");
-    EXPECT_TRUE(RemoveTag(dir / "a.mp3"));
-    EXPECT_EQ(ReadBytes(dir / "a.mp3"), PatternBytes(500));
-    EXPECT_EQ(ReadBytes(dir / "a.$$$"), "somebody else's file");
-    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"a.$$$", "a.mp3"}));
+    WriteBytes(dir / c.file, PatternBytes(500) + OldTag());
+    std::vector<std::string> names{c.file};
+    if (c.neighbour != nullptr) {
+        WriteBytes(dir / c.neighbour, "somebody else's file");
+        names.push_back(c.neighbour);
+    }
+    std::sort(names.begin(), names.end());
+
+    EXPECT_TRUE(RemoveTag(dir / c.file));
+
+    EXPECT_EQ(ReadBytes(dir / c.file), PatternBytes(500));
+    if (c.neighbour != nullptr) {
+        EXPECT_EQ(ReadBytes(dir / c.neighbour), "somebody else's file");
+    }
+    EXPECT_EQ(FolderEntries(dir.path()), names);
 }
 
-TEST(RemoveTagTest, FileWithTheTemporaryExtensionIsNotOverwrittenByItsCopy)
-{
-    TempDir dir;
-    WriteBytes(dir / "a.$$$", PatternBytes(500) + OldTag());
-    EXPECT_TRUE(RemoveTag(dir / "a.$$$"));
-    EXPECT_EQ(ReadBytes(dir / "a.$$$"), PatternBytes(500));
-    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.$$$"});
-}
-
-TEST(RemoveTagTest, NameWithoutExtensionGetsTheTemporaryExtensionAppended)
-{
-    TempDir dir;
-    WriteBytes(dir / "a", PatternBytes(500) + OldTag());
-    WriteBytes(dir / "a.$$$", "taken");
-    EXPECT_TRUE(RemoveTag(dir / "a"));
-    EXPECT_EQ(ReadBytes(dir / "a"), PatternBytes(500));
-    EXPECT_EQ(ReadBytes(dir / "a.$$$"), "taken");
-}
+INSTANTIATE_TEST_SUITE_P(Names, CutLeavesTheFolderTest, ::testing::Values(
+    CutNeighbourCase{"neighbour_of_the_same_stem", "a.mp3", "a.$$$"},
+    CutNeighbourCase{"extension_of_the_same_look", "a.$$$", nullptr},
+    CutNeighbourCase{"name_without_extension_beside_its_stem_and_dollars", "a", "a.$$$"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RemoveTagTest, LinkStaysALinkAndItsTargetLosesTheTag)
 {

@@ -4,6 +4,7 @@
 // way a size can lie; and a 10 MB picture that must cost no memory.
 #include "LargestAllocation.h"
 #include "support/NamedRows.h"
+#include "support/Fixtures.h"
 #include "support/TempDir.h"
 #include "tagstore/ID3v2Tag.h"
 
@@ -17,17 +18,9 @@
 namespace quillmark {
 namespace {
 
+using testing::TagStoreFixturePath;
 using testing::PrintTo;
 using namespace std::string_literals;
-
-// QUILLMARK_TAGSTORE_FIXTURES names a copy of the folder (the Windows stage's user may not enter
-// the checkout).
-std::string FixturePath(const std::string& name)
-{
-    if (const char* copy = std::getenv("QUILLMARK_TAGSTORE_FIXTURES"))
-        return (std::filesystem::path(copy) / name).string();
-    return (std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string();
-}
 
 std::string Hex(const std::string& text)
 {
@@ -84,7 +77,7 @@ std::optional<std::vector<std::string>> MutagenLines(const std::string& path)
 
 std::optional<ID3v2Tag> ReadFixture(const std::string& name, int* reads = nullptr)
 {
-    File file = File::OpenForReading(FixturePath(name));
+    File file = File::OpenForReading(TagStoreFixturePath(name));
     return ReadID3v2Tag(file.SizeWhenOpened(), [&](std::int64_t position, char* buffer, std::size_t count) {
         if (reads)
             ++*reads;
@@ -123,7 +116,7 @@ TEST_P(WrittenTagTest, ReadsWhatMutagenReads)
         artists += (artists.empty() ? "" : " / ") + text;
     EXPECT_EQ(artists, row.artist);
 
-    const auto theirs = MutagenLines(FixturePath(row.file));
+    const auto theirs = MutagenLines(TagStoreFixturePath(row.file));
     if (!theirs)
         GTEST_SKIP() << "python3-mutagen, the reader to compare with, is not installed";
     std::vector<std::string> ours;

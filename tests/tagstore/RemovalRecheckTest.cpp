@@ -101,6 +101,27 @@ protected:
         dataFlushes = fileSystemFlushes = flushError = 0;
     }
     void TearDown() override { SetUp(); }
+
+    // The file a.mp3 of the test's folder, holding the bytes.
+    std::string FileOf(const std::string& bytes)
+    {
+        const std::string path = dir_ / "a.mp3";
+        WriteBytes(path, bytes);
+        return path;
+    }
+
+    // The planned cut made through the open file that planned it, as a run makes it.
+    static RemovalResult CutAsPlanned(File& file, const PlannedCut& planned)
+    {
+        TagRemovals removals;
+        removals.Remove(file, planned);
+        const std::vector<RemovalResult> results = removals.Finish();
+        EXPECT_EQ(results.size(), 1u);
+        return results.empty() ? RemovalResult{} : results[0];
+    }
+
+private:
+    TempDir dir_;
 };
 
 struct Interference {
@@ -112,67 +133,9 @@ struct Interference {
     const char* says;  // part of the failure
 };
 
-class RemovalRecheckTest : public RemovalTest, public ::testing::WithParamInterface<Interference> {};
-
-TEST_P(RemovalRecheckTest, FileChangedAfterItsTagTestIsNotCut)
-{
-    const Interference& c = GetParam();
-    TempDir dir;
-    const std::string path = dir / "a.mp3";
-    const std::string audio = PatternBytes(5000);
-    WriteBytes(path, audio + OldTag());
-    afterNextRead = [&] { c.act(path, audio.size()); };
-
-    const RemovalResult result = RemoveTag(path);
-
-    EXPECT_FALSE(afterNextRead) << "the removal must have read the tag";
-    EXPECT_EQ(result.outcome, c.outcome) << result.failure;
-    EXPECT_NE(result.failure.find(c.says), std::string::npos) << result.failure;
-    EXPECT_TRUE(HoldsBytes(path, c.left(audio)));
-}
-
-INSTANTIATE_TEST_SUITE_P(Changes, RemovalRecheckTest, ::testing::Values(
-    Interference{"untouched", [](const std::string&, std::size_t) {},
-                 [](const std::string& audio) { return audio; }, RemovalResult::Removed, ""},
-    Interference{"tag_written_over_with_TAx",
-                 [](const std::string& path, std::size_t audio) { WriteAt(path, static_cast<off_t>(audio), "TAx"); },
-                 [](const std::string& audio) { return audio + "TAx" + OldTag().substr(3); }, RemovalResult::Failed,
-                 "no longer ends in a tag"},
-    Interference{"file_grew",
-                 [](const std::string& path, std::size_t audio) {
-                     WriteAt(path, static_cast<off_t>(audio + 128), "more audio");
-                 },
-                 [](const std::string& audio) { return audio + OldTag() + "more audio"; }, RemovalResult::Failed,
-                 "changed size"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-class PlannedCutRecheckTest : public RemovalTest, public ::testing::WithParamInterface<Interference> {};
-
-// A run's plan reads the file's end through the open it leaves for the cut; the other program
-// changes the file between that read and the cut, which checks again under the same open file.
-TEST_P(PlannedCutRecheckTest, FileChangedSinceItsPlanReadItIsNotCut)
-{
-    const Interference& c = GetParam();
-    TempDir dir;
-    const std::string path = dir / "a.mp3";
-    const std::string audio = PatternBytes(5000);
-    WriteBytes(path, audio + OldTag());
-    File file = File::OpenExisting(path);
-    const PlannedCut planned = PlanCut(file);
-    ASSERT_EQ(planned.cut.bytes, 128);
-    c.act(path, audio.size());
-
-    TagRemovals removals;
-    removals.Remove(file, planned);
-    const std::vector<RemovalResult> results = removals.Finish();
-
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].outcome, c.outcome) << results[0].failure;
-    EXPECT_NE(results[0].failure.find(c.says), std::string::npos) << results[0].failure;
-    EXPECT_TRUE(HoldsBytes(path, c.left(audio)));
-}
-
-INSTANTIATE_TEST_SUITE_P(Changes, PlannedCutRecheckTest, ::testing::Values(
+// The changes another program may make between the look at a file's end and the cut, for the
+// removal of one path and for the run's planned cut alike.
+const Interference kChanges[] = {
     Interference{"untouched", [](const std::string&, std::size_t) {},
                  [](const std::string& audio) { return audio; }, RemovalResult::Removed, ""},
     Interference{"tag_written_over_with_TAx",
@@ -196,8 +159,52 @@ INSTANTIATE_TEST_SUITE_P(Changes, PlannedCutRecheckTest, ::testing::Values(
                      WriteAt(path, static_cast<off_t>(audio + 128), OldTag());
                  },
                  [](const std::string& audio) { return audio + OldTag() + OldTag(); }, RemovalResult::Failed,
-                 "changed size"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                 "changed size"},
+};
+
+class RemovalRecheckTest : public RemovalTest, public ::testing::WithParamInterface<Interference> {};
+
+TEST_P(RemovalRecheckTest, FileChangedAfterItsTagTestIsNotCut)
+{
+    const Interference& c = GetParam();
+    const std::string audio = PatternBytes(5000);
+    const std::string path = FileOf(audio + OldTag());
+    afterNextRead = [&] { c.act(path, audio.size()); };
+
+    const RemovalResult result = RemoveTag(path);
+
+    EXPECT_FALSE(afterNextRead) << "the removal must have read the tag";
+    EXPECT_EQ(result.outcome, c.outcome) << result.failure;
+    EXPECT_NE(result.failure.find(c.says), std::string::npos) << result.failure;
+    EXPECT_TRUE(HoldsBytes(path, c.left(audio)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, RemovalRecheckTest, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class PlannedCutRecheckTest : public RemovalTest, public ::testing::WithParamInterface<Interference> {};
+
+// A run's plan reads the file's end through the open it leaves for the cut; the other program
+// changes the file between that read and the cut, which checks again under the same open file.
+TEST_P(PlannedCutRecheckTest, FileChangedSinceItsPlanReadItIsNotCut)
+{
+    const Interference& c = GetParam();
+    const std::string audio = PatternBytes(5000);
+    const std::string path = FileOf(audio + OldTag());
+    File file = File::OpenExisting(path);
+    const PlannedCut planned = PlanCut(file);
+    ASSERT_EQ(planned.cut.bytes, 128);
+    c.act(path, audio.size());
+
+    const RemovalResult result = CutAsPlanned(file, planned);
+
+    EXPECT_EQ(result.outcome, c.outcome) << result.failure;
+    EXPECT_NE(result.failure.find(c.says), std::string::npos) << result.failure;
+    EXPECT_TRUE(HoldsBytes(path, c.left(audio)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PlannedCutRecheckTest, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The same for a cut that takes a Lyrics3v2 block with the tag: its markers are checked again too.
 TEST_F(RemovalTest, PlannedCutOfABlockThatChangedSinceItsPlanIsNotMade)
@@ -219,9 +226,7 @@ TEST_F(RemovalTest, PlannedCutOfABlockThatChangedSinceItsPlanIsNotMade)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TempDir dir;
-        const std::string path = dir / "a.mp3";
-        WriteBytes(path, audio + lyrics + OldTag());
+        const std::string path = FileOf(audio + lyrics + OldTag());
         File file = File::OpenExisting(path);
         const PlannedCut planned = PlanCut(file);
         ASSERT_EQ(planned.cut.bytes, static_cast<std::int64_t>(lyrics.size() + 128));
@@ -229,17 +234,14 @@ TEST_F(RemovalTest, PlannedCutOfABlockThatChangedSinceItsPlanIsNotMade)
             WriteAt(path, static_cast<off_t>(row.at), row.written);
         const std::string left = testing::ReadBytes(path);
 
-        TagRemovals removals;
-        removals.Remove(file, planned);
-        const std::vector<RemovalResult> results = removals.Finish();
+        const RemovalResult result = CutAsPlanned(file, planned);
 
-        ASSERT_EQ(results.size(), 1u);
         if (std::string(row.says).empty()) {
-            EXPECT_EQ(results[0].outcome, RemovalResult::Removed) << results[0].failure;
+            EXPECT_EQ(result.outcome, RemovalResult::Removed) << result.failure;
             EXPECT_TRUE(HoldsBytes(path, audio));
         } else {
-            EXPECT_EQ(results[0].outcome, RemovalResult::Failed);
-            EXPECT_NE(results[0].failure.find(row.says), std::string::npos) << results[0].failure;
+            EXPECT_EQ(result.outcome, RemovalResult::Failed);
+            EXPECT_NE(result.failure.find(row.says), std::string::npos) << result.failure;
             EXPECT_TRUE(HoldsBytes(path, left)) << "not cut";
         }
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace quillmark {
@@ -38,7 +39,8 @@ TEST(KeepsNamesTest, EveryHardLinkSeesTheStrippedFile)
     EXPECT_TRUE(HoldsBytes(dir / "albums/b.mp3", PatternBytes(9000)));
     const std::optional<FileIdentity> after = QueryFileIdentity(path);
     ASSERT_TRUE(after.has_value());
-    EXPECT_TRUE(after->SameFileAs(*before)) << "the same file, not a copy in its place";
+    EXPECT_EQ(std::make_pair(after->device, after->number), std::make_pair(before->device, before->number))
+        << "the same file, not a copy in its place";
     EXPECT_EQ(after->links, 2u);
     EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"a.mp3", "albums"}));
 }

@@ -45,8 +45,7 @@ struct DiskFullCase {
 TEST(RemoveTagDiskFullTest, FullDiskDoesNotStopTheCut)
 {
     SmallFileSystem disk(256 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const std::string audio = PatternBytes(160 * 1024);
     WriteBytes(disk / "a.mp3", audio + OldTag());
     testing::SetMode((disk / "a.mp3"), 0640);
@@ -66,8 +65,7 @@ TEST_P(AppendTagDiskFullTest, FileKeepsItsSizeAndBytes)
 {
     const DiskFullCase& c = GetParam();
     SmallFileSystem disk(c.diskBytes);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const std::string audio = PatternBytes(c.audioBytes);
     WriteBytes(disk / "a.mp3", audio);
     disk.FillUp();
@@ -83,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Disks, AppendTagDiskFullTest, ::testing::Values(
 TEST(OverwriteTagDiskFullTest, ReplacingATagNeedsNoNewSpace)
 {
     SmallFileSystem disk(64 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const std::string audio = PatternBytes(64 * 1024 - 128);
     WriteBytes(disk / "a.mp3", audio + OldTag());
     disk.FillUp();

@@ -10,6 +10,7 @@
 #include "tagstore/ID3v1Tag.h"
 
 #include "support/FileChecks.h"
+#include "SampleRecord.h"
 #include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
@@ -86,6 +87,8 @@ extern "C" int ftruncate64(int fd, off_t size)
 namespace quillmark {
 namespace {
 
+using testing::RecordBytes;
+using testing::SampleRecord;
 using testing::HoldsBytes;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -94,19 +97,6 @@ using testing::TempDir;
 using testing::TimesOf;
 using testing::WaitWithDeadline;
 using testing::WriteBytes;
-
-TagRecord Record()
-{
-    TagRecord record = TagRecord::Empty();
-    record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, "Signalled");
-    return record;
-}
-
-std::string RecordBytes()
-{
-    const TagRecord record = Record();
-    return std::string(record.bytes.begin(), record.bytes.end());
-}
 
 struct SignalledChange {
     const char* name;
@@ -212,10 +202,10 @@ TEST_P(TimesSignalTest, UpdateEndsByTheSignalAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, TimesSignalTest, ::testing::Values(
-    SignalledChange{"append", false, [](const std::string& p, FileTimes t) { (void)WriteTag(p, Record(), t); }, true},
-    SignalledChange{"overwrite", true, [](const std::string& p, FileTimes t) { (void)WriteTag(p, Record(), t); }, true},
-    SignalledChange{"append_alone", false, [](const std::string& p, FileTimes t) { (void)AppendTag(p, Record(), t); }, true},
-    SignalledChange{"overwrite_alone", true, [](const std::string& p, FileTimes t) { (void)OverwriteTag(p, Record(), t); }, true},
+    SignalledChange{"append", false, [](const std::string& p, FileTimes t) { (void)WriteTag(p, SampleRecord(), t); }, true},
+    SignalledChange{"overwrite", true, [](const std::string& p, FileTimes t) { (void)WriteTag(p, SampleRecord(), t); }, true},
+    SignalledChange{"append_alone", false, [](const std::string& p, FileTimes t) { (void)AppendTag(p, SampleRecord(), t); }, true},
+    SignalledChange{"overwrite_alone", true, [](const std::string& p, FileTimes t) { (void)OverwriteTag(p, SampleRecord(), t); }, true},
     SignalledChange{"removal", true, [](const std::string& p, FileTimes t) { (void)RemoveTag(p, t); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

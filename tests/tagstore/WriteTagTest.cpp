@@ -4,6 +4,7 @@
 #include "tagstore/ID3v1Tag.h"
 
 #include "platform/IoError.h"
+#include "SampleRecord.h"
 #include "support/NamedRows.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
@@ -15,6 +16,7 @@
 namespace quillmark {
 namespace {
 
+using testing::SampleRecord;
 using testing::HoldsBytes;
 using testing::OldTag;
 using testing::PatternBytes;
@@ -23,14 +25,6 @@ using testing::ReadBytes;
 using testing::SmallFileSystem;
 using testing::TempDir;
 using testing::WriteBytes;
-
-TagRecord Record()
-{
-    TagRecord record = TagRecord::Empty();
-    record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, "New title");
-    record.bytes[TagRecord::kGenre] = 17;
-    return record;
-}
 
 // What the job did before WriteTag, and what WriteTag does: nothing when the tag test raised,
 // else whether the write was done.
@@ -70,8 +64,8 @@ TEST_P(WriteTagTest, EndsLikeHasTagThenOverwriteOrAppend)
     testing::SetMode((dir / "one.mp3"), c.mode);
     testing::SetMode((dir / "two.mp3"), c.mode);
 
-    const std::optional<bool> twoSteps = InTwoSteps(dir / "two.mp3", Record());
-    const std::optional<bool> oneStep = InOneStep(dir / "one.mp3", Record());
+    const std::optional<bool> twoSteps = InTwoSteps(dir / "two.mp3", SampleRecord());
+    const std::optional<bool> oneStep = InOneStep(dir / "one.mp3", SampleRecord());
 
     EXPECT_EQ(oneStep.has_value(), twoSteps.has_value()) << "raises where HasTag raises, and only there";
     EXPECT_EQ(oneStep, twoSteps) << "answers as the write it stands for";
@@ -92,13 +86,12 @@ INSTANTIATE_TEST_SUITE_P(Files, WriteTagTest, ::testing::Values(
 TEST(WriteTagDiskFullTest, AppendThatDoesNotFitGivesFalseAndLeavesTheFileAsItWas)
 {
     SmallFileSystem disk(64 * 1024);
-    if (!disk.available())
-        GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << disk.reason();
+    SKIP_WITHOUT_SMALL_DISK(disk);
     const std::string audio = PatternBytes(64 * 1024 - 64);
     WriteBytes(disk / "a.mp3", audio);
     disk.FillUp();
 
-    EXPECT_FALSE(WriteTag(disk / "a.mp3", Record()));
+    EXPECT_FALSE(WriteTag(disk / "a.mp3", SampleRecord()));
     EXPECT_TRUE(HoldsBytes(disk / "a.mp3", audio));
 }
 

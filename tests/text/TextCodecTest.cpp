@@ -3,6 +3,8 @@
 #include "text/TextCodec.h"
 
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 namespace quillmark {
 namespace {
@@ -47,6 +49,36 @@ TEST(TextCodecTest, UnrepresentableCharactersBecomeQuestionMarks)
     EXPECT_EQ(Utf8ToCp1251("caf\xC3\xA9 \xF0\x9F\x8E\xB5", &lossless), "caf? ?");
     EXPECT_FALSE(lossless);
 }
+
+// The character named in a refusal of text for a tag: the first that Utf8ToCp1251 would turn into
+// "?", whole, and never a "?" the text itself holds.
+struct UnwritableCase {
+    const char* name;  // the fault the row catches
+    std::string utf8;
+    std::optional<std::string> first;
+};
+
+class FirstUnwritableTest : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(FirstUnwritableTest, NamesTheFirstCharacterThatWouldBecomeAQuestionMark)
+{
+    const UnwritableCase& c = GetParam();
+    const std::optional<std::string_view> found = FirstUnwritable(c.utf8);
+    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, c.first);
+    bool lossless = false;
+    (void)Utf8ToCp1251(c.utf8, &lossless);
+    EXPECT_EQ(lossless, !c.first.has_value()) << "the same answer as the conversion's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FirstUnwritableTest, ::testing::Values(
+    UnwritableCase{"cyrillic_taken_for_unwritable", "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE \xE2\x82\xAC", std::nullopt},
+    UnwritableCase{"question_mark_of_the_text_taken_for_one", "Why?", std::nullopt},
+    UnwritableCase{"empty_text_refused", "", std::nullopt},
+    UnwritableCase{"second_unwritable_named_first", "caf\xC3\xA9 \xF0\x9F\x8E\xB5", "\xC3\xA9"},
+    UnwritableCase{"four_byte_character_cut", "?\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},
+    UnwritableCase{"last_character_missed", "abc\xE6\x9D\xB1", "\xE6\x9D\xB1"},
+    UnwritableCase{"invalid_byte_passed_over", "ab\xFF" "cd", "\xFF"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Utf8Case {
     const char* name;

@@ -41,7 +41,7 @@ void DropOverTitle(MainWindow& window, const std::vector<std::string>& paths)
         urls << QUrl::fromLocalFile(QString::fromStdString(path));
     QMimeData data;
     data.setUrls(urls);
-    const QPointF point = window.edTitle->mapTo(&window, QPointF(20, 10));
+    const QPointF point = window.widgetAs<QLineEdit>(Control::edTitle)->mapTo(&window, QPointF(20, 10));
     QWindow* native = window.windowHandle();
     QVERIFY(native != nullptr);
     QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -116,9 +116,9 @@ private slots:
         MainWindow w(dir / "quillmark.ini", [](const std::string&, const std::string&, MessageIcon, MessageButtons) {
             return MessageAnswer::Ok;
         });
-        QCOMPARE(w.cbYear->count(), ListLength(Setting::Year));
-        QCOMPARE(w.cbGenre->count(), ListLength(Setting::Genre));
-        QCOMPARE(w.cbTrackNum->count(), ListLength(Setting::TrackNumber));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbYear)->count(), ListLength(Setting::Year));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbGenre)->count(), ListLength(Setting::Genre));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbTrackNum)->count(), ListLength(Setting::TrackNumber));
     }
 };
 

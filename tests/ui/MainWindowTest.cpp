@@ -170,45 +170,48 @@ private slots:
         MainWindow& w = f.open();
         QCOMPARE(f.iniText(), std::string("[ID3v1]\r\nComment=\r\n"));
         QVERIFY(f.shown.empty());
-        QCOMPARE(w.edComment->text(), QString());
-        QCOMPARE(w.cbGenre->currentText(), QStringLiteral("00 - Blues"));
-        QCOMPARE(w.cbYear->currentText(), QStringLiteral("       "));
-        QCOMPARE(w.cbTrackNum->currentText(), QStringLiteral("   "));
-        QVERIFY(w.cbAppendFName->isChecked() && !w.edTitle->isEnabled() && !w.lbTitle->isEnabled());
+        QCOMPARE(w.widgetAs<QLineEdit>(Control::edComment)->text(), QString());
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbGenre)->currentText(), QStringLiteral("00 - Blues"));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbYear)->currentText(), QStringLiteral("       "));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbTrackNum)->currentText(), QStringLiteral("   "));
+        QVERIFY(w.widgetAs<QCheckBox>(Control::cbAppendFName)->isChecked()
+            && !w.widgetAs<QLineEdit>(Control::edTitle)->isEnabled()
+            && !w.widgetAs<QLabel>(Control::lbTitle)->isEnabled());
         QCOMPARE(w.windowTitle(), QStringLiteral("ID3 Quillmark v" QUILLMARK_VERSION_TEXT " by Velmora Software"));
         QCOMPARE(w.windowIconText(), QStringLiteral("ID3 Quillmark - Velmora Software"));
-        QCOMPARE(w.PageControl->currentWidget(), w.tsSetup);
-        QCOMPARE(w.StatusBar->currentMessage(), kStartText);
+        QCOMPARE(w.widgetAs<QTabWidget>(Control::PageControl)->currentWidget(), w.widgetOf(Control::tsSetup));
+        QCOMPARE(w.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage(), kStartText);
         QCOMPARE(w.font().pixelSize(), 11);
-        QVERIFY(w.lbDrop1->font().bold());
+        QVERIFY(w.widgetAs<QLabel>(Control::lbDrop1)->font().bold());
     }
 
     void listsHoldTheirOwnEntries()
     {
         Fixture f;
         MainWindow& w = f.open();
-        QCOMPARE(w.cbYear->count(), 306);
-        QCOMPARE(w.cbYear->itemText(1), QStringLiteral("1700"));
-        QCOMPARE(w.cbYear->itemText(305), QStringLiteral("2004"));
-        QCOMPARE(w.cbTrackNum->count(), 256);
-        QCOMPARE(w.cbTrackNum->itemText(255), QStringLiteral("255"));
-        QCOMPARE(w.cbGenre->count(), 148);
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbYear)->count(), 306);
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbYear)->itemText(1), QStringLiteral("1700"));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbYear)->itemText(305), QStringLiteral("2004"));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbTrackNum)->count(), 256);
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbTrackNum)->itemText(255), QStringLiteral("255"));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbGenre)->count(), 148);
         const QStringList names{QStringLiteral("Blues"), QStringLiteral("Classic Rock"), QStringLiteral("Country")};
         for (int i = 0; i < names.size(); ++i)
-            QCOMPARE(w.cbGenre->itemText(i), QStringLiteral("%1 - %2").arg(i, 2, 10, QChar('0')).arg(names[i]));
-        QCOMPARE(w.cbGenre->itemText(9), QStringLiteral("09 - Metal"));
-        QCOMPARE(w.cbGenre->itemText(17), QStringLiteral("17 - Rock"));
-        QCOMPARE(w.cbGenre->itemText(42), QStringLiteral("42-  Soul"));
-        QCOMPARE(w.cbGenre->itemText(99), QStringLiteral("99 - Acoustic "));
-        QCOMPARE(w.cbGenre->itemText(100), QStringLiteral("100 - Humour"));
-        QCOMPARE(w.cbGenre->itemText(147), QStringLiteral("147 - SynthPop"));
+            QCOMPARE(w.widgetAs<QComboBox>(Control::cbGenre)->itemText(i),
+                QStringLiteral("%1 - %2").arg(i, 2, 10, QChar('0')).arg(names[i]));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbGenre)->itemText(9), QStringLiteral("09 - Metal"));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbGenre)->itemText(17), QStringLiteral("17 - Rock"));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbGenre)->itemText(42), QStringLiteral("42-  Soul"));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbGenre)->itemText(99), QStringLiteral("99 - Acoustic "));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbGenre)->itemText(100), QStringLiteral("100 - Humour"));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbGenre)->itemText(147), QStringLiteral("147 - SynthPop"));
     }
 
     void listsOpenEightRowsHigh()
     {
         Fixture f;
         MainWindow& w = f.open();
-        for (QComboBox* list : {w.cbGenre, w.cbYear}) {
+        for (QComboBox* list : {w.widgetAs<QComboBox>(Control::cbGenre), w.widgetAs<QComboBox>(Control::cbYear)}) {
             list->showPopup();
             QAbstractItemView* rows = list->view();
             QTRY_VERIFY(rows->isVisible());
@@ -223,11 +226,11 @@ private slots:
     {
         Fixture f;
         MainWindow& w = f.open();
-        w.PageControl->setCurrentWidget(w.tsCoder);
+        w.widgetAs<QTabWidget>(Control::PageControl)->setCurrentWidget(w.widgetOf(Control::tsCoder));
         QCoreApplication::processEvents();
-        QCOMPARE(w.lwFileList->header()->sectionSize(0), 200);
-        QCOMPARE(w.lwFileList->header()->sectionSize(1), 180);
-        QCOMPARE(w.lwFileList->geometry(), QRect(16, 88, 393, 225));
+        QCOMPARE(w.widgetAs<QTreeWidget>(Control::lwFileList)->header()->sectionSize(0), 200);
+        QCOMPARE(w.widgetAs<QTreeWidget>(Control::lwFileList)->header()->sectionSize(1), 180);
+        QCOMPARE(w.widgetAs<QTreeWidget>(Control::lwFileList)->geometry(), QRect(16, 88, 393, 225));
     }
 
     void windowHasAFixedSizeAndNoMaximize()
@@ -245,32 +248,36 @@ private slots:
     {
         Fixture f;
         MainWindow& w = f.open();
-        const QList<QWidget*> expected{w.edTitle, w.edArtist, w.edAlbum, w.edComment, w.cbGenre, w.cbYear,
-                                       w.cbTrackNum, w.cbID3v11, w.cbAppendFName, w.cbTranslitFileName,
-                                       w.cbRemoveTags};
+        const QList<QWidget*> expected {w.widgetAs<QLineEdit>(Control::edTitle),
+            w.widgetAs<QLineEdit>(Control::edArtist), w.widgetAs<QLineEdit>(Control::edAlbum),
+            w.widgetAs<QLineEdit>(Control::edComment), w.widgetAs<QComboBox>(Control::cbGenre),
+            w.widgetAs<QComboBox>(Control::cbYear), w.widgetAs<QComboBox>(Control::cbTrackNum),
+            w.widgetAs<QCheckBox>(Control::cbID3v11), w.widgetAs<QCheckBox>(Control::cbAppendFName),
+            w.widgetAs<QCheckBox>(Control::cbTranslitFileName), w.widgetAs<QCheckBox>(Control::cbRemoveTags)};
         QList<QWidget*> chain;
-        QWidget* widget = w.edTitle;
+        QWidget* widget = w.widgetAs<QLineEdit>(Control::edTitle);
         do {
             if (expected.contains(widget))
                 chain << widget;
             widget = widget->nextInFocusChain();
-        } while (widget != w.edTitle && chain.size() < expected.size());
+        } while (widget != w.widgetAs<QLineEdit>(Control::edTitle) && chain.size() < expected.size());
         QCOMPARE(chain, expected);
-        QCOMPARE(w.SpeedButton1->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(w.widgetAs<QToolButton>(Control::SpeedButton1)->focusPolicy(), Qt::NoFocus);
     }
 
     void typingCountsDownAndStopsAtThirty()
     {
         Fixture f;
         MainWindow& w = f.open();
-        QTest::keyClicks(w.edArtist, QString(19, QChar('a')));
-        QVERIFY(!w.lbArtistLeft->isVisible());
-        QTest::keyClicks(w.edArtist, QStringLiteral("b"));
-        QVERIFY(w.lbArtistLeft->isVisible());
-        QCOMPARE(w.lbArtistLeft->text(), QStringLiteral("...10"));
-        QTest::keyClicks(w.edArtist, QString(10, QChar('c')) + QStringLiteral("d"));
-        QCOMPARE(w.lbArtistLeft->text(), QStringLiteral("...0"));
-        QCOMPARE(w.edArtist->text(), QString(19, QChar('a')) + QStringLiteral("b") + QString(10, QChar('c')));
+        QTest::keyClicks(w.widgetAs<QLineEdit>(Control::edArtist), QString(19, QChar('a')));
+        QVERIFY(!w.widgetAs<QLabel>(Control::lbArtistLeft)->isVisible());
+        QTest::keyClicks(w.widgetAs<QLineEdit>(Control::edArtist), QStringLiteral("b"));
+        QVERIFY(w.widgetAs<QLabel>(Control::lbArtistLeft)->isVisible());
+        QCOMPARE(w.widgetAs<QLabel>(Control::lbArtistLeft)->text(), QStringLiteral("...10"));
+        QTest::keyClicks(w.widgetAs<QLineEdit>(Control::edArtist), QString(10, QChar('c')) + QStringLiteral("d"));
+        QCOMPARE(w.widgetAs<QLabel>(Control::lbArtistLeft)->text(), QStringLiteral("...0"));
+        QCOMPARE(w.widgetAs<QLineEdit>(Control::edArtist)->text(),
+            QString(19, QChar('a')) + QStringLiteral("b") + QString(10, QChar('c')));
         QVERIFY(f.iniText().find("Artist=" + std::string(19, 'a') + "b" + std::string(10, 'c') + "\r\n") !=
                 std::string::npos);
     }
@@ -307,14 +314,14 @@ private slots:
         QFETCH(QString, after);
         Fixture f;
         MainWindow& w = f.open();
-        w.edArtist->setFocus();
-        QTest::keyClicks(w.edArtist, before);
-        w.edArtist->setSelection(cursor, selected);
+        w.widgetAs<QLineEdit>(Control::edArtist)->setFocus();
+        QTest::keyClicks(w.widgetAs<QLineEdit>(Control::edArtist), before);
+        w.widgetAs<QLineEdit>(Control::edArtist)->setSelection(cursor, selected);
         if (selected == 0)
-            w.edArtist->setCursorPosition(cursor);
+            w.widgetAs<QLineEdit>(Control::edArtist)->setCursorPosition(cursor);
         QApplication::clipboard()->setText(clipboard);
-        QTest::keySequence(w.edArtist, QKeySequence::Paste);
-        QCOMPARE(w.edArtist->text(), after);
+        QTest::keySequence(w.widgetAs<QLineEdit>(Control::edArtist), QKeySequence::Paste);
+        QCOMPARE(w.widgetAs<QLineEdit>(Control::edArtist)->text(), after);
         QCOMPARE(QString::fromStdString(Cp1251ToUtf8(w.model().settingsFile().ReadString(Setting::Artist))), after);
     }
 
@@ -323,7 +330,7 @@ private slots:
         Fixture f;
         WriteBytes(f.ini(), "[ID3v1]\r\nTitle=" + std::string(40, 'T') + "\r\n");
         MainWindow& w = f.open();
-        QCOMPARE(w.edTitle->text(), QString(40, QChar('T')));
+        QCOMPARE(w.widgetAs<QLineEdit>(Control::edTitle)->text(), QString(40, QChar('T')));
     }
 
     // Windows' other encodings of the settings file, through the window's real start, which writes
@@ -362,7 +369,7 @@ private slots:
         WriteBytes(f.ini(), before.toStdString());
         MainWindow& w = f.open();
         QVERIFY(f.shown.empty());
-        QCOMPARE(w.edArtist->text(), artist);
+        QCOMPARE(w.widgetAs<QLineEdit>(Control::edArtist)->text(), artist);
         QCOMPARE(QByteArray::fromStdString(f.iniText()), after);
     }
 
@@ -374,7 +381,7 @@ private slots:
         const std::string before("\xFE\xFF\0[\0I\0D\0\x33\0v\0\x31\0]\0\n\0A\0r\0t\0i\0s\0t\0=\0X\0\n", 36);
         WriteBytes(f.ini(), before);
         MainWindow& w = f.open();
-        QCOMPARE(w.edArtist->text(), QString());
+        QCOMPARE(w.widgetAs<QLineEdit>(Control::edArtist)->text(), QString());
         QCOMPARE(f.shown.size(), std::size_t{1});
         QCOMPARE(f.iniText(), before);
     }
@@ -383,37 +390,39 @@ private slots:
     {
         Fixture f;
         MainWindow& w = f.open();
-        QTest::mouseClick(w.cbID3v11, Qt::LeftButton);
-        QVERIFY(w.cbID3v11->isChecked());
-        QVERIFY(w.cbTrackNum->isVisible() && w.lbTrackNum->isVisible());
-        QCOMPARE(w.cbTrackNum->geometry(), QRect(96, 188, 49, 21));
-        QCOMPARE(w.lbTrackNum->pos(), QPoint(16, 192));
-        QCOMPARE(w.cbGenre->geometry(), QRect(209, 188, 201, 21));
-        QCOMPARE(w.lbGenre->pos(), QPoint(156, 192));
-        QTest::keyClicks(w.edComment, QString(29, QChar('c')));
-        QCOMPARE(w.edComment->text().size(), 28);
+        QTest::mouseClick(w.widgetAs<QCheckBox>(Control::cbID3v11), Qt::LeftButton);
+        QVERIFY(w.widgetAs<QCheckBox>(Control::cbID3v11)->isChecked());
+        QVERIFY(w.widgetAs<QComboBox>(Control::cbTrackNum)->isVisible()
+            && w.widgetAs<QLabel>(Control::lbTrackNum)->isVisible());
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbTrackNum)->geometry(), QRect(96, 188, 49, 21));
+        QCOMPARE(w.widgetAs<QLabel>(Control::lbTrackNum)->pos(), QPoint(16, 192));
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbGenre)->geometry(), QRect(209, 188, 201, 21));
+        QCOMPARE(w.widgetAs<QLabel>(Control::lbGenre)->pos(), QPoint(156, 192));
+        QTest::keyClicks(w.widgetAs<QLineEdit>(Control::edComment), QString(29, QChar('c')));
+        QCOMPARE(w.widgetAs<QLineEdit>(Control::edComment)->text().size(), 28);
 
-        QTest::mouseClick(w.cbID3v11, Qt::LeftButton);
-        QCOMPARE(w.cbGenre->pos(), QPoint(96, 188));
-        QCOMPARE(w.lbGenre->pos(), QPoint(16, 192));
-        QVERIFY(!w.cbTrackNum->isVisible());
-        QTest::keyClicks(w.edComment, QStringLiteral("xyz"));
-        QCOMPARE(w.edComment->text(), QString(28, QChar('c')) + QStringLiteral("xy"));
+        QTest::mouseClick(w.widgetAs<QCheckBox>(Control::cbID3v11), Qt::LeftButton);
+        QCOMPARE(w.widgetAs<QComboBox>(Control::cbGenre)->pos(), QPoint(96, 188));
+        QCOMPARE(w.widgetAs<QLabel>(Control::lbGenre)->pos(), QPoint(16, 192));
+        QVERIFY(!w.widgetAs<QComboBox>(Control::cbTrackNum)->isVisible());
+        QTest::keyClicks(w.widgetAs<QLineEdit>(Control::edComment), QStringLiteral("xyz"));
+        QCOMPARE(w.widgetAs<QLineEdit>(Control::edComment)->text(), QString(28, QChar('c')) + QStringLiteral("xy"));
     }
 
     void removalModeGreysTheControls()
     {
         Fixture f;
         MainWindow& w = f.open();
-        QTest::mouseClick(w.cbRemoveTags, Qt::LeftButton);
-        QVERIFY(w.cbRemoveTags->isChecked() && w.cbRemoveTags->isEnabled());
-        for (QWidget* control : {static_cast<QWidget*>(w.edArtist), static_cast<QWidget*>(w.cbGenre),
-                                 static_cast<QWidget*>(w.cbID3v11), static_cast<QWidget*>(w.SpeedButton1),
-                                 static_cast<QWidget*>(w.lbArtist)})
+        QTest::mouseClick(w.widgetAs<QCheckBox>(Control::cbRemoveTags), Qt::LeftButton);
+        QVERIFY(w.widgetAs<QCheckBox>(Control::cbRemoveTags)->isChecked()
+            && w.widgetAs<QCheckBox>(Control::cbRemoveTags)->isEnabled());
+        for (QWidget* control : {w.widgetOf(Control::edArtist), w.widgetOf(Control::cbGenre),
+                 w.widgetOf(Control::cbID3v11), w.widgetOf(Control::SpeedButton1), w.widgetOf(Control::lbArtist)})
             QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
-        QTest::mouseClick(w.cbRemoveTags, Qt::LeftButton);
-        QVERIFY(w.edArtist->isEnabled() && w.cbID3v11->isEnabled());
-        QVERIFY(!w.edTitle->isEnabled());
+        QTest::mouseClick(w.widgetAs<QCheckBox>(Control::cbRemoveTags), Qt::LeftButton);
+        QVERIFY(w.widgetAs<QLineEdit>(Control::edArtist)->isEnabled()
+            && w.widgetAs<QCheckBox>(Control::cbID3v11)->isEnabled());
+        QVERIFY(!w.widgetAs<QLineEdit>(Control::edTitle)->isEnabled());
     }
 
     void clearButtonsAskInARealBox()
@@ -421,7 +430,7 @@ private slots:
         Fixture f;
         MainWindow& w = f.open();
         w.SetBoxInterceptor({});  // real boxes
-        QTest::keyClicks(w.edArtist, QStringLiteral("Kino"));
+        QTest::keyClicks(w.widgetAs<QLineEdit>(Control::edArtist), QStringLiteral("Kino"));
         QString text, caption;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         WithNextBox([&](QMessageBox& box) {
@@ -430,28 +439,28 @@ private slots:
             icon = box.icon();
             box.button(QMessageBox::No)->click();
         });
-        QTest::mouseClick(w.SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(w.widgetAs<QToolButton>(Control::SpeedButton1), Qt::LeftButton);
         QCOMPARE(text, QStringLiteral("Do you really want to reset all fields and save changes?"));
         QCOMPARE(caption, QStringLiteral("Confirm"));
         QCOMPARE(icon, QMessageBox::Question);
-        QCOMPARE(w.edArtist->text(), QStringLiteral("Kino"));
+        QCOMPARE(w.widgetAs<QLineEdit>(Control::edArtist)->text(), QStringLiteral("Kino"));
     }
 
     void deleteKeyInTheListRemovesTheSelectedRow()
     {
         Fixture f;
         MainWindow& w = f.open();
-        w.PageControl->setCurrentWidget(w.tsCoder);
+        w.widgetAs<QTabWidget>(Control::PageControl)->setCurrentWidget(w.widgetOf(Control::tsCoder));
         for (const char* name : {"a", "b", "c"})
             w.AddRow(name);
-        w.lwFileList->setFocus();
-        w.lwFileList->clearSelection();
-        QTest::keyClick(w.lwFileList, Qt::Key_Delete);
-        QCOMPARE(w.lwFileList->topLevelItemCount(), 3);
-        w.lwFileList->topLevelItem(1)->setSelected(true);
-        QTest::keyClick(w.lwFileList, Qt::Key_Delete, Qt::ShiftModifier);
-        QCOMPARE(w.lwFileList->topLevelItemCount(), 2);
-        QCOMPARE(w.lwFileList->topLevelItem(1)->text(0), QStringLiteral("c"));
+        w.widgetAs<QTreeWidget>(Control::lwFileList)->setFocus();
+        w.widgetAs<QTreeWidget>(Control::lwFileList)->clearSelection();
+        QTest::keyClick(w.widgetAs<QTreeWidget>(Control::lwFileList), Qt::Key_Delete);
+        QCOMPARE(w.widgetAs<QTreeWidget>(Control::lwFileList)->topLevelItemCount(), 3);
+        w.widgetAs<QTreeWidget>(Control::lwFileList)->topLevelItem(1)->setSelected(true);
+        QTest::keyClick(w.widgetAs<QTreeWidget>(Control::lwFileList), Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(w.widgetAs<QTreeWidget>(Control::lwFileList)->topLevelItemCount(), 2);
+        QCOMPARE(w.widgetAs<QTreeWidget>(Control::lwFileList)->topLevelItem(1)->text(0), QStringLiteral("c"));
     }
 
     // Hints: the pointer moves as a user moves it, and the status bar follows the control under it.
@@ -459,61 +468,64 @@ private slots:
     {
         Fixture f;
         MainWindow& w = f.open();
-        QTest::mouseMove(w.lbArtist);  // no hint yet: the start text stays
-        QCOMPARE(w.StatusBar->currentMessage(), kStartText);
-        QTest::mouseMove(w.cbGenre);
-        QCOMPARE(w.StatusBar->currentMessage(), QStringLiteral("Genre"));
-        QTest::mouseMove(w.lbArtist);
-        QCOMPARE(w.StatusBar->currentMessage(), QString());
+        QTest::mouseMove(w.widgetAs<QLabel>(Control::lbArtist)); // no hint yet: the start text stays
+        QCOMPARE(w.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage(), kStartText);
+        QTest::mouseMove(w.widgetAs<QComboBox>(Control::cbGenre));
+        QCOMPARE(w.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage(), QStringLiteral("Genre"));
+        QTest::mouseMove(w.widgetAs<QLabel>(Control::lbArtist));
+        QCOMPARE(w.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage(), QString());
 
         const struct {
             const char* place;
             QWidget* widget;
             QPoint point;  // in the widget; null for its centre
         } placesWithoutHint[] = {
-            {"a group box's background", w.gbID3v1Tag, QPoint(440, 215)},
-            {"the page's background", w.tsSetup, QPoint(450, 300)},
-            {"the tab bar", w.PageControl->tabBar(), QPoint()},
-            {"the status bar", w.StatusBar, QPoint()},
-            {"the bold drop label", w.lbDrop1, QPoint()},
+            {"a group box's background", w.widgetAs<QGroupBox>(Control::gbID3v1Tag), QPoint(440, 215)},
+            {"the page's background", w.widgetOf(Control::tsSetup), QPoint(450, 300)},
+            {"the tab bar", w.widgetAs<QTabWidget>(Control::PageControl)->tabBar(), QPoint()},
+            {"the status bar", w.widgetAs<QStatusBar>(Control::StatusBar), QPoint()},
+            {"the bold drop label", w.widgetAs<QLabel>(Control::lbDrop1), QPoint()},
         };
         for (const auto& place : placesWithoutHint) {
-            QTest::mouseMove(w.edArtist);
-            QCOMPARE(w.StatusBar->currentMessage(), QStringLiteral("Artist (max. 30 symbols)"));
+            QTest::mouseMove(w.widgetAs<QLineEdit>(Control::edArtist));
+            QCOMPARE(w.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage(),
+                QStringLiteral("Artist (max. 30 symbols)"));
             QTest::mouseMove(place.widget, place.point);
-            QVERIFY2(w.StatusBar->currentMessage().isEmpty(), place.place);
+            QVERIFY2(w.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage().isEmpty(), place.place);
         }
 
-        QTest::mouseMove(w.SpeedButton1);
-        QCOMPARE(w.StatusBar->currentMessage(), QStringLiteral("Clear all fields and save changes"));
+        QTest::mouseMove(w.widgetAs<QToolButton>(Control::SpeedButton1));
+        QCOMPARE(w.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage(),
+            QStringLiteral("Clear all fields and save changes"));
         QTest::mouseMove(&w, QPoint(-30, 200));  // outside the window
-        QCOMPARE(w.StatusBar->currentMessage(), QString());
-        QVERIFY(w.cbGenre->toolTip().isEmpty());
+        QCOMPARE(w.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage(), QString());
+        QVERIFY(w.widgetAs<QComboBox>(Control::cbGenre)->toolTip().isEmpty());
     }
 
     void disabledControlsShowTheirHints()
     {
         Fixture f;
         MainWindow& w = f.open();
-        QTest::mouseClick(w.cbRemoveTags, Qt::LeftButton);
-        QVERIFY(!w.cbID3v11->isEnabled() && !w.edTitle->isEnabled());
+        QTest::mouseClick(w.widgetAs<QCheckBox>(Control::cbRemoveTags), Qt::LeftButton);
+        QVERIFY(!w.widgetAs<QCheckBox>(Control::cbID3v11)->isEnabled()
+            && !w.widgetAs<QLineEdit>(Control::edTitle)->isEnabled());
         const struct {
             QWidget* control;
             const char* hint;
         } greyed[] = {
-            {w.cbID3v11, "Write ID3v1.1 tag instead of ID3v1"},
-            {w.edTitle, "Title (max. 30 symbols)"},
-            {w.cbGenre, "Genre"},
-            {w.SpeedButton1, "Clear all fields and save changes"},
-            {w.cbTranslitFileName, "Transliterate file name after writing the tag"},
+            {w.widgetAs<QCheckBox>(Control::cbID3v11), "Write ID3v1.1 tag instead of ID3v1"},
+            {w.widgetAs<QLineEdit>(Control::edTitle), "Title (max. 30 symbols)"},
+            {w.widgetAs<QComboBox>(Control::cbGenre), "Genre"},
+            {w.widgetAs<QToolButton>(Control::SpeedButton1), "Clear all fields and save changes"},
+            {w.widgetAs<QCheckBox>(Control::cbTranslitFileName), "Transliterate file name after writing the tag"},
         };
         for (const auto& control : greyed) {
             QVERIFY(!control.control->isEnabled());
             QTest::mouseMove(control.control);
-            QCOMPARE(w.StatusBar->currentMessage(), QString::fromLatin1(control.hint));
+            QCOMPARE(w.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage(), QString::fromLatin1(control.hint));
         }
-        QTest::mouseMove(w.lbComment);
-        QCOMPARE(w.StatusBar->currentMessage(), QString());
+        QTest::mouseMove(w.widgetAs<QLabel>(Control::lbComment));
+        QCOMPARE(w.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage(), QString());
     }
 
     // Every control that has a hint shows it once the pointer reaches it, on whichever page it
@@ -523,8 +535,8 @@ private slots:
     {
         Fixture f;
         MainWindow& w = f.open();
-        QTest::mouseClick(w.cbID3v11, Qt::LeftButton);
-        QVERIFY(w.cbTrackNum->isVisible());
+        QTest::mouseClick(w.widgetAs<QCheckBox>(Control::cbID3v11), Qt::LeftButton);
+        QVERIFY(w.widgetAs<QComboBox>(Control::cbTrackNum)->isVisible());
         const auto isContainer = [](Control control) {
             for (const ControlInfo& info : ControlTable())
                 if (info.container == control)
@@ -534,13 +546,15 @@ private slots:
         const struct {
             QWidget* page;
             QWidget* hinted;  // a control of the page with a hint, to move from onto one without
-        } pages[] = {{w.tsSetup, w.cbGenre}, {w.tsCoder, w.sbClearList}, {w.tsAbout, nullptr}};
+        } pages[] = {{w.widgetOf(Control::tsSetup), w.widgetAs<QComboBox>(Control::cbGenre)},
+            {w.widgetOf(Control::tsCoder), w.widgetAs<QToolButton>(Control::sbClearList)},
+            {w.widgetOf(Control::tsAbout), nullptr}};
         int hintsShown = 0;
         int hintsInTheTable = 0;
         for (const ControlInfo& info : ControlTable())
             hintsInTheTable += *info.hint != '\0';
         for (const auto& page : pages) {
-            w.PageControl->setCurrentWidget(page.page);
+            w.widgetAs<QTabWidget>(Control::PageControl)->setCurrentWidget(page.page);
             QCoreApplication::processEvents();
             for (const ControlInfo& info : ControlTable()) {
                 QWidget* widget = w.widgetOf(info.control);
@@ -549,15 +563,16 @@ private slots:
                     continue;
                 const QString hint = QString::fromLatin1(info.hint);
                 if (!hint.isEmpty()) {
-                    QTest::mouseMove(w.StatusBar);  // no hint there: the bar empties first
+                    QTest::mouseMove(
+                        w.widgetAs<QStatusBar>(Control::StatusBar)); // no hint there: the bar empties first
                     QTest::mouseMove(widget);
-                    QCOMPARE(w.StatusBar->currentMessage(), hint);
+                    QCOMPARE(w.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage(), hint);
                     ++hintsShown;
                 } else if (page.hinted != nullptr) {
                     QTest::mouseMove(page.hinted);
-                    QVERIFY(!w.StatusBar->currentMessage().isEmpty());
+                    QVERIFY(!w.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage().isEmpty());
                     QTest::mouseMove(widget);
-                    QVERIFY2(w.StatusBar->currentMessage().isEmpty(), info.name);
+                    QVERIFY2(w.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage().isEmpty(), info.name);
                 }
             }
         }
@@ -593,9 +608,9 @@ private slots:
         Fixture f;
         MainWindow& w = f.open();
         if (removal)
-            QTest::mouseClick(w.cbRemoveTags, Qt::LeftButton);
+            QTest::mouseClick(w.widgetAs<QCheckBox>(Control::cbRemoveTags), Qt::LeftButton);
         if (coders)
-            w.PageControl->setCurrentWidget(w.tsCoder);
+            w.widgetAs<QTabWidget>(Control::PageControl)->setCurrentWidget(w.widgetOf(Control::tsCoder));
         QCoreApplication::processEvents();
         auto* target = w.findChild<QWidget*>(control);
         QVERIFY(target != nullptr);
@@ -606,7 +621,7 @@ private slots:
         audio[1] = '\xFB';
         WriteBytes(song, audio);
         const std::string iniBefore = f.iniText();
-        const QString commentBefore = w.edComment->text();
+        const QString commentBefore = w.widgetAs<QLineEdit>(Control::edComment)->text();
         QPoint point = CentreOf(w, target);
         if (control == "gbOtherOptions" || control == "tsSetup")
             point = target->mapTo(&w, QPoint(target->width() - 12, target->height() - 12));
@@ -615,9 +630,11 @@ private slots:
         QVERIFY(outcome.entered);
         QCOMPARE(outcome.answer, Qt::CopyAction);
         if (coders) {
-            QCOMPARE(w.lwFileList->topLevelItemCount(), 1);
-            QCOMPARE(w.lwFileList->topLevelItem(0)->text(0), QStringLiteral("01 - Song.mp3"));
-            QCOMPARE(w.lwFileList->topLevelItem(0)->text(1), QStringLiteral("Xing, CBR"));
+            QCOMPARE(w.widgetAs<QTreeWidget>(Control::lwFileList)->topLevelItemCount(), 1);
+            QCOMPARE(w.widgetAs<QTreeWidget>(Control::lwFileList)->topLevelItem(0)->text(0),
+                QStringLiteral("01 - Song.mp3"));
+            QCOMPARE(
+                w.widgetAs<QTreeWidget>(Control::lwFileList)->topLevelItem(0)->text(1), QStringLiteral("Xing, CBR"));
             QVERIFY(f.shown.empty());
         } else if (removal) {
             QCOMPARE(f.shown.size(), std::size_t{1});
@@ -628,8 +645,8 @@ private slots:
             QVERIFY(EndsInTag(song));
             QCOMPARE(ReadBytes(song).substr(1000 + 3, 4), std::string("Song"));
         }
-        QCOMPARE(w.edComment->text(), commentBefore);
-        QCOMPARE(w.edArtist->text(), QString());
+        QCOMPARE(w.widgetAs<QLineEdit>(Control::edComment)->text(), commentBefore);
+        QCOMPARE(w.widgetAs<QLineEdit>(Control::edArtist)->text(), QString());
         QCOMPARE(f.iniText(), iniBefore);
     }
 
@@ -655,7 +672,7 @@ private slots:
         const std::string song = f.dir / "01 - Song.mp3";
         WriteBytes(song, std::string(1000, 'a'));
         Drag drag{{FileUrl(song)}, Qt::DropActions(actions), Qt::DropAction(proposed), {}};
-        const DragOutcome outcome = DragOnto(w, CentreOf(w, w.edComment), drag);
+        const DragOutcome outcome = DragOnto(w, CentreOf(w, w.widgetAs<QLineEdit>(Control::edComment)), drag);
         QCOMPARE(outcome.entered, taken);
         QCOMPARE(outcome.answer, taken ? Qt::CopyAction : Qt::IgnoreAction);
         QCOMPARE(EndsInTag(song), taken);
@@ -667,9 +684,9 @@ private slots:
         MainWindow& w = f.open();
         Drag drag;
         drag.text = QStringLiteral("pasted by a drag");
-        const DragOutcome outcome = DragOnto(w, CentreOf(w, w.edComment), drag);
+        const DragOutcome outcome = DragOnto(w, CentreOf(w, w.widgetAs<QLineEdit>(Control::edComment)), drag);
         QVERIFY(!outcome.entered);
-        QCOMPARE(w.edComment->text(), QString());
+        QCOMPARE(w.widgetAs<QLineEdit>(Control::edComment)->text(), QString());
         QCOMPARE(f.iniText(), std::string("[ID3v1]\r\nComment=\r\n"));
     }
 
@@ -682,9 +699,8 @@ private slots:
         const std::string song = f.dir / "02 - Song.mp3";
         WriteBytes(song, std::string(1000, 'a'));
         const QByteArray cut = FileUrl(notes) + "%00.mp3";
-        const DragOutcome outcome =
-            DragOnto(w, CentreOf(w, w.cbID3v11),
-                     Drag{{cut, FileUrl(song), "https://example.org/x.mp3"}, Qt::CopyAction, Qt::CopyAction, {}});
+        const DragOutcome outcome = DragOnto(w, CentreOf(w, w.widgetAs<QCheckBox>(Control::cbID3v11)),
+            Drag {{cut, FileUrl(song), "https://example.org/x.mp3"}, Qt::CopyAction, Qt::CopyAction, {}});
         QCOMPARE(outcome.answer, Qt::CopyAction);
         QCOMPARE(ReadBytes(notes), std::string(1000, 'n'));
         QVERIFY(EndsInTag(song));
@@ -762,8 +778,8 @@ private slots:
             box.button(QMessageBox::Ok)->click();
         });
         const QString cwd = QDir::currentPath();
-        DragOnto(w, CentreOf(w, w.lbDrop1),
-                 Drag{{FileUrl(f.dir.path()), FileUrl(f.dir / "a.mp3")}, Qt::CopyAction, Qt::CopyAction, {}});
+        DragOnto(w, CentreOf(w, w.widgetAs<QLabel>(Control::lbDrop1)),
+            Drag {{FileUrl(f.dir.path()), FileUrl(f.dir / "a.mp3")}, Qt::CopyAction, Qt::CopyAction, {}});
         QDir::setCurrent(cwd);
         QCOMPARE(coreText, QByteArray("You've dropped a directory. Please select all files\r in it and then drop them "
                                       "onto a Quillmark window."));

@@ -101,7 +101,7 @@ private slots:
         Window w;
         MainWindow& window = *w.window;
         if (coders)
-            window.PageControl->setCurrentWidget(window.tsCoder);
+            window.widgetAs<QTabWidget>(Control::PageControl)->setCurrentWidget(window.widgetOf(Control::tsCoder));
         const std::string song = w.dir / "01 - Song.mp3";
         std::string audio(2000, '\0');
         audio[0] = '\xFF';
@@ -122,9 +122,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(source.canReadLine(), 10000);
         QCOMPARE(source.readLine().trimmed(), QByteArray("copy"));  // the source proposed move
         if (coders) {
-            QTRY_COMPARE(window.lwFileList->topLevelItemCount(), 1);
-            QCOMPARE(window.lwFileList->topLevelItem(0)->text(0), QStringLiteral("01 - Song.mp3"));
-            QCOMPARE(window.lwFileList->topLevelItem(0)->text(1), QStringLiteral("Xing, CBR"));
+            QTRY_COMPARE(window.widgetAs<QTreeWidget>(Control::lwFileList)->topLevelItemCount(), 1);
+            QCOMPARE(window.widgetAs<QTreeWidget>(Control::lwFileList)->topLevelItem(0)->text(0),
+                QStringLiteral("01 - Song.mp3"));
+            QCOMPARE(window.widgetAs<QTreeWidget>(Control::lwFileList)->topLevelItem(0)->text(1),
+                QStringLiteral("Xing, CBR"));
             QCOMPARE(ReadBytes(song), audio);
         } else {
             QTRY_COMPARE(w.shown.size(), std::size_t{1});
@@ -132,8 +134,8 @@ private slots:
             QVERIFY(EndsInTag(song));
             QCOMPARE(ReadBytes(song).substr(2000 + 3, 4), std::string("Song"));
         }
-        QCOMPARE(window.edComment->text(), QString());
-        QVERIFY(!window.cbID3v11->isChecked());
+        QCOMPARE(window.widgetAs<QLineEdit>(Control::edComment)->text(), QString());
+        QVERIFY(!window.widgetAs<QCheckBox>(Control::cbID3v11)->isChecked());
         QCOMPARE(ReadBytes(w.dir / "quillmark.ini"), std::string("[ID3v1]\r\nComment=\r\n"));
         source.kill();
         source.waitForFinished();
@@ -143,14 +145,17 @@ private slots:
     {
         Window w;
         MainWindow& window = *w.window;
-        PointerTo(window.cbGenre->mapToGlobal(window.cbGenre->rect().center()));
-        QTRY_COMPARE(window.StatusBar->currentMessage(), QStringLiteral("Genre"));
-        PointerTo(window.gbID3v1Tag->mapToGlobal(QPoint(440, 215)));
-        QTRY_COMPARE(window.StatusBar->currentMessage(), QString());
-        PointerTo(window.edAlbum->mapToGlobal(window.edAlbum->rect().center()));
-        QTRY_COMPARE(window.StatusBar->currentMessage(), QStringLiteral("Album (max. 30 symbols)"));
+        PointerTo(window.widgetAs<QComboBox>(Control::cbGenre)
+                      ->mapToGlobal(window.widgetAs<QComboBox>(Control::cbGenre)->rect().center()));
+        QTRY_COMPARE(window.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage(), QStringLiteral("Genre"));
+        PointerTo(window.widgetAs<QGroupBox>(Control::gbID3v1Tag)->mapToGlobal(QPoint(440, 215)));
+        QTRY_COMPARE(window.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage(), QString());
+        PointerTo(window.widgetAs<QLineEdit>(Control::edAlbum)
+                      ->mapToGlobal(window.widgetAs<QLineEdit>(Control::edAlbum)->rect().center()));
+        QTRY_COMPARE(window.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage(),
+            QStringLiteral("Album (max. 30 symbols)"));
         PointerTo(window.mapToGlobal(QPoint(-20, 100)));
-        QTRY_COMPARE(window.StatusBar->currentMessage(), QString());
+        QTRY_COMPARE(window.widgetAs<QStatusBar>(Control::StatusBar)->currentMessage(), QString());
     }
 
     // _MOTIF_WM_HINTS: flags, functions, decorations. Resize is function 2 and decoration 4,

@@ -35,7 +35,7 @@ for program in quillmark.exe quillmark-cli.exe; do
 done
 bash "$here/imports-test.sh" "$objdump" "$here/windows7-imports.txt" "$work/quillmark.exe" "$work/quillmark-cli.exe" \
   >/dev/null || fail "a zipped program imports something that Windows 7 does not have"
-reported=$("$root/scripts/wine-run.sh" "$work/quillmark-cli.exe" --version 2>/dev/null </dev/null | tr -d '\r' || true)
+reported=$("$root/scripts/windows/wine-run.sh" "$work/quillmark-cli.exe" --version 2>/dev/null </dev/null | tr -d '\r' || true)
 [ "$(head -n1 <<<"$reported")" = "quillmark-cli $version" ] || fail "the zipped quillmark-cli.exe says [$reported]"
 grep -qx 'License MIT: <https://opensource.org/licenses/MIT>.' <<<"$reported" || fail "the zipped quillmark-cli.exe tells no licence"
 

@@ -10,6 +10,7 @@
 //   quillmark-probe rect ID                   a control's rectangle in its parent's client area,
 //                                             and whether it is visible and enabled
 //   quillmark-probe screen-point ID           the screen point at the middle of a control
+//   quillmark-probe screen-rect ID            a control's left, top, width and height on the screen
 //   quillmark-probe tab-point INDEX           the screen point at the middle of a page's tab
 //   quillmark-probe text ID                   a control's text
 //   quillmark-probe status                    the status bar's text
@@ -233,6 +234,18 @@ int ScreenPoint(HWND main, int id)
     RECT rect{};
     GetWindowRect(control, &rect);
     Print(std::to_string((rect.left + rect.right) / 2) + " " + std::to_string((rect.top + rect.bottom) / 2));
+    return 0;
+}
+
+int ScreenRect(HWND main, int id)
+{
+    HWND control = Control(main, id);
+    if (!control)
+        return Fail("no control " + std::to_string(id));
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    Print(std::to_string(rect.left) + " " + std::to_string(rect.top) + " " + std::to_string(rect.right - rect.left) +
+          " " + std::to_string(rect.bottom - rect.top));
     return 0;
 }
 
@@ -506,6 +519,8 @@ int main()
         return DescribeRect(main, IdByName(argv[2]));
     if (command == "screen-point" && argc > 2)
         return ScreenPoint(main, IdByName(argv[2]));
+    if (command == "screen-rect" && argc > 2)
+        return ScreenRect(main, IdByName(argv[2]));
     if (command == "tab-point" && argc > 2)
         return TabPoint(main, std::atoi(argv[2]));
     if (command == "text" && argc > 2) {

@@ -166,6 +166,24 @@ padded() {  # padded TEXT WIDTH: the text's Windows-1251 bytes, zero-filled to t
   [ "$zeros" -le 0 ] || printf '%0*d' "$zeros" 0
 }
 hex_tail() { tail -c 128 "$1" | od -An -v -tx1 | tr -d ' \n'; }
+pixels_of() {  # pixels_of CONTROL FILE: the control as the screen shows it now
+  local left top width height
+  read -r left top width height <<<"$(probe screen-rect "$1")"
+  import -window root -crop "${width}x${height}+${left}+${top}" +repage "$2"
+}
+# stale_pixels CONTROL POINTED: how many of the control's pixels change when its page is drawn
+# anew (the other page shown, then this one), i.e. what the last change left stale; the pointer
+# goes back to POINTED, the control it was over.
+stale_pixels() {
+  local over=$2
+  pixels_of "$1" "$work/before-redraw.png"
+  show_page 1
+  show_page 0
+  pointer_to "$over"
+  pixels_of "$1" "$work/after-redraw.png"
+  compare -metric AE "$work/before-redraw.png" "$work/after-redraw.png" null: 2>&1 || true
+  rm -f "$work/before-redraw.png" "$work/after-redraw.png"
+}
 
 # Wine draws the frames itself (there is no window manager on this display), so that the screenshots show them.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
@@ -265,9 +283,13 @@ EOF
   check "ID3v1.1: the genre list moves right" "209 188" "$(probe rect cbGenre | cut -d' ' -f1-2)"
   check "ID3v1.1: the track list shows at the left" "96 188 49 21 visible 1" "$(probe rect cbTrackNum | cut -d' ' -f1-6)"
   check "ID3v1.1: the comment takes 28 characters" "28" "$(probe limit edComment)"
+  # Without a window manager nothing else repaints: what the moved and shown controls uncovered
+  # is drawn anew at once, as the page would be.
+  check "ID3v1.1: no stale pixels in the tag's box" "0" "$(stale_pixels gbID3v1Tag cbID3v11)"
   xdotool click 1
   sleep 0.5
   check "ID3v1: the genre list back at 96" "96 188" "$(probe rect cbGenre | cut -d' ' -f1-2)"
+  check "ID3v1: no stale pixels where the track row was" "0" "$(stale_pixels gbID3v1Tag cbID3v11)"
   check "ID3v1: the comment takes 30 characters" "30" "$(probe limit edComment)"
 
   # --- Typing goes to the model, which writes the setting at once; a character that

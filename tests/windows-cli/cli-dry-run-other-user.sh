@@ -7,7 +7,7 @@
 # file but cannot set its times back ("Access denied."), and keeps the times of the user's own.
 # Both runs end with the same status, and each failure's reason is the same text in both.
 #   tests/windows-cli/cli-dry-run-other-user.sh WINDOWS-CLI-EXE
-# Needs root and QUILLMARK_WINE_USER (scripts/test-windows.sh sets it), which make the files of
+# Needs root and QUILLMARK_WINE_USER (scripts/windows/test-windows.sh sets it), which make the files of
 # two users; says so and ends with 0 otherwise.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,9 +31,9 @@ fail() { failed=$((failed + 1)); printf 'cli-dry-run-other-user: %s: FAILED: %s\
 # $work/dry.out and $work/run.err hold what they did.
 dry_and_run() {
   dry_status=0 run_status=0
-  (cd "$work" && timeout 120 "$here/../../scripts/wine-run.sh" "$windows_cli" "$1" --dry-run "${@:2}" \
+  (cd "$work" && timeout 120 "$here/../../scripts/windows/wine-run.sh" "$windows_cli" "$1" --dry-run "${@:2}" \
      >"$work/dry.out" 2>"$work/dry.err" </dev/null) || dry_status=$?
-  (cd "$work" && timeout 120 "$here/../../scripts/wine-run.sh" "$windows_cli" "$@" \
+  (cd "$work" && timeout 120 "$here/../../scripts/windows/wine-run.sh" "$windows_cli" "$@" \
      >"$work/run.out" 2>"$work/run.err" </dev/null) || run_status=$?
 }
 

@@ -14,7 +14,7 @@ work=$(mktemp -d "$build/cli-lost-output-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 printf 'TAG%0125d' 0 >"$work/song.mp3"
 [ "$(id -u)" -ne 0 ] || [ -z "${QUILLMARK_WINE_USER:-}" ] || chown -R "$QUILLMARK_WINE_USER": "$work"
-run() { QUILLMARK_WINDOWS_BUILD_DIR=$build timeout 120 "$here/../../scripts/wine-run.sh" "$windows_cli" "$@"; }
+run() { QUILLMARK_WINDOWS_BUILD_DIR=$build timeout 120 "$here/../../scripts/windows/wine-run.sh" "$windows_cli" "$@"; }
 
 failed=0
 check() {  # check WHAT STATUS EXPECTED-STATUS ERR-FILE ERR-PATTERN

@@ -22,7 +22,7 @@ step() {
   local what=$1; shift
   local linux_status=0 windows_status=0
   (cd "$work/linux" && "$linux_cli" "$@" >"$work/linux.out" 2>"$work/linux.err") || linux_status=$?
-  (cd "$work/windows" && "$here/../../scripts/wine-run.sh" "$windows_cli" "$@" \
+  (cd "$work/windows" && "$here/../../scripts/windows/wine-run.sh" "$windows_cli" "$@" \
      >"$work/windows.out" 2>"$work/windows.err" </dev/null) || windows_status=$?
   local problems=()
   [ "$linux_status" = 0 ] || problems+=("the Linux program ended with $linux_status")

@@ -13,7 +13,7 @@ windows_cli=$(realpath "$1")
 build=$(dirname "$windows_cli")
 work=$(mktemp -d "$build/cli-walk-links-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-run() { QUILLMARK_WINDOWS_BUILD_DIR=$build timeout 120 "$here/../../scripts/wine-run.sh" "$windows_cli" "$@"; }
+run() { QUILLMARK_WINDOWS_BUILD_DIR=$build timeout 120 "$here/../../scripts/windows/wine-run.sh" "$windows_cli" "$@"; }
 windows() { printf 'Z:%s' "${1//\//\\}"; }
 
 audio() { head -c 1000 /dev/zero | tr '\0' 'a'; }

@@ -5,7 +5,7 @@
 # Installs the Windows packages first (scripts/setup.sh --windows). Extra arguments go to cmake;
 # -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake builds for 64-bit Windows.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${QUILLMARK_WINDOWS_BUILD_DIR:-$root/build-windows}
 bash "$root/scripts/setup.sh" --windows
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" \

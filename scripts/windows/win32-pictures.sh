@@ -11,7 +11,7 @@
 # Their images are stored as PNG (Windows reads PNG icons from Vista on), which keeps them small.
 # The program's icon keeps plain bitmaps below 256 pixels, for the shell's oldest readers.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 svgs=$root/src/ui/pictures
 out=$root/src/win32/pictures
 for tool in rsvg-convert icotool; do

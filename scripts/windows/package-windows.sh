@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Windows programs (scripts/build-windows.sh) and packs them for users:
+# Builds the Windows programs (scripts/windows/build-windows.sh) and packs them for users:
 # dist/quillmark-<version>-win32.zip with quillmark.exe, quillmark-cli.exe, README.txt and
 # LICENSE.txt. Both programs are statically linked 32-bit programs: nothing else is needed on
 # Windows 7 to 11. The version is the project's, as CMake wrote it into the build folder.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/scripts/stage.sh"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/lib/stage.sh"
 build=${QUILLMARK_WINDOWS_BUILD_DIR:-$root/build-windows}
 dist=$root/dist
 
-bash "$root/scripts/build-windows.sh"
+bash "$root/scripts/windows/build-windows.sh"
 version=$(project_version "$build")
 
 stage=$(mktemp -d)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs a Windows program of the build under Wine (or, as "wine-run.sh wineserver ...", its
-# wineserver): CTest's emulator for the Windows build, and the way scripts/test-windows.sh runs
+# wineserver): CTest's emulator for the Windows build, and the way scripts/windows/test-windows.sh runs
 # quillmark-cli.exe.
 #
 # The Wine prefix (32-bit) is $WINEPREFIX when set, else one of the build's own for whoever runs
@@ -12,7 +12,7 @@
 # in $QUILLMARK_WINE_PROGRAMS when there is one, as that user may not enter the build folder.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${QUILLMARK_WINDOWS_BUILD_DIR:-$here/../build-windows}
+build=${QUILLMARK_WINDOWS_BUILD_DIR:-$here/../../build-windows}
 # Wine passes arguments and file names through the locale: only UTF-8 keeps Cyrillic.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 runner=$(id -un)

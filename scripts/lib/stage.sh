@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# What the stages of the test command share (sourced by scripts/test.sh and scripts/test-windows.sh).
+# What the stages of the test command share (sourced by scripts/test.sh and scripts/windows/test-windows.sh).
 
 # "N passed[, M skipped]" for the ctest run whose output is in the file: a test that may not mount
 # a tmpfs or change users says so and skips.

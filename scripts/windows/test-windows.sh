@@ -1,32 +1,32 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Windows stage of the test command: builds the core, quillmark-cli.exe and the test programs
-# for 32-bit Windows (scripts/build-windows.sh, which installs the Windows packages) and runs the
+# for 32-bit Windows (scripts/windows/build-windows.sh, which installs the Windows packages) and runs the
 # same GoogleTest suites under Wine, then the end-to-end comparison of quillmark-cli.exe with the
 # Linux quillmark-cli (tests/windows-cli/cli-same-bytes.sh; needs the Linux build in $1), output
 # that cannot be delivered (tests/windows-cli/cli-lost-output.sh), a Unix link inside a walked
 # tree, which Wine shows as a plain file (tests/windows-cli/cli-walk-links.sh), and dry runs against
 # runs on another user's files (tests/windows-cli/cli-dry-run-other-user.sh; as root, which makes them).
-#   scripts/test-windows.sh [LINUX-BUILD-DIR]
+#   scripts/windows/test-windows.sh [LINUX-BUILD-DIR]
 # As root the suites run as the user "nobody", since root opens read-only files under Wine. What
 # that user needs lives outside the checkout, which may be a folder nobody else can enter: one
 # Wine prefix, made for this run and warmed once before the first test, copies of the programs
 # it runs, and the small disks that the full-disk tests need (mounted here, as root). All of it is
 # removed at the end, the Wine server stopped first.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-source "$root/scripts/stage.sh"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/lib/stage.sh"
 build=${QUILLMARK_WINDOWS_BUILD_DIR:-$root/build-windows}
 linux_build=${1:-${QUILLMARK_BUILD_DIR:-$root/build}}
 [ -d "$linux_build" ] && linux_build=$(cd "$linux_build" && pwd)
 jobs=${QUILLMARK_JOBS:-$(nproc)}
 started=$(date +%s)
 
-bash "$root/scripts/build-windows.sh" -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh"
+bash "$root/scripts/windows/build-windows.sh" -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/windows/wine-run.sh"
 build=$(cd "$build" && pwd)
 export QUILLMARK_WINDOWS_BUILD_DIR=$build
 version=$(project_version "$build")
-run() { "$root/scripts/wine-run.sh" "$@"; }
+run() { "$root/scripts/windows/wine-run.sh" "$@"; }
 
 # Earlier forms of this stage kept two prefixes and the small disks in the build folder.
 for stale in "$build/wineprefix" "$build/wine-window" "$build/small-disks"; do
@@ -37,7 +37,7 @@ chmod 0755 "$work"
 export WINEPREFIX=$work/wineprefix
 mkdir -p "$WINEPREFIX/home"
 # The programs the suites hand to Wine, copied where the unprivileged user can read them;
-# scripts/wine-run.sh runs the copy of a program of this build (test_cli.exe starts its
+# scripts/windows/wine-run.sh runs the copy of a program of this build (test_cli.exe starts its
 # quillmark-cli.exe from beside itself there).
 programs=$work/programs
 mkdir -p "$programs"
@@ -48,8 +48,6 @@ cp -r "$root/tests/codecs/fixtures" "$work/codec-fixtures"
 export QUILLMARK_CODEC_FIXTURES="Z:${work//\//\\}\\codec-fixtures"
 cp -r "$root/tests/tagstore/fixtures" "$work/end-fixtures"
 export QUILLMARK_END_FIXTURES="Z:${work//\//\\}\\end-fixtures"
-export QUILLMARK_TAGSTORE_FIXTURES=$QUILLMARK_END_FIXTURES
-export QUILLMARK_AUDIO_FIXTURES=$QUILLMARK_END_FIXTURES
 # The reference, whose exit statuses and command helps the help must repeat.
 cp "$root/docs/cli.md" "$work/cli.md"
 export QUILLMARK_CLI_REFERENCE="Z:${work//\//\\}\\cli.md"
@@ -96,7 +94,7 @@ bash "$root/tests/windows-cli/cli-lost-output.sh" "$programs/quillmark-cli.exe"
 bash "$root/tests/windows-cli/cli-walk-links.sh" "$programs/quillmark-cli.exe"
 bash "$root/tests/windows-cli/cli-dry-run-other-user.sh" "$programs/quillmark-cli.exe"
 # The zip for Windows users, and what it holds.
-bash "$root/scripts/package-windows.sh" >/dev/null
+bash "$root/scripts/windows/package-windows.sh" >/dev/null
 bash "$root/tests/win32/package-test.sh" "$root/dist/quillmark-$version-win32.zip" "$version" i686-w64-mingw32-objdump
 echo "test-windows: the Windows stage took $(( $(date +%s) - started )) s"
 # The last line is this stage's part of the test command's summary: the suites under Wine, and the

@@ -538,6 +538,7 @@ int RunJob(const Request& request, const TagSettings& settings, const CommandFil
     case Command::Version:
     case Command::Translit:
     case Command::Genres:
+    case Command::History:
         break;
     }
     if (request.dryRun && printer.Finish(counts))

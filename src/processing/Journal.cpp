@@ -406,6 +406,7 @@ struct RunBeingRead {
     std::size_t committed = 0;
     std::vector<std::size_t> closedWith;
     bool damaged = false;
+    std::string lastReplaced, lastWritten;  // what "=" stands for
 };
 
 class JournalParser {
@@ -544,23 +545,25 @@ private:
             return Orphan(fields[1]);
         JournalChange change;
         std::uint64_t index = 0, kept = 0;
-        // "=": the bytes of the change before, which must have been read.
-        const JournalChange* before =
-            !read->entries.empty() && ParseUnsigned(fields[2], index) && read->entries.back().first + 1 == index
-                ? &read->entries.back().second
-                : nullptr;
-        const auto bytes = [&](std::string_view field, std::string& into, const std::string JournalChange::*member) {
-            if (field != "=")
-                return ParseHex(field, into);
-            if (before == nullptr)
+        // "=": the bytes of the last change before with bytes there, which can be told only where
+        // every change before was read.
+        const auto bytes = [&](std::string_view field, std::string& into, std::string& last) {
+            if (field != "=") {
+                if (!ParseHex(field, into))
+                    return false;
+                if (!into.empty())
+                    last = into;
+                return true;
+            }
+            if (read->damaged || last.empty())
                 return false;
-            into = before->*member;
+            into = last;
             return true;
         };
         bool fine = ParseUnsigned(fields[2], index) && ParseUnsigned(fields[3], change.device) &&
                     ParseUnsigned(fields[4], change.number) && ParseSigned(fields[5], change.tailAt) &&
-                    change.tailAt >= 0 && bytes(fields[6], change.replaced, &JournalChange::replaced) &&
-                    bytes(fields[7], change.written, &JournalChange::written) &&
+                    change.tailAt >= 0 && bytes(fields[6], change.replaced, read->lastReplaced) &&
+                    bytes(fields[7], change.written, read->lastWritten) &&
                     change.written.size() <= 128 && ParseSigned(fields[8], change.timesBefore.accessed) &&
                     ParseSigned(fields[9], change.timesBefore.modified) && ParseUnsigned(fields[10], kept) &&
                     kept <= 1 && ParseText(fields[11], change.pathBefore) && !change.pathBefore.empty() &&
@@ -837,14 +840,16 @@ void JournalWriter::Add(const JournalChange& change)
     AppendNumber(pending_, change.tailAt);
     pending_ += ' ';
     // Most changes of a run write the one record, and many replace one old tag: "=" says "as the
-    // change before", and a run of many files journals a small part of their bytes.
+    // last change before that had bytes here", and a run of many files journals a small part of
+    // their bytes.
     const auto bytesField = [this](const std::string& bytes, std::string& previous) {
-        if (added_ > 0 && !bytes.empty() && bytes == previous) {
+        if (!bytes.empty() && bytes == previous) {
             pending_ += '=';
-        } else {
-            AppendHex(pending_, bytes);
-            previous = bytes;
+            return;
         }
+        AppendHex(pending_, bytes);
+        if (!bytes.empty())
+            previous = bytes;
     };
     bytesField(change.replaced, lastReplaced_);
     pending_ += ' ';

@@ -15,9 +15,9 @@
 //                                                 how many runs the journal held then
 // Fields are separated by one blank. Numbers are decimal (ACCESSED and MODIFIED are the times of
 // FileTimestamps, signed; KEPT is 1 or 0). REPLACED and WRITTEN are the bytes in lowercase hex, or
-// "=" for the same bytes as the run's change before (INDEX - 1), which a run of many files that
-// writes one record has for nearly every file; a "=" whose change before was not read makes its
-// line one that cannot be read.
+// "=" for the same bytes as the field had in the run's last change before with bytes in it, as a
+// run of many files that writes one record has for nearly every file; a "=" after a line of the
+// run that was not read cannot be told, and makes its line one that cannot be read.
 // Texts (UNDOES, COMMAND, BEFORE, AFTER) are their UTF-8 bytes with every byte up to the blank,
 // 0x7F and "%" written as "%" and two uppercase hex digits, so that no text holds a blank or a
 // line end. An empty field, and an AFTER that is BEFORE (no rename), is "-" (a text "-" is "%2D").

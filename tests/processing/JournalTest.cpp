@@ -152,6 +152,36 @@ TEST_F(JournalTest, WhatARunWritesIsReadBackByteForByteAndNameForName)
     EXPECT_EQ(lines[7].substr(lines[7].size() - 15, 7), " - %2D ") << "no run undone, a text \"-\" escaped: " << lines[7];
 }
 
+TEST_F(JournalTest, RepeatedBytesAreWrittenOnceAndNeverTakenFromALineNotRead)
+{
+    // An overwrite, an append (nothing replaced) and an overwrite of the same old tag, all three
+    // writing one record: the bytes stand in the journal once each.
+    const std::string old = "TAG" + std::string(125, 'o'), record = "TAG" + std::string(125, 'n');
+    const std::vector<JournalChange> changes{Change(dir / "a", 10, old, record), Change(dir / "b", 20, "", record),
+                                             Change(dir / "c", 30, old, record)};
+    WriteRun(journal, "run", changes, {0, 1, 2});
+    JournalContents contents = ReadJournal(journal);
+    ASSERT_EQ(contents.runs.size(), 1u);
+    ASSERT_EQ(contents.runs[0].changes.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        ExpectSameChange(contents.runs[0].changes[i], changes[i]);
+    std::vector<std::string> lines = Lines(ReadBytes(journal));
+    EXPECT_NE(lines[3].find(" 20 - = "), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find(" 30 = = "), std::string::npos) << lines[4];
+    // The first line damaged: what "=" stands for is not known, and the lines after it are not
+    // taken for what they would say.
+    lines[2][lines[2].size() - 12] ^= 1;
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    WriteBytes(journal, text);
+    contents = ReadJournal(journal);
+    ASSERT_EQ(contents.runs.size(), 1u);
+    EXPECT_TRUE(contents.runs[0].changes.empty());
+    EXPECT_TRUE(contents.runs[0].changed.empty());
+    EXPECT_EQ(contents.damage.size(), 3u);
+}
+
 TEST_F(JournalTest, TheClosingRecordNamesExactlyTheChangesMade)
 {
     // Ranges and single changes, given in any order and twice.

@@ -20,7 +20,7 @@ namespace quillmark::cli {
 namespace {
 
 enum CommandBit : unsigned { kTag = 1, kStrip = 2, kDetect = 4, kShow = 8, kTranslit = 16, kEdit = 32, kGenres = 64,
-                           kRecode = 128 };
+                           kRecode = 128, kHistory = 256 };
 
 struct CommandName {
     const char* name;
@@ -33,6 +33,7 @@ constexpr CommandName kCommands[] = {
     {"detect", Command::Detect, kDetect}, {"show", Command::Show, kShow},
     {"translit", Command::Translit, kTranslit}, {"genres", Command::Genres, kGenres},
     {"recode", Command::Recode, kRecode},
+    {"history", Command::History, kHistory},
 };
 
 // OptionalPattern: a value only after "=" ("--from-name" alone is another rule than "--from-name=P").
@@ -70,7 +71,8 @@ constexpr OptionSpec kOptions[] = {
     {"--recursive", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kRecode, 'r'},
     {"--any-case", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kRecode},
     {"--preserve-time", Takes::Nothing, kTag | kEdit | kStrip | kRecode},
-    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kGenres | kRecode},
+    {"--no-journal", Takes::Nothing, kTag | kEdit | kStrip | kRecode},
+    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kGenres | kRecode | kHistory},
     {"--looks-like", Takes::Nothing, kShow},
 };
 
@@ -127,6 +129,8 @@ void Apply(const OptionSpec& option, const std::optional<std::string>& value, Re
         request.anyCase = true;
     else if (name == "--preserve-time")
         request.preserveTime = true;
+    else if (name == "--no-journal")
+        request.noJournal = true;
     else if (name == "--settings") {
         request.fromSettingsFile = true;
         request.settingsPath = value.value_or("");
@@ -573,7 +577,7 @@ Request ParseCommandLine(const std::vector<std::string>& words)
     const CommandName* command = CommandNamed(first);
     if (command == nullptr) {
         if (!first.empty() && first[0] == '-')
-            throw UsageError("the command comes first: tag, edit, recode, strip, detect, show, translit, genres or help, not " +
+            throw UsageError("the command comes first: tag, edit, recode, strip, detect, show, translit, genres, history or help, not " +
                              Quoted(first));
         throw UsageError("unknown command " + Quoted(first));
     }
@@ -592,6 +596,11 @@ Request ParseCommandLine(const std::vector<std::string>& words)
     if (request.command == Command::Genres) {
         if (!request.operands.empty())
             throw UsageError("genres takes no files, not " + Quoted(request.operands.front()));
+        return request;
+    }
+    if (request.command == Command::History) {
+        if (!request.operands.empty())
+            throw UsageError("history takes no files, not " + Quoted(request.operands.front()));
         return request;
     }
     if (request.command == Command::Translit && given.scheme)

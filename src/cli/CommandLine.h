@@ -18,7 +18,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Version, Tag, Edit, Strip, Detect, Show, Translit, Genres, Recode };
+enum class Command { Help, Version, Tag, Edit, Strip, Detect, Show, Translit, Genres, Recode, History };
 
 struct Request {
     Command command = Command::Help;
@@ -48,6 +48,7 @@ struct Request {
     bool looksLike = false;  // show: also the reading recode would take for a tag
     bool anyCase = false;  // --any-case: ".MP3" and every other case of the extension qualify
     bool preserveTime = false;  // --preserve-time: each file changed gets back its access and modification times
+    bool noJournal = false;  // --no-journal: the run writes no journal of its changes
     std::vector<std::string> operands;  // host paths (or names for translit), as given
 };
 

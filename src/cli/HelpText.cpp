@@ -62,6 +62,10 @@ const char* const kChanges = R"(  -n, --dry-run         say per file what would 
                         A file whose times cannot be set (another user's) is told "tagged,
                         times not kept: REASON" ("ID3v1 tag removed, ..."), its change made and
                         counted
+      --no-journal      write no journal of the run: without it, what each change replaces
+                        is written to the journal of runs and flushed before the first
+                        change ("quillmark-cli history" lists the runs), and a journal that
+                        cannot be written stops the run before it changes anything
 )";
 
 const char* const kWalks = R"(  -r, --recursive       walk directories for ".mp3" files, in sorted order; a symbolic link
@@ -214,6 +218,19 @@ takes, in any case.
                 R"(      --json            print the genres as a JSON array of {"number": 17, "name": "Rock"}
 )",
                 "quillmark-cli genres --json\n", false};
+    case Command::History:
+        return {command, "history [--json]",
+                R"(Print the runs the journal of runs holds, oldest first, one a line: the run's id, when it
+began (UTC, ISO 8601), how many of its files it changed of those it planned ("2/3"), its
+state (done; undone, where a later run put it back; unclosed, where it ended before its
+closing record, killed; damaged, where a line of it failed its check) and what was run. A
+line of the journal that fails its check is skipped and told on standard error with its
+line number, and the exit status is 1.
+)",
+                R"(      --json            print the runs as a JSON array of objects: id, time, command,
+                        changed, planned, undone, closed, damaged, undoes
+)",
+                "quillmark-cli history\nquillmark-cli history --json\n", false};
     case Command::Help:
     case Command::Version:
         break;
@@ -222,7 +239,8 @@ takes, in any case.
 }
 
 constexpr Command kEveryCommand[] = {Command::Tag,  Command::Edit,     Command::Recode, Command::Strip,
-                                     Command::Detect, Command::Show, Command::Translit, Command::Genres};
+                                     Command::Detect, Command::Show, Command::Translit, Command::Genres,
+                                     Command::History};
 
 std::string Indented(const std::string& lines)
 {
@@ -253,6 +271,7 @@ const char* const kCommandLines = R"(Commands:
   show FILE...       print the tags and the audio of each file
   translit NAME...   print what --translit would rename each name to
   genres             print every genre number and name
+  history            print the runs the journal of runs holds
   help [COMMAND]     print the help of a command, or this overview
 )";
 

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, UsageErrorTest, ::testing::Values(
     UsageCase{"help_of_an_unknown_command", {"help", "tags"}, "help: unknown command 'tags'"},
     UsageCase{"help_of_two_commands", {"help", "tag", "edit"}, "help takes one command, not 'edit'"},
     UsageCase{"the_command_list_names_every_command", {"-t", "x"},
-              "the command comes first: tag, edit, recode, strip, detect, show, translit, genres or help, not '-t'"},
+              "the command comes first: tag, edit, recode, strip, detect, show, translit, genres, history or help, not '-t'"},
     UsageCase{"recode_from_an_unknown_encoding", {"recode", "--from", "koi8-u", "a.mp3"},
               "--from: 'koi8-u' is not koi8-r, cp866, utf-8 or low-bytes"},
     UsageCase{"recode_confidence_above_1", {"recode", "--min-confidence", "1.5", "a.mp3"},

@@ -85,6 +85,8 @@ UndoFilePlan::Restore RestoreOf(const JournalChange& change)
     return UndoFilePlan::WriteBack;
 }
 
+constexpr char kFreeNameEnding[] = ".quillmark-undo";
+
 // The file of one change, looked for where the run left it, then where a run ended before its
 // rename left it.
 UndoFilePlan PlanFile(const JournalRun& run, std::size_t index)
@@ -95,7 +97,17 @@ UndoFilePlan PlanFile(const JournalRun& run, std::size_t index)
     plan.restore = RestoreOf(change);
     plan.path = change.pathAfter;
     const bool renamed = change.pathAfter != change.pathBefore;
-    const Look after = LookAt(change.pathAfter, change);
+    Look after = LookAt(change.pathAfter, change);
+    if (renamed && !after.opened) {
+        // An undo of this run that ended between the halves of a rename through a free name left
+        // the file there, its bytes put back.
+        const std::string freeName = change.pathAfter + kFreeNameEnding;
+        const Look there = LookAt(freeName, change);
+        if (there.opened && there.same && there.state == Found::Before) {
+            plan.path = freeName;
+            after = there;
+        }
+    }
     if (after.opened && after.same && after.state != Found::Neither) {
         // Under its new name: the bytes as the run wrote them, or (a change of the name alone, or
         // one the run did not get to write) as it found them.
@@ -187,7 +199,7 @@ std::string FreeNameBeside(const std::string& path, std::set<std::string>& chose
 {
     for (int attempt = 1;; ++attempt) {
         const std::string name =
-            path + ".quillmark-undo" + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
+            path + kFreeNameEnding + (attempt == 1 ? std::string() : "-" + std::to_string(attempt));
         if (!FileExists(name) && chosen.insert(NameKey(name)).second)
             return name;
     }
@@ -319,11 +331,15 @@ UndoPlan PlanUndo(const JournalRun& run)
     for (std::size_t i = 0; i < priority.size(); ++i)
         priority[i] = i;
     std::set<std::string> freeNames;
+    std::vector<std::size_t> changeOf(plan.files.size(), 0);
+    std::size_t changes = 0;
     for (const RenameStep& step : OrderRenames(renames, priority)) {
         const std::size_t file = fileOf[step.rename];
         if (step.kind == UndoMove::ToFreeName)
             plan.files[file].byWayOf = FreeNameBeside(plan.files[file].path, freeNames);
-        plan.moves.push_back({file, step.kind});
+        if (step.kind != UndoMove::FromFreeName)
+            changeOf[file] = changes++;
+        plan.moves.push_back({file, step.kind, changeOf[file]});
     }
     return plan;
 }
@@ -333,15 +349,16 @@ std::vector<JournalChange> UndoChanges(const JournalRun& run, const UndoPlan& pl
     std::vector<JournalChange> changes;
     changes.reserve(plan.moves.size());
     for (const UndoMove& move : plan.moves) {
+        if (move.kind == UndoMove::FromFreeName)
+            continue;  // the second half of the file's change
         const UndoFilePlan& file = plan.files[move.file];
         const JournalChange& original = run.changes[file.change];
         JournalChange change;
         change.device = original.device;
         change.number = original.number;
-        const std::string finalName = file.renameTo.empty() ? file.path : file.renameTo;
-        change.pathBefore = move.kind == UndoMove::FromFreeName ? file.byWayOf : file.path;
-        change.pathAfter = move.kind == UndoMove::ToFreeName ? file.byWayOf : finalName;
-        if (file.restoresBytes && move.kind != UndoMove::FromFreeName) {
+        change.pathBefore = file.path;
+        change.pathAfter = file.renameTo.empty() ? file.path : file.renameTo;
+        if (file.restoresBytes) {
             change.tailAt = original.tailAt;
             change.replaced = original.written;
             change.written = original.replaced;

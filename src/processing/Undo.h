@@ -40,6 +40,8 @@ struct UndoFilePlan {
     std::string renameTo;     // PutBack: the old name it gets back; empty where it has it
     // PutBack, a rename in a cycle of renames (A->B, B->A): the free name beside the file that it
     // passes through, so that no rename ever takes a name another file still holds; empty: none.
+    // The first free one of "NAME.quillmark-undo", "NAME.quillmark-undo-2" ...: an undo that ended
+    // between the two halves leaves the file there, where the next undo of the run looks for it.
     std::string byWayOf;
 
     bool Fails() const { return action == Refused; }
@@ -51,6 +53,8 @@ struct UndoMove {
     enum Kind { Whole, ToFreeName, FromFreeName };
     std::size_t file = 0;  // an index into UndoPlan::files
     Kind kind = Whole;
+    std::size_t change = 0;  // the undo's own change this makes (UndoChanges), or the first half of
+    bool FinishesFile() const { return kind != ToFreeName; }
 };
 
 struct UndoPlan {
@@ -63,8 +67,8 @@ struct UndoPlan {
 UndoPlan PlanUndo(const JournalRun& run);
 
 // What the undo's own journal run records, so that it can be undone in turn: one change for each
-// move, in the order of the moves (a move through a free name records a change to that name, and
-// one from it, which changes the name only).
+// file it puts back, from where it is to where the undo leaves it, in the order of the files'
+// first moves (UndoMove::change).
 std::vector<JournalChange> UndoChanges(const JournalRun& run, const UndoPlan& plan);
 
 // What came of each move: made, or why not (the file changed between the plan and the move; its

@@ -29,6 +29,7 @@ UserFolders FoldersOfThisUser()
 {
     UserFolders folders;
     folders.configHome = Variable("XDG_CONFIG_HOME");
+    folders.stateHome = Variable("XDG_STATE_HOME");
     // Not the user database: quillmark-cli is linked statically, where its lookup would need the
     // shared libraries of the very glibc it was built with. Every login sets HOME.
     const std::optional<std::string> home = Variable("HOME");

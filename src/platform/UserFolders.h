@@ -11,6 +11,7 @@ namespace quillmark {
 struct UserFolders {
     std::optional<std::string> configHome;  // XDG_CONFIG_HOME as it is set, even empty or relative
     std::optional<std::string> home;        // HOME when it is set to an absolute path
+    std::optional<std::string> stateHome;   // XDG_STATE_HOME as it is set, even empty or relative
 };
 
 UserFolders FoldersOfThisUser();

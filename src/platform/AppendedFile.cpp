@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+#include "platform/AppendedFile.h"
+
+#include "platform/FileAccess.h"
+#include "platform/FileSystem.h"
+#include "platform/IoError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace quillmark {
+namespace {
+
+int OpenForAppending(const std::string& path, bool& created)
+{
+    created = false;
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_CREAT | O_EXCL, 0600);
+        created = fd >= 0;
+        if (fd < 0 && errno == EEXIST)
+            fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    }
+    if (fd < 0)
+        throw IoError("open", path, errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = S_ISREG(info.st_mode) ? errno : EINVAL;
+        ::close(fd);
+        throw IoError("open", path, error, error == EINVAL ? "not a regular file" : std::string());
+    }
+    return fd;
+}
+
+// Writes all bytes; raises with the system's reason.
+void WriteAll(int fd, const std::string& path, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw IoError("write", path, written < 0 ? errno : ENOSPC);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+} // namespace
+
+AppendedFile AppendedFile::Open(const std::string& path)
+{
+    bool created = false;
+    const int fd = OpenForAppending(path, created);
+    if (created)
+        SyncDirectoryOf(path);
+    return AppendedFile(fd, path);
+}
+
+AppendedFile::AppendedFile(AppendedFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, kClosed)), path_(std::move(other.path_))
+{
+}
+
+AppendedFile& AppendedFile::operator=(AppendedFile&& other) noexcept
+{
+    if (this != &other) {
+        if (handle_ != kClosed)
+            ::close(handle_);
+        handle_ = std::exchange(other.handle_, kClosed);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+AppendedFile::~AppendedFile()
+{
+    if (handle_ != kClosed)
+        ::close(handle_);
+}
+
+void AppendedFile::LockCurrent()
+{
+    for (;;) {
+        while (::flock(handle_, LOCK_EX) != 0) {
+            if (errno != EINTR)
+                throw IoError("lock", path_, errno);
+        }
+        // A Replace renames a new file over the path while holding the old one's lock: whoever
+        // waited on the old file appends to the new one.
+        struct stat open {}, named {};
+        if (::fstat(handle_, &open) != 0)
+            throw IoError("lock", path_, errno);
+        if (::stat(path_.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino)
+            return;
+        bool created = false;
+        const int fd = OpenForAppending(path_, created);
+        ::close(handle_);
+        handle_ = fd;
+        if (created)
+            SyncDirectoryOf(path_);
+    }
+}
+
+void AppendedFile::Unlock() noexcept
+{
+    ::flock(handle_, LOCK_UN);
+}
+
+std::int64_t AppendedFile::Append(std::string_view lines, std::string_view firstLine)
+{
+    LockCurrent();
+    std::int64_t size = 0;
+    try {
+        struct stat info {};
+        if (::fstat(handle_, &info) != 0)
+            throw IoError("write", path_, errno);
+        std::string before;
+        char last = '\n';
+        if (info.st_size == 0)
+            before = firstLine;
+        else if (::pread(handle_, &last, 1, info.st_size - 1) == 1 && last != '\n')
+            before = "\n";
+        try {
+            if (!before.empty())
+                WriteAll(handle_, path_, before);
+            WriteAll(handle_, path_, lines);
+        } catch (const IoError&) {
+            // Part of it may have landed: cut back to where the file ended.
+            (void)::ftruncate(handle_, info.st_size);
+            throw;
+        }
+        size = info.st_size + static_cast<std::int64_t>(before.size() + lines.size());
+    } catch (...) {
+        Unlock();
+        throw;
+    }
+    Unlock();
+    return size;
+}
+
+void AppendedFile::FlushData()
+{
+    while (::fdatasync(handle_) != 0) {
+        if (errno != EINTR)
+            throw IoError("flush", path_, errno);
+    }
+}
+
+void AppendedFile::Replace(const std::function<std::optional<std::string>(const std::string& whole)>& rewrite)
+{
+    LockCurrent();
+    try {
+        struct stat info {};
+        if (::fstat(handle_, &info) != 0)
+            throw IoError("read", path_, errno);
+        std::string whole(static_cast<std::size_t>(info.st_size), '\0');
+        std::size_t done = 0;
+        while (done < whole.size()) {
+            const ssize_t got = ::pread(handle_, whole.data() + done, whole.size() - done, static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        whole.resize(done);
+        const std::optional<std::string> replacement = rewrite(whole);
+        if (replacement) {
+            ReplacementFile file;
+            const std::string base = path_;
+            file.nameFor = [&base](int attempt) { return base + ".new" + (attempt == 0 ? "" : std::to_string(attempt)); };
+            file.permissions = 0600;
+            (void)ReplaceAtomically(path_, file, [&](File& into) { into.Write(replacement->data(), replacement->size()); });
+        }
+    } catch (...) {
+        Unlock();
+        throw;
+    }
+    // The lock on the old file lets the waiting writers on to the new one; this object goes there
+    // with its next Append.
+    Unlock();
+}
+
+} // namespace quillmark

@@ -1,0 +1,823 @@
+// SPDX-License-Identifier: MIT
+#include "processing/Journal.h"
+
+#include "platform/FileAccess.h"
+#include "platform/FileSystem.h"
+#include "platform/IoError.h"
+#include "platform/TestKillPoint.h"
+#include "text/Paths.h"
+#include "processing/Settings.h"
+#include "processing/SettingsLocation.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quillmark {
+namespace {
+
+constexpr char kJournalName[] = "quillmark.journal";
+constexpr char kJournalFolder[] = "quillmark";
+constexpr std::string_view kFormat = "quillmark-journal";
+constexpr int kVersion = 1;
+// Add's lines are written out in pieces of about this size.
+constexpr std::size_t kPieceBytes = 1u << 20;
+
+// CRC-32 as zlib and PNG have it (reflected polynomial 0xEDB88320), of its own: the core builds
+// for Windows too, and needs no library for one check a line.
+constexpr std::array<std::uint32_t, 256> MakeCrcTable()
+{
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int bit = 0; bit < 8; ++bit)
+            c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+
+std::uint32_t Crc32(std::string_view bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes)
+        crc = kCrcTable[(crc ^ static_cast<std::uint8_t>(byte)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+constexpr char kLowerHex[] = "0123456789abcdef";
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+void AppendCrc(std::string& line, std::size_t recordStart)
+{
+    const std::uint32_t crc = Crc32(std::string_view(line).substr(recordStart));
+    line += ' ';
+    for (int shift = 28; shift >= 0; shift -= 4)
+        line += kLowerHex[(crc >> shift) & 0xF];
+    line += '\n';
+}
+
+void AppendHex(std::string& out, std::string_view bytes)
+{
+    if (bytes.empty()) {
+        out += '-';
+        return;
+    }
+    for (const char byte : bytes) {
+        const auto value = static_cast<std::uint8_t>(byte);
+        out += kLowerHex[value >> 4];
+        out += kLowerHex[value & 0xF];
+    }
+}
+
+void AppendText(std::string& out, std::string_view text)
+{
+    if (text.empty()) {
+        out += '-';
+        return;
+    }
+    if (text == "-") {
+        out += "%2D";
+        return;
+    }
+    for (const char byte : text) {
+        const auto value = static_cast<std::uint8_t>(byte);
+        if (value <= 0x20 || value == 0x7F || byte == '%') {
+            out += '%';
+            out += kUpperHex[value >> 4];
+            out += kUpperHex[value & 0xF];
+        } else {
+            out += byte;
+        }
+    }
+}
+
+void AppendNumber(std::string& out, std::int64_t number)
+{
+    out += std::to_string(number);
+}
+
+void AppendUnsigned(std::string& out, std::uint64_t number)
+{
+    out += std::to_string(number);
+}
+
+std::string RangesText(std::vector<std::size_t> indices)
+{
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    if (indices.empty())
+        return "-";
+    std::string text;
+    for (std::size_t i = 0; i < indices.size();) {
+        std::size_t last = i;
+        while (last + 1 < indices.size() && indices[last + 1] == indices[last] + 1)
+            ++last;
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(indices[i]);
+        if (last > i)
+            text += '-' + std::to_string(indices[last]);
+        i = last + 1;
+    }
+    return text;
+}
+
+// Days since 1970-01-01 as a civil date (the proleptic Gregorian calendar), without the C
+// library's time zone machinery.
+void CivilFromDays(std::int64_t days, int& year, unsigned& month, unsigned& day)
+{
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
+    day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+struct CivilTime {
+    int year;
+    unsigned month, day, hour, minute, second;
+};
+
+CivilTime CivilOf(std::int64_t seconds)
+{
+    std::int64_t days = seconds / 86400;
+    std::int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    CivilTime time{};
+    CivilFromDays(days, time.year, time.month, time.day);
+    time.hour = static_cast<unsigned>(rest / 3600);
+    time.minute = static_cast<unsigned>(rest / 60 % 60);
+    time.second = static_cast<unsigned>(rest % 60);
+    return time;
+}
+
+// "20270102-234300-123456-9f3c": the time the run began to the microsecond, which sorts as the
+// runs began, and four random hex digits, so that two programs that begin in one microsecond
+// still differ.
+std::string NewRunId(std::int64_t& startedAt)
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+    startedAt = micros / 1000000;
+    std::int64_t fraction = micros % 1000000;
+    if (fraction < 0) {
+        fraction += 1000000;
+        --startedAt;
+    }
+    const CivilTime time = CivilOf(startedAt);
+    static std::mt19937 random{std::random_device{}()};
+    char id[64];
+    std::snprintf(id, sizeof id, "%04d%02u%02u-%02u%02u%02u-%06lld-%04x", time.year, time.month, time.day, time.hour,
+                  time.minute, time.second, static_cast<long long>(fraction),
+                  static_cast<unsigned>(random() & 0xFFFF));
+    return id;
+}
+
+std::string HeaderLine()
+{
+    return JournalLine(std::string(kFormat) + ' ' + std::to_string(kVersion));
+}
+
+// ---- reading ----
+
+bool ParseUnsigned(std::string_view text, std::uint64_t& value)
+{
+    if (text.empty() || text.size() > 20)
+        return false;
+    std::uint64_t result = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (result > (UINT64_MAX - digit) / 10)
+            return false;
+        result = result * 10 + digit;
+    }
+    value = result;
+    return true;
+}
+
+bool ParseSigned(std::string_view text, std::int64_t& value)
+{
+    const bool negative = !text.empty() && text.front() == '-';
+    std::uint64_t magnitude = 0;
+    if (!ParseUnsigned(negative ? text.substr(1) : text, magnitude))
+        return false;
+    if (magnitude > (negative ? static_cast<std::uint64_t>(INT64_MAX) + 1 : static_cast<std::uint64_t>(INT64_MAX)))
+        return false;
+    value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool ParseHex(std::string_view text, std::string& bytes)
+{
+    bytes.clear();
+    if (text == "-")
+        return true;
+    if (text.empty() || text.size() % 2 != 0)
+        return false;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = HexValue(text[i]), low = HexValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes += static_cast<char>(high * 16 + low);
+    }
+    return true;
+}
+
+bool ParseText(std::string_view text, std::string& out)
+{
+    out.clear();
+    if (text == "-")
+        return true;
+    if (text.empty())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return false;
+        const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+bool ParseRanges(std::string_view text, std::vector<std::size_t>& indices)
+{
+    indices.clear();
+    if (text == "-")
+        return true;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        const std::size_t dash = item.find('-');
+        std::uint64_t first = 0, last = 0;
+        if (!ParseUnsigned(item.substr(0, dash), first))
+            return false;
+        last = first;
+        if (dash != std::string_view::npos && !ParseUnsigned(item.substr(dash + 1), last))
+            return false;
+        if (last < first || last - first > (1u << 30))
+            return false;
+        for (std::uint64_t i = first; i <= last; ++i)
+            indices.push_back(static_cast<std::size_t>(i));
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+        if (text.empty())
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string_view> Fields(std::string_view record)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t blank = record.find(' ', start);
+        fields.push_back(record.substr(start, blank == std::string_view::npos ? std::string_view::npos : blank - start));
+        if (blank == std::string_view::npos)
+            break;
+        start = blank + 1;
+    }
+    return fields;
+}
+
+// The record of a line whose check holds, or why it does not.
+bool CheckedRecord(std::string_view line, std::string_view& record, std::string& reason)
+{
+    const std::size_t blank = line.rfind(' ');
+    if (blank == std::string_view::npos || line.size() - blank - 1 != 8) {
+        reason = "no check value";
+        return false;
+    }
+    std::uint32_t expected = 0;
+    for (std::size_t i = blank + 1; i < line.size(); ++i) {
+        const int digit = HexValue(line[i]);
+        if (digit < 0 || (line[i] >= 'A' && line[i] <= 'F')) {
+            reason = "no check value";
+            return false;
+        }
+        expected = expected * 16 + static_cast<std::uint32_t>(digit);
+    }
+    record = line.substr(0, blank);
+    if (Crc32(record) != expected) {
+        reason = "the check value does not match the line";
+        return false;
+    }
+    return true;
+}
+
+// A run as its lines are read: its changes by INDEX, until the runs are put together.
+struct RunBeingRead {
+    JournalRun run;
+    std::vector<std::pair<std::size_t, JournalChange>> entries;  // INDEX, change
+    std::size_t nextIndex = 0;
+    std::size_t committed = 0;
+    std::vector<std::size_t> closedWith;
+    bool damaged = false;
+};
+
+class JournalParser {
+public:
+    void Line(std::size_t number, std::string_view line)
+    {
+        const std::string reason = Take(line);
+        if (reason.empty())
+            return;
+        damage_.push_back("line " + std::to_string(number) + ": " + reason);
+    }
+
+    JournalContents Finish()
+    {
+        JournalContents contents;
+        contents.damage = std::move(damage_);
+        for (RunBeingRead& read : runs_) {
+            JournalRun run = std::move(read.run);
+            // Only the changes a commit covered can have been acted on.
+            std::map<std::size_t, std::size_t> position;  // INDEX -> place in run.changes
+            for (auto& [index, change] : read.entries) {
+                if (index >= read.committed)
+                    continue;
+                position[index] = run.changes.size();
+                run.changes.push_back(std::move(change));
+            }
+            for (const std::size_t index : read.closedWith) {
+                if (const auto found = position.find(index); found != position.end())
+                    run.changed.push_back(found->second);
+            }
+            if (read.damaged)
+                contents.damagedRuns.push_back(run.id);
+            contents.runs.push_back(std::move(run));
+        }
+        // A run is undone by a later closed run that puts it back and is not undone itself.
+        std::unordered_map<std::string, bool> undoneIds;
+        for (auto run = contents.runs.rbegin(); run != contents.runs.rend(); ++run) {
+            const auto self = undoneIds.find(run->id);
+            run->undone = self != undoneIds.end() && self->second;
+            if (run->closed && !run->undone && !run->undoes.empty())
+                undoneIds[run->undoes] = true;
+        }
+        return contents;
+    }
+
+    bool StoppedAtHeader() const { return stopped_; }
+
+private:
+    // Empty where the line is taken; else why it is skipped.
+    std::string Take(std::string_view line)
+    {
+        std::string_view record;
+        std::string reason;
+        const bool checked = CheckedRecord(line, record, reason);
+        if (!checked) {
+            // A first line that fails its check tells nothing of the format: nothing is taken.
+            if (!headerSeen_)
+                stopped_ = true;
+            DamageOpenRuns();
+            return reason;
+        }
+        const std::vector<std::string_view> fields = Fields(record);
+        const std::string_view kind = fields.front();
+        if (!headerSeen_) {
+            headerSeen_ = true;
+            if (kind == kFormat && fields.size() == 2) {
+                std::uint64_t version = 0;
+                if (ParseUnsigned(fields[1], version) && version == kVersion)
+                    return {};
+                stopped_ = true;
+                return "the journal is of version " + std::string(fields[1]) + ", this program reads version " +
+                       std::to_string(kVersion);
+            }
+            // Not the first line a journal has: nothing after it is taken.
+            stopped_ = true;
+            return "not a journal of runs";
+        }
+        if (kind == "run")
+            return TakeRun(fields);
+        if (kind == "file")
+            return TakeFile(fields);
+        if (kind == "commit" || kind == "close")
+            return TakeEnd(fields, kind == "close");
+        DamageOpenRuns();
+        return "no record of the journal";
+    }
+
+    void DamageOpenRuns()
+    {
+        for (RunBeingRead& run : runs_) {
+            if (!run.run.closed)
+                run.damaged = true;
+        }
+    }
+
+    // A record of a run whose run record was not read: skipped, and told at the first of them.
+    std::string Orphan(std::string_view id)
+    {
+        if (!orphans_.insert(std::string(id)).second)
+            return {};
+        return "records of run " + std::string(id) + ", whose run record is not read";
+    }
+
+    RunBeingRead* Find(std::string_view id)
+    {
+        const auto found = byId_.find(std::string(id));
+        return found == byId_.end() ? nullptr : &runs_[found->second];
+    }
+
+    std::string TakeRun(const std::vector<std::string_view>& fields)
+    {
+        RunBeingRead read;
+        if (fields.size() != 5 || fields[1].empty() || fields[1] == "-" || !ParseSigned(fields[2], read.run.startedAt) ||
+            !ParseText(fields[3], read.run.undoes) || !ParseText(fields[4], read.run.command)) {
+            DamageOpenRuns();
+            return "a run record that cannot be read";
+        }
+        read.run.id = std::string(fields[1]);
+        if (Find(read.run.id) != nullptr) {
+            Find(read.run.id)->damaged = true;
+            return "a second run record of run " + read.run.id;
+        }
+        byId_.emplace(read.run.id, runs_.size());
+        runs_.push_back(std::move(read));
+        return {};
+    }
+
+    std::string TakeFile(const std::vector<std::string_view>& fields)
+    {
+        RunBeingRead* read = fields.size() == 13 ? Find(fields[1]) : nullptr;
+        if (fields.size() != 13) {
+            DamageOpenRuns();
+            return "a file record that cannot be read";
+        }
+        if (read == nullptr)
+            return Orphan(fields[1]);
+        JournalChange change;
+        std::uint64_t index = 0, kept = 0;
+        bool fine = ParseUnsigned(fields[2], index) && ParseUnsigned(fields[3], change.device) &&
+                    ParseUnsigned(fields[4], change.number) && ParseSigned(fields[5], change.tailAt) &&
+                    change.tailAt >= 0 && ParseHex(fields[6], change.replaced) && ParseHex(fields[7], change.written) &&
+                    change.written.size() <= 128 && ParseSigned(fields[8], change.timesBefore.accessed) &&
+                    ParseSigned(fields[9], change.timesBefore.modified) && ParseUnsigned(fields[10], kept) &&
+                    kept <= 1 && ParseText(fields[11], change.pathBefore) && !change.pathBefore.empty() &&
+                    ParseText(fields[12], change.pathAfter);
+        if (!fine || read->run.closed) {
+            read->damaged = true;
+            return read->run.closed ? "a file record after the close of run " + read->run.id
+                                    : "a file record of run " + read->run.id + " that cannot be read";
+        }
+        if (index < read->nextIndex) {
+            read->damaged = true;
+            return "a second change " + std::to_string(index) + " of run " + read->run.id;
+        }
+        std::string told;
+        if (index > read->nextIndex) {
+            // Taken, as its own check holds; the changes before it that were not read make the run
+            // damaged, told here unless a skipped line told it already.
+            if (!read->damaged)
+                told = "change " + std::to_string(read->nextIndex) + " of run " + read->run.id + " is missing";
+            read->damaged = true;
+        }
+        if (fields[12] == "-")
+            change.pathAfter = change.pathBefore;
+        change.timesKept = kept == 1;
+        read->entries.emplace_back(static_cast<std::size_t>(index), std::move(change));
+        read->nextIndex = static_cast<std::size_t>(index) + 1;
+        return told;
+    }
+
+    std::string TakeEnd(const std::vector<std::string_view>& fields, bool close)
+    {
+        RunBeingRead* read = fields.size() == 3 ? Find(fields[1]) : nullptr;
+        if (fields.size() != 3) {
+            DamageOpenRuns();
+            return close ? "a close record that cannot be read" : "a commit record that cannot be read";
+        }
+        if (read == nullptr)
+            return Orphan(fields[1]);
+        if (read->run.closed) {
+            read->damaged = true;
+            return "a record after the close of run " + read->run.id;
+        }
+        if (!close) {
+            std::uint64_t count = 0;
+            if (!ParseUnsigned(fields[2], count) || count < read->committed) {
+                read->damaged = true;
+                return "a commit record of run " + read->run.id + " that cannot be read";
+            }
+            read->committed = static_cast<std::size_t>(count);
+            // More changes committed than read: the ones missing were lines skipped, or are lost.
+            if (count > read->nextIndex) {
+                const bool toldBefore = read->damaged;
+                read->damaged = true;
+                if (!toldBefore)
+                    return "a commit record of run " + read->run.id + " covering changes the journal lacks";
+            }
+            return {};
+        }
+        std::vector<std::size_t> changed;
+        if (!ParseRanges(fields[2], changed) ||
+            std::any_of(changed.begin(), changed.end(), [&](std::size_t i) { return i >= read->committed; })) {
+            read->damaged = true;
+            return "a close record of run " + read->run.id + " naming changes it does not hold";
+        }
+        read->closedWith = std::move(changed);
+        read->run.closed = true;
+        return {};
+    }
+
+    std::vector<RunBeingRead> runs_;
+    std::unordered_map<std::string, std::size_t> byId_;
+    std::vector<std::string> damage_;
+    std::unordered_set<std::string> orphans_;
+    bool headerSeen_ = false;
+    bool stopped_ = false;
+};
+
+std::optional<std::string> StateFolder(const UserFolders& user)
+{
+    // A relative XDG_STATE_HOME is invalid by the XDG rules and is ignored, as an empty one is.
+    if (user.stateHome && user.stateHome->starts_with('/'))
+        return user.stateHome;
+    if (user.home)
+        return JoinPath(JoinPath(*user.home, ".local"), "state");
+    return std::nullopt;
+}
+
+// The run a line belongs to, without checking more than its first fields: for the dropping of
+// old runs, which keeps or drops a line with its run.
+std::string_view RunIdOf(std::string_view line)
+{
+    const std::size_t first = line.find(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t second = line.find(' ', first + 1);
+    if (second == std::string_view::npos)
+        return {};
+    return line.substr(first + 1, second - first - 1);
+}
+
+} // namespace
+
+std::string JournalLine(const std::string& record)
+{
+    std::string line = record;
+    AppendCrc(line, 0);
+    return line;
+}
+
+std::string JournalFailureText(const std::string& journalPath, const std::string& reason)
+{
+    return "cannot write the journal " + journalPath + ": " + reason;
+}
+
+std::string JournalPathOfCopy(const std::string& windowExecutable, const UserFolders& user)
+{
+    const std::string folder = DirectoryPart(windowExecutable);
+    const std::string beside = JoinPath(folder, kJournalName);
+    const std::string settings = SettingsPathOfCopy(windowExecutable, user);
+    // The portable copy keeps its settings beside the program, and the journal with them.
+    if (DirectoryPart(settings) == folder)
+        return beside;
+    const std::optional<std::string> state = StateFolder(user);
+    if (!state)
+        return beside;
+    return JoinPath(JoinPath(*state, kJournalFolder), kJournalName);
+}
+
+std::string JournalPathOfThisCopy()
+{
+    return JournalPathOfCopy(JoinPath(DirectoryPart(ExecutablePath()), "quillmark"), FoldersOfThisUser());
+}
+
+JournalWriter JournalWriter::Open(const std::string& journalPath)
+{
+    MakeFolders(DirectoryPart(journalPath), 0700);
+    return JournalWriter(AppendedFile::Open(journalPath));
+}
+
+std::string JournalWriter::Begin(const std::string& command, const std::string& undoes)
+{
+    std::int64_t startedAt = 0;
+    id_ = NewRunId(startedAt);
+    added_ = 0;
+    const std::size_t start = pending_.size();
+    pending_ += "run ";
+    pending_ += id_;
+    pending_ += ' ';
+    AppendNumber(pending_, startedAt);
+    pending_ += ' ';
+    AppendText(pending_, undoes);
+    pending_ += ' ';
+    // One line of text: a line end in what the user ran is escaped like any other control byte.
+    AppendText(pending_, command);
+    AppendCrc(pending_, start);
+    return id_;
+}
+
+void JournalWriter::Add(const JournalChange& change)
+{
+    const std::size_t start = pending_.size();
+    pending_ += "file ";
+    pending_ += id_;
+    pending_ += ' ';
+    AppendUnsigned(pending_, added_);
+    pending_ += ' ';
+    AppendUnsigned(pending_, change.device);
+    pending_ += ' ';
+    AppendUnsigned(pending_, change.number);
+    pending_ += ' ';
+    AppendNumber(pending_, change.tailAt);
+    pending_ += ' ';
+    AppendHex(pending_, change.replaced);
+    pending_ += ' ';
+    AppendHex(pending_, change.written);
+    pending_ += ' ';
+    AppendNumber(pending_, change.timesBefore.accessed);
+    pending_ += ' ';
+    AppendNumber(pending_, change.timesBefore.modified);
+    pending_ += change.timesKept ? " 1 " : " 0 ";
+    AppendText(pending_, change.pathBefore);
+    pending_ += ' ';
+    if (change.pathAfter == change.pathBefore || change.pathAfter.empty())
+        pending_ += '-';
+    else
+        AppendText(pending_, change.pathAfter);
+    AppendCrc(pending_, start);
+    ++added_;
+    if (pending_.size() >= kPieceBytes)
+        WriteOut();
+}
+
+void JournalWriter::WriteOut()
+{
+    if (pending_.empty())
+        return;
+    (void)file_.Append(pending_, HeaderLine());
+    pending_.clear();
+}
+
+void JournalWriter::Commit()
+{
+    const std::size_t start = pending_.size();
+    pending_ += "commit " + id_ + ' ' + std::to_string(added_);
+    AppendCrc(pending_, start);
+    WriteOut();
+    TestKillPoint("journal-before-flush");
+    file_.FlushData();
+    TestKillPoint("journal-after-flush");
+}
+
+void JournalWriter::Close(const std::vector<std::size_t>& changed)
+{
+    const std::size_t start = pending_.size();
+    pending_ += "close " + id_ + ' ' + RangesText(changed);
+    AppendCrc(pending_, start);
+    const std::int64_t size = file_.Append(pending_, HeaderLine());
+    pending_.clear();
+    file_.FlushData();
+    try {
+        DropOldRuns(size);
+    } catch (const IoError&) {
+        // The run is recorded; the old runs stay until a later run drops them.
+    }
+}
+
+void JournalWriter::DropOldRuns(std::int64_t size)
+{
+    // A journal of at most maxRuns records of the smallest runs there are needs no look.
+    constexpr std::int64_t kSmallestRun = 96;
+    if (size <= limits_.maxBytes && size < static_cast<std::int64_t>(limits_.maxRuns + 1) * kSmallestRun)
+        return;
+    file_.Replace([&](const std::string& whole) -> std::optional<std::string> {
+        // Each run's bytes; a line whose run cannot be told goes with the run read before it.
+        struct Run {
+            std::string_view id;
+            std::int64_t bytes = 0;
+        };
+        std::vector<Run> runs;
+        std::unordered_map<std::string_view, std::size_t> byId;
+        std::vector<std::pair<std::string_view, std::size_t>> lines;  // line, run (SIZE_MAX: the header)
+        std::size_t start = 0;
+        while (start < whole.size()) {
+            std::size_t end = whole.find('\n', start);
+            end = end == std::string::npos ? whole.size() : end + 1;
+            const std::string_view line = std::string_view(whole).substr(start, end - start);
+            std::size_t owner = SIZE_MAX;
+            if (start == 0 && line.starts_with(kFormat)) {
+                owner = SIZE_MAX;
+            } else if (line.starts_with("run ")) {
+                const std::string_view id = RunIdOf(line);
+                owner = runs.size();
+                byId.emplace(id, owner);
+                runs.push_back({id, 0});
+            } else if (const auto found = byId.find(RunIdOf(line)); found != byId.end()) {
+                owner = found->second;
+            } else if (!runs.empty()) {
+                owner = runs.size() - 1;
+            }
+            if (owner != SIZE_MAX)
+                runs[owner].bytes += static_cast<std::int64_t>(line.size());
+            lines.emplace_back(line, owner);
+            start = end;
+        }
+        // The newest runs that fit both limits; the newest always.
+        std::size_t kept = 0;
+        std::int64_t bytes = static_cast<std::int64_t>(HeaderLine().size());
+        while (kept < runs.size()) {
+            const Run& run = runs[runs.size() - 1 - kept];
+            if (kept > 0 && (kept + 1 > limits_.maxRuns || bytes + run.bytes > limits_.maxBytes))
+                break;
+            bytes += run.bytes;
+            ++kept;
+        }
+        if (kept == runs.size())
+            return std::nullopt;
+        const std::size_t firstKept = runs.size() - kept;
+        std::string result = HeaderLine();
+        result.reserve(static_cast<std::size_t>(bytes));
+        for (const auto& [line, owner] : lines) {
+            if (owner != SIZE_MAX && owner >= firstKept)
+                result += line;
+        }
+        if (!result.empty() && result.back() != '\n')
+            result += '\n';
+        return result;
+    });
+}
+
+bool JournalContents::Damaged(const std::string& id) const
+{
+    return std::find(damagedRuns.begin(), damagedRuns.end(), id) != damagedRuns.end();
+}
+
+JournalContents ReadJournalText(const std::string& text)
+{
+    JournalParser parser;
+    std::size_t start = 0;
+    std::size_t number = 0;
+    while (start < text.size() && !parser.StoppedAtHeader()) {
+        std::size_t end = text.find('\n', start);
+        const bool finished = end != std::string::npos;
+        if (!finished)
+            end = text.size();
+        ++number;
+        std::string_view line = std::string_view(text).substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        // A last line without its line end was cut short by a writer killed midway: its check
+        // tells whether all of it landed.
+        parser.Line(number, line);
+        start = end + 1;
+    }
+    return parser.Finish();
+}
+
+JournalContents ReadJournal(const std::string& journalPath)
+{
+    if (!FileExists(journalPath))
+        return {};
+    File file = File::OpenForReading(journalPath);
+    const std::int64_t size = file.Size();
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (!text.empty())
+        text.resize(file.ReadAtMost(0, text.data(), text.size()));
+    file.Close();
+    return ReadJournalText(text);
+}
+
+} // namespace quillmark

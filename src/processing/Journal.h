@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The journal of runs: before a run changes its first file, what it is to change in each file
+// (JournalRecords.h) is written to one file beside the settings and flushed, so that the run can
+// be put back after it ended, failed or was killed midway. Only this module reads or writes it.
+//
+// The file is text, one record a line, each line ending in a blank and the CRC-32 of the bytes
+// before that blank in eight lowercase hex digits, so that a line cut short or changed is told:
+//   quillmark-journal 1                           the format and its version, the first line
+//   run ID STARTED UNDOES COMMAND                 a run begins
+//   file ID INDEX DEVICE NUMBER TAILAT REPLACED WRITTEN ACCESSED MODIFIED KEPT BEFORE AFTER
+//                                                 one change of run ID, INDEX 0, 1 ... in turn
+//   commit ID COUNT                               the run's first COUNT changes are on the disk
+//   close ID CHANGED                              the run ended; CHANGED are the changes made
+// Fields are separated by one blank. Numbers are decimal (ACCESSED and MODIFIED are the times of
+// FileTimestamps, signed; KEPT is 1 or 0). REPLACED and WRITTEN are the bytes in lowercase hex.
+// Texts (UNDOES, COMMAND, BEFORE, AFTER) are their UTF-8 bytes with every byte up to the blank,
+// 0x7F and "%" written as "%" and two uppercase hex digits, so that no text holds a blank or a
+// line end. An empty field, and an AFTER that is BEFORE (no rename), is "-" (a text "-" is "%2D").
+// CHANGED lists indices and ranges: "0-4,7,9-12", "-" for none. A run's lines need not follow
+// one another: runs of two processes at once interleave, each line naming its run.
+//
+// Reading: a line that fails its check, is no record of these, or does not fit the runs read so
+// far (a file of a run not begun, an INDEX out of turn, a close naming a change the run lacks) is
+// skipped and told in JournalContents::damage as "line N: REASON"; it is never trusted. A run
+// among whose lines one was skipped (a line whose run cannot be read counts for every run begun
+// and not yet closed) is damaged: it is listed in damagedRuns, its changes hold only the entries
+// that passed their checks (its `changed` names those of them the closing record named), and it
+// is not to be put back as if it were whole. A run's changes are only those its last commit
+// record covers: entries written after it were never acted on (the run changes a file only after
+// the commit that covers it), so a run killed before its first commit has none. A journal whose
+// first line names another format or a later version holds no runs for this reader.
+#include "platform/AppendedFile.h"
+#include "platform/UserFolders.h"
+#include "processing/JournalRecords.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmark {
+
+// The journal's file for the copy whose window is windowExecutable, beside its settings file
+// (SettingsLocation.h): "quillmark.journal" next to a portable copy's ini, else
+// <state>/quillmark/quillmark.journal, <state> being XDG_STATE_HOME when absolute, else
+// <home>/.local/state. Windows: beside the program, as its settings.
+std::string JournalPathOfCopy(const std::string& windowExecutable, const UserFolders& user);
+
+// The journal of the running program's copy (the command-line tool names the window beside it).
+std::string JournalPathOfThisCopy();
+
+// How much the journal keeps: the newest runs up to both limits, the oldest whole runs dropped; a
+// single run larger than maxBytes is kept whole while it is the newest.
+struct JournalLimits {
+    std::size_t maxRuns = 100;
+    std::int64_t maxBytes = 64ll * 1024 * 1024;
+};
+
+// Appends one run to the journal. Begin writes the run's record; Add each file's change; Commit
+// writes them out and waits until they are on the disk (before the run changes its first file);
+// Close writes the closing record (which changes were made) and flushes it. Raises IoError where
+// the journal cannot be written (the run then changes nothing).
+// Add buffers its lines and writes them in large pieces: a run of a million files holds no more
+// than one piece in memory, and adds no system call a file. Commit may come more than once (each
+// covers the changes added before it); Close drops the oldest runs past the limits, rewriting the
+// journal through a new file renamed over it, and a failure there leaves the journal as it was
+// (the run is recorded all the same).
+class JournalWriter {
+public:
+    static JournalWriter Open(const std::string& journalPath);   // creates it (and its folder, 0700) where missing
+    std::string Begin(const std::string& command, const std::string& undoes = {});  // the new run's id
+    void Add(const JournalChange& change);
+    void Commit();
+    void Close(const std::vector<std::size_t>& changed);
+
+    void SetLimits(const JournalLimits& limits) { limits_ = limits; }
+    const std::string& path() const noexcept { return file_.path(); }
+    std::size_t Added() const noexcept { return added_; }  // the changes added to this run so far
+
+private:
+    explicit JournalWriter(AppendedFile file) : file_(std::move(file)) {}
+    void WriteOut();
+    void DropOldRuns(std::int64_t size);
+    AppendedFile file_;
+    JournalLimits limits_;
+    std::string id_;
+    std::string pending_;  // lines not yet written out
+    std::size_t added_ = 0;
+};
+
+// Every run the journal holds, oldest first; a record that fails its check is skipped and told in
+// damage as "line N: REASON" (never trusted). A missing journal holds no runs.
+struct JournalContents {
+    std::vector<JournalRun> runs;
+    std::vector<std::string> damage;
+    std::vector<std::string> damagedRuns;  // the ids of the runs a skipped line belonged to, in order
+    bool Damaged(const std::string& id) const;
+};
+JournalContents ReadJournal(const std::string& journalPath);
+
+// The same, of the journal's text itself (what ReadJournal reads from the file).
+JournalContents ReadJournalText(const std::string& text);
+
+// One record line, with its check: for tests that write a journal by hand.
+std::string JournalLine(const std::string& record);
+
+// Why a run's journal cannot be written, in the words the command line and the window tell:
+// "cannot write the journal PATH: REASON".
+std::string JournalFailureText(const std::string& journalPath, const std::string& reason);
+
+} // namespace quillmark

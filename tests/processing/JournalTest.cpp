@@ -1,0 +1,528 @@
+// SPDX-License-Identifier: MIT
+#include "processing/Journal.h"
+
+#include "platform/HostSystem.h"
+#include "platform/IoError.h"
+#include "text/Paths.h"
+#include "support/RealFaults.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <chrono>
+#include <functional>
+#include <sstream>
+
+namespace quillmark {
+namespace {
+
+using testing::ReadBytes;
+using testing::SmallFileSystem;
+using testing::TempDir;
+using testing::UnprivilegedChild;
+using testing::WriteBytes;
+
+// Every byte value, the line end and the blank among them: what a tag and its blocks may hold.
+std::string AllBytes()
+{
+    std::string bytes;
+    for (int value = 0; value < 256; ++value)
+        bytes += static_cast<char>(value);
+    return bytes;
+}
+
+JournalChange Change(const std::string& path, std::int64_t tailAt, std::string replaced, std::string written)
+{
+    JournalChange change;
+    change.device = 2049;
+    change.number = 0xFFFFFFFFFFFFFFF0ull;
+    change.pathBefore = path;
+    change.pathAfter = path;
+    change.tailAt = tailAt;
+    change.replaced = std::move(replaced);
+    change.written = std::move(written);
+    change.timesBefore = {-1234567890123456789ll, 1700000000123456789ll};
+    return change;
+}
+
+void ExpectSameChange(const JournalChange& read, const JournalChange& written)
+{
+    EXPECT_EQ(read.device, written.device);
+    EXPECT_EQ(read.number, written.number);
+    EXPECT_EQ(read.pathBefore, written.pathBefore);
+    EXPECT_EQ(read.pathAfter, written.pathAfter);
+    EXPECT_EQ(read.tailAt, written.tailAt);
+    EXPECT_EQ(read.replaced, written.replaced);
+    EXPECT_EQ(read.written, written.written);
+    EXPECT_EQ(read.timesBefore.accessed, written.timesBefore.accessed);
+    EXPECT_EQ(read.timesBefore.modified, written.timesBefore.modified);
+    EXPECT_EQ(read.timesKept, written.timesKept);
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// One run written whole: begun, its changes added and committed, closed with those made.
+std::string WriteRun(const std::string& journal, const std::string& command, const std::vector<JournalChange>& changes,
+                     const std::vector<std::size_t>& changed, const std::string& undoes = {},
+                     const JournalLimits& limits = {})
+{
+    JournalWriter writer = JournalWriter::Open(journal);
+    writer.SetLimits(limits);
+    const std::string id = writer.Begin(command, undoes);
+    for (const JournalChange& change : changes)
+        writer.Add(change);
+    writer.Commit();
+    writer.Close(changed);
+    return id;
+}
+
+class JournalTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string journal = dir / "state/quillmark/quillmark.journal";
+};
+
+TEST_F(JournalTest, WhatARunWritesIsReadBackByteForByteAndNameForName)
+{
+    // Names and a command with every character the line's form must escape: blanks, "%", a line
+    // end, a lone "-", Cyrillic; bytes of every value, an append (nothing replaced), a strip
+    // (nothing written) and an overwrite.
+    JournalChange overwrite = Change(dir / "a b%c\nd.mp3", 4000, AllBytes().substr(0, 128), AllBytes().substr(128));
+    overwrite.pathAfter = dir / "Ёлка - 01.mp3";
+    overwrite.timesKept = true;
+    const JournalChange append = Change(dir / "-", 0, "", std::string(128, '\n'));
+    const JournalChange strip = Change(dir / "strip.mp3", 7, AllBytes() + AllBytes(), "");
+    const std::string command = "quillmark-cli tag --title 'x\ny' -- a%b.mp3";
+
+    const std::string first = WriteRun(journal, command, {overwrite, append, strip}, {0, 2});
+    const std::string second = WriteRun(journal, "-", {strip}, {});
+
+    const JournalContents contents = ReadJournal(journal);
+    EXPECT_TRUE(contents.damage.empty()) << contents.damage.front();
+    ASSERT_EQ(contents.runs.size(), 2u);
+    const JournalRun& run = contents.runs[0];
+    EXPECT_EQ(run.id, first);
+    EXPECT_EQ(run.command, command);
+    EXPECT_EQ(run.undoes, "");
+    EXPECT_TRUE(run.closed);
+    EXPECT_FALSE(run.undone);
+    EXPECT_EQ(run.changed, (std::vector<std::size_t>{0, 2}));
+    ASSERT_EQ(run.changes.size(), 3u);
+    ExpectSameChange(run.changes[0], overwrite);
+    ExpectSameChange(run.changes[1], append);
+    ExpectSameChange(run.changes[2], strip);
+    EXPECT_EQ(run.changes[0].SizeBefore(), 4128);
+    EXPECT_EQ(run.changes[2].SizeAfter(), 7);
+    EXPECT_EQ(contents.runs[1].id, second);
+    EXPECT_EQ(contents.runs[1].command, "-");
+    EXPECT_TRUE(contents.runs[1].changed.empty());
+    EXPECT_LT(first, second);  // ids sort as the runs began
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_LE(std::abs(run.startedAt - now), 5);
+
+    // The form itself: its first line names it, every line is one record with its check, and no
+    // escaped text leaves a blank or a line end of its own.
+    const std::vector<std::string> lines = Lines(ReadBytes(journal));
+    ASSERT_EQ(lines.size(), 1u + (3 + 3) + (1 + 3));
+    EXPECT_EQ(lines[0] + "\n", JournalLine("quillmark-journal 1"));
+    for (const std::string& line : lines)
+        EXPECT_EQ(line + "\n", JournalLine(line.substr(0, line.size() - 9))) << line;
+    EXPECT_EQ(lines[1].substr(0, 4 + first.size()), "run " + first);
+    EXPECT_NE(lines[2].find("/a%20b%25c%0Ad.mp3 "), std::string::npos) << lines[2];
+    std::string newlines;
+    for (int i = 0; i < 128; ++i)
+        newlines += "0a";
+    EXPECT_NE(lines[3].find(" 0 - " + newlines + " "), std::string::npos)
+        << "an append's replaced bytes are \"-\": " << lines[3];
+    EXPECT_NE(lines[3].find("/- - "), std::string::npos) << "an unchanged name is \"-\": " << lines[3];
+    EXPECT_EQ(lines[5] + "\n", JournalLine("commit " + first + " 3"));
+    EXPECT_EQ(lines[6] + "\n", JournalLine("close " + first + " 0,2"));
+    EXPECT_EQ(lines[7].substr(lines[7].size() - 15, 7), " - %2D ") << "no run undone, a text \"-\" escaped: " << lines[7];
+}
+
+TEST_F(JournalTest, TheClosingRecordNamesExactlyTheChangesMade)
+{
+    // Ranges and single changes, given in any order and twice.
+    struct Row {
+        std::vector<std::size_t> changed;
+        std::vector<std::size_t> read;
+    } rows[] = {
+        {{}, {}},
+        {{0}, {0}},
+        {{6, 0, 1, 2, 4, 5, 2}, {0, 1, 2, 4, 5, 6}},
+        {{1, 3, 5}, {1, 3, 5}},
+        {{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6}},
+    };
+    std::vector<JournalChange> changes;
+    for (int i = 0; i < 7; ++i)
+        changes.push_back(Change(dir / ("f" + std::to_string(i)), i, "", "TAG"));
+    for (const Row& row : rows)
+        WriteRun(journal, "x", changes, row.changed);
+    const JournalContents contents = ReadJournal(journal);
+    ASSERT_EQ(contents.runs.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(contents.runs[i].changed, rows[i].read) << "row " << i;
+}
+
+TEST_F(JournalTest, ChangesNoCommitCoversAreNotInTheRun)
+{
+    // A run killed before its flush, or one that added changes after its last commit: those were
+    // never acted on, as the run changes a file only after the commit that covers it.
+    JournalWriter writer = JournalWriter::Open(journal);
+    const std::string uncommitted = writer.Begin("killed before its flush");
+    writer.Add(Change(dir / "a", 0, "", "TAG"));
+    JournalWriter other = JournalWriter::Open(journal);
+    const std::string partly = other.Begin("two commits");
+    other.Add(Change(dir / "b", 0, "", "TAG1"));
+    other.Commit();
+    other.Add(Change(dir / "c", 0, "", "TAG2"));
+    other.Commit();
+    other.Add(Change(dir / "d", 0, "", "TAG3"));
+    other.Close({0, 1});
+    // The first writer's lines reach the file only now, after the second's: lines of runs interleave.
+    writer.Commit();
+    writer.Add(Change(dir / "e", 0, "", "TAG"));
+    writer.Close({});
+
+    const JournalContents contents = ReadJournal(journal);
+    EXPECT_TRUE(contents.damage.empty());
+    ASSERT_EQ(contents.runs.size(), 2u);
+    // Runs are in the order of their first line in the file.
+    EXPECT_EQ(contents.runs[0].id, partly);
+    ASSERT_EQ(contents.runs[0].changes.size(), 2u);
+    EXPECT_EQ(contents.runs[0].changes[1].written, "TAG2");
+    EXPECT_EQ(contents.runs[1].id, uncommitted);
+    ASSERT_EQ(contents.runs[1].changes.size(), 1u);
+    EXPECT_EQ(contents.runs[1].changes[0].pathBefore, dir / "a");
+
+    JournalWriter killed = JournalWriter::Open(journal);
+    killed.Begin("never committed");
+    killed.Add(Change(dir / "f", 0, "", "TAG"));
+    for (int i = 0; i < 20000; ++i)  // past one piece of lines: written out before any commit
+        killed.Add(Change(dir / "g", 0, "", std::string(128, 'x')));
+    EXPECT_GT(std::filesystem::file_size(testing::HostPath(journal)), 1u << 20);
+    const JournalContents after = ReadJournal(journal);
+    ASSERT_EQ(after.runs.size(), 3u);
+    EXPECT_TRUE(after.runs[2].changes.empty());
+    EXPECT_FALSE(after.runs[2].closed);
+}
+
+TEST_F(JournalTest, ARunPutBackIsUndoneUntilItsUndoIsPutBackToo)
+{
+    const std::vector<JournalChange> one{Change(dir / "a", 0, "", "TAG")};
+    const std::string tagged = WriteRun(journal, "tag", one, {0});
+    const std::string undo = WriteRun(journal, "undo", one, {0}, tagged);
+    JournalContents contents = ReadJournal(journal);
+    ASSERT_EQ(contents.runs.size(), 2u);
+    EXPECT_TRUE(contents.runs[0].undone);
+    EXPECT_EQ(contents.runs[1].undoes, tagged);
+    EXPECT_FALSE(contents.runs[1].undone);
+
+    WriteRun(journal, "undo", one, {0}, undo);
+    contents = ReadJournal(journal);
+    ASSERT_EQ(contents.runs.size(), 3u);
+    EXPECT_FALSE(contents.runs[0].undone) << "its undo was put back: the run is in effect again";
+    EXPECT_TRUE(contents.runs[1].undone);
+
+    // An undo that never closed (killed) undoes nothing as far as the journal can tell.
+    JournalWriter killed = JournalWriter::Open(journal);
+    killed.Begin("undo", contents.runs[2].id);
+    killed.Commit();
+    contents = ReadJournal(journal);
+    EXPECT_FALSE(contents.runs[2].undone);
+}
+
+// A journal of three runs, each line of which the rows damage in their own way.
+class DamagedJournalTest : public JournalTest {
+protected:
+    void SetUp() override
+    {
+        std::vector<JournalChange> changes{Change(dir / "a", 0, "", "TAG1"), Change(dir / "b", 5, "old", "TAG2")};
+        ids = {WriteRun(journal, "first", changes, {0, 1}), WriteRun(journal, "second", changes, {0, 1}),
+               WriteRun(journal, "third", changes, {1})};
+        lines = Lines(ReadBytes(journal));
+        // header; run, file, file, commit, close of each run: the second run's lines are 7 to 11.
+        ASSERT_EQ(lines.size(), 16u);
+    }
+    JournalContents ReadWith(const std::vector<std::string>& changed)
+    {
+        std::string text;
+        for (const std::string& line : changed)
+            text += line + "\n";
+        WriteBytes(journal, text);
+        return ReadJournal(journal);
+    }
+    static std::string Record(const std::string& line) { return line.substr(0, line.size() - 9); }
+    std::vector<std::string> ids;
+    std::vector<std::string> lines;
+};
+
+// A line as JournalLine writes it, without its line end.
+std::string Unended(std::string line)
+{
+    line.pop_back();
+    return line;
+}
+
+TEST_F(DamagedJournalTest, ADamagedLineIsSkippedAndToldAndItsRunIsNeverTakenForWhole)
+{
+    // Lines (from 0): the header; run, file 0, file 1, commit, close of each run, the second's 6 to 10.
+    struct Row {
+        const char* name;
+        std::function<void(std::vector<std::string>&, const std::vector<std::string>& ids)> damage;
+        std::vector<std::string> told;     // with {second} for the second run's id
+        std::vector<std::string> damaged;  // which runs (by name) are damaged
+        std::size_t runs;                  // how many runs are read
+        std::size_t secondChanges;         // what the second run still holds
+    };
+    const auto flip = [](std::string& line, std::size_t at) { line[at] = line[at] == '0' ? '1' : '0'; };
+    const Row rows[] = {
+        {"a byte of a change's written bytes changed", [&](auto& l, auto&) { flip(l[8], l[8].size() - 20); },
+         {"line 9: the check value does not match the line"}, {"second"}, 3, 1},
+        {"a change's line cut short", [](auto& l, auto&) { l[8].resize(l[8].size() / 2); },
+         {"line 9: no check value"}, {"second"}, 3, 1},
+        {"a change's line lost", [](auto& l, auto&) { l.erase(l.begin() + 7); },
+         {"line 8: change 0 of run {second} is missing"}, {"second"}, 3, 1},
+        {"a record of no kind the journal has", [](auto& l, auto&) { l[8] = Unended(JournalLine("rename a b")); },
+         {"line 9: no record of the journal"}, {"second"}, 3, 1},
+        {"the run's own line damaged", [](auto& l, auto&) { l[6][3] = '_'; },
+         {"line 7: the check value does not match the line", "line 8: records of run {second}, whose run record is not read"},
+         {}, 2, 2},
+        {"a close naming a change the run does not hold",
+         [](auto& l, auto& id) { l[10] = Unended(JournalLine("close " + id[1] + " 0-2")); },
+         {"line 11: a close record of run {second} naming changes it does not hold"}, {"second"}, 3, 2},
+        {"a commit of more changes than were written",
+         [](auto& l, auto& id) { l[9] = Unended(JournalLine("commit " + id[1] + " 3")); },
+         {"line 10: a commit record of run {second} covering changes the journal lacks"}, {"second"}, 3, 2},
+        {"a second run record of the same id", [](auto& l, auto&) { l.insert(l.begin() + 8, l[6]); },
+         {"line 9: a second run record of run {second}"}, {"second"}, 3, 2},
+        {"a change given twice", [](auto& l, auto&) { l.insert(l.begin() + 8, l[7]); },
+         {"line 9: a second change 0 of run {second}"}, {"second"}, 3, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> changed = lines;
+        row.damage(changed, ids);
+        const JournalContents contents = ReadWith(changed);
+        std::vector<std::string> told = row.told;
+        for (std::string& text : told) {
+            if (const auto at = text.find("{second}"); at != std::string::npos)
+                text.replace(at, 8, ids[1]);
+        }
+        EXPECT_EQ(contents.damage, told);
+        std::vector<std::string> damagedNames;
+        for (const std::string& id : contents.damagedRuns)
+            damagedNames.push_back(id == ids[0] ? "first" : id == ids[1] ? "second" : "third");
+        EXPECT_EQ(damagedNames, row.damaged);
+        // The other runs are read whole.
+        ASSERT_EQ(contents.runs.size(), row.runs);
+        EXPECT_EQ(contents.runs.back().changes.size(), 2u);
+        EXPECT_EQ(contents.runs.back().changed, (std::vector<std::size_t>{1}));
+        EXPECT_FALSE(contents.Damaged(ids[2]));
+        EXPECT_EQ(contents.runs[0].changes.size(), 2u);
+        if (row.runs < 3)
+            continue;
+        EXPECT_EQ(contents.runs[1].changes.size(), row.secondChanges);
+        // What the closing record names is a change the run holds.
+        for (const std::size_t index : contents.runs[1].changed)
+            EXPECT_LT(index, contents.runs[1].changes.size());
+    }
+}
+
+TEST_F(DamagedJournalTest, ALostChangeLeavesTheClosingRecordNamingTheRightOnes)
+{
+    // The second run's first change is lost; its closing record named both: the one left is the
+    // change to "b", at its new place 0.
+    std::vector<std::string> changed = lines;
+    changed.erase(changed.begin() + 7);
+    const JournalContents contents = ReadWith(changed);
+    ASSERT_EQ(contents.runs[1].changes.size(), 1u);
+    EXPECT_EQ(contents.runs[1].changes[0].pathBefore, dir / "b");
+    EXPECT_EQ(contents.runs[1].changed, (std::vector<std::size_t>{0}));
+    EXPECT_TRUE(contents.Damaged(ids[1]));
+}
+
+TEST_F(DamagedJournalTest, AJournalOfAnotherFormatOrALaterVersionHoldsNoRuns)
+{
+    struct Row {
+        std::string first;
+        std::string told;
+    } rows[] = {
+        {JournalLine("quillmark-journal 2"), "line 1: the journal is of version 2, this program reads version 1"},
+        {JournalLine("[ID3v1]"), "line 1: not a journal of runs"},
+        {"quillmark-journal 1", "line 1: no check value"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> changed = lines;
+        changed[0] = row.first;
+        if (changed[0].back() == '\n')
+            changed[0].pop_back();
+        const JournalContents contents = ReadWith(changed);
+        EXPECT_TRUE(contents.runs.empty()) << row.first;
+        EXPECT_EQ(contents.damage, std::vector<std::string>{row.told});
+    }
+}
+
+TEST_F(JournalTest, AWriterKilledMidLineLeavesOnlyThatLineDamaged)
+{
+    const std::vector<JournalChange> one{Change(dir / "a", 0, "", "TAG")};
+    WriteRun(journal, "first", one, {0});
+    // A line half written, as a kill in the middle of a write leaves it.
+    const std::string half = JournalLine("file 20270101-000000-000000-0000 0 1 2 3 - 544147");
+    WriteBytes(journal, ReadBytes(journal) + half.substr(0, 30));
+    const std::string next = WriteRun(journal, "next", one, {0});
+    const JournalContents contents = ReadJournal(journal);
+    ASSERT_EQ(contents.runs.size(), 2u);
+    EXPECT_EQ(contents.runs[1].id, next);
+    EXPECT_EQ(contents.runs[1].changed, std::vector<std::size_t>{0});
+    EXPECT_EQ(contents.damage, std::vector<std::string>{"line 6: no check value"});
+}
+
+TEST_F(JournalTest, TheOldestWholeRunsAreDroppedPastTheLimits)
+{
+    const std::vector<JournalChange> small{Change(dir / "a", 0, "", "TAG")};
+    std::vector<JournalChange> large;
+    for (int i = 0; i < 50; ++i)
+        large.push_back(Change(dir / ("large" + std::to_string(i)), 0, std::string(128, 'o'), std::string(128, 'n')));
+    struct Row {
+        const char* name;
+        JournalLimits limits;
+        std::vector<const std::vector<JournalChange>*> runs;
+        std::size_t kept;
+    };
+    const Row rows[] = {
+        {"more runs than the count", {3, 1 << 20}, {&small, &small, &small, &small, &small}, 3},
+        {"as many runs as the count", {5, 1 << 20}, {&small, &small, &small, &small, &small}, 5},
+        {"more bytes than the limit", {100, 50000}, {&large, &small, &large, &small}, 3},
+        {"a newest run larger than the limit alone", {100, 1000}, {&small, &small, &large}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(testing::HostPath(dir / "state"));
+        std::vector<std::string> ids;
+        for (const auto* run : row.runs)
+            ids.push_back(WriteRun(journal, "run", *run, {0}, {}, row.limits));
+        const JournalContents contents = ReadJournal(journal);
+        EXPECT_TRUE(contents.damage.empty());
+        ASSERT_EQ(contents.runs.size(), row.kept);
+        for (std::size_t i = 0; i < row.kept; ++i) {
+            EXPECT_EQ(contents.runs[i].id, ids[ids.size() - row.kept + i]);
+            EXPECT_EQ(contents.runs[i].changes.size(), row.runs[ids.size() - row.kept + i]->size());
+        }
+        if (row.kept > 1)
+            EXPECT_LE(static_cast<std::int64_t>(std::filesystem::file_size(testing::HostPath(journal))),
+                      row.limits.maxBytes);
+        // Replaced through a new file that is gone again.
+        EXPECT_EQ(testing::FolderEntries(dir / "state/quillmark"), std::vector<std::string>{"quillmark.journal"});
+    }
+}
+
+TEST_F(JournalTest, AWriterOpenedBeforeTheJournalWasRewrittenAppendsToTheNewOne)
+{
+    const std::vector<JournalChange> one{Change(dir / "a", 0, "", "TAG")};
+    JournalWriter early = JournalWriter::Open(journal);
+    for (int i = 0; i < 4; ++i)
+        WriteRun(journal, "run", one, {0}, {}, {2, 1 << 20});
+    const std::string id = early.Begin("the early one");
+    early.Add(one[0]);
+    early.Commit();
+    early.Close({0});
+    const JournalContents contents = ReadJournal(journal);
+    ASSERT_EQ(contents.runs.size(), 3u);
+    EXPECT_EQ(contents.runs.back().id, id);
+}
+
+TEST_F(JournalTest, AJournalThatCannotBeWrittenRaisesBeforeTheRunChangesAnything)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << "a tmpfs and a user without rights are Linux's";
+    {
+        SmallFileSystem disk(64 * 1024);
+        if (!disk.available())
+            GTEST_SKIP() << disk.reason();
+        const std::string onDisk = disk / "quillmark.journal";
+        const std::vector<JournalChange> one{Change(dir / "a", 0, "", "TAG")};
+        WriteRun(onDisk, "before", one, {0});
+        const std::string before = ReadBytes(onDisk);
+        disk.FillUp();
+        JournalWriter writer = JournalWriter::Open(onDisk);
+        writer.Begin("on a full disk");
+        for (int i = 0; i < 40; ++i)
+            writer.Add(Change(dir / "b", 0, std::string(128, 'o'), std::string(128, 'n')));
+        try {
+            writer.Commit();
+            ADD_FAILURE() << "the commit went through on a full disk";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.reason(), testing::NoSpaceText());
+            EXPECT_EQ(JournalFailureText(onDisk, error.reason()),
+                      "cannot write the journal " + onDisk + ": No space left on device");
+        }
+        // What landed of the piece was cut off again: the journal reads as before, undamaged.
+        EXPECT_EQ(ReadBytes(onDisk), before);
+    }
+    if (!UnprivilegedChild::Unavailable().empty())
+        GTEST_SKIP() << UnprivilegedChild::Unavailable();
+    // A folder of the user's that another user may read but not write.
+    testing::SetMode(dir.path(), 0755);
+    testing::MakeFolder(dir / "readonly", 0555);
+    const std::string answer = UnprivilegedChild::Run([&] {
+        try {
+            JournalWriter::Open(dir / "readonly/quillmark.journal");
+            return std::string("opened");
+        } catch (const IoError& error) {
+            return error.reason();
+        }
+    });
+    EXPECT_EQ(answer, "Permission denied");
+}
+
+TEST(JournalLocationTest, TheJournalLivesWhereTheSettingsLive)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << "a Windows copy keeps its journal beside the program, as its settings";
+    TempDir dir;
+    struct Row {
+        const char* name;
+        bool installed;
+        std::optional<std::string> stateHome;  // "@": the test's absolute folder
+        bool home;
+        std::string expected;  // "bin", "state", "home"
+    } rows[] = {
+        {"a portable copy", false, "@", true, "bin"},
+        {"installed, an absolute XDG_STATE_HOME", true, "@", true, "state"},
+        {"installed, a relative XDG_STATE_HOME", true, "state", true, "home"},
+        {"installed, an empty XDG_STATE_HOME", true, "", true, "home"},
+        {"installed, no XDG_STATE_HOME", true, std::nullopt, true, "home"},
+        {"installed without a home", true, std::nullopt, false, "bin"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(testing::HostPath(dir / "prefix"));
+        std::filesystem::create_directories(testing::HostPath(dir / "prefix/bin"));
+        WriteBytes(dir / "prefix/bin/quillmark", "");
+        if (row.installed) {
+            std::filesystem::create_directories(testing::HostPath(dir / "prefix/share/quillmark"));
+            WriteBytes(dir / "prefix/share/quillmark/installed", "");
+        }
+        UserFolders user;
+        if (row.stateHome)
+            user.stateHome = *row.stateHome == "@" ? dir / "xdg-state" : *row.stateHome;
+        if (row.home)
+            user.home = dir / "home";
+        const std::string expected = row.expected == "bin"     ? dir / "prefix/bin/quillmark.journal"
+                                     : row.expected == "state" ? dir / "xdg-state/quillmark/quillmark.journal"
+                                                               : dir / "home/.local/state/quillmark/quillmark.journal";
+        EXPECT_EQ(JournalPathOfCopy(dir / "prefix/bin/quillmark", user), expected);
+    }
+}
+
+} // namespace
+} // namespace quillmark

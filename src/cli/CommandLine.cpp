@@ -20,7 +20,7 @@ namespace quillmark::cli {
 namespace {
 
 enum CommandBit : unsigned { kTag = 1, kStrip = 2, kDetect = 4, kShow = 8, kTranslit = 16, kEdit = 32, kGenres = 64,
-                           kRecode = 128 };
+                           kRecode = 128, kUndo = 256 };
 
 struct CommandName {
     const char* name;
@@ -32,7 +32,7 @@ constexpr CommandName kCommands[] = {
     {"tag", Command::Tag, kTag},          {"edit", Command::Edit, kEdit},  {"strip", Command::Strip, kStrip},
     {"detect", Command::Detect, kDetect}, {"show", Command::Show, kShow},
     {"translit", Command::Translit, kTranslit}, {"genres", Command::Genres, kGenres},
-    {"recode", Command::Recode, kRecode},
+    {"recode", Command::Recode, kRecode}, {"undo", Command::Undo, kUndo},
 };
 
 // OptionalPattern: a value only after "=" ("--from-name" alone is another rule than "--from-name=P").
@@ -66,11 +66,13 @@ constexpr OptionSpec kOptions[] = {
     {"--settings", Takes::OptionalFile, kTag},
     {"--from", Takes::Value, kRecode},
     {"--min-confidence", Takes::Value, kRecode},
-    {"--dry-run", Takes::Nothing, kTag | kEdit | kStrip | kRecode, 'n'},
+    {"--run", Takes::Value, kUndo},
+    {"--no-journal", Takes::Nothing, kUndo},
+    {"--dry-run", Takes::Nothing, kTag | kEdit | kStrip | kRecode | kUndo, 'n'},
     {"--recursive", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kRecode, 'r'},
     {"--any-case", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kRecode},
     {"--preserve-time", Takes::Nothing, kTag | kEdit | kStrip | kRecode},
-    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kGenres | kRecode},
+    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kGenres | kRecode | kUndo},
     {"--looks-like", Takes::Nothing, kShow},
 };
 
@@ -141,6 +143,12 @@ void Apply(const OptionSpec& option, const std::optional<std::string>& value, Re
         request.anyCase = true;
     else if (name == "--preserve-time")
         request.preserveTime = true;
+    else if (name == "--run" && (!value || value->empty()))
+        throw UsageError("--run needs the id of a run (quillmark-cli history lists them)");
+    else if (name == "--run")
+        request.runId = *value;
+    else if (name == "--no-journal" && request.command == Command::Undo)
+        request.undoUnjournaled = true;
     else if (name == "--settings") {
         request.fromSettingsFile = true;
         request.settingsPath = value.value_or("");
@@ -594,7 +602,7 @@ Request ParseCommandLine(const std::vector<std::string>& words)
     const CommandName* command = CommandNamed(first);
     if (command == nullptr) {
         if (!first.empty() && first[0] == '-')
-            throw UsageError("the command comes first: tag, edit, recode, strip, detect, show, translit, genres or help, not " +
+            throw UsageError("the command comes first: tag, edit, recode, strip, undo, detect, show, translit, genres or help, not " +
                              Quoted(first));
         throw UsageError("unknown command " + Quoted(first));
     }
@@ -620,6 +628,12 @@ Request ParseCommandLine(const std::vector<std::string>& words)
     if (request.json && request.command != Command::Show && request.command != Command::Detect &&
         !request.dryRun)
         throw UsageError(std::string("--json with ") + command->name + " needs --dry-run: it prints the plan");
+    if (request.command == Command::Undo) {
+        if (!request.operands.empty())
+            throw UsageError("undo takes no files, not " + Quoted(request.operands.front()) +
+                             ": it puts back the files of a journaled run");
+        return request;
+    }
     if (request.operands.empty())
         throw UsageError(request.command == Command::Translit ? "no names given" : "no files given");
     return request;

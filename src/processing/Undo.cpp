@@ -6,6 +6,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
+#include "platform/TestKillPoint.h"
 #include "text/Paths.h"
 
 #include <algorithm>
@@ -417,6 +418,8 @@ std::vector<UndoMoveResult> CarryOutUndo(const JournalRun& run, const UndoPlan& 
         }
         if (result.made && madeMove)
             madeMove(m);
+        if (move.FinishesFile())
+            TestKillPoint("undo-between-files");
     }
     const std::vector<std::string> failures = flush.Flush();
     for (std::size_t m = 0; m < results.size(); ++m) {

@@ -18,6 +18,7 @@ namespace quillmark::testing {
 namespace {
 
 using testing::PrintTo;
+using testing::Ape;
 
 struct OrderRow {
     const char* name;
@@ -267,6 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteBytes(path, after.substr(0, 1000) + NewTag('m'));
                  },
                  "changed since the run: its last 128 bytes are not those the run wrote"},
+        // Another tagger's block put before the tag, which still ends the file.
+        FaultRow{"an APE tag added before its tag",
+                 [](const std::string& path, const std::string& after) {
+                     WriteBytes(path, after.substr(0, 1000) + Ape("Added", true) + after.substr(1000));
+                 },
+                 "changed since the run: size 1,211, was 1,128"},
         // As an editor saves: a new file of the same bytes renamed over the old one.
         FaultRow{"replaced by a copy",
                  [](const std::string& path, const std::string& after) {

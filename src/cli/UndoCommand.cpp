@@ -112,7 +112,9 @@ std::optional<std::size_t> RunToUndo(const std::vector<JournalRun>& runs)
                 return undoing;
             continue;
         }
-        if (!run.changes.empty())
+        // A closed run that changed nothing needs no undo; one that ended before it could tell is
+        // the user's last run all the same, and its undo says that nothing was changed.
+        if (!run.changes.empty() || !run.closed)
             return i;
     }
     return std::nullopt;

@@ -15,9 +15,10 @@ struct JournalRun;
 
 namespace quillmark::cli {
 
-// The run an undo without --run puts back: the newest run with changes that no closed run has
-// undone; an undo that did not finish (ended by a crash or a signal) stands for the run it was
-// undoing, so that undo finishes it. Nothing where every run is undone. (An index into runs.)
+// The run an undo without --run puts back: the newest run that no closed run has undone, but for
+// closed runs that changed nothing; an undo that did not finish (ended by a crash or a signal)
+// stands for the run it was undoing, so that undo finishes it. Nothing where every run is undone.
+// (An index into runs.)
 std::optional<std::size_t> RunToUndo(const std::vector<JournalRun>& runs);
 
 // The exit status (Commands.h): 1 where a file was refused or failed, the journal could not be

@@ -89,6 +89,21 @@ std::string CommandText(const std::vector<std::string>& words)
     return text;
 }
 
+// The run as its lines name it: "Run ID (COMMAND)", a command longer than a line cut short with
+// "...", as a run over every file of a folder names every one.
+std::string RunText(const JournalRun& run)
+{
+    constexpr std::size_t kLongest = 60;
+    std::string command = run.command;
+    if (command.size() > kLongest) {
+        std::size_t cut = kLongest;
+        while (cut > 0 && (static_cast<unsigned char>(command[cut]) & 0xC0) == 0x80)
+            --cut;  // not inside a character
+        command = command.substr(0, cut) + "...";
+    }
+    return "Run " + Displayable(run.id) + " (" + Displayable(command) + ")";
+}
+
 std::optional<std::size_t> RunNamed(const std::vector<JournalRun>& runs, const std::string& id)
 {
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -171,8 +186,7 @@ int RunUndo(const Request& request, const std::vector<std::string>& words, Conso
             int putBack = 0;
             for (const UndoFilePlan& file : plan.files)
                 putBack += file.action == UndoFilePlan::PutBack ? 1 : 0;
-            console.out << "Run " << Displayable(run.id) << " (" << Displayable(run.command) << "): " << putBack
-                        << " file(s) would be put back; nothing was changed.\n";
+            console.out << RunText(run) << ": " << putBack << " file(s) would be put back; nothing was changed.\n";
         }
         return refused > 0 ? kFailed : kDone;
     }
@@ -241,8 +255,7 @@ int RunUndo(const Request& request, const std::vector<std::string>& words, Conso
             }
         }
     }
-    console.out << "Run " << Displayable(run.id) << " (" << Displayable(run.command) << "): " << putBack
-                << " file(s) were put back.\n";
+    console.out << RunText(run) << ": " << putBack << " file(s) were put back.\n";
     if (failed > 0)
         console.err << "quillmark-cli: undo: " << failed << " of " << workedOn << " file(s) failed\n";
     return failed > 0 ? kFailed : kDone;

@@ -62,7 +62,7 @@ _quillmark_cli()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="tag edit recode strip undo detect show translit genres"
+    local commands="tag edit recode strip undo detect show translit genres history"
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W "$commands help --help --version" -- "$cur"))
         return
@@ -71,7 +71,7 @@ _quillmark_cli()
     local command=${words[1]} options
     local fields="--title --artist --album --year --comment --genre --track --from-name --from-v2 --replace-unwritable --rename --translit --scheme"
     local letters="-t -a -A -y -c -g -T"
-    local changes="--dry-run -n --json --preserve-time --recursive -r --any-case"
+    local changes="--dry-run -n --json --preserve-time --no-journal --recursive -r --any-case"
     case $command in
         tag) options="--v11 $fields $letters --settings $changes --" ;;
         edit) options="--v1 --v11 $fields $letters $changes --" ;;
@@ -82,6 +82,7 @@ _quillmark_cli()
         show) options="--json --looks-like --recursive -r --any-case --" ;;
         translit) options="--scheme --" ;;
         genres) options="--json" ;;
+        history) options="--json" ;;
         help)
             ((cword == 2)) && COMPREPLY=($(compgen -W "$commands" -- "$cur"))
             return

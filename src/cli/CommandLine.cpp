@@ -20,7 +20,7 @@ namespace quillmark::cli {
 namespace {
 
 enum CommandBit : unsigned { kTag = 1, kStrip = 2, kDetect = 4, kShow = 8, kTranslit = 16, kEdit = 32, kGenres = 64,
-                           kRecode = 128, kUndo = 256 };
+                           kRecode = 128, kHistory = 256, kUndo = 512 };
 
 struct CommandName {
     const char* name;
@@ -32,7 +32,8 @@ constexpr CommandName kCommands[] = {
     {"tag", Command::Tag, kTag},          {"edit", Command::Edit, kEdit},  {"strip", Command::Strip, kStrip},
     {"detect", Command::Detect, kDetect}, {"show", Command::Show, kShow},
     {"translit", Command::Translit, kTranslit}, {"genres", Command::Genres, kGenres},
-    {"recode", Command::Recode, kRecode}, {"undo", Command::Undo, kUndo},
+    {"recode", Command::Recode, kRecode},
+    {"history", Command::History, kHistory}, {"undo", Command::Undo, kUndo},
 };
 
 // OptionalPattern: a value only after "=" ("--from-name" alone is another rule than "--from-name=P").
@@ -67,12 +68,12 @@ constexpr OptionSpec kOptions[] = {
     {"--from", Takes::Value, kRecode},
     {"--min-confidence", Takes::Value, kRecode},
     {"--run", Takes::Value, kUndo},
-    {"--no-journal", Takes::Nothing, kUndo},
     {"--dry-run", Takes::Nothing, kTag | kEdit | kStrip | kRecode | kUndo, 'n'},
     {"--recursive", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kRecode, 'r'},
     {"--any-case", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kRecode},
     {"--preserve-time", Takes::Nothing, kTag | kEdit | kStrip | kRecode},
-    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kGenres | kRecode | kUndo},
+    {"--no-journal", Takes::Nothing, kTag | kEdit | kStrip | kRecode | kUndo},
+    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kGenres | kRecode | kHistory | kUndo},
     {"--looks-like", Takes::Nothing, kShow},
 };
 
@@ -147,8 +148,8 @@ void Apply(const OptionSpec& option, const std::optional<std::string>& value, Re
         throw UsageError("--run needs the id of a run (quillmark-cli history lists them)");
     else if (name == "--run")
         request.runId = *value;
-    else if (name == "--no-journal" && request.command == Command::Undo)
-        request.undoUnjournaled = true;
+    else if (name == "--no-journal")
+        request.noJournal = true;
     else if (name == "--settings") {
         request.fromSettingsFile = true;
         request.settingsPath = value.value_or("");
@@ -602,7 +603,7 @@ Request ParseCommandLine(const std::vector<std::string>& words)
     const CommandName* command = CommandNamed(first);
     if (command == nullptr) {
         if (!first.empty() && first[0] == '-')
-            throw UsageError("the command comes first: tag, edit, recode, strip, undo, detect, show, translit, genres or help, not " +
+            throw UsageError("the command comes first: tag, edit, recode, strip, undo, detect, show, translit, genres, history or help, not " +
                              Quoted(first));
         throw UsageError("unknown command " + Quoted(first));
     }
@@ -621,6 +622,11 @@ Request ParseCommandLine(const std::vector<std::string>& words)
     if (request.command == Command::Genres) {
         if (!request.operands.empty())
             throw UsageError("genres takes no files, not " + Quoted(request.operands.front()));
+        return request;
+    }
+    if (request.command == Command::History) {
+        if (!request.operands.empty())
+            throw UsageError("history takes no files, not " + Quoted(request.operands.front()));
         return request;
     }
     if (request.command == Command::Translit && given.scheme)

@@ -15,6 +15,7 @@
 #include "text/TextCodec.h"
 #include "text/TextRoutines.h"
 #include "processing/Genres.h"
+#include "processing/Journal.h"
 #include "processing/Quillmark_Processing.h"
 #include "processing/Settings.h"
 #include "processing/SettingsLocation.h"
@@ -431,10 +432,76 @@ void PrintTransliterated(const std::vector<std::string>& names, TranslitScheme s
     }
 }
 
+// A word of the command line as a POSIX shell would take it back: bare where it holds nothing the
+// shell reads, else in single quotes.
+std::string ShellWord(const std::string& word)
+{
+    const bool bare = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                              "0123456789_./=:,+-@%^") == std::string::npos;
+    if (bare)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// What the user ran, as the journal keeps it.
+std::string CommandLineText(const std::vector<std::string>& words)
+{
+    std::string text = "quillmark-cli";
+    for (const std::string& word : words)
+        text += " " + ShellWord(word);
+    return text;
+}
+
+// The runs of the journal, oldest first: "ID  TIME  CHANGED/PLANNED  STATE  COMMAND", STATE being
+// "done", "undone", "unclosed" (the run ended before its closing record: killed, or a journal that
+// filled up) or "damaged" (a line of it failed its check); or a JSON array. Damaged lines are told
+// on standard error, and make the exit status 1.
+int PrintHistory(const Request& request, Console& console)
+{
+    const std::string path = JournalPathOfThisCopy();
+    JournalContents contents;
+    try {
+        contents = ReadJournal(path);
+    } catch (const IoError& error) {
+        console.err << FileMessage(request.command, path, error.reason()) << '\n';
+        return kFailed;
+    }
+    if (request.json)
+        console.out << "[";
+    int shown = 0;
+    for (const JournalRun& run : contents.runs) {
+        const bool damaged = contents.Damaged(run.id);
+        const char* state = damaged ? "damaged" : run.undone ? "undone" : !run.closed ? "unclosed" : "done";
+        if (request.json) {
+            console.out << (shown++ == 0 ? "\n  " : ",\n  ") << "{\"id\": " << JsonString(run.id)
+                        << ", \"time\": " << JsonString(UtcTimeText(run.startedAt))
+                        << ", \"command\": " << JsonString(run.command) << ", \"changed\": " << run.changed.size()
+                        << ", \"planned\": " << run.changes.size() << ", \"undone\": " << (run.undone ? "true" : "false")
+                        << ", \"closed\": " << (run.closed ? "true" : "false")
+                        << ", \"damaged\": " << (damaged ? "true" : "false")
+                        << ", \"undoes\": " << (run.undoes.empty() ? std::string("null") : JsonString(run.undoes)) << "}";
+        } else {
+            console.out << Displayable(run.id + "  " + UtcTimeText(run.startedAt) + "  " +
+                                       std::to_string(run.changed.size()) + "/" + std::to_string(run.changes.size()) +
+                                       "  " + state + "  " + run.command)
+                        << '\n';
+        }
+    }
+    if (request.json)
+        console.out << (shown == 0 ? "]\n" : "\n]\n");
+    for (const std::string& damage : contents.damage)
+        console.err << FileMessage(request.command, path, damage) << '\n';
+    return contents.damage.empty() ? kDone : kFailed;
+}
+
 // failed gathers the files the job could not do; failing is set where a dry run foresees one.
 // Returns how many files the job skipped.
 int RunJob(const Request& request, const TagSettings& settings, const CommandFiles& files, Console& console,
-           ProgressLine& progress, FailedFiles& failed, bool& failing, std::vector<SkippedEntry>& walkSkipped)
+           ProgressLine& progress, FailedFiles& failed, bool& failing, std::vector<SkippedEntry>& walkSkipped,
+           const std::string& commandLine)
 {
     TerminalMessageBox box(console, progress);
     PlanPrinter printer(request, console, progress, walkSkipped);
@@ -445,6 +512,8 @@ int RunJob(const Request& request, const TagSettings& settings, const CommandFil
     options.listener = &printer;
     options.times = request.preserveTime ? FileTimes::Keep : FileTimes::Update;
     options.names = request.names;
+    if (!request.noJournal)
+        options.journal = JournalRequest{JournalPathOfThisCopy(), commandLine, {}};
     JobCounts counts;
     switch (request.command) {
     case Command::Tag:
@@ -470,11 +539,19 @@ int RunJob(const Request& request, const TagSettings& settings, const CommandFil
     case Command::Version:
     case Command::Translit:
     case Command::Genres:
+    case Command::History:
     case Command::Undo:
         break;
     }
     if (request.dryRun && printer.Finish(counts))
         failing = true;
+    // The run would stop before its first change: the dry run says why, and fails as the run would.
+    if (request.dryRun && !counts.journalRefusal.empty()) {
+        console.out.flush();
+        console.err << "quillmark-cli: " << CommandWord(request.command) << ": " << Displayable(counts.journalRefusal)
+                    << '\n';
+        failing = true;
+    }
     return printer.Skipped();
 }
 
@@ -509,6 +586,8 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         case Command::Genres:
             PrintGenres(request.json, console);
             return kDone;
+        case Command::History:
+            return PrintHistory(request, console);
         case Command::Version:
             console.out << "quillmark-cli " << QUILLMARK_VERSION << '\n'
                         << "Copyright (c) 2026 Velmora Software\n"
@@ -558,7 +637,8 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
     };
     int skipped = 0;
     try {
-        skipped = RunJob(request, settings, files, console, progress, failed, failing, collected.skipped);
+        skipped = RunJob(request, settings, files, console, progress, failed, failing, collected.skipped,
+                         CommandLineText(words));
     } catch (const IoError& error) {
         return stopped(FileMessage(request.command, error.path(), error.reason()));
     } catch (const std::exception& error) {

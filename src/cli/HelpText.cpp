@@ -62,6 +62,10 @@ const char* const kChanges = R"(  -n, --dry-run         say per file what would 
                         A file whose times cannot be set (another user's) is told "tagged,
                         times not kept: REASON" ("ID3v1 tag removed, ..."), its change made and
                         counted
+      --no-journal      write no journal of the run: without it, what each change replaces
+                        is written to the journal of runs and flushed before the first
+                        change ("quillmark-cli history" lists the runs), and a journal that
+                        cannot be written stops the run before it changes anything
 )";
 
 const char* const kWalks = R"(  -r, --recursive       walk directories for ".mp3" files, in sorted order; a symbolic link
@@ -214,6 +218,17 @@ takes, in any case.
                 R"(      --json            print the genres as a JSON array of {"number": 17, "name": "Rock"}
 )",
                 "quillmark-cli genres --json\n", false};
+    case Command::History:
+        return {command, "history [--json]",
+                R"(Print the runs the journal of runs holds, oldest first, one a line: the run's id, when it
+began (UTC), how many of its files it changed of those it planned, "undone" where a later
+run put it back, and what was run. A line of the journal that fails its check is skipped
+and told on standard error with its line number.
+)",
+                R"(      --json            print the runs as a JSON array of {"id", "time", "command", "changed",
+                        "planned", "undone", "damaged"}
+)",
+                "quillmark-cli history\nquillmark-cli history --json\n", false};
     case Command::Undo:
         return {command, "undo [OPTION]...",
                 R"(Put back the last journaled run that is not undone (tag, edit, recode, strip, or an undo):
@@ -239,7 +254,7 @@ is journaled as a run itself, so that undo after undo puts the run's changes bac
 
 constexpr Command kEveryCommand[] = {Command::Tag,  Command::Edit,     Command::Recode, Command::Strip,
                                      Command::Undo,   Command::Detect,   Command::Show,   Command::Translit,
-                                     Command::Genres};
+                                     Command::Genres, Command::History};
 
 std::string Indented(const std::string& lines)
 {
@@ -271,6 +286,7 @@ const char* const kCommandLines = R"(Commands:
   show FILE...       print the tags and the audio of each file
   translit NAME...   print what --translit would rename each name to
   genres             print every genre number and name
+  history            print the runs the journal of runs holds
   help [COMMAND]     print the help of a command, or this overview
 )";
 

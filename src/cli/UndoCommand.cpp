@@ -188,12 +188,25 @@ int RunUndo(const Request& request, const std::vector<std::string>& words, Conso
                 putBack += file.action == UndoFilePlan::PutBack ? 1 : 0;
             console.out << RunText(run) << ": " << putBack << " file(s) would be put back; nothing was changed.\n";
         }
-        return refused > 0 ? kFailed : kDone;
+        // The undo would stop before its first change where its journal could not take its run.
+        bool unjournaled = false;
+        if (!request.noJournal) {
+            std::int64_t bytes = 0;
+            for (const JournalChange& change : UndoChanges(run, plan))
+                bytes += JournalLineSize(change);
+            const std::string refusal = bytes == 0 ? std::string() : JournalRefusal(journalPath, bytes);
+            if (!refusal.empty()) {
+                console.out.flush();
+                console.err << "quillmark-cli: undo: " << Displayable(JournalFailureText(journalPath, refusal)) << '\n';
+                unjournaled = true;
+            }
+        }
+        return refused > 0 || unjournaled ? kFailed : kDone;
     }
 
     std::optional<JournalWriter> journal;
     std::vector<std::size_t> journaled;
-    if (!request.undoUnjournaled) {
+    if (!request.noJournal) {
         try {
             journal.emplace(JournalWriter::Open(journalPath));
             journal->Begin(CommandText(words), run.id);

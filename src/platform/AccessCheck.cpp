@@ -106,6 +106,13 @@ std::string OpenRefusal(const std::string& path, const PathKind& kind, bool forW
     return RefusalOf(path, type | kind.attributes, kind.owner, forWriting, clearingReadOnly);
 }
 
+std::string CreateRefusal(const std::string& folder)
+{
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
 std::string RenameRefusal(const std::string& path, const std::string& newName)
 {
     const std::string folder = DirectoryPart(path).empty() ? std::string(".") : DirectoryPart(path);

@@ -37,6 +37,11 @@ std::string OpenRefusal(const std::string& path, const PathKind& kind, bool forW
 // nothing stands in the way.
 std::string RenameRefusal(const std::string& path, const std::string& newName);
 
+// Why a new file could not be made in the folder: Linux asks with the effective user's rights
+// (faccessat with AT_EACCESS: "Permission denied", "Read-only file system"); Windows tells nothing
+// short of making one (a folder's read-only attribute refuses no new file): empty there.
+std::string CreateRefusal(const std::string& folder);
+
 // Why appending bytes to the regular file at path would be refused for want of space: "No space
 // left on device" where the file's last allocated block cannot take them and its file system has
 // no free block left for this user (Linux: f_bavail, or f_bfree for root); empty where they fit

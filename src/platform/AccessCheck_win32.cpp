@@ -115,6 +115,12 @@ std::string OpenRefusal(const std::string& path, const PathKind& /*kind*/, bool 
     return OpenRefusal(path, forWriting, clearingReadOnly);
 }
 
+std::string CreateRefusal(const std::string&)
+{
+    // Only an access list could refuse it, and the creation itself is the one test of that.
+    return {};
+}
+
 std::string RenameRefusal(const std::string&, const std::string& newName)
 {
     // NTFS, FAT with long names and exFAT take 255 UTF-16 units; the rename's failure is told by

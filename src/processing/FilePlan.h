@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "processing/FromID3v2.h"
 #include "processing/JobInterfaces.h"
+#include "processing/Journal.h"
 #include "processing/NamePattern.h"
 #include "processing/Recode.h"
 #include "tagstore/ID3v1Tag.h"
@@ -95,6 +96,9 @@ FileOutcome ForeseenOutcome(const FilePlan& plan);
 struct JobCounts {
     int processed = 0;  // the paths the job counts: done, or done in part
     int failed = 0;     // the paths that failed, those done in part included
+    // A dry run's: why its run would stop before it changes a file, its journal not written
+    // (JournalFailureText); empty where the journal takes the run's entries, or none is asked for.
+    std::string journalRefusal;
     void Add(const FileOutcome& outcome);
 };
 
@@ -141,6 +145,10 @@ struct JobOptions {
     // Keep: every file written or cut gets back its access and modification times.
     FileTimes times = FileTimes::Update;
     NameRules names;
+    // The journal of runs that a run writes before it changes a file (Journal.h): each change's
+    // entry, flushed before the change, then which were made. Nothing: no journal (--no-journal).
+    // A dry run writes none; it fails with JournalFailure where the journal could not be written.
+    std::optional<JournalRequest> journal;
 };
 
 // Whether the path's extension is the one the jobs work on: exactly ".mp3", or in any case.

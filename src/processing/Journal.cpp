@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "processing/Journal.h"
 
+#include "platform/AccessCheck.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
@@ -593,6 +594,15 @@ std::string_view RunIdOf(std::string_view line)
 
 } // namespace
 
+std::string UtcTimeText(std::int64_t secondsSince1970)
+{
+    const CivilTime time = CivilOf(secondsSince1970);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02u:%02u:%02uZ", time.year, time.month, time.day, time.hour,
+                  time.minute, time.second);
+    return text;
+}
+
 std::string JournalLine(const std::string& record)
 {
     std::string line = record;
@@ -605,13 +615,18 @@ std::string JournalFailureText(const std::string& journalPath, const std::string
     return "cannot write the journal " + journalPath + ": " + reason;
 }
 
-std::string JournalPathOfCopy(const std::string& windowExecutable, const UserFolders& user)
+std::string JournalPathForSettings(const std::string& settingsPath, const UserFolders& user)
 {
-    const std::string folder = DirectoryPart(windowExecutable);
+    const std::string folder = DirectoryPart(settingsPath);
     const std::string beside = JoinPath(folder, kJournalName);
-    const std::string settings = SettingsPathOfCopy(windowExecutable, user);
-    // The portable copy keeps its settings beside the program, and the journal with them.
-    if (DirectoryPart(settings) == folder)
+    // An installed copy's settings are in <config>/quillmark (SettingsLocation.h), its journal
+    // in <state>/quillmark; a portable copy keeps both beside the program.
+    std::optional<std::string> config;
+    if (user.configHome && user.configHome->starts_with('/'))
+        config = user.configHome;
+    else if (user.home)
+        config = JoinPath(*user.home, ".config");
+    if (!config || folder != JoinPath(*config, kJournalFolder))
         return beside;
     const std::optional<std::string> state = StateFolder(user);
     if (!state)
@@ -619,9 +634,91 @@ std::string JournalPathOfCopy(const std::string& windowExecutable, const UserFol
     return JoinPath(JoinPath(*state, kJournalFolder), kJournalName);
 }
 
+std::string JournalPathOfCopy(const std::string& windowExecutable, const UserFolders& user)
+{
+    return JournalPathForSettings(SettingsPathOfCopy(windowExecutable, user), user);
+}
+
 std::string JournalPathOfThisCopy()
 {
     return JournalPathOfCopy(JoinPath(DirectoryPart(ExecutablePath()), "quillmark"), FoldersOfThisUser());
+}
+
+JournalFailure::JournalFailure(const std::string& journalPath, const std::string& reason)
+    : std::runtime_error(JournalFailureText(journalPath, reason))
+{
+}
+
+std::int64_t JournalLineSize(const JournalChange& change)
+{
+    // The fixed fields take some 80 bytes; the bytes twice their size in hex, the names escaped.
+    return 96 + 2 * static_cast<std::int64_t>(change.replaced.size() + change.written.size()) +
+           static_cast<std::int64_t>(change.pathBefore.size() + change.pathAfter.size()) * 3 / 2;
+}
+
+std::string JournalRefusal(const std::string& journalPath, std::int64_t bytes)
+{
+    if (FileExists(journalPath)) {
+        if (std::string refusal = OpenRefusal(journalPath, true); !refusal.empty())
+            return refusal;
+        return SpaceRefusal(journalPath, bytes).refusal;
+    }
+    // The folders that are missing are made by the run: the nearest one there decides.
+    std::string folder = DirectoryPart(journalPath);
+    while (!folder.empty() && !FileExists(folder)) {
+        const std::string above = DirectoryPart(folder);
+        if (above == folder)
+            break;
+        folder = above;
+    }
+    return CreateRefusal(folder.empty() ? std::string(".") : folder);
+}
+
+RunJournal::RunJournal(const std::optional<JournalRequest>& request) : request_(request)
+{
+    if (!request_)
+        return;
+    try {
+        writer_.emplace(JournalWriter::Open(request_->path));
+    } catch (const IoError& error) {
+        throw JournalFailure(request_->path, error.reason());
+    }
+}
+
+std::size_t RunJournal::Add(const JournalChange& change)
+{
+    try {
+        if (added_ == 0)
+            writer_->Begin(request_->command, request_->undoes);
+        writer_->Add(change);
+    } catch (const IoError& error) {
+        throw JournalFailure(request_->path, error.reason());
+    }
+    return added_++;
+}
+
+void RunJournal::Commit()
+{
+    if (!Uncommitted())
+        return;
+    try {
+        writer_->Commit();
+    } catch (const IoError& error) {
+        throw JournalFailure(request_->path, error.reason());
+    }
+    committed_ = added_;
+}
+
+void RunJournal::Close()
+{
+    if (!writer_ || added_ == 0)
+        return;
+    try {
+        writer_->Close(made_);
+    } catch (const IoError& error) {
+        throw JournalFailure(request_->path, error.reason());
+    }
+    added_ = 0;
 }
 
 JournalWriter JournalWriter::Open(const std::string& journalPath)

@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ std::string JournalPathOfCopy(const std::string& windowExecutable, const UserFol
 
 // The journal of the running program's copy (the command-line tool names the window beside it).
 std::string JournalPathOfThisCopy();
+
+// The journal of the copy whose settings file is settingsPath (SettingsPathOfCopy): beside it,
+// but in the state folder where the settings are in <config>/quillmark.
+std::string JournalPathForSettings(const std::string& settingsPath, const UserFolders& user);
 
 // How much the journal keeps: the newest runs up to both limits, the oldest whole runs dropped; a
 // single run larger than maxBytes is kept whole while it is the newest.
@@ -102,6 +107,54 @@ JournalContents ReadJournal(const std::string& journalPath);
 
 // The same, of the journal's text itself (what ReadJournal reads from the file).
 JournalContents ReadJournalText(const std::string& text);
+
+// What a run that changes files asks of the journal: where it is, and what the user ran.
+struct JournalRequest {
+    std::string path;     // the journal's file
+    std::string command;  // what the user ran, one line of UTF-8
+    std::string undoes;   // the run this one puts back; empty for others
+};
+
+// A journal that cannot be written: the run stops before it changes a file (or, where it held
+// more files than it may keep open at once, before the first file it had not journaled yet).
+// what(): JournalFailureText.
+class JournalFailure : public std::runtime_error {
+public:
+    JournalFailure(const std::string& journalPath, const std::string& reason);
+};
+
+// Why the journal at path could not take bytes more, asked without writing to it: for a dry run,
+// which writes nothing to the journal but tells where the run would stop. A journal that exists
+// is asked as its open for writing would answer and for the room at its end; a missing one by
+// whether it could be made in the nearest folder there is on its path. Empty where it could.
+std::string JournalRefusal(const std::string& journalPath, std::int64_t bytes);
+
+// The size of the line a change takes in the journal, for JournalRefusal.
+std::int64_t JournalLineSize(const JournalChange& change);
+
+// A run's journal as a job keeps it: the run is begun with its first change, each change added
+// as planned, committed before the changes it covers are made, told which were made, and closed.
+// Every failure raises JournalFailure. Without a request it writes nothing and is Off.
+class RunJournal {
+public:
+    explicit RunJournal(const std::optional<JournalRequest>& request);
+    bool On() const noexcept { return writer_.has_value(); }
+    std::size_t Add(const JournalChange& change);  // the change's index in the run
+    bool Uncommitted() const noexcept { return added_ > committed_; }
+    void Commit();
+    void Made(std::size_t index) { made_.push_back(index); }
+    void Close();  // where anything was added
+
+private:
+    std::optional<JournalRequest> request_;
+    std::optional<JournalWriter> writer_;
+    std::size_t added_ = 0;
+    std::size_t committed_ = 0;
+    std::vector<std::size_t> made_;
+};
+
+// A time as history tells it: ISO 8601 in UTC, "2027-01-02T23:43:00Z".
+std::string UtcTimeText(std::int64_t secondsSince1970);
 
 // One record line, with its check: for tests that write a journal by hand.
 std::string JournalLine(const std::string& record);

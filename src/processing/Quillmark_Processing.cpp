@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "processing/Quillmark_Processing.h"
 
+#include "platform/AccessCheck.h"
 #include "platform/FileAccess.h"
+#include "platform/HostSystem.h"
 #include "platform/IoError.h"
+#include "platform/OpenFilesLimit.h"
+#include "platform/TestKillPoint.h"
 #include "platform/WalkRoot.h"
 #include "text/Paths.h"
 #include "text/TextCodec.h"
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace quillmark {
@@ -55,13 +60,79 @@ bool StillNamedBy(const std::string& path, const File& opened, const JobOptions&
     return now && planned && now->device == planned->device && now->number == planned->number;
 }
 
-// The walk of the tagging and edit jobs: plan each path, tell the plan, carry it out.
+using FileKey = std::pair<std::uint64_t, std::uint64_t>;
+struct FileKeyHash {
+    std::size_t operator()(const FileKey& key) const noexcept
+    {
+        return std::hash<std::uint64_t>{}(key.first * 0x9E3779B97F4A7C15ull ^ key.second);
+    }
+};
+
+// The path as the journal names it: absolute, against the folder the run began in.
+std::string AbsoluteOf(const std::string& path, const std::string& workingFolder)
+{
+    const bool absolute = kWindowsHost ? (path.size() >= 2 && (path[1] == ':' || (path[0] == '\\' && path[1] == '\\')))
+                                       : path.starts_with('/');
+    if (absolute || workingFolder.empty())
+        return path;
+    return JoinPath(workingFolder, path);
+}
+
+// The bytes of the open file from at on, and one more where it has grown: what a change replaces
+// there, read through its handle.
+std::string BytesFrom(File& file, std::int64_t at, std::size_t count)
+{
+    std::string bytes(count + 1, '\0');
+    bytes.resize(file.ReadAtMost(at, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+// The reasons a run gives a file whose bytes are no longer those its journal entry replaces: the
+// re-checks under the open file, in the words of the removal's own ("...; not cut").
+constexpr const char* kChangedSinceJournaledWrite = "the file changed since it was journaled; not written";
+constexpr const char* kChangedSinceJournaledCut = "the file changed since it was journaled; not cut";
+constexpr const char* kReplacedSinceJournaled = "another file took its place since it was journaled; not written";
+
+// How many planned files a run keeps open while it waits for its journal: what the system allows,
+// less the few the program needs besides, and no more than it takes to hold their plans in memory.
+std::size_t FilesWaitingAtOnce()
+{
+    const std::size_t allowed = FilesOpenAtOnce();
+    return std::clamp<std::size_t>(allowed > 128 ? allowed - 128 : 1, 1, 65536);
+}
+
+// A dry run's answer for the journal its run would write entries of these bytes to.
+std::string DryRunJournalRefusal(const JobOptions& options, std::int64_t bytes)
+{
+    if (!options.journal || bytes == 0)
+        return {};
+    const std::string refusal = JournalRefusal(options.journal->path, bytes);
+    return refusal.empty() ? refusal : JournalFailureText(options.journal->path, refusal);
+}
+
+JournalChange ChangeOf(const FilePlan& plan, const std::string& workingFolder)
+{
+    JournalChange change;
+    if (plan.identity) {
+        change.device = plan.identity->device;
+        change.number = plan.identity->number;
+    }
+    change.pathBefore = AbsoluteOf(plan.path, workingFolder);
+    change.pathAfter = plan.renameTo.empty() ? change.pathBefore : AbsoluteOf(plan.renameTo, workingFolder);
+    return change;
+}
+
+// The walk of the tagging and edit jobs: plan each path, tell the plan, carry it out. With a
+// journal, the plans wait, their files open, until the journal holds their entries on the disk
+// (every file of the batch, or as many as may be open at once), and are then carried out in turn.
 template <typename PlanFor>
 JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& failed, const JobOptions& options,
                      const char* nothingCaption, PlanFor planFor)
 {
     BatchState batch;
     JobCounts counts;
+    RunJournal journal(options.dryRun ? std::nullopt : options.journal);
+    const std::string workingFolder = journal.On() ? WorkingFolder() : std::string();
     // What came of the path: counted, and a failure added to the failed files.
     const auto concluded = [&](const FileOutcome& outcome) {
         counts.Add(outcome);
@@ -71,36 +142,48 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
     const auto failure = [](const std::string& path, const std::string& reason, PartDone partDone) {
         return FileOutcome{FileOutcome::Failed, {path, reason, partDone}};
     };
-    for (int i = 0; i < files.Count(); ++i) {
-        const std::string path = files.Path(i);
-        // A run's plan opens the file for the write: one open answers the plan and makes the change.
+    // A plan to carry out, its file open where the plan opened it; a Fail keeps its place in the
+    // order of the failures.
+    struct Waiting {
+        FilePlan plan;
         std::optional<File> opened;
-        const FilePlan plan = planFor(path, batch, files.WalkedFrom(i), options.dryRun ? nullptr : &opened);
-        if (options.listener)
-            options.listener->Planned(plan);
-        if (options.dryRun) {
-            if (plan.action == FilePlan::Write) {
-                batch.Written(plan, plan.renameTo);
-                batch.Appended(plan);
-            }
-            concluded(ForeseenOutcome(plan));
-            continue;
-        }
-        if (plan.action == FilePlan::Skip)
-            continue;
+        std::size_t entry = 0;     // the journal's
+        std::int64_t tailAt = 0;   // where the journaled change begins
+        std::string replaced;      // the bytes from there on, as journaled
+    };
+    std::vector<Waiting> waiting;
+    std::unordered_set<FileKey, FileKeyHash> waitingFiles;
+    const std::size_t mostWaiting = FilesWaitingAtOnce();
+    std::int64_t journalBytes = 0;  // a dry run's: what the run's entries would take
+
+    const auto carryOut = [&](Waiting& item) {
+        const FilePlan& plan = item.plan;
+        const std::string& path = plan.path;
+        std::optional<File>& opened = item.opened;
         if (plan.action == FilePlan::Fail) {
-            // The tag test's failure ends the window's job, as an I/O error of HasTag does; a write
-            // that would fail does not, as the write's own failure does not.
-            if (!options.goOnPastFailures && !plan.failsInWrite)
-                throw IoError("open", path, 0, plan.reason);
             concluded(ForeseenOutcome(plan));
-            continue;
+            return;
         }
         TagWriteResult written;
         if (StillNamedBy(path, *opened, options)) {
             // The plan read the file's end through this handle: the record goes where that read
-            // found the tag, or after the last byte it saw.
+            // found the tag, or after the last byte it saw, where it still holds what the journal
+            // says the change replaces.
+            if (journal.On() && BytesFrom(*opened, item.tailAt, item.replaced.size()) != item.replaced) {
+                opened.reset();
+                concluded(failure(path, kChangedSinceJournaledWrite, PartDone::Nothing));
+                return;
+            }
             written = WriteTag(*opened, plan.overwrite, plan.record, options.times);
+        } else if (journal.On()) {
+            // Another file in the path's place: not the one journaled, so not written.
+            opened.reset();
+            if (plan.walked != nullptr && IsLinkInWalkedPlace(path, *plan.walked)) {
+                TellLinkSkipped(options, path, plan.walked);
+                return;
+            }
+            concluded(failure(path, kReplacedSinceJournaled, PartDone::Nothing));
+            return;
         } else {
             opened.reset();
             try {
@@ -109,25 +192,29 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
             } catch (const LinkNotFollowed&) {
                 // A link put in the walked file's place since the plan: skipped, as the plan skips one.
                 TellLinkSkipped(options, path, plan.walked);
-                continue;
+                return;
             } catch (const IoError& error) {
                 if (!options.goOnPastFailures)
                     throw;
                 concluded(failure(path, error.reason(), PartDone::Nothing));
-                continue;
+                return;
             }
         }
         if (!written) {
             concluded(failure(path, written.failure, PartDone::Nothing));
-            continue;
+            return;
         }
+        if (journal.On())
+            journal.Made(item.entry);
+        TestKillPoint("file-written");
         // The tag is written: the file counts. Without its times given back it is not renamed
         // either, as its plan says.
         if (!written.timesFailure.empty()) {
             // In the plan's words where it foresaw the failure, so that the dry run said the same.
             const std::string& reason = plan.timesFailure.empty() ? written.timesFailure : plan.timesFailure;
             concluded(failure(path, reason, PartDone::TaggedTimesNotKept));
-            continue;
+            TestKillPoint("between-files");
+            return;
         }
         std::string renamedTo;
         FileOutcome outcome{FileOutcome::Done, {}};
@@ -140,13 +227,106 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
             else if (renamed.outcome == RenameResult::Renamed)
                 renamedTo = renamed.path;
         }
-        // The record is on the disk now, where a later name of the same file finds it.
-        batch.Renamed(path, renamedTo);
+        // The record is on the disk now, where a later name of the same file finds it. A journaled
+        // run told the batch of the rename when it planned it.
+        if (!journal.On())
+            batch.Renamed(path, renamedTo);
         concluded(outcome);
+        TestKillPoint("between-files");
+    };
+    // The journal first, then every plan that waited for it.
+    const auto carryOutWaiting = [&] {
+        journal.Commit();
+        for (Waiting& item : waiting)
+            carryOut(item);
+        waiting.clear();
+        waitingFiles.clear();
+    };
+
+    try {
+        for (int i = 0; i < files.Count(); ++i) {
+            const std::string path = files.Path(i);
+            // A name an earlier rename of the batch gives is that file's only once the rename is made.
+            if (!waiting.empty() && batch.NameTaken(path))
+                carryOutWaiting();
+            // A run's plan opens the file for the write: one open answers the plan and makes the change.
+            std::optional<File> opened;
+            FilePlan plan = planFor(path, batch, files.WalkedFrom(i), options.dryRun ? nullptr : &opened);
+            // The same file under another name, waiting still: its plan is made again once the
+            // change before it is on the disk, as without a journal.
+            if (!waiting.empty() && plan.identity &&
+                waitingFiles.count({plan.identity->device, plan.identity->number}) != 0) {
+                opened.reset();
+                carryOutWaiting();
+                plan = planFor(path, batch, files.WalkedFrom(i), &opened);
+            }
+            if (options.listener)
+                options.listener->Planned(plan);
+            if (options.dryRun) {
+                if (plan.action == FilePlan::Write) {
+                    batch.Written(plan, plan.renameTo);
+                    batch.Appended(plan);
+                    JournalChange change = ChangeOf(plan, {});
+                    change.replaced.resize(plan.overwrite ? TagRecord::kSize : 0);
+                    change.written.resize(TagRecord::kSize);
+                    journalBytes += JournalLineSize(change);
+                }
+                concluded(ForeseenOutcome(plan));
+                continue;
+            }
+            if (plan.action == FilePlan::Skip)
+                continue;
+            if (plan.action == FilePlan::Fail) {
+                // The tag test's failure ends the window's job, as an I/O error of HasTag does; a write
+                // that would fail does not, as the write's own failure does not.
+                if (!options.goOnPastFailures && !plan.failsInWrite) {
+                    carryOutWaiting();
+                    throw IoError("open", path, 0, plan.reason);
+                }
+                Waiting item;
+                item.plan = std::move(plan);
+                waiting.push_back(std::move(item));
+            } else {
+                Waiting item;
+                item.plan = std::move(plan);
+                item.opened = std::move(opened);
+                if (journal.On()) {
+                    const FilePlan& planned = item.plan;
+                    JournalChange change = ChangeOf(planned, workingFolder);
+                    const std::int64_t size = item.opened->SizeWhenOpened();
+                    change.tailAt = planned.overwrite ? size - static_cast<std::int64_t>(TagRecord::kSize) : size;
+                    change.replaced =
+                        planned.overwrite ? BytesFrom(*item.opened, change.tailAt, TagRecord::kSize) : std::string();
+                    change.written.assign(planned.record.bytes.begin(), planned.record.bytes.end());
+                    change.timesBefore = item.opened->TimesWhenOpened();
+                    change.timesKept = options.times == FileTimes::Keep;
+                    item.entry = journal.Add(change);
+                    item.tailAt = change.tailAt;
+                    item.replaced = std::move(change.replaced);
+                    if (planned.identity)
+                        waitingFiles.insert({planned.identity->device, planned.identity->number});
+                    batch.Renamed(planned.path, planned.renameTo);
+                }
+                waiting.push_back(std::move(item));
+            }
+            if (!journal.On() || waiting.size() >= mostWaiting)
+                carryOutWaiting();
+        }
+        carryOutWaiting();
+        journal.Close();
+    } catch (...) {
+        // What was made is recorded where the journal still takes it; the run's own failure is told.
+        try {
+            journal.Close();
+        } catch (const std::exception&) {
+        }
+        throw;
     }
 
-    if (options.dryRun)
+    if (options.dryRun) {
+        counts.journalRefusal = DryRunJournalRefusal(options, journalBytes);
         return counts;
+    }
     // Nothing done and something failed: the failures are the whole story.
     if (counts.processed == 0 && counts.failed > 0)
         return counts;
@@ -224,6 +404,8 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
 {
     BatchState batch;
     JobCounts counts;
+    RunJournal journal(options.dryRun ? std::nullopt : options.journal);
+    const std::string workingFolder = journal.On() ? WorkingFolder() : std::string();
     // The cuts reach the disk together at the end: nothing is counted before they are there.
     TagRemovals removals;
     // Until then each path keeps only what its result needs: whether it was handed to the removal
@@ -233,48 +415,169 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
     std::vector<std::uint8_t> kept;
     std::map<int, std::string> planWords;  // FailedInPlan: why; Handed: the times failure foreseen
     std::map<int, std::string> blocksCut;  // Handed: the blocks the cut takes with the tag, where any
+    std::map<int, std::size_t> entries;    // Handed and journaled: the change's index in the journal
+    std::int64_t journalBytes = 0;         // a dry run's: what the run's entries would take
     if (!options.dryRun)
         kept.reserve(static_cast<std::size_t>(files.Count()));
-    for (int i = 0; i < files.Count(); ++i) {
-        // A run's plan opens the file for the cut: one open answers the plan and makes the cut.
+    // A path to hand to the removal, its file open where the plan opened it; with a journal, each
+    // waits until the journal holds its entry on the disk.
+    struct Waiting {
+        int index = 0;
+        FilePlan plan;
         std::optional<File> opened;
-        FilePlan plan = PlanTagRemoval(files.Path(i), options.times, batch, files.WalkedFrom(i),
-                                       options.dryRun ? nullptr : &opened);
-        if (options.listener)
-            options.listener->Planned(plan);
-        // A dry run remembers the cut it did not make; a run finds it made on the disk.
-        if (options.dryRun) {
-            if (plan.action == FilePlan::Remove)
-                batch.Cut(plan);
-            counts.Add(ForeseenOutcome(plan));
-            continue;
-        }
-        // A path the plan finds no way through is not handed to the removal: its attributes stay.
-        // A walked path with a link in its place is skipped as the plan told it.
-        if (plan.action == FilePlan::Skip) {
-            kept.push_back(NotHanded);
-        } else if (plan.action == FilePlan::Fail) {
-            kept.push_back(FailedInPlan);
-            planWords.emplace(i, std::move(plan.reason));
-        } else if (opened && plan.action == FilePlan::Unchanged) {
-            kept.push_back(DoneInPlan);  // a file without a tag, read through its open: nothing to do
-        } else {
-            // Another file in the path's place since the plan was told: looked at by its path again.
-            if (opened && !StillNamedBy(files.Path(i), *opened, options))
+        bool journaled = false;
+        std::size_t entry = 0;
+        std::int64_t tailAt = 0;
+        std::string replaced;
+    };
+    std::vector<Waiting> waiting;
+    std::unordered_set<FileKey, FileKeyHash> waitingFiles;
+    const std::size_t mostWaiting = FilesWaitingAtOnce();
+
+    const auto hand = [&](Waiting& item) {
+        const int i = item.index;
+        FilePlan& plan = item.plan;
+        std::optional<File>& opened = item.opened;
+        // Another file in the path's place since the plan was told: looked at by its path again.
+        if (opened && !StillNamedBy(files.Path(i), *opened, options))
+            opened.reset();
+        if (item.journaled) {
+            // The cut is made only of the bytes the journal holds: under the open file, or, for
+            // a path removed by its name, by a look just before.
+            bool same = false;
+            if (opened) {
+                same = BytesFrom(*opened, item.tailAt, item.replaced.size()) == item.replaced;
+            } else {
+                try {
+                    const FileTail now = ReadTail(plan.path, item.replaced.size(), plan.walked);
+                    same = now.size == item.tailAt + static_cast<std::int64_t>(item.replaced.size()) &&
+                           now.bytes == item.replaced;
+                } catch (const IoError&) {
+                    same = false;
+                }
+            }
+            if (!same) {
                 opened.reset();
-            if (opened)
-                removals.Remove(*opened, plan.cut, options.times);
-            else
-                removals.Remove(plan.path, options.times, plan.walked);
-            kept.push_back(Handed);
-            if (!plan.timesFailure.empty())
-                planWords.emplace(i, std::move(plan.timesFailure));
-            if (!plan.cut.cut.blocks.empty())
-                blocksCut.emplace(i, CutBlocksText(plan.cut.cut));
+                kept[static_cast<std::size_t>(i)] = FailedInPlan;
+                planWords[i] = kChangedSinceJournaledCut;
+                return;
+            }
+            entries.emplace(i, item.entry);
         }
+        if (opened)
+            removals.Remove(*opened, plan.cut, options.times);
+        else
+            removals.Remove(plan.path, options.times, plan.walked);
+        kept[static_cast<std::size_t>(i)] = Handed;
+        if (!plan.timesFailure.empty())
+            planWords.emplace(i, std::move(plan.timesFailure));
+        if (!plan.cut.cut.blocks.empty())
+            blocksCut.emplace(i, CutBlocksText(plan.cut.cut));
+        if (item.journaled) {
+            TestKillPoint("file-written");
+            TestKillPoint("between-files");
+        }
+    };
+    const auto handWaiting = [&] {
+        journal.Commit();
+        for (Waiting& item : waiting)
+            hand(item);
+        waiting.clear();
+        waitingFiles.clear();
+    };
+
+    try {
+        for (int i = 0; i < files.Count(); ++i) {
+            // A run's plan opens the file for the cut: one open answers the plan and makes the cut.
+            std::optional<File> opened;
+            FilePlan plan = PlanTagRemoval(files.Path(i), options.times, batch, files.WalkedFrom(i),
+                                           options.dryRun ? nullptr : &opened);
+            // The same file under another name, waiting still: planned again once its cut is made.
+            if (!waiting.empty() && plan.identity &&
+                waitingFiles.count({plan.identity->device, plan.identity->number}) != 0) {
+                opened.reset();
+                handWaiting();
+                plan = PlanTagRemoval(files.Path(i), options.times, batch, files.WalkedFrom(i), &opened);
+            }
+            if (options.listener)
+                options.listener->Planned(plan);
+            // A dry run remembers the cut it did not make; a run finds it made on the disk.
+            if (options.dryRun) {
+                if (plan.action == FilePlan::Remove) {
+                    batch.Cut(plan);
+                    JournalChange change = ChangeOf(plan, {});
+                    change.replaced.resize(static_cast<std::size_t>(plan.cut.cut.bytes));
+                    journalBytes += JournalLineSize(change);
+                }
+                counts.Add(ForeseenOutcome(plan));
+                continue;
+            }
+            // A path the plan finds no way through is not handed to the removal: its attributes stay.
+            // A walked path with a link in its place is skipped as the plan told it.
+            if (plan.action == FilePlan::Skip) {
+                kept.push_back(NotHanded);
+                continue;
+            }
+            if (plan.action == FilePlan::Fail) {
+                kept.push_back(FailedInPlan);
+                planWords.emplace(i, std::move(plan.reason));
+                continue;
+            }
+            if (opened && plan.action == FilePlan::Unchanged) {
+                kept.push_back(DoneInPlan);  // a file without a tag, read through its open: nothing to do
+                continue;
+            }
+            kept.push_back(NotHanded);  // until it is handed
+            Waiting item;
+            item.index = i;
+            item.plan = std::move(plan);
+            item.opened = std::move(opened);
+            if (journal.On() && item.plan.action == FilePlan::Remove) {
+                const FilePlan& planned = item.plan;
+                JournalChange change = ChangeOf(planned, workingFolder);
+                const auto cut = static_cast<std::size_t>(planned.cut.cut.bytes);
+                try {
+                    if (item.opened) {
+                        const std::int64_t size = item.opened->SizeWhenOpened();
+                        change.tailAt = size - planned.cut.cut.bytes;
+                        change.replaced = BytesFrom(*item.opened, change.tailAt, cut);
+                        change.timesBefore = item.opened->TimesWhenOpened();
+                        change.timesKept = options.times == FileTimes::Keep;
+                    } else {
+                        // Removed by its name (its read-only attribute cleared first): the bytes as a
+                        // look reads them now; its times are not known without an open for writing.
+                        const FileTail tail = ReadTail(planned.path, cut, planned.walked);
+                        change.tailAt = tail.size - static_cast<std::int64_t>(tail.bytes.size());
+                        change.replaced = tail.bytes;
+                    }
+                } catch (const IoError& error) {
+                    kept.back() = FailedInPlan;
+                    planWords.emplace(i, error.reason());
+                    continue;
+                }
+                item.journaled = true;
+                item.entry = journal.Add(change);
+                item.tailAt = change.tailAt;
+                item.replaced = std::move(change.replaced);
+                if (planned.identity)
+                    waitingFiles.insert({planned.identity->device, planned.identity->number});
+            }
+            waiting.push_back(std::move(item));
+            if (!journal.On() || waiting.size() >= mostWaiting)
+                handWaiting();
+        }
+        handWaiting();
+    } catch (...) {
+        try {
+            journal.Close();
+        } catch (const std::exception&) {
+        }
+        throw;
     }
-    if (options.dryRun)
+    if (options.dryRun) {
+        counts.journalRefusal = DryRunJournalRefusal(options, journalBytes);
         return counts;
+    }
     removals.Flush();
     std::size_t next = 0;
     for (int i = 0; i < files.Count(); ++i) {
@@ -287,6 +590,10 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
             outcome = {FileOutcome::Failed, {files.PathAgain(i), words->second, PartDone::Nothing}};
         } else if (kept[static_cast<std::size_t>(i)] == Handed) {
             const RemovalResult result = removals.ResultAt(next++);
+            // Every cut that may have been made counts as made: what the removal did not cut it says so.
+            if (const auto entry = entries.find(i); entry != entries.end() &&
+                result.outcome != RemovalResult::LinkSkipped && !result.failure.ends_with("; not cut"))
+                journal.Made(entry->second);
             if (result.outcome == RemovalResult::LinkSkipped) {
                 // A link put in its place since the plan.
                 TellLinkSkipped(options, files.PathAgain(i), files.WalkedFrom(i));
@@ -305,6 +612,7 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
         if (outcome.kind == FileOutcome::Failed)
             failed.push_back(outcome.failure);
     }
+    journal.Close();
     if (counts.processed == 0 && files.Count() > 0)
         return counts;
     box.Show(CountMessage("%d file(s) were processed successfully! ID3 tags are removed.", counts.processed), "Info",

@@ -4,6 +4,7 @@
 #include "text/TextCodec.h"
 #include "text/TextRoutines.h"
 #include "processing/DropHandling.h"
+#include "processing/Journal.h"
 #include "processing/ListPositions.h"
 #include "tagstore/ID3v1Tag.h"
 
@@ -43,6 +44,7 @@ constexpr int kCounterFrom = 10;
 TfmMain::TfmMain(WindowView& view, std::string settingsPath)
     : view_(view),
       settingsPath_(std::move(settingsPath)),
+      journalPath_(JournalPathForSettings(settingsPath_, FoldersOfThisUser())),
       SettingsFile_(std::make_unique<SettingsFile>(settingsPath_))
 {
 }
@@ -379,7 +381,7 @@ void TfmMain::CatcherDropFiles()
         if (DroppedFiles_.Count() > 0) {
             const int page = view_.Position(Control::PageControl);
             const ActivePage active = page == 1 ? ActivePage::Coders : page == 2 ? ActivePage::About : ActivePage::Setup;
-            HandleDroppedFiles(active, CurrentTagSettings(), DroppedFiles_, view_, view_);
+            HandleDroppedFiles(active, CurrentTagSettings(), DroppedFiles_, view_, view_, journalPath_);
         }
         ReportRefusedItems();
     });

@@ -104,6 +104,7 @@ private:
 
     WindowView& view_;
     std::string settingsPath_;
+    std::string journalPath_;  // the journal of runs beside the settings (Journal.h)
     std::unique_ptr<SettingsFile> SettingsFile_;
     DroppedFileList DroppedFiles_;
     std::vector<std::string> refused_;

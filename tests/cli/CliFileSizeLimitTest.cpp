@@ -24,7 +24,7 @@ TEST(CliFileSizeLimitTest, AWritePastTheLimitIsAFailedFileWithItsReason)
     testing::WriteBytes(path, audio);
 
     const testing::CliRun run = testing::RunCli(
-        {"-c", "ulimit -f 2 && exec \"$0\" tag --artist A \"$1\"", QUILLMARK_CLI_PATH, path}, "/bin/sh");
+        {"-c", "ulimit -f 2 && exec \"$0\" tag --no-journal --artist A \"$1\"", QUILLMARK_CLI_PATH, path}, "/bin/sh");
 
     EXPECT_EQ(run.status, 1) << "a program killed by SIGXFSZ shows -1 here; err: " << run.err;
     EXPECT_EQ(run.err, "quillmark-cli: tag: " + path + ": " + std::strerror(EFBIG) +

@@ -38,6 +38,8 @@ inline std::string SlurpAndRemove(const std::string& path)
 
 // The built program, copied once into a temporary folder that every user may enter: the
 // unprivileged user of a step cannot run it from a build folder inside a private (0700) folder.
+// The copy is portable and keeps its journal of runs beside it: the folder and the journal belong
+// to that user, so that the user's runs can write it as well as root's.
 inline const std::string& CliForAnyUser()
 {
     static TempDir folder;
@@ -45,6 +47,14 @@ inline const std::string& CliForAnyUser()
         ::chmod(folder.path().c_str(), 0755);
         const std::string copy = folder / "quillmark-cli";
         std::filesystem::copy_file(QUILLMARK_CLI_PATH, copy);
+        const std::string journal = folder / "quillmark.journal";
+        const int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        if (::geteuid() == 0) {
+            (void)::chown(folder.path().c_str(), 65534, 65534);
+            (void)::chown(journal.c_str(), 65534, 65534);
+        }
         return copy;
     }();
     return program;

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, UsageErrorTest, ::testing::Values(
     UsageCase{"help_of_an_unknown_command", {"help", "tags"}, "help: unknown command 'tags'"},
     UsageCase{"help_of_two_commands", {"help", "tag", "edit"}, "help takes one command, not 'edit'"},
     UsageCase{"the_command_list_names_every_command", {"-t", "x"},
-              "the command comes first: tag, edit, recode, strip, undo, detect, show, translit, genres or help, not '-t'"},
+              "the command comes first: tag, edit, recode, strip, undo, detect, show, translit, genres, history or help, not '-t'"},
     UsageCase{"undo_takes_no_files", {"undo", "a.mp3"}, "undo takes no files, not 'a.mp3'"},
     UsageCase{"undo_json_without_dry_run", {"undo", "--json"}, "--json with undo needs --dry-run: it prints the plan"},
     UsageCase{"undo_run_without_its_id", {"undo", "--run="}, "--run needs the id of a run"},

@@ -199,6 +199,7 @@ TEST_F(CliUndoTest, UndoOfAnUndoPutsTheRunBackAgain)
     EXPECT_EQ(journal.runs[1].undoes, journal.runs[0].id);
     EXPECT_EQ(journal.runs[2].undoes, journal.runs[1].id);
     EXPECT_EQ(journal.runs[3].undoes, journal.runs[2].id);
+    EXPECT_EQ(journal.runs[1].changed, (std::vector<std::size_t>{0, 1, 2}));
     // A run is undone where the run that undid it is not undone itself: the tag run and the
     // second undo are, the first undo (undone by the second) and the last are not.
     EXPECT_TRUE(journal.runs[0].undone);
@@ -378,18 +379,24 @@ INSTANTIATE_TEST_SUITE_P(Seams, CliUndoKilledTest,
                              return name;
                          });
 
-// An undo killed after its first file, then undo again: the undo is finished, not undone.
+// An undo killed after its first file, then undo again: the undo is finished, not undone, also
+// where it was putting back an older run than the newest (--run).
 TEST_F(CliUndoTest, UndoKilledBetweenFilesIsFinishedByTheNextUndo)
 {
     const std::vector<std::string> files = ThreeFiles();
     const Snapshot before = SnapshotOf(Folder());
     ASSERT_EQ(Cli(Words({"tag", "--title", "New"}, files)).status, 0);
-    ASSERT_EQ(Cli({"undo"}, "undo-between-files:1").status, kKilled);
-    EXPECT_FALSE(SameFiles(SnapshotOf(Folder()), before)) << "the undo was killed after its first file";
+    WriteBytes(Music("later.mp3"), PatternBytes(500));
+    ASSERT_EQ(Cli({"tag", "--title", "Later", Music("later.mp3")}).status, 0);
+    const std::string later = ReadBytes(Music("later.mp3"));
+    ASSERT_EQ(Cli({"undo", "--run", Journal().runs[0].id}, "undo-between-files:1").status, kKilled);
+    Snapshot expected = before;
+    expected["later.mp3"] = later;
+    EXPECT_FALSE(SameFiles(SnapshotOf(Folder()), expected)) << "the undo was killed after its first file";
 
     const CliRun undo = Cli({"undo"});
     EXPECT_EQ(undo.status, 0) << undo.err;
-    EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), before));
+    EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), expected));
     EXPECT_NE(undo.out.find(": 2 file(s) were put back."), std::string::npos) << undo.out;
 }
 

@@ -76,7 +76,7 @@ fail() {
 }
 
 # A run of cli with its words, ended at the seam named or, with "outside", by kill -9 from outside
-# after a random moment of up to 30 ms. Its status is not looked at: the kill may come after the
+# after a random moment of up to 8 ms. Its status is not looked at: the kill may come after the
 # run ended.
 killed_run() {
   local at=$1
@@ -84,11 +84,12 @@ killed_run() {
   if [ "$at" = outside ]; then
     "$cli" "$@" >/dev/null 2>&1 &
     local pid=$!
-    sleep "0.$(printf '%03d' $((RANDOM % 30)))"
+    sleep "0.00$((RANDOM % 9))"
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   else
-    QUILLMARK_TEST_KILL_AT=$at "$cli" "$@" >/dev/null 2>&1 || true
+    # In a subshell of its own, whose note of the kill goes nowhere.
+    (QUILLMARK_TEST_KILL_AT=$at "$cli" "$@" >/dev/null 2>&1 || true) 2>/dev/null
   fi
 }
 

@@ -377,9 +377,7 @@ std::vector<JournalChange> UndoChanges(const JournalRun& run, const UndoPlan& pl
 std::vector<UndoMoveResult> CarryOutUndo(const JournalRun& run, const UndoPlan& plan,
                                          const std::function<void(std::size_t move)>& madeMove)
 {
-    FileSystemFlush flush;
     std::vector<UndoMoveResult> results(plan.moves.size());
-    std::vector<std::optional<std::size_t>> systemOf(plan.moves.size());
     std::vector<bool> atFreeName(plan.files.size(), false);
     for (std::size_t m = 0; m < plan.moves.size(); ++m) {
         const UndoMove& move = plan.moves[m];
@@ -397,7 +395,6 @@ std::vector<UndoMoveResult> CarryOutUndo(const JournalRun& run, const UndoPlan& 
                 File opened = File::OpenExisting(from, change.timesKept ? AccessTime::Kept : AccessTime::Moves);
                 result.timesFailure = PutBytesBack(opened, change);
                 result.bytesPutBack = true;
-                systemOf[m] = flush.Add(opened);
                 opened.Close();
             } else if (!SameFile(change, QueryFileIdentity(from))) {
                 throw IoError("check", from, 0, "changed since the run: another file has its name");
@@ -420,13 +417,6 @@ std::vector<UndoMoveResult> CarryOutUndo(const JournalRun& run, const UndoPlan& 
             madeMove(m);
         if (move.FinishesFile())
             TestKillPoint("undo-between-files");
-    }
-    const std::vector<std::string> failures = flush.Flush();
-    for (std::size_t m = 0; m < results.size(); ++m) {
-        if (systemOf[m] && !failures[*systemOf[m]].empty()) {
-            results[m].made = false;
-            results[m].failure = "not flushed to the disk: " + failures[*systemOf[m]];
-        }
     }
     return results;
 }

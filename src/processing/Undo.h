@@ -83,9 +83,10 @@ struct UndoMoveResult {
 
 // Carries out the plan's moves in order, each file re-checked under the one open that changes it
 // just before the change, as the plan checked it. madeMove is told of each move once it is made,
-// before the next begins (the kill point "undo-between-files" follows each file, TestKillPoint.h). The bytes reach the disk when CarryOutUndo returns (one flush of each
-// file system, FileSystemFlush); a move whose flush failed is not made, with the system's reason.
-// Results are in the order of the moves.
+// before the next begins (the kill point "undo-between-files" follows each file, TestKillPoint.h).
+// The files are not flushed, as a tag run's are not: where a crash loses what the undo wrote, the
+// run's own journal record is still there to put it back again (--run). Results are in the order
+// of the moves.
 std::vector<UndoMoveResult> CarryOutUndo(const JournalRun& run, const UndoPlan& plan,
                                          const std::function<void(std::size_t move)>& madeMove = {});
 

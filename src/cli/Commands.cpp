@@ -599,7 +599,7 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
             PrintTransliterated(request.operands, request.names.scheme, console);
             return kDone;
         case Command::Undo:
-            return RunUndo(request, words, console);
+            return RunUndo(request, CommandLineText(words), console);
         default:
             break;
         }

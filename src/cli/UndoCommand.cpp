@@ -76,19 +76,6 @@ std::string PlanAsJson(const UndoFilePlan& file, const JournalChange& change)
     return json + "}";
 }
 
-// The words of the command line as the journal keeps them: one line.
-std::string CommandText(const std::vector<std::string>& words)
-{
-    std::string text = "quillmark-cli";
-    for (const std::string& word : words) {
-        std::string one = word;
-        std::replace(one.begin(), one.end(), '\n', ' ');
-        std::replace(one.begin(), one.end(), '\r', ' ');
-        text += " " + one;
-    }
-    return text;
-}
-
 // The run as its lines name it: "Run ID (COMMAND)", a command longer than a line cut short with
 // "...", as a run over every file of a folder names every one.
 std::string RunText(const JournalRun& run)
@@ -135,7 +122,7 @@ std::optional<std::size_t> RunToUndo(const std::vector<JournalRun>& runs)
     return std::nullopt;
 }
 
-int RunUndo(const Request& request, const std::vector<std::string>& words, Console& console)
+int RunUndo(const Request& request, const std::string& commandLine, Console& console)
 {
     const std::string journalPath = JournalPathOfThisCopy();
     const JournalContents contents = ReadJournal(journalPath);
@@ -209,7 +196,7 @@ int RunUndo(const Request& request, const std::vector<std::string>& words, Conso
     if (!request.noJournal) {
         try {
             journal.emplace(JournalWriter::Open(journalPath));
-            journal->Begin(CommandText(words), run.id);
+            journal->Begin(commandLine, run.id);
             for (const JournalChange& change : UndoChanges(run, plan))
                 journal->Add(change);
             journal->Commit();

@@ -22,7 +22,8 @@ namespace quillmark::cli {
 std::optional<std::size_t> RunToUndo(const std::vector<JournalRun>& runs);
 
 // The exit status (Commands.h): 1 where a file was refused or failed, the journal could not be
-// written (nothing changed then), or holds no run to undo; 2 for an unknown --run.
-int RunUndo(const Request& request, const std::vector<std::string>& words, Console& console);
+// written (nothing changed then), or holds no run to undo; 2 for an unknown --run. commandLine:
+// what the user ran, as the journal keeps it.
+int RunUndo(const Request& request, const std::string& commandLine, Console& console);
 
 } // namespace quillmark::cli

@@ -3,11 +3,15 @@
 // reported (UserChanged), as a front end does; the settings file is a real file in a temporary folder.
 #include "window/Quillmark_Main.h"
 #include "platform/FileSystem.h"
+#include "platform/HostSystem.h"
+#include "platform/IoError.h"
+#include "processing/Journal.h"
 
 #include "RecordingView.h"
 #include "support/NamedRows.h"
 #include "support/TempDir.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -562,6 +566,47 @@ TEST_F(WindowModelTest, DropTagsWithTheValuesOfTheControls)
     EXPECT_EQ(tagged.substr(1000 + 93, 4), "1989");
     EXPECT_EQ(tagged[1127], 17);
     EXPECT_EQ(model->droppedFiles().Count(), 1);
+}
+
+// A drop's run is journaled beside the settings, as the command line's are, and the window shows
+// what it always showed; a journal that cannot be written stops the drop before it changes a file.
+TEST_F(WindowModelTest, ADropIsJournaledBesideTheSettingsAndTheWindowShowsWhatItShowed)
+{
+    open();
+    click(Control::cbTranslitFileName);
+    const std::string song = dir / "\xD0\x81\xD0\xB6.mp3";  // "Ёж.mp3"
+    const std::string audio(1000, 'a');
+    WriteBytes(song, audio);
+    model->DropFiles({song});
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0].text, "1 file(s) were processed successfully!");
+    EXPECT_EQ(view.shown[0].caption, "Info");
+    const std::string renamed = dir / "Ezh.mp3";
+    const std::string tagged = ReadBytes(renamed);
+    const JournalContents contents = ReadJournal(dir / "quillmark.journal");
+    EXPECT_TRUE(contents.damage.empty());
+    ASSERT_EQ(contents.runs.size(), 1u);
+    const JournalRun& run = contents.runs[0];
+    EXPECT_EQ(run.command, "quillmark window: tag");
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(run.changed, std::vector<std::size_t>{0});
+    ASSERT_EQ(run.changes.size(), 1u);
+    EXPECT_EQ(run.changes[0].pathBefore, song);
+    EXPECT_EQ(run.changes[0].pathAfter, renamed);
+    EXPECT_EQ(run.changes[0].tailAt, 1000);
+    EXPECT_EQ(run.changes[0].replaced, "");
+    EXPECT_EQ(audio + run.changes[0].written, tagged);
+
+    // The journal's place taken by a folder: the drop stops before its change, and says why.
+    std::filesystem::remove(dir / "quillmark.journal");
+    std::filesystem::create_directory(dir / "quillmark.journal");
+    view.shown.clear();
+    model->DropFiles({renamed});
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0].caption, "Error");
+    EXPECT_EQ(view.shown[0].text, "cannot write the journal " + dir / "quillmark.journal" + ": " +
+                                      IoError("", "", kWindowsHost ? 5 : EISDIR).reason());
+    EXPECT_EQ(ReadBytes(renamed), tagged);
 }
 
 struct RouteCase {

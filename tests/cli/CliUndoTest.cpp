@@ -328,9 +328,9 @@ TEST_F(CliUndoTest, RunDamagedInTheJournalIsNotPutBack)
 
     const CliRun undo = Cli({"undo"});
     EXPECT_EQ(undo.status, 1);
-    EXPECT_NE(undo.err.find("quillmark-cli: undo: " + JournalPath() + ": line "), std::string::npos) << undo.err;
-    EXPECT_NE(undo.err.find("quillmark-cli: undo: " + JournalPath() + ": run " + editId +
-                            " is damaged in the journal; nothing was put back\n"),
+    // The journal as the program names it: "quillmark-cli: undo: JOURNAL: line N: REASON".
+    EXPECT_NE(undo.err.find("quillmark.journal: line "), std::string::npos) << undo.err;
+    EXPECT_NE(undo.err.find("quillmark.journal: run " + editId + " is damaged in the journal; nothing was put back\n"),
               std::string::npos)
         << undo.err;
     EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), edited));

@@ -5,6 +5,7 @@
 #include "platform/CopyInProgress.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
+#include "platform/HostSystem.h"
 #include "platform/IoError.h"
 #include "platform/TestKillPoint.h"
 #include "text/Paths.h"
@@ -151,41 +152,66 @@ UndoFilePlan PlanFile(const JournalRun& run, std::size_t index)
     return plan;
 }
 
-// The name as the file system tells names apart, so that two spellings of one name are one.
+// The name as the file system tells names apart, so that two spellings of one name are one: the
+// folder's identity and the entry's name as the system compares names (EntriesOnTheWay), so that
+// "m/b.mp3", "m/./b.mp3" and, on Windows, "m\\b.mp3" and "M/B.mp3" are one name. The path's text
+// where its folder does not answer.
 std::string NameKey(const std::string& path)
 {
-    return NameAsSystemCompares(path);
+    const std::vector<EntryInFolder> entries = EntriesOnTheWay(path);
+    if (!entries.empty() && entries.front().known) {
+        const EntryInFolder& entry = entries.front();
+        return std::to_string(entry.device) + ':' + std::to_string(entry.folder) + ':' +
+               NameAsSystemCompares(entry.name);
+    }
+    std::string key = NameAsSystemCompares(path);
+    if constexpr (kWindowsHost)
+        std::replace(key.begin(), key.end(), '/', '\\');
+    return key;
+}
+
+// The files whose names the undo changes, with the keys of where each is and where it goes.
+struct Movers {
+    std::vector<std::size_t> files;     // indices into UndoPlan::files
+    std::vector<NameChange> keys;       // from and to, as NameKey gives them, one for each
+};
+
+Movers MoversOf(const UndoPlan& plan)
+{
+    Movers movers;
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+        const UndoFilePlan& file = plan.files[i];
+        if (file.action == UndoFilePlan::PutBack && !file.renameTo.empty()) {
+            movers.files.push_back(i);
+            movers.keys.push_back({NameKey(file.path), NameKey(file.renameTo)});
+        }
+    }
+    return movers;
 }
 
 // Refuses each rename whose old name a file holds that stays where it is: one the undo leaves, or
 // one it does not know. A refused file stays too, and so may hold another's old name in turn.
-void RefuseTakenNames(UndoPlan& plan)
+void RefuseTakenNames(UndoPlan& plan, const Movers& movers)
 {
-    const auto moves = [&plan](std::size_t i) {
-        return plan.files[i].action == UndoFilePlan::PutBack && !plan.files[i].renameTo.empty();
-    };
+    const auto moves = [&plan](std::size_t i) { return plan.files[i].action == UndoFilePlan::PutBack; };
     std::unordered_map<std::string, std::size_t> mover;  // a name's key: the file there that is to move
-    std::vector<std::size_t> waiting;
-    for (std::size_t i = 0; i < plan.files.size(); ++i) {
-        if (moves(i)) {
-            mover.emplace(NameKey(plan.files[i].path), i);
-            waiting.push_back(i);
-        }
-    }
+    for (std::size_t m = 0; m < movers.files.size(); ++m)
+        mover.emplace(movers.keys[m].from, movers.files[m]);
     // Where no file that is to move holds the old name, any file there stays.
-    std::vector<bool> takenNow(plan.files.size(), false);
-    for (const std::size_t i : waiting) {
-        if (mover.find(NameKey(plan.files[i].renameTo)) == mover.end())
-            takenNow[i] = FileExists(plan.files[i].renameTo);
+    std::vector<bool> takenNow(movers.files.size(), false);
+    for (std::size_t m = 0; m < movers.files.size(); ++m) {
+        if (mover.find(movers.keys[m].to) == mover.end())
+            takenNow[m] = FileExists(plan.files[movers.files[m]].renameTo);
     }
     for (bool refused = true; refused;) {
         refused = false;
-        for (const std::size_t i : waiting) {
+        for (std::size_t m = 0; m < movers.files.size(); ++m) {
+            const std::size_t i = movers.files[m];
             UndoFilePlan& file = plan.files[i];
             if (!moves(i))
                 continue;
-            const auto found = mover.find(NameKey(file.renameTo));
-            if (found != mover.end() ? found->second == i || moves(found->second) : !takenNow[i])
+            const auto found = mover.find(movers.keys[m].to);
+            if (found != mover.end() ? found->second == i || moves(found->second) : !takenNow[m])
                 continue;
             file.action = UndoFilePlan::Refused;
             file.reason = "its old name \"" + FileNamePart(file.renameTo) + "\" is taken by another file";
@@ -316,24 +342,29 @@ UndoPlan PlanUndo(const JournalRun& run)
     plan.files.reserve(run.changes.size());
     for (std::size_t i = run.changes.size(); i-- > 0;)
         plan.files.push_back(PlanFile(run, i));
-    RefuseTakenNames(plan);
+    const Movers movers = MoversOf(plan);
+    RefuseTakenNames(plan, movers);
 
+    // The files that keep their names first, in the files' order; then the renames, in an order
+    // that never takes a name another file holds.
+    std::size_t changes = 0;
+    for (std::size_t i = 0; i < plan.files.size(); ++i) {
+        if (plan.files[i].action == UndoFilePlan::PutBack && plan.files[i].renameTo.empty())
+            plan.moves.push_back({i, UndoMove::Whole, changes++});
+    }
     std::vector<NameChange> renames;
     std::vector<std::size_t> fileOf;
-    for (std::size_t i = 0; i < plan.files.size(); ++i) {
-        const UndoFilePlan& file = plan.files[i];
-        if (file.action != UndoFilePlan::PutBack)
-            continue;
-        const std::string from = NameKey(file.path);
-        renames.push_back({from, file.renameTo.empty() ? from : NameKey(file.renameTo)});
-        fileOf.push_back(i);
+    for (std::size_t m = 0; m < movers.files.size(); ++m) {
+        if (plan.files[movers.files[m]].action == UndoFilePlan::PutBack) {
+            renames.push_back(movers.keys[m]);
+            fileOf.push_back(movers.files[m]);
+        }
     }
     std::vector<std::size_t> priority(renames.size());
     for (std::size_t i = 0; i < priority.size(); ++i)
         priority[i] = i;
     std::set<std::string> freeNames;
     std::vector<std::size_t> changeOf(plan.files.size(), 0);
-    std::size_t changes = 0;
     for (const RenameStep& step : OrderRenames(renames, priority)) {
         const std::size_t file = fileOf[step.rename];
         if (step.kind == UndoMove::ToFreeName)

@@ -289,14 +289,20 @@ TEST_F(CliUndoTest, FileChangedSinceIsLeftAloneAndTheOthersGoBack)
     WriteBytes(files[1], changed);
     expected["2.mp3"] = changed;
 
+    // A path in a JSON string: a Windows path's "\\" written twice.
+    const auto json = [](std::string path) {
+        for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 2))
+            path.insert(at, 1, '\\');
+        return path;
+    };
     const CliRun dry = Cli({"undo", "--dry-run", "--json"});
     EXPECT_EQ(dry.status, 1);
-    EXPECT_NE(dry.out.find("{\"file\": \"" + files[1] +
+    EXPECT_NE(dry.out.find("{\"file\": \"" + json(files[1]) +
                            "\", \"action\": \"fail\", \"fails\": true, \"reason\": \"changed since the run: size "
                            "2,129, was 2,128\"}"),
               std::string::npos)
         << dry.out;
-    EXPECT_NE(dry.out.find("{\"file\": \"" + files[0] +
+    EXPECT_NE(dry.out.find("{\"file\": \"" + json(files[0]) +
                            "\", \"action\": \"remove\", \"fails\": false, \"reason\": null, \"bytes\": 0, "
                            "\"renameTo\": null}"),
               std::string::npos)

@@ -320,6 +320,23 @@ TEST(UndoRenames, ChainAndSwapGetTheirOldNamesBack)
     EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"b.mp3", "c.mp3", "x.mp3", "y.mp3"}));
 }
 
+// One folder spelled two ways in one run ("m/./b.mp3" named on the command line, "m/b.mp3" the
+// folder joined with a new name): the chain is still seen for one, and undone in its order.
+TEST(UndoRenames, AChainThroughTwoSpellingsOfOneFolder)
+{
+    TempDir dir;
+    const RunFile first = MakeRunFile(dir / "b.mp3", dir / "s.mp3", Audio(500), 500, NewTag('b'));
+    const RunFile second = MakeRunFile(dir / "./a.mp3", dir / "./b.mp3", Audio(600), 600, NewTag('a'));
+    const JournalRun run = ClosedRun({first, second});
+    const UndoPlan plan = PlanUndo(run);
+    for (const UndoFilePlan& file : plan.files)
+        EXPECT_EQ(file.action, UndoFilePlan::PutBack) << file.path << ": " << file.reason;
+    CarryOut(run, plan);
+    EXPECT_TRUE(HoldsBytes(dir / "a.mp3", second.before));
+    EXPECT_TRUE(HoldsBytes(dir / "b.mp3", first.before));
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+}
+
 // An undo that ended between the two halves of a rename through a free name left the file there,
 // its bytes put back: the next undo of the run finds it and finishes the swap.
 TEST(UndoRenames, SwapLeftHalfwayIsFinished)
@@ -375,10 +392,10 @@ TEST(UndoStates, EachFileAsFarAsTheRunGot)
 {
     TempDir dir;
     RunFile written = MakeRunFile(dir / "w.mp3", dir / "w.mp3", Audio(500), 500, NewTag('w'));
-    written.change.pathAfter = dir / "W.mp3";  // the run would have renamed it next
+    written.change.pathAfter = dir / "w-renamed.mp3";  // the run would have renamed it next
     RunFile reached = MakeRunFile(dir / "r.mp3", dir / "r.mp3", Audio(500), 500, "");
     reached.change.written = NewTag('r');  // the run was to append this, and never did
-    reached.change.pathAfter = dir / "R.mp3";
+    reached.change.pathAfter = dir / "r-renamed.mp3";
     JournalRun run = ClosedRun({written, reached});
     run.closed = false;
     run.changed.clear();

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <utility>
 
 namespace quillmark {
@@ -110,7 +111,7 @@ void AppendedFile::Unlock() noexcept
     ::flock(handle_, LOCK_UN);
 }
 
-std::int64_t AppendedFile::Append(std::string_view lines, std::string_view firstLine)
+std::int64_t AppendedFile::Append(std::string_view lines, std::string_view firstLine, std::string* before)
 {
     LockCurrent();
     std::int64_t size = 0;
@@ -118,22 +119,28 @@ std::int64_t AppendedFile::Append(std::string_view lines, std::string_view first
         struct stat info {};
         if (::fstat(handle_, &info) != 0)
             throw IoError("write", path_, errno);
-        std::string before;
+        if (before != nullptr) {
+            const auto count = static_cast<std::size_t>(std::min<std::int64_t>(info.st_size, 4096));
+            before->assign(count, '\0');
+            const ssize_t got = count == 0 ? 0 : ::pread(handle_, before->data(), count, info.st_size - static_cast<off_t>(count));
+            before->resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        }
+        std::string start;
         char last = '\n';
         if (info.st_size == 0)
-            before = firstLine;
+            start = firstLine;
         else if (::pread(handle_, &last, 1, info.st_size - 1) == 1 && last != '\n')
-            before = "\n";
+            start = "\n";
         try {
-            if (!before.empty())
-                WriteAll(handle_, path_, before);
+            if (!start.empty())
+                WriteAll(handle_, path_, start);
             WriteAll(handle_, path_, lines);
         } catch (const IoError&) {
             // Part of it may have landed: cut back to where the file ended.
             (void)::ftruncate(handle_, info.st_size);
             throw;
         }
-        size = info.st_size + static_cast<std::int64_t>(before.size() + lines.size());
+        size = info.st_size + static_cast<std::int64_t>(start.size() + lines.size());
     } catch (...) {
         Unlock();
         throw;

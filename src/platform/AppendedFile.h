@@ -27,8 +27,9 @@ public:
     // Replace), that one is opened and written. An empty file gets firstLine before them; a file
     // whose last line a killed writer left unfinished gets a line end first, so that the new
     // lines stand on their own. A write that fails (a full disk) is cut off again, so that the
-    // file ends where it did. Answers the file's size afterwards.
-    std::int64_t Append(std::string_view lines, std::string_view firstLine);
+    // file ends where it did. Answers the file's size afterwards. before, where given, receives
+    // the last bytes (up to 4096) the file held before the lines, read under the same lock.
+    std::int64_t Append(std::string_view lines, std::string_view firstLine, std::string* before = nullptr);
     // Waits until what was appended is on the disk (Linux fdatasync; Windows FlushFileBuffers).
     void FlushData();
     // Under the same lock: rewrite gets the whole file and answers the bytes to put in its place,

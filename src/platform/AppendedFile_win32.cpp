@@ -6,6 +6,7 @@
 #include "platform/IoError.h"
 #include "platform/Win32Support.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quillmark {
@@ -95,12 +96,24 @@ void AppendedFile::Unlock() noexcept
     ::UnlockFileEx(AsHandle(handle_), 0, kWholeFile, kWholeFile, &whole);
 }
 
-std::int64_t AppendedFile::Append(std::string_view lines, std::string_view firstLine)
+std::int64_t AppendedFile::Append(std::string_view lines, std::string_view firstLine, std::string* before)
 {
     LockCurrent();
     std::int64_t after = 0;
     try {
         const std::int64_t size = SizeOf(AsHandle(handle_), path_);
+        if (before != nullptr) {
+            const auto count = static_cast<std::size_t>(std::min<std::int64_t>(size, 4096));
+            before->assign(count, '\0');
+            OVERLAPPED at{};
+            const std::int64_t from = size - static_cast<std::int64_t>(count);
+            at.Offset = static_cast<DWORD>(from & 0xFFFFFFFF);
+            at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(from) >> 32);
+            DWORD read = 0;
+            if (count == 0 || !::ReadFile(AsHandle(handle_), before->data(), static_cast<DWORD>(count), &read, &at))
+                read = 0;
+            before->resize(read);
+        }
         std::string bytesWithBefore;
         if (size == 0) {
             bytesWithBefore = firstLine;

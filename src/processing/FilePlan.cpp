@@ -723,6 +723,8 @@ FilePlan PlanTagWrite(const std::string& path, const TagSettings& settings, TagR
         plan.fromV2 = std::move(*fields);
     }
     plan.overwrite = tag->has_value();
+    if (plan.overwrite)
+        plan.replaced = **tag;
     const File* file = opened != nullptr && opened->has_value() ? &**opened : nullptr;
     plan = AppendOrFail(std::move(plan), batch, file);
     if (plan.action == FilePlan::Write)
@@ -766,6 +768,7 @@ FilePlan RecodePlan(FilePlan plan, const std::optional<TagRecord>& tag, const Re
     plan.record = RecodedRecord(*tag, decision);
     plan.v11 = tag->IsV11();
     plan.overwrite = true;
+    plan.replaced = *tag;
     plan.recoded = std::move(decision);
     plan.action = FilePlan::Write;
     FollowWrite(plan, false, options, batch, opened != nullptr && opened->has_value() ? &**opened : nullptr);
@@ -821,6 +824,8 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
     plan.record = edited.record;
     plan.v11 = edited.v11;
     plan.overwrite = tag->has_value();
+    if (plan.overwrite)
+        plan.replaced = **tag;
     const File* file = opened != nullptr && opened->has_value() ? &**opened : nullptr;
     plan = AppendOrFail(std::move(plan), batch, file);
     if (plan.action == FilePlan::Write)

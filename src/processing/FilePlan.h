@@ -56,6 +56,7 @@ struct FilePlan {
     TagRecord record;
     bool v11 = false;          // the record is laid out as ID3v1.1: a 28-byte comment and a track
     bool overwrite = false;    // the file ends in a tag, which the record replaces
+    TagRecord replaced;        // overwrite: that tag, as the plan read it (the journal keeps it)
     std::string renameTo;      // the path after the transliterating rename; empty: no rename
     std::string renameFailure; // why the file keeps a name that should change; the write still happens
     // What the new name says of itself: the language a scheme spelled it as ("icao, as Ukrainian"),

@@ -31,25 +31,42 @@ constexpr int kVersion = 1;
 constexpr std::size_t kPieceBytes = 1u << 20;
 
 // CRC-32 as zlib and PNG have it (reflected polynomial 0xEDB88320), of its own: the core builds
-// for Windows too, and needs no library for one check a line.
-constexpr std::array<std::uint32_t, 256> MakeCrcTable()
+// for Windows too, and needs no library for one check a line. Eight bytes a step (slicing by
+// eight): a run of many files checks megabytes of lines.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr CrcTables MakeCrcTables()
 {
-    std::array<std::uint32_t, 256> table{};
+    CrcTables tables{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
         for (int bit = 0; bit < 8; ++bit)
             c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
+        tables[0][i] = c;
     }
-    return table;
+    for (std::size_t t = 1; t < 8; ++t) {
+        for (std::uint32_t i = 0; i < 256; ++i)
+            tables[t][i] = (tables[t - 1][i] >> 8) ^ tables[0][tables[t - 1][i] & 0xFF];
+    }
+    return tables;
 }
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr CrcTables kCrc = MakeCrcTables();
 
 std::uint32_t Crc32(std::string_view bytes)
 {
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes)
-        crc = kCrcTable[(crc ^ static_cast<std::uint8_t>(byte)) & 0xFF] ^ (crc >> 8);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    while (left >= 8) {
+        const std::uint32_t low = crc ^ (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+        crc = kCrc[7][low & 0xFF] ^ kCrc[6][(low >> 8) & 0xFF] ^ kCrc[5][(low >> 16) & 0xFF] ^ kCrc[4][low >> 24] ^
+              kCrc[3][p[4]] ^ kCrc[2][p[5]] ^ kCrc[1][p[6]] ^ kCrc[0][p[7]];
+        p += 8;
+        left -= 8;
+    }
+    while (left-- > 0)
+        crc = kCrc[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 
@@ -192,6 +209,44 @@ std::string NewRunId(std::int64_t& startedAt)
 std::string HeaderLine()
 {
     return JournalLine(std::string(kFormat) + ' ' + std::to_string(kVersion));
+}
+
+// The runs a journal's text holds: its run records.
+std::size_t CountRuns(std::string_view whole)
+{
+    std::size_t runs = 0;
+    for (std::size_t at = whole.find("\nrun "); at != std::string_view::npos; at = whole.find("\nrun ", at + 1))
+        ++runs;
+    return runs;
+}
+
+bool CheckedRecord(std::string_view line, std::string_view& record, std::string& reason);
+std::vector<std::string_view> Fields(std::string_view record);
+bool ParseUnsigned(std::string_view text, std::uint64_t& value);
+
+// How many runs the journal held, as the end of its text before a run's first line tells: none
+// for an empty journal or one of its header alone, the count of a closing record that ends it;
+// nothing where anything else ends it (a run killed midway, another's lines).
+std::optional<std::size_t> RunsToldBy(std::string_view before)
+{
+    if (before.empty())
+        return 0;
+    if (before.back() != '\n')
+        return std::nullopt;
+    before.remove_suffix(1);
+    const std::size_t lineStart = before.rfind('\n');
+    const std::string_view line = lineStart == std::string_view::npos ? before : before.substr(lineStart + 1);
+    std::string_view record;
+    std::string reason;
+    if (!CheckedRecord(line, record, reason))
+        return std::nullopt;
+    if (lineStart == std::string_view::npos && record.starts_with(kFormat))
+        return 0;
+    const std::vector<std::string_view> fields = Fields(record);
+    std::uint64_t runs = 0;
+    if (fields.size() != 4 || fields[0] != "close" || !ParseUnsigned(fields[3], runs))
+        return std::nullopt;
+    return static_cast<std::size_t>(runs);
 }
 
 // ---- reading ----
@@ -351,6 +406,7 @@ struct RunBeingRead {
     std::size_t committed = 0;
     std::vector<std::size_t> closedWith;
     bool damaged = false;
+    std::string lastReplaced, lastWritten;  // what "=" stands for
 };
 
 class JournalParser {
@@ -489,9 +545,25 @@ private:
             return Orphan(fields[1]);
         JournalChange change;
         std::uint64_t index = 0, kept = 0;
+        // "=": the bytes of the last change before with bytes there, which can be told only where
+        // every change before was read.
+        const auto bytes = [&](std::string_view field, std::string& into, std::string& last) {
+            if (field != "=") {
+                if (!ParseHex(field, into))
+                    return false;
+                if (!into.empty())
+                    last = into;
+                return true;
+            }
+            if (read->damaged || last.empty())
+                return false;
+            into = last;
+            return true;
+        };
         bool fine = ParseUnsigned(fields[2], index) && ParseUnsigned(fields[3], change.device) &&
                     ParseUnsigned(fields[4], change.number) && ParseSigned(fields[5], change.tailAt) &&
-                    change.tailAt >= 0 && ParseHex(fields[6], change.replaced) && ParseHex(fields[7], change.written) &&
+                    change.tailAt >= 0 && bytes(fields[6], change.replaced, read->lastReplaced) &&
+                    bytes(fields[7], change.written, read->lastWritten) &&
                     change.written.size() <= 128 && ParseSigned(fields[8], change.timesBefore.accessed) &&
                     ParseSigned(fields[9], change.timesBefore.modified) && ParseUnsigned(fields[10], kept) &&
                     kept <= 1 && ParseText(fields[11], change.pathBefore) && !change.pathBefore.empty() &&
@@ -523,8 +595,11 @@ private:
 
     std::string TakeEnd(const std::vector<std::string_view>& fields, bool close)
     {
-        RunBeingRead* read = fields.size() == 3 ? Find(fields[1]) : nullptr;
-        if (fields.size() != 3) {
+        // A closing record counts the journal's runs as well.
+        const bool fits = fields.size() == 3 || (close && fields.size() == 4);
+        std::uint64_t runs = 0;
+        RunBeingRead* read = fits && (fields.size() == 3 || ParseUnsigned(fields[3], runs)) ? Find(fields[1]) : nullptr;
+        if (!fits || (fields.size() == 4 && !ParseUnsigned(fields[3], runs))) {
             DamageOpenRuns();
             return close ? "a close record that cannot be read" : "a commit record that cannot be read";
         }
@@ -732,6 +807,10 @@ std::string JournalWriter::Begin(const std::string& command, const std::string& 
     std::int64_t startedAt = 0;
     id_ = NewRunId(startedAt);
     added_ = 0;
+    runWritten_ = false;
+    runsBefore_.reset();
+    lastReplaced_.clear();
+    lastWritten_.clear();
     const std::size_t start = pending_.size();
     pending_ += "run ";
     pending_ += id_;
@@ -760,9 +839,21 @@ void JournalWriter::Add(const JournalChange& change)
     pending_ += ' ';
     AppendNumber(pending_, change.tailAt);
     pending_ += ' ';
-    AppendHex(pending_, change.replaced);
+    // Most changes of a run write the one record, and many replace one old tag: "=" says "as the
+    // last change before that had bytes here", and a run of many files journals a small part of
+    // their bytes.
+    const auto bytesField = [this](const std::string& bytes, std::string& previous) {
+        if (!bytes.empty() && bytes == previous) {
+            pending_ += '=';
+            return;
+        }
+        AppendHex(pending_, bytes);
+        if (!bytes.empty())
+            previous = bytes;
+    };
+    bytesField(change.replaced, lastReplaced_);
     pending_ += ' ';
-    AppendHex(pending_, change.written);
+    bytesField(change.written, lastWritten_);
     pending_ += ' ';
     AppendNumber(pending_, change.timesBefore.accessed);
     pending_ += ' ';
@@ -784,8 +875,17 @@ void JournalWriter::WriteOut()
 {
     if (pending_.empty())
         return;
-    (void)file_.Append(pending_, HeaderLine());
+    if (runWritten_) {
+        (void)file_.Append(pending_, HeaderLine());
+        pending_.clear();
+        return;
+    }
+    // The run's first lines: the line before them tells how many runs the journal holds.
+    std::string before;
+    (void)file_.Append(pending_, HeaderLine(), &before);
     pending_.clear();
+    runWritten_ = true;
+    runsBefore_ = RunsToldBy(before);
 }
 
 void JournalWriter::Commit()
@@ -801,25 +901,35 @@ void JournalWriter::Commit()
 
 void JournalWriter::Close(const std::vector<std::size_t>& changed)
 {
+    WriteOut();
+    // Where the line before the run did not tell, the runs are counted, once.
+    std::size_t runs = 0;
+    if (runsBefore_) {
+        runs = *runsBefore_ + 1;
+    } else {
+        file_.Replace([&runs](const std::string& whole) -> std::optional<std::string> {
+            runs = CountRuns(whole);
+            return std::nullopt;
+        });
+    }
+    changedText_ = RangesText(changed);
     const std::size_t start = pending_.size();
-    pending_ += "close " + id_ + ' ' + RangesText(changed);
+    pending_ += "close " + id_ + ' ' + changedText_ + ' ' + std::to_string(runs);
     AppendCrc(pending_, start);
     const std::int64_t size = file_.Append(pending_, HeaderLine());
     pending_.clear();
     file_.FlushData();
+    if (runs <= limits_.maxRuns && size <= limits_.maxBytes)
+        return;
     try {
-        DropOldRuns(size);
+        DropOldRuns();
     } catch (const IoError&) {
         // The run is recorded; the old runs stay until a later run drops them.
     }
 }
 
-void JournalWriter::DropOldRuns(std::int64_t size)
+void JournalWriter::DropOldRuns()
 {
-    // A journal of at most maxRuns records of the smallest runs there are needs no look.
-    constexpr std::int64_t kSmallestRun = 96;
-    if (size <= limits_.maxBytes && size < static_cast<std::int64_t>(limits_.maxRuns + 1) * kSmallestRun)
-        return;
     file_.Replace([&](const std::string& whole) -> std::optional<std::string> {
         // Each run's bytes; a line whose run cannot be told goes with the run read before it.
         struct Run {
@@ -867,8 +977,14 @@ void JournalWriter::DropOldRuns(std::int64_t size)
         const std::size_t firstKept = runs.size() - kept;
         std::string result = HeaderLine();
         result.reserve(static_cast<std::size_t>(bytes));
+        // This run's closing record counts the runs kept.
+        const std::string ownClose = "close " + id_ + ' ';
         for (const auto& [line, owner] : lines) {
-            if (owner != SIZE_MAX && owner >= firstKept)
+            if (owner == SIZE_MAX || owner < firstKept)
+                continue;
+            if (line.starts_with(ownClose))
+                result += JournalLine(ownClose + changedText_ + ' ' + std::to_string(kept));
+            else
                 result += line;
         }
         if (!result.empty() && result.back() != '\n')

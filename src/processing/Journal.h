@@ -11,13 +11,18 @@
 //   file ID INDEX DEVICE NUMBER TAILAT REPLACED WRITTEN ACCESSED MODIFIED KEPT BEFORE AFTER
 //                                                 one change of run ID, INDEX 0, 1 ... in turn
 //   commit ID COUNT                               the run's first COUNT changes are on the disk
-//   close ID CHANGED                              the run ended; CHANGED are the changes made
+//   close ID CHANGED RUNS                         the run ended; CHANGED are the changes made, RUNS
+//                                                 how many runs the journal held then
 // Fields are separated by one blank. Numbers are decimal (ACCESSED and MODIFIED are the times of
-// FileTimestamps, signed; KEPT is 1 or 0). REPLACED and WRITTEN are the bytes in lowercase hex.
+// FileTimestamps, signed; KEPT is 1 or 0). REPLACED and WRITTEN are the bytes in lowercase hex, or
+// "=" for the same bytes as the field had in the run's last change before with bytes in it, as a
+// run of many files that writes one record has for nearly every file; a "=" after a line of the
+// run that was not read cannot be told, and makes its line one that cannot be read.
 // Texts (UNDOES, COMMAND, BEFORE, AFTER) are their UTF-8 bytes with every byte up to the blank,
 // 0x7F and "%" written as "%" and two uppercase hex digits, so that no text holds a blank or a
 // line end. An empty field, and an AFTER that is BEFORE (no rename), is "-" (a text "-" is "%2D").
-// CHANGED lists indices and ranges: "0-4,7,9-12", "-" for none. A run's lines need not follow
+// CHANGED lists indices and ranges: "0-4,7,9-12", "-" for none. RUNS lets the next run tell from
+// the line before its own whether the journal holds more runs than it keeps, without reading it. A run's lines need not follow
 // one another: runs of two processes at once interleave, each line naming its run.
 //
 // Reading: a line that fails its check, is no record of these, or does not fit the runs read so
@@ -87,11 +92,17 @@ public:
 private:
     explicit JournalWriter(AppendedFile file) : file_(std::move(file)) {}
     void WriteOut();
-    void DropOldRuns(std::int64_t size);
+    void DropOldRuns();
     AppendedFile file_;
     JournalLimits limits_;
     std::string id_;
     std::string pending_;  // lines not yet written out
+    std::string lastReplaced_, lastWritten_;  // the bytes the last "=" stands for
+    bool runWritten_ = false;                 // the run's record is in the file
+    // How many runs the journal held before this one, as the closing record before it tells
+    // (each counts the runs of the journal at its close); nothing where it did not tell.
+    std::optional<std::size_t> runsBefore_;
+    std::string changedText_;  // the closing record's CHANGED
     std::size_t added_ = 0;
 };
 

@@ -142,26 +142,51 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
     const auto failure = [](const std::string& path, const std::string& reason, PartDone partDone) {
         return FileOutcome{FileOutcome::Failed, {path, reason, partDone}};
     };
-    // A plan to carry out, its file open where the plan opened it; a Fail keeps its place in the
-    // order of the failures.
+    // What the run keeps of a plan to carry out: its write, its file open where the plan opened
+    // it, what follows the write; a Fail keeps its place in the order of the failures. Only this
+    // much, as a batch of many files waits for its journal whole.
     struct Waiting {
-        FilePlan plan;
+        std::optional<FileOutcome> failedInPlan;
+        std::string path;
+        const WalkRoot* walked = nullptr;
+        bool overwrite = false;
+        TagRecord record;
+        std::string timesFailure, renameTo, renameFailure;
         std::optional<File> opened;
         std::size_t entry = 0;     // the journal's
         std::int64_t tailAt = 0;   // where the journaled change begins
         std::string replaced;      // the bytes from there on, as journaled
     };
+    const auto waitingOf = [](FilePlan& plan, std::optional<File>& opened) {
+        Waiting item;
+        if (plan.action == FilePlan::Fail) {
+            item.failedInPlan = ForeseenOutcome(plan);
+            return item;
+        }
+        item.path = std::move(plan.path);
+        item.walked = plan.walked;
+        item.overwrite = plan.overwrite;
+        item.record = plan.record;
+        item.timesFailure = std::move(plan.timesFailure);
+        item.renameTo = std::move(plan.renameTo);
+        item.renameFailure = std::move(plan.renameFailure);
+        item.opened = std::move(opened);
+        return item;
+    };
     std::vector<Waiting> waiting;
     std::unordered_set<FileKey, FileKeyHash> waitingFiles;
     const std::size_t mostWaiting = FilesWaitingAtOnce();
+    // Room for every plan that may wait, so that none is moved (a plan's copy is no small thing).
+    if (journal.On())
+        waiting.reserve(std::min(mostWaiting, static_cast<std::size_t>(files.Count())));
     std::int64_t journalBytes = 0;  // a dry run's: what the run's entries would take
 
     const auto carryOut = [&](Waiting& item) {
-        const FilePlan& plan = item.plan;
+        const Waiting& plan = item;
         const std::string& path = plan.path;
         std::optional<File>& opened = item.opened;
-        if (plan.action == FilePlan::Fail) {
-            concluded(ForeseenOutcome(plan));
+        if (plan.failedInPlan) {
+            concluded(*plan.failedInPlan);
             return;
         }
         TagWriteResult written;
@@ -283,29 +308,28 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
                     carryOutWaiting();
                     throw IoError("open", path, 0, plan.reason);
                 }
-                Waiting item;
-                item.plan = std::move(plan);
-                waiting.push_back(std::move(item));
+                waiting.push_back(waitingOf(plan, opened));
             } else {
-                Waiting item;
-                item.plan = std::move(plan);
-                item.opened = std::move(opened);
+                JournalChange change;
                 if (journal.On()) {
-                    const FilePlan& planned = item.plan;
-                    JournalChange change = ChangeOf(planned, workingFolder);
-                    const std::int64_t size = item.opened->SizeWhenOpened();
-                    change.tailAt = planned.overwrite ? size - static_cast<std::int64_t>(TagRecord::kSize) : size;
-                    change.replaced =
-                        planned.overwrite ? BytesFrom(*item.opened, change.tailAt, TagRecord::kSize) : std::string();
-                    change.written.assign(planned.record.bytes.begin(), planned.record.bytes.end());
-                    change.timesBefore = item.opened->TimesWhenOpened();
+                    // The bytes the write replaces are the tag the plan read through this open.
+                    change = ChangeOf(plan, workingFolder);
+                    const std::int64_t size = opened->SizeWhenOpened();
+                    change.tailAt = plan.overwrite ? size - static_cast<std::int64_t>(TagRecord::kSize) : size;
+                    if (plan.overwrite)
+                        change.replaced.assign(plan.replaced.bytes.begin(), plan.replaced.bytes.end());
+                    change.written.assign(plan.record.bytes.begin(), plan.record.bytes.end());
+                    change.timesBefore = opened->TimesWhenOpened();
                     change.timesKept = options.times == FileTimes::Keep;
+                    if (plan.identity)
+                        waitingFiles.insert({plan.identity->device, plan.identity->number});
+                    batch.Renamed(plan.path, plan.renameTo);
+                }
+                Waiting item = waitingOf(plan, opened);
+                if (journal.On()) {
                     item.entry = journal.Add(change);
                     item.tailAt = change.tailAt;
                     item.replaced = std::move(change.replaced);
-                    if (planned.identity)
-                        waitingFiles.insert({planned.identity->device, planned.identity->number});
-                    batch.Renamed(planned.path, planned.renameTo);
                 }
                 waiting.push_back(std::move(item));
             }
@@ -433,6 +457,9 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
     std::vector<Waiting> waiting;
     std::unordered_set<FileKey, FileKeyHash> waitingFiles;
     const std::size_t mostWaiting = FilesWaitingAtOnce();
+    // Room for every plan that may wait, so that none is moved (a plan's copy is no small thing).
+    if (journal.On())
+        waiting.reserve(std::min(mostWaiting, static_cast<std::size_t>(files.Count())));
 
     const auto hand = [&](Waiting& item) {
         const int i = item.index;

@@ -168,18 +168,20 @@ TEST_F(CliJournalTest, AJournalThatCannotBeWrittenStopsTheRunBeforeItChangesAnyt
 {
     if (kWindowsHost)
         GTEST_SKIP() << "a tmpfs and a user without rights are Linux's";
+    // Old tags of their own: entries that take more than the journal's last block holds.
     std::vector<std::string> songs;
-    for (int i = 0; i < 12; ++i) {
+    const auto oldBytes = [](std::size_t i) { return kAudio + TagTitled("Song " + std::to_string(i)); };
+    for (std::size_t i = 0; i < 24; ++i) {
         songs.push_back(Song("song" + std::to_string(i) + ".mp3"));
-        WriteBytes(songs.back(), kAudio + OldTag());
+        WriteBytes(songs.back(), oldBytes(i));
     }
     const auto withSongs = [&](std::vector<std::string> args) {
         args.insert(args.end(), songs.begin(), songs.end());
         return args;
     };
     const auto unchanged = [&] {
-        for (const std::string& song : songs)
-            EXPECT_EQ(ReadBytes(song), kAudio + OldTag()) << song;
+        for (std::size_t i = 0; i < songs.size(); ++i)
+            EXPECT_TRUE(ReadBytes(songs[i]) == oldBytes(i)) << songs[i] << " changed";
     };
     {
         // An installed copy keeps its journal in $XDG_STATE_HOME/quillmark: there, on a full disk.
@@ -192,7 +194,7 @@ TEST_F(CliJournalTest, AJournalThatCannotBeWrittenStopsTheRunBeforeItChangesAnyt
         testing::SetVariable("HOME", dir / "home");
         const std::string full = disk / "quillmark/quillmark.journal";
         ASSERT_EQ(Run({"tag", "--title", "First", songs[0]}).status, 0);
-        WriteBytes(songs[0], kAudio + OldTag());
+        WriteBytes(songs[0], oldBytes(0));
         const std::string journaled = ReadBytes(full);
         disk.FillUp();
         const std::string told = "quillmark-cli: tag: cannot write the journal " + full + ": No space left on device\n";
@@ -210,8 +212,8 @@ TEST_F(CliJournalTest, AJournalThatCannotBeWrittenStopsTheRunBeforeItChangesAnyt
         testing::SetVariable("XDG_STATE_HOME", std::nullopt);
         testing::SetVariable("HOME", std::nullopt);
         std::filesystem::remove(testing::HostPath(dir / "share/quillmark/installed"));
-        for (const std::string& song : songs)
-            WriteBytes(song, kAudio + OldTag());
+        for (std::size_t i = 0; i < songs.size(); ++i)
+            WriteBytes(songs[i], oldBytes(i));
     }
     if (!testing::UnprivilegedChild::Unavailable().empty() || ::access("/usr/bin/setpriv", X_OK) != 0)
         GTEST_SKIP() << "the run as another user needs root and setpriv";

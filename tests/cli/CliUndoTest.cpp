@@ -322,14 +322,14 @@ TEST_F(CliUndoTest, RunDamagedInTheJournalIsNotPutBack)
     ASSERT_EQ(Cli(Words({"tag", "--title", "New"}, files)).status, 0);
     ASSERT_EQ(Cli(Words({"edit", "--artist", "Someone"}, files)).status, 0);
     const Snapshot edited = SnapshotOf(Folder());
-    // The edit's second file record, one hex digit of the bytes it wrote changed.
+    // The edit's second file record, the first digit of the file's device changed.
     std::string text = ReadBytes(JournalPath());
     const std::string editId = Journal().runs[1].id;
-    const std::size_t line = text.find("file " + editId + " 1 ");
+    const std::string record = "file " + editId + " 1 ";
+    const std::size_t line = text.find(record);
     ASSERT_NE(line, std::string::npos) << text;
-    const std::size_t digit = text.find("544147", line);  // "TAG" in the bytes written
-    ASSERT_NE(digit, std::string::npos);
-    text[digit] = '6';
+    char& digit = text[line + record.size()];
+    digit = digit == '1' ? '2' : '1';
     WriteBytes(JournalPath(), text);
 
     const CliRun undo = Cli({"undo"});

@@ -133,6 +133,10 @@ TEST_F(JournalTest, WhatARunWritesIsReadBackByteForByteAndNameForName)
     const std::vector<std::string> lines = Lines(ReadBytes(journal));
     ASSERT_EQ(lines.size(), 1u + (3 + 3) + (1 + 3));
     EXPECT_EQ(lines[0] + "\n", JournalLine("quillmark-journal 1"));
+    // The check is zlib's CRC-32 (python3 -c 'import zlib; print(hex(zlib.crc32(b"...")))').
+    EXPECT_EQ(JournalLine("quillmark-journal 1"), "quillmark-journal 1 221ba316\n");
+    EXPECT_EQ(JournalLine("The quick brown fox jumps over the lazy dog"),
+              "The quick brown fox jumps over the lazy dog 414fa339\n");
     for (const std::string& line : lines)
         EXPECT_EQ(line + "\n", JournalLine(line.substr(0, line.size() - 9))) << line;
     EXPECT_EQ(lines[1].substr(0, 4 + first.size()), "run " + first);
@@ -144,8 +148,38 @@ TEST_F(JournalTest, WhatARunWritesIsReadBackByteForByteAndNameForName)
         << "an append's replaced bytes are \"-\": " << lines[3];
     EXPECT_NE(lines[3].find("/- - "), std::string::npos) << "an unchanged name is \"-\": " << lines[3];
     EXPECT_EQ(lines[5] + "\n", JournalLine("commit " + first + " 3"));
-    EXPECT_EQ(lines[6] + "\n", JournalLine("close " + first + " 0,2"));
+    EXPECT_EQ(lines[6] + "\n", JournalLine("close " + first + " 0,2 1")) << "the journal holds one run now";
     EXPECT_EQ(lines[7].substr(lines[7].size() - 15, 7), " - %2D ") << "no run undone, a text \"-\" escaped: " << lines[7];
+}
+
+TEST_F(JournalTest, RepeatedBytesAreWrittenOnceAndNeverTakenFromALineNotRead)
+{
+    // An overwrite, an append (nothing replaced) and an overwrite of the same old tag, all three
+    // writing one record: the bytes stand in the journal once each.
+    const std::string old = "TAG" + std::string(125, 'o'), record = "TAG" + std::string(125, 'n');
+    const std::vector<JournalChange> changes{Change(dir / "a", 10, old, record), Change(dir / "b", 20, "", record),
+                                             Change(dir / "c", 30, old, record)};
+    WriteRun(journal, "run", changes, {0, 1, 2});
+    JournalContents contents = ReadJournal(journal);
+    ASSERT_EQ(contents.runs.size(), 1u);
+    ASSERT_EQ(contents.runs[0].changes.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        ExpectSameChange(contents.runs[0].changes[i], changes[i]);
+    std::vector<std::string> lines = Lines(ReadBytes(journal));
+    EXPECT_NE(lines[3].find(" 20 - = "), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find(" 30 = = "), std::string::npos) << lines[4];
+    // The first line damaged: what "=" stands for is not known, and the lines after it are not
+    // taken for what they would say.
+    lines[2][lines[2].size() - 12] ^= 1;
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    WriteBytes(journal, text);
+    contents = ReadJournal(journal);
+    ASSERT_EQ(contents.runs.size(), 1u);
+    EXPECT_TRUE(contents.runs[0].changes.empty());
+    EXPECT_TRUE(contents.runs[0].changed.empty());
+    EXPECT_EQ(contents.damage.size(), 3u);
 }
 
 TEST_F(JournalTest, TheClosingRecordNamesExactlyTheChangesMade)
@@ -391,7 +425,8 @@ TEST_F(JournalTest, TheOldestWholeRunsAreDroppedPastTheLimits)
     const std::vector<JournalChange> small{Change(dir / "a", 0, "", "TAG")};
     std::vector<JournalChange> large;
     for (int i = 0; i < 50; ++i)
-        large.push_back(Change(dir / ("large" + std::to_string(i)), 0, std::string(128, 'o'), std::string(128, 'n')));
+        large.push_back(Change(dir / ("large" + std::to_string(i)), 0, std::string(128, static_cast<char>('a' + i % 2)),
+                               std::string(128, static_cast<char>('n' + i % 2))));
     struct Row {
         const char* name;
         JournalLimits limits;
@@ -417,12 +452,38 @@ TEST_F(JournalTest, TheOldestWholeRunsAreDroppedPastTheLimits)
             EXPECT_EQ(contents.runs[i].id, ids[ids.size() - row.kept + i]);
             EXPECT_EQ(contents.runs[i].changes.size(), row.runs[ids.size() - row.kept + i]->size());
         }
-        if (row.kept > 1)
+        if (row.kept > 1) {
             EXPECT_LE(static_cast<std::int64_t>(std::filesystem::file_size(testing::HostPath(journal))),
                       row.limits.maxBytes);
+        }
         // Replaced through a new file that is gone again.
         EXPECT_EQ(testing::FolderEntries(dir / "state/quillmark"), std::vector<std::string>{"quillmark.journal"});
     }
+}
+
+TEST_F(JournalTest, TheRunsAreCountedRightPastAKilledRunAndARewrite)
+{
+    // Each closing record counts the journal's runs for the next; a run killed before its close
+    // leaves the next to count them itself, and a rewrite counts those it kept.
+    const std::vector<JournalChange> one{Change(dir / "a", 0, "", "TAG")};
+    const JournalLimits three{3, 1 << 20};
+    std::vector<std::string> ids;
+    for (int i = 0; i < 2; ++i)
+        ids.push_back(WriteRun(journal, "run", one, {0}, {}, three));
+    {
+        JournalWriter killed = JournalWriter::Open(journal);
+        ids.push_back(killed.Begin("killed"));
+        killed.Add(one[0]);
+        killed.Commit();
+    }
+    for (int i = 0; i < 3; ++i)
+        ids.push_back(WriteRun(journal, "run", one, {0}, {}, three));
+    const JournalContents contents = ReadJournal(journal);
+    ASSERT_EQ(contents.runs.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(contents.runs[i].id, ids[ids.size() - 3 + i]);
+    const std::string text = ReadBytes(journal);
+    EXPECT_NE(text.find(JournalLine("close " + ids.back() + " 0 3")), std::string::npos) << text;
 }
 
 TEST_F(JournalTest, AWriterOpenedBeforeTheJournalWasRewrittenAppendsToTheNewOne)

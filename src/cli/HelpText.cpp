@@ -221,12 +221,14 @@ takes, in any case.
     case Command::History:
         return {command, "history [--json]",
                 R"(Print the runs the journal of runs holds, oldest first, one a line: the run's id, when it
-began (UTC), how many of its files it changed of those it planned, "undone" where a later
-run put it back, and what was run. A line of the journal that fails its check is skipped
-and told on standard error with its line number.
+began (UTC, ISO 8601), how many of its files it changed of those it planned ("2/3"), its
+state (done; undone, where a later run put it back; unclosed, where it ended before its
+closing record, killed; damaged, where a line of it failed its check) and what was run. A
+line of the journal that fails its check is skipped and told on standard error with its
+line number, and the exit status is 1.
 )",
-                R"(      --json            print the runs as a JSON array of {"id", "time", "command", "changed",
-                        "planned", "undone", "damaged"}
+                R"(      --json            print the runs as a JSON array of objects: id, time, command,
+                        changed, planned, undone, closed, damaged, undoes
 )",
                 "quillmark-cli history\nquillmark-cli history --json\n", false};
     case Command::Undo:

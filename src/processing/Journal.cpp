@@ -786,7 +786,8 @@ void RunJournal::Commit()
 
 void RunJournal::Close()
 {
-    if (!writer_ || added_ == 0)
+    // A run that ended before its first commit changed nothing: it has nothing to close.
+    if (!writer_ || added_ == 0 || committed_ == 0)
         return;
     try {
         writer_->Close(made_);

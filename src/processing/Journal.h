@@ -154,7 +154,7 @@ public:
     bool Uncommitted() const noexcept { return added_ > committed_; }
     void Commit();
     void Made(std::size_t index) { made_.push_back(index); }
-    void Close();  // where anything was added
+    void Close();  // where anything was committed
 
 private:
     std::optional<JournalRequest> request_;

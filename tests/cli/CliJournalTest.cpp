@@ -6,6 +6,7 @@
 // its seams leaves no change without its entry; history lists the runs and tells damaged lines.
 // Each test runs a portable copy of its own, whose journal lies beside it.
 #include "cli/CliRunner.h"
+#include "platform/FileSystem.h"
 #include "platform/HostSystem.h"
 #include "processing/Journal.h"
 
@@ -14,6 +15,7 @@
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -48,7 +50,7 @@ protected:
     {
         std::filesystem::create_directories(testing::HostPath(dir / "bin"));
         std::filesystem::create_directories(testing::HostPath(dir / "music"));
-        std::filesystem::copy_file(QUILLMARK_CLI_PATH, testing::HostPath(program));
+        std::filesystem::copy_file(testing::HostPath(testing::DefaultCli()), testing::HostPath(program));
     }
     void TearDown() override { testing::SetVariable("QUILLMARK_TEST_KILL_AT", std::nullopt); }
 
@@ -56,7 +58,7 @@ protected:
     std::string Song(const std::string& name) const { return dir / ("music/" + name); }
 
     TempDir dir;
-    std::string program = dir / "bin/quillmark-cli";
+    std::string program = dir / ("bin/" + testing::Utf8Path(testing::HostPath(testing::DefaultCli()).filename()));
     std::string journal = dir / "bin/quillmark.journal";
 };
 
@@ -66,18 +68,25 @@ struct Snapshot {
     std::uint64_t device = 0, number = 0;
 };
 
+// The file's identity as the platform layer tells it (Windows: the volume serial and file index).
 Snapshot Take(const std::string& path)
 {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return {path, ReadBytes(path), static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    const std::optional<FileIdentity> identity = QueryFileIdentity(path);
+    return {path, ReadBytes(path), identity ? identity->device : 0, identity ? identity->number : 0};
+}
+
+// A path as the test spells it and as the program joins it: Windows joins with "\".
+std::string Slashed(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 // The entry names the file, and its bytes replaced and written are the file's own, before and after.
 void ExpectEntryOf(const JournalChange& change, const Snapshot& before, const std::string& pathAfter)
 {
-    EXPECT_EQ(change.pathBefore, before.path);
-    EXPECT_EQ(change.pathAfter, pathAfter);
+    EXPECT_EQ(Slashed(change.pathBefore), Slashed(before.path));
+    EXPECT_EQ(Slashed(change.pathAfter), Slashed(pathAfter));
     EXPECT_EQ(change.device, before.device);
     EXPECT_EQ(change.number, before.number);
     ASSERT_LE(change.tailAt, static_cast<std::int64_t>(before.bytes.size()));
@@ -298,7 +307,7 @@ TEST_F(CliJournalTest, ARunKilledAtEachSeamLeavesNoChangeWithoutItsEntry)
             }
             // Changed: its entry says exactly how, and names where the rename takes it.
             const JournalChange& change = journaled.changes[i];
-            EXPECT_EQ(change.pathAfter, Song(renames ? renamed[i] : names[i]));
+            EXPECT_EQ(Slashed(change.pathAfter), Slashed(Song(renames ? renamed[i] : names[i])));
             Snapshot at = before[i];
             EXPECT_EQ(change.replaced, at.bytes.substr(static_cast<std::size_t>(change.tailAt)));
             EXPECT_EQ(ReadBytes(now), at.bytes.substr(0, static_cast<std::size_t>(change.tailAt)) + change.written);

@@ -154,31 +154,33 @@ TEST_F(JournalTest, WhatARunWritesIsReadBackByteForByteAndNameForName)
 
 TEST_F(JournalTest, RepeatedBytesAreWrittenOnceAndNeverTakenFromALineNotRead)
 {
-    // An overwrite, an append (nothing replaced) and an overwrite of the same old tag, all three
-    // writing one record: the bytes stand in the journal once each.
-    const std::string old = "TAG" + std::string(125, 'o'), record = "TAG" + std::string(125, 'n');
-    const std::vector<JournalChange> changes{Change(dir / "a", 10, old, record), Change(dir / "b", 20, "", record),
-                                             Change(dir / "c", 30, old, record)};
-    WriteRun(journal, "run", changes, {0, 1, 2});
+    // Overwrites of two old tags and an append between them, all writing one record: each bytes
+    // stand in the journal once, "=" after.
+    const std::string first = "TAG" + std::string(125, '1'), second = "TAG" + std::string(125, '2');
+    const std::string record = "TAG" + std::string(125, 'n');
+    const std::vector<JournalChange> changes{Change(dir / "a", 10, first, record), Change(dir / "b", 20, second, record),
+                                             Change(dir / "c", 30, "", record), Change(dir / "d", 40, second, record)};
+    WriteRun(journal, "run", changes, {0, 1, 2, 3});
     JournalContents contents = ReadJournal(journal);
     ASSERT_EQ(contents.runs.size(), 1u);
-    ASSERT_EQ(contents.runs[0].changes.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i)
+    ASSERT_EQ(contents.runs[0].changes.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
         ExpectSameChange(contents.runs[0].changes[i], changes[i]);
     std::vector<std::string> lines = Lines(ReadBytes(journal));
-    EXPECT_NE(lines[3].find(" 20 - = "), std::string::npos) << lines[3];
-    EXPECT_NE(lines[4].find(" 30 = = "), std::string::npos) << lines[4];
-    // The first line damaged: what "=" stands for is not known, and the lines after it are not
-    // taken for what they would say.
-    lines[2][lines[2].size() - 12] ^= 1;
+    EXPECT_NE(lines[4].find(" 30 - = "), std::string::npos) << lines[4];
+    EXPECT_NE(lines[5].find(" 40 = = "), std::string::npos) << "the last old tag, across the append: " << lines[5];
+    // The second line damaged: the last one's "=" stands for what that line held, which is not
+    // known; it is not taken for the first line's bytes.
+    lines[3][lines[3].size() - 12] ^= 1;
     std::string text;
     for (const std::string& line : lines)
         text += line + "\n";
     WriteBytes(journal, text);
     contents = ReadJournal(journal);
     ASSERT_EQ(contents.runs.size(), 1u);
-    EXPECT_TRUE(contents.runs[0].changes.empty());
-    EXPECT_TRUE(contents.runs[0].changed.empty());
+    ASSERT_EQ(contents.runs[0].changes.size(), 1u);
+    ExpectSameChange(contents.runs[0].changes[0], changes[0]);
+    EXPECT_EQ(contents.runs[0].changed, std::vector<std::size_t>{0});
     EXPECT_EQ(contents.damage.size(), 3u);
 }
 

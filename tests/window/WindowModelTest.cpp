@@ -11,6 +11,7 @@
 #include "support/NamedRows.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -591,8 +592,13 @@ TEST_F(WindowModelTest, ADropIsJournaledBesideTheSettingsAndTheWindowShowsWhatIt
     EXPECT_TRUE(run.closed);
     EXPECT_EQ(run.changed, std::vector<std::size_t>{0});
     ASSERT_EQ(run.changes.size(), 1u);
-    EXPECT_EQ(run.changes[0].pathBefore, song);
-    EXPECT_EQ(run.changes[0].pathAfter, renamed);
+    // Windows joins the new name with "\\".
+    const auto slashed = [](std::string path) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
+    };
+    EXPECT_EQ(slashed(run.changes[0].pathBefore), slashed(song));
+    EXPECT_EQ(slashed(run.changes[0].pathAfter), slashed(renamed));
     EXPECT_EQ(run.changes[0].tailAt, 1000);
     EXPECT_EQ(run.changes[0].replaced, "");
     EXPECT_EQ(audio + run.changes[0].written, tagged);

@@ -15,6 +15,7 @@
 #include "support/TempDir.h"
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -210,6 +211,32 @@ TEST_F(CliUndoTest, UndoOfAnUndoPutsTheRunBackAgain)
     ASSERT_EQ(Cli({"undo", "--no-journal", "--run", journal.runs[1].id}).status, 0);
     EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), tagged));
     EXPECT_EQ(Journal().runs.size(), 4u);
+}
+
+// A run that kept the files' times (--preserve-time) is put back with those times too: without
+// them the undo's writes would leave each file modified now.
+TEST_F(CliUndoTest, TimesARunKeptAreGivenBackByItsUndo)
+{
+    const std::vector<std::string> files = ThreeFiles();
+    // Times long ago, so that a time the undo's write set shows.
+    for (const std::string& file : files)
+        std::filesystem::last_write_time(testing::HostPath(file),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    std::map<std::string, std::pair<long long, long long>> times;
+    for (const std::string& file : files)
+        times[file] = testing::TimesOf(file);
+    const Snapshot before = SnapshotOf(Folder());
+    ASSERT_EQ(Cli(Words({"tag", "--preserve-time", "--title", "New"}, files)).status, 0);
+    const CliRun undo = Cli({"undo"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), before));
+    for (const std::string& file : files)
+        EXPECT_EQ(testing::TimesOf(file).second, times[file].second) << file;
+    // The undo journaled the times as kept: its own undo, the run again, keeps them too.
+    ASSERT_EQ(Cli({"undo"}).status, 0);
+    EXPECT_FALSE(SameFiles(SnapshotOf(Folder()), before));
+    for (const std::string& file : files)
+        EXPECT_EQ(testing::TimesOf(file).second, times[file].second) << file;
 }
 
 // The run renamed b.mp3 to s.mp3, then a.mp3 to b.mp3 (a chain, its Cyrillic titles

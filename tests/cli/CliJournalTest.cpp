@@ -106,10 +106,13 @@ TEST_F(CliJournalTest, EachCommandJournalsTheBytesItReplacesAndWritesAndTheNames
         std::vector<std::string> after;                    // each file's name after the run
     };
     const std::string koi8Title = TagTitled("\xEB\xC9\xCE\xCF");  // "Кино" in KOI8-R
+    // An ID3v2.3 tag of one frame, TIT2 "Title" in ISO-8859-1.
+    const std::string id3v2 = std::string("ID3\x03\0\0\0\0\0\x10", 10) + std::string("TIT2\0\0\0\x06\0\0\0", 11) + "Title";
     const Row rows[] = {
         {"tag appends and overwrites", {"tag", "--title", "New"},
          {{"a.mp3", kAudio}, {"b.mp3", kAudio + OldTag()}}, {"a.mp3", "b.mp3"}},
         {"edit changes one field", {"edit", "--artist", "Artist"}, {{"a.mp3", kAudio + OldTag()}}, {"a.mp3"}},
+        {"tag takes the fields of the ID3v2 tag", {"tag", "--from-v2"}, {{"a.mp3", id3v2 + kAudio}}, {"a.mp3"}},
         {"recode rewrites the texts", {"recode", "--from", "koi8-r"}, {{"a.mp3", kAudio + koi8Title}}, {"a.mp3"}},
         {"strip removes a Lyrics3 block with the tag", {"strip"},
          {{"a.mp3", kAudio + testing::Lyrics3v2("words") + OldTag()}, {"b.mp3", kAudio + OldTag()}},

@@ -62,7 +62,7 @@ _quillmark_cli()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="tag edit recode strip detect show translit genres history"
+    local commands="tag edit recode strip undo detect show translit genres history"
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W "$commands help --help --version" -- "$cur"))
         return
@@ -77,6 +77,7 @@ _quillmark_cli()
         edit) options="--v1 --v11 $fields $letters $changes --" ;;
         recode) options="--from --min-confidence $changes --" ;;
         strip) options="$changes --" ;;
+        undo) options="--run --dry-run -n --json --no-journal" ;;
         detect) options="--json --recursive -r --any-case --" ;;
         show) options="--json --looks-like --recursive -r --any-case --" ;;
         translit) options="--scheme --" ;;
@@ -117,7 +118,7 @@ _quillmark_cli()
             COMPREPLY=($(compgen -W "koi8-r cp866 utf-8 low-bytes" -- "$cur"))
             return
             ;;
-        --title | --artist | --album | --comment | --year | --track | --rename | --replace-unwritable | --min-confidence)
+        --title | --artist | --album | --comment | --year | --track | --rename | --replace-unwritable | --min-confidence | --run)
             return
             ;;
         --settings)
@@ -138,7 +139,7 @@ _quillmark_cli()
     fi
 
     case $command in
-        genres) ;;
+        genres | undo) ;;
         tag | edit | recode | detect) _filedir mp3 ;;
         *) _filedir ;;
     esac

@@ -7,10 +7,18 @@
 # they did at the start, that no file is missing or duplicated, that no temporary file is left,
 # and that every file has exactly the tag the step leaves: one after tagging, none after removal.
 #   scripts/soak.sh [FILES] [CYCLES]      (3000 files and 5 cycles by default)
+# With --kills, a loop of SIGKILLs instead: each round runs a real tag, edit, strip or renaming run
+# over a small collection, killed at a random point (one of the journal's seams, or at a random
+# moment from outside), then undo (itself killed now and then, and then run again), and checks
+# that every file holds the bytes and the name it had before the round.
+#   scripts/soak.sh --kills [ROUNDS]      (300 rounds by default)
 # Needs python3 for the checks. Leaves nothing behind unless a check fails (then it says where).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLMARK_BUILD_DIR:-$root/build}
+if [ "${1:-}" = --kills ]; then
+  exec bash "$root/scripts/soak-kills.sh" "${2:-300}"
+fi
 files=${1:-3000}
 cycles=${2:-5}
 

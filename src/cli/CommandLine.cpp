@@ -20,7 +20,7 @@ namespace quillmark::cli {
 namespace {
 
 enum CommandBit : unsigned { kTag = 1, kStrip = 2, kDetect = 4, kShow = 8, kTranslit = 16, kEdit = 32, kGenres = 64,
-                           kRecode = 128, kHistory = 256 };
+                           kRecode = 128, kHistory = 256, kUndo = 512 };
 
 struct CommandName {
     const char* name;
@@ -33,7 +33,7 @@ constexpr CommandName kCommands[] = {
     {"detect", Command::Detect, kDetect}, {"show", Command::Show, kShow},
     {"translit", Command::Translit, kTranslit}, {"genres", Command::Genres, kGenres},
     {"recode", Command::Recode, kRecode},
-    {"history", Command::History, kHistory},
+    {"history", Command::History, kHistory}, {"undo", Command::Undo, kUndo},
 };
 
 // OptionalPattern: a value only after "=" ("--from-name" alone is another rule than "--from-name=P").
@@ -67,12 +67,13 @@ constexpr OptionSpec kOptions[] = {
     {"--settings", Takes::OptionalFile, kTag},
     {"--from", Takes::Value, kRecode},
     {"--min-confidence", Takes::Value, kRecode},
-    {"--dry-run", Takes::Nothing, kTag | kEdit | kStrip | kRecode, 'n'},
+    {"--run", Takes::Value, kUndo},
+    {"--dry-run", Takes::Nothing, kTag | kEdit | kStrip | kRecode | kUndo, 'n'},
     {"--recursive", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kRecode, 'r'},
     {"--any-case", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kRecode},
     {"--preserve-time", Takes::Nothing, kTag | kEdit | kStrip | kRecode},
-    {"--no-journal", Takes::Nothing, kTag | kEdit | kStrip | kRecode},
-    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kGenres | kRecode | kHistory},
+    {"--no-journal", Takes::Nothing, kTag | kEdit | kStrip | kRecode | kUndo},
+    {"--json", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kGenres | kRecode | kHistory | kUndo},
     {"--looks-like", Takes::Nothing, kShow},
 };
 
@@ -129,6 +130,10 @@ void Apply(const OptionSpec& option, const std::optional<std::string>& value, Re
         request.anyCase = true;
     else if (name == "--preserve-time")
         request.preserveTime = true;
+    else if (name == "--run" && (!value || value->empty()))
+        throw UsageError("--run needs the id of a run (quillmark-cli history lists them)");
+    else if (name == "--run")
+        request.runId = *value;
     else if (name == "--no-journal")
         request.noJournal = true;
     else if (name == "--settings") {
@@ -577,7 +582,7 @@ Request ParseCommandLine(const std::vector<std::string>& words)
     const CommandName* command = CommandNamed(first);
     if (command == nullptr) {
         if (!first.empty() && first[0] == '-')
-            throw UsageError("the command comes first: tag, edit, recode, strip, detect, show, translit, genres, history or help, not " +
+            throw UsageError("the command comes first: tag, edit, recode, strip, undo, detect, show, translit, genres, history or help, not " +
                              Quoted(first));
         throw UsageError("unknown command " + Quoted(first));
     }
@@ -608,6 +613,12 @@ Request ParseCommandLine(const std::vector<std::string>& words)
     if (request.json && request.command != Command::Show && request.command != Command::Detect &&
         !request.dryRun)
         throw UsageError(std::string("--json with ") + command->name + " needs --dry-run: it prints the plan");
+    if (request.command == Command::Undo) {
+        if (!request.operands.empty())
+            throw UsageError("undo takes no files, not " + Quoted(request.operands.front()) +
+                             ": it puts back the files of a journaled run");
+        return request;
+    }
     if (request.operands.empty())
         throw UsageError(request.command == Command::Translit ? "no names given" : "no files given");
     return request;

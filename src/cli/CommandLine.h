@@ -18,7 +18,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Version, Tag, Edit, Strip, Detect, Show, Translit, Genres, Recode, History };
+enum class Command { Help, Version, Tag, Edit, Strip, Detect, Show, Translit, Genres, Recode, History, Undo };
 
 struct Request {
     Command command = Command::Help;
@@ -48,7 +48,8 @@ struct Request {
     bool looksLike = false;  // show: also the reading recode would take for a tag
     bool anyCase = false;  // --any-case: ".MP3" and every other case of the extension qualify
     bool preserveTime = false;  // --preserve-time: each file changed gets back its access and modification times
-    bool noJournal = false;  // --no-journal: the run writes no journal of its changes
+    bool noJournal = false;  // --no-journal: the run writes no journal of its changes (undo: of itself)
+    std::string runId;       // undo --run: the journaled run to put back; empty: the last one not undone
     std::vector<std::string> operands;  // host paths (or names for translit), as given
 };
 

@@ -7,6 +7,7 @@
 #include "cli/Printable.h"
 #include "cli/ShowAudio.h"
 #include "cli/TagView.h"
+#include "cli/UndoCommand.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
@@ -555,6 +556,7 @@ int RunJob(const Request& request, const TagSettings& settings, const CommandFil
     case Command::Translit:
     case Command::Genres:
     case Command::History:
+    case Command::Undo:
         break;
     }
     if (request.dryRun && printer.Finish(counts))
@@ -612,6 +614,8 @@ int RunCommandLine(const std::vector<std::string>& words, Console& console)
         case Command::Translit:
             PrintTransliterated(request.operands, request.names.scheme, console);
             return kDone;
+        case Command::Undo:
+            return RunUndo(request, CommandLineText(words), console);
         default:
             break;
         }

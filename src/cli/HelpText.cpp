@@ -231,6 +231,22 @@ line number, and the exit status is 1.
                         changed, planned, undone, closed, damaged, undoes
 )",
                 "quillmark-cli history\nquillmark-cli history --json\n", false};
+    case Command::Undo:
+        return {command, "undo [OPTION]...",
+                R"(Put back the last journaled run that is not undone (tag, edit, recode, strip, or an undo):
+each file it changed gets back its bytes, its name and, where the run kept them, its times,
+the run's last file first. A file that changed since the run (another size, other bytes where
+the run wrote, another file under its name) or whose old name another file holds now is not
+touched and is named with the reason; the others are put back, and the status is 1. An undo
+is journaled as a run itself, so that undo after undo puts the run's changes back again.
+)",
+                R"(      --run ID          put back the run ID instead (quillmark-cli history lists them)
+  -n, --dry-run         say per file what would be put back, and change nothing; exit status 1
+                        where a file would be refused
+      --json            with --dry-run: the plan as a JSON array, one object per file
+      --no-journal      do not journal the undo itself (it cannot be undone then)
+)",
+                "quillmark-cli undo --dry-run\nquillmark-cli undo\n", false};
     case Command::Help:
     case Command::Version:
         break;
@@ -239,8 +255,8 @@ line number, and the exit status is 1.
 }
 
 constexpr Command kEveryCommand[] = {Command::Tag,  Command::Edit,     Command::Recode, Command::Strip,
-                                     Command::Detect, Command::Show, Command::Translit, Command::Genres,
-                                     Command::History};
+                                     Command::Undo,   Command::Detect,   Command::Show,   Command::Translit,
+                                     Command::Genres, Command::History};
 
 std::string Indented(const std::string& lines)
 {
@@ -267,6 +283,7 @@ const char* const kCommandLines = R"(Commands:
   edit FILE...       change only the fields given in the tag of every ".mp3" file
   recode FILE...     rewrite in Windows-1251 the texts of tags written in another encoding
   strip FILE...      cut the ID3v1 tag off every file
+  undo               put back the last journaled run, file by file and name by name
   detect FILE...     print each ".mp3" file with a guess of its encoder and its first frame
   show FILE...       print the tags and the audio of each file
   translit NAME...   print what --translit would rename each name to

@@ -174,7 +174,7 @@ man_pages() {
   # program does not have.
   LC_ALL=C MANWIDTH=200 man -l "$prefix/share/man/man1/quillmark-cli.1.gz" 2>/dev/null >"$work/cli.man"
   local command
-  for command in tag edit recode strip detect show translit genres; do
+  for command in tag edit recode strip undo detect show translit genres; do
     grep -q "^   Command $command:" "$work/cli.man" || fail "the man page has no section of $command"
     "$cli" "$command" --help | grep -o -- '--[a-z0-9-]*' | sort -u | while read -r option; do
       grep -q -- "$option" "$work/cli.man" || fail "the man page lacks $command's $option"
@@ -234,12 +234,12 @@ help_options() {
     LC_ALL=C sort -u
 }
 completion_words() {
-  [ "$(complete_line '')" = "$(printf '%s\n' --help --version detect edit genres help history recode show strip tag translit |
+  [ "$(complete_line '')" = "$(printf '%s\n' --help --version detect edit genres help history recode show strip tag translit undo |
                                LC_ALL=C sort)" ] || fail "commands: $(complete_line '')"
-  [ "$(complete_line help '')" = "$(printf '%s\n' detect edit genres history recode show strip tag translit | LC_ALL=C sort)" ] ||
+  [ "$(complete_line help '')" = "$(printf '%s\n' detect edit genres history recode show strip tag translit undo | LC_ALL=C sort)" ] ||
     fail "help's commands: $(complete_line help '')"
   local command expected
-  for command in tag edit recode strip detect show translit genres history; do
+  for command in tag edit recode strip undo detect show translit genres history; do
     # "--" offers the long options, "-" the short ones too, each as the command's help lists it.
     expected=$(help_options "$command")
     diff <(echo "$expected" | grep -e '^--') <(complete_line "$command" --) || fail "long options of $command"

@@ -466,7 +466,7 @@ TEST(CliInfoTest, HelpSaysWhatEachExitStatusMeansAsTheReferenceDoes)
     EXPECT_EQ(Section(help.out, "Exit status:\n"), fromReference);
 }
 
-const char* const kCommands[] = {"tag", "edit", "recode", "strip", "detect", "show", "translit", "genres"};
+const char* const kCommands[] = {"tag", "edit", "recode", "strip", "undo", "detect", "show", "translit", "genres", "history"};
 
 // The reference shows each command's help as the Linux program prints it, in a block under the
 // command's heading; the Windows program differs only in its examples' paths and, for tag, where

@@ -79,6 +79,9 @@ if [ "$(id -u)" -eq 0 ]; then
     chown nobody: "$disks/$bytes"
   done
   chown -R nobody: "$WINEPREFIX"
+  # The programs are portable copies that keep their journal of runs beside them: the user whose
+  # runs write it owns the folder.
+  chown nobody: "$programs"
   export QUILLMARK_SMALL_DISKS="Z:${disks//\//\\}"
 fi
 

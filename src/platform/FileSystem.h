@@ -66,6 +66,8 @@ struct FileIdentity {
     std::uint32_t mode = 0;          // permission bits with the set-user-id, set-group-id and sticky bits
     std::int64_t size = 0;
     std::int64_t modified = 0;       // nanoseconds since the epoch
+
+    bool SameFileAs(const FileIdentity& other) const { return device == other.device && number == other.number; }
 };
 
 // Of the file a path names, links followed; nothing when no file is there.

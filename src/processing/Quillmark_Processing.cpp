@@ -57,7 +57,7 @@ bool StillNamedBy(const std::string& path, const File& opened, const JobOptions&
         return true;
     const std::optional<FileIdentity> now = QueryFileIdentity(path);
     const std::optional<FileIdentity> planned = opened.Identity();
-    return now && planned && now->device == planned->device && now->number == planned->number;
+    return now && planned && now->SameFileAs(*planned);
 }
 
 using FileKey = std::pair<std::uint64_t, std::uint64_t>;

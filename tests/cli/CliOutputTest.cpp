@@ -4,6 +4,7 @@
 #include "cli/CliRunner.h"
 
 #include "platform/HostSystem.h"
+#include "text/Paths.h"
 #include "text/TextCodec.h"
 #include "support/RealFaults.h"
 #include "support/TempDir.h"
@@ -437,7 +438,7 @@ TEST_F(CliOutputTest, ShowAndDetectTellFromTheOpenWhatAPathNames)
         // With --recursive every operand is looked at first, and the folder is walked.
         const CliRun walked = RunCli({command, "--recursive", folder});
         EXPECT_EQ(walked.status, 0) << walked.err;
-        EXPECT_NE(walked.out.find(folder + "/inside.mp3"), std::string::npos) << walked.out;
+        EXPECT_NE(walked.out.find(JoinPath(folder, "inside.mp3")), std::string::npos) << walked.out;
     }
 
     if (kWindowsHost)

@@ -499,7 +499,9 @@ TEST_F(JournalTest, AWriterOpenedBeforeTheJournalWasRewrittenAppendsToTheNewOne)
     early.Commit();
     early.Close({0});
     const JournalContents contents = ReadJournal(journal);
-    ASSERT_EQ(contents.runs.size(), 3u);
+    // Windows renames over no file another handle holds open: while the early writer holds it,
+    // the journal is not rewritten and keeps every run until a later run drops the old ones.
+    ASSERT_EQ(contents.runs.size(), kWindowsHost ? 5u : 3u);
     EXPECT_EQ(contents.runs.back().id, id);
 }
 

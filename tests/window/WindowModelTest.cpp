@@ -6,6 +6,7 @@
 #include "platform/HostSystem.h"
 #include "platform/IoError.h"
 #include "processing/Journal.h"
+#include "text/Paths.h"
 
 #include "RecordingView.h"
 #include "support/NamedRows.h"
@@ -610,7 +611,7 @@ TEST_F(WindowModelTest, ADropIsJournaledBesideTheSettingsAndTheWindowShowsWhatIt
     model->DropFiles({renamed});
     ASSERT_EQ(view.shown.size(), 1u);
     EXPECT_EQ(view.shown[0].caption, "Error");
-    EXPECT_EQ(view.shown[0].text, "cannot write the journal " + dir / "quillmark.journal" + ": " +
+    EXPECT_EQ(view.shown[0].text, "cannot write the journal " + JoinPath(dir.path(), "quillmark.journal") + ": " +
                                       IoError("", "", kWindowsHost ? 5 : EISDIR).reason());
     EXPECT_EQ(ReadBytes(renamed), tagged);
 }

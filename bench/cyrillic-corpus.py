@@ -6,15 +6,15 @@
 # catalogues of iso-codes, cut at 30 bytes), stored in turn as Windows-1251, KOI8-R and CP866.
 # With --id3v2, an ID3v2.3 tag of the same texts in UTF-16 stands before the audio.
 #   cyrillic-corpus.py [--id3v2] AUDIO FOLDER NAME...
-import importlib.util
 import os
+import runpy
 import struct
 import sys
+import types
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("encoding_guess", os.path.join(here, "encoding-guess.py"))
-evaluation = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(evaluation)
+# The evaluation set's own script, loaded as a module (its name has a "-"; its main part does not run).
+evaluation = types.SimpleNamespace(**runpy.run_path(os.path.join(here, "encoding-guess.py")))
 
 args = sys.argv[1:]
 with_id3v2 = args[0] == "--id3v2"

@@ -63,7 +63,7 @@ commands=$(HOME=$work bash --norc --noprofile -c '
   __load_completion quillmark-cli || exit 1
   COMP_WORDS=(quillmark-cli ""); COMP_CWORD=1; COMP_LINE="quillmark-cli "; COMP_POINT=${#COMP_LINE}
   _quillmark_cli; printf "%s " "${COMPREPLY[@]}"')
-[ "$commands" = "tag edit recode strip detect show translit genres help --help --version " ] || fail "quillmark-cli <TAB><TAB> offers: $commands"
+[ "$commands" = "tag edit recode strip undo detect show translit genres history help --help --version " ] || fail "quillmark-cli <TAB><TAB> offers: $commands"
 
 [ -s /usr/share/doc/quillmark/copyright ] || fail "no /usr/share/doc/quillmark/copyright"
 
@@ -79,6 +79,14 @@ sleep 0.5
 kill -0 "$window" 2>/dev/null || { cat "$work/window.log"; fail "the window from /usr/bin ended"; }
 kill "$window"; wait "$window" 2>/dev/null || true
 [ -e "$settings" ] || fail "the window kept no settings in the user's ~/.config"
+# An installed copy keeps its journal of runs in the user's state folder, where undo finds it.
+song=$work/home/song.mp3
+head -c 2000 /dev/zero >"$song" && chown 65534:65534 "$song"
+as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups -- env -i PATH=/usr/bin:/bin HOME="$work/home" "$@"; }
+as_user /usr/bin/quillmark-cli tag -t Song "$song" >/dev/null || fail "quillmark-cli tag as a user"
+[ -s "$work/home/.local/state/quillmark/quillmark.journal" ] || fail "no journal in the user's ~/.local/state/quillmark"
+as_user /usr/bin/quillmark-cli undo >/dev/null || fail "quillmark-cli undo as a user"
+[ "$(stat -c %s "$song")" = 2000 ] || fail "undo did not put the file back"
 [ "$(stat -c '%u %a' "$work/home/.config/quillmark")" = "65534 700" ] || fail "the settings folder is not the user's alone"
 
 # Removal leaves none of the package's files, and the user's settings (user data) untouched.

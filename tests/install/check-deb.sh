@@ -57,7 +57,7 @@ desktop-file-validate "/usr/share/applications/$id.desktop" || fail "the menu en
 [ -s "/usr/share/icons/hicolor/scalable/apps/$id.svg" ] && [ -s "/usr/share/icons/hicolor/48x48/apps/$id.png" ] ||
   fail "no icon in the hicolor theme"
 [ "$(man -w quillmark-cli)" = /usr/share/man/man1/quillmark-cli.1.gz ] || fail "man finds no quillmark-cli page"
-MANPAGER=cat man quillmark-cli 2>/dev/null | grep -q -- '--recursive' || fail "man quillmark-cli shows no page"
+MANPAGER=cat man quillmark-cli 2>/dev/null | grep -- '--recursive' >/dev/null || fail "man quillmark-cli shows no page"
 commands=$(HOME=$work bash --norc --noprofile -c '
   source /usr/share/bash-completion/bash_completion
   __load_completion quillmark-cli || exit 1

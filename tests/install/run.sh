@@ -186,7 +186,7 @@ man_pages() {
     grep -o -- '--[a-z0-9-]*' | sort -u | while read -r option; do
       grep -qx -- "$option" "$work/help.options" || fail "the hand-written man text names $option, which --help lacks"
     done
-  LC_ALL=C MANWIDTH=200 man -l "$prefix/share/man/man1/quillmark.1.gz" 2>/dev/null | grep -q 'quillmark-cli(1)' ||
+  LC_ALL=C MANWIDTH=200 man -l "$prefix/share/man/man1/quillmark.1.gz" 2>/dev/null | grep 'quillmark-cli(1)' >/dev/null ||
     fail "the window's page does not point to quillmark-cli(1)"
   # In a UTF-8 terminal, as a file and as the installed page: the Cyrillic arrives as letters (the
   # page holds no "?" that its sources do not), and the examples stand one a line, as many as the
@@ -410,14 +410,16 @@ caption_on_x() {
   [ -n "$window" ] || { cat "$work/window-x.out"; fail "no window captioned \"$caption\""; }
   DISPLAY=$display xdotool search --onlyvisible --name "^$error_caption\$" >/dev/null && fail "an error box at start-up"
   DISPLAY=$display xprop -id "$window" WM_CLASS | grep -q '"quillmark"' || fail "WM_CLASS: $(DISPLAY=$display xprop -id "$window" WM_CLASS)"
-  # Qt may set the icon just after the window shows: give it a moment.
-  local tries
+  # Qt may set the icon just after the window shows: give it a moment. The property is read
+  # whole before it is searched: grep -q stops at its first match, and xprop, still writing the
+  # icon's picture, would fail on the closed pipe (which pipefail counts as no match).
+  local tries icon=
   for tries in $(seq 50); do
-    DISPLAY=$display xprop -id "$window" _NET_WM_ICON | grep -q "Icon" && break
+    icon=$(DISPLAY=$display xprop -id "$window" _NET_WM_ICON 2>&1 || true)
+    [[ $icon == *Icon* ]] && break
     sleep 0.1
   done
-  DISPLAY=$display xprop -id "$window" _NET_WM_ICON | grep -q "Icon" ||
-    fail "the window has no icon: $(DISPLAY=$display xprop -id "$window" _NET_WM_ICON | head -c 300)"
+  [[ $icon == *Icon* ]] || fail "the window has no icon: ${icon:0:300}"
   kill "$window_pid"; wait "$window_pid" 2>/dev/null || true
   true
 }

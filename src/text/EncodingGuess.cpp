@@ -855,6 +855,25 @@ EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin
     return guess;
 }
 
+bool MayReadBetter(const std::vector<GuessField>& fields)
+{
+    Readings read(fields);
+    // A tag whose likely best reading is another is left to the whole guess at once.
+    if (read.LikelyFirst() != 0)
+        return true;
+    thread_local std::vector<std::uint8_t> from;
+    constexpr long long kNoLimit = std::numeric_limits<long long>::max() / 2;
+    read.Read(0, kNoLimit, from);
+    // Of equal costs the Windows-1251 reading, first of kOrder, stays first: to come before it a
+    // reading must cost less, and one that passes its cost less one unit stops there.
+    const long long limit = read.Cost(0) - 1;
+    for (std::size_t k = 1; k < kOrder.size(); ++k) {
+        if (read.Read(k, limit, from) == Readings::Offered)
+            return true;
+    }
+    return false;
+}
+
 EncodingGuess GuessEncoding(const std::vector<std::string>& fields, double margin)
 {
     std::vector<GuessField> guessFields;

@@ -70,6 +70,13 @@ enum class GuessTexts { All, BestTwo, Best };
 EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin = kDefaultGuessMargin,
                             GuessTexts texts = GuessTexts::All);
 
+// Whether a reading that would change the bytes may come out best. false proves that
+// GuessEncoding's best reading is the tag's own encoding (Windows-1251): every other reading is
+// at least as dear, or not offered. The Windows-1251 reading is read first, and the others only
+// until they reach its cost, so that show's "Looks like" is cheap for the common tag that is
+// right as it is. true says only that the whole guess must tell.
+bool MayReadBetter(const std::vector<GuessField>& fields);
+
 // Every field of one size, for callers that hold plain texts (the benchmark, a tag's title alone).
 EncodingGuess GuessEncoding(const std::vector<std::string>& fields, double margin = kDefaultGuessMargin);
 

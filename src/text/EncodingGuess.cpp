@@ -257,25 +257,6 @@ long long PlainCost(const CharTable& chars, const char32_t* text, std::size_t le
     return cost + EndCost(state);
 }
 
-// The same for a field of bytes read through a table of one character a byte, the characters
-// written to text as they are read.
-long long TableCost(const CharTable& chars, const std::array<char32_t, 256>& table, std::string_view bytes,
-                    char32_t* text, long long budget)
-{
-    State state;
-    long long cost = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char32_t c = table[static_cast<unsigned char>(bytes[i])];
-        text[i] = c;
-        State next;
-        cost += StepCost(chars, state, c, next);
-        if (cost > budget)
-            return cost;
-        state = next;
-    }
-    return cost + EndCost(state);
-}
-
 // The cheapest way through a field whose characters each have one or two readings (second[i] 0
 // where there is one), with the characters chosen written over first: Viterbi, keeping the
 // cheapest way into each choice of a position. That is exact for what the choice's character
@@ -376,6 +357,121 @@ const ByteTable& TableOf(TextEncoding encoding)
     default: return cp1251;
     }
 }
+
+// The scorer over the readings of one byte a character, as a machine: each state the scorer can
+// stand in, and each kind of character those readings see, give the step's cost and the state it
+// leaves, worked out once by StepCost itself. A step is then one look-up, and every total is
+// StepCost's to the unit. Characters that StepCost cannot tell apart (the same letter and case,
+// or signs of one cost and kind) are one kind, so the table stays small enough for the cache.
+class StepMachine {
+public:
+    static const StepMachine& Get()
+    {
+        static const StepMachine machine;
+        return machine;
+    }
+
+    // The cost of a field of bytes read through the candidate's table, the characters written to
+    // text as they are read; once it passes the budget, what it has cost so far.
+    long long Cost(TextEncoding encoding, std::string_view bytes, char32_t* text, long long budget) const
+    {
+        const std::size_t t = TableIndex(encoding);
+        const ByteTable& table = TableOf(encoding);
+        const std::uint8_t* kinds = kinds_[t].data();
+        std::uint32_t state = 0;
+        long long cost = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            text[i] = table[byte];
+            const Step step = steps_[state * kindCount_ + kinds[byte]];
+            cost += step.cost;
+            if (cost > budget)
+                return cost;
+            state = step.next;
+        }
+        return cost + ends_[state];
+    }
+
+private:
+    struct Step {
+        std::uint16_t cost;
+        std::uint16_t next;
+    };
+    static constexpr std::array<TextEncoding, 4> kTables = {TextEncoding::Windows1251, TextEncoding::Koi8R,
+                                                            TextEncoding::Cp866, TextEncoding::Western};
+
+    static std::size_t TableIndex(TextEncoding encoding)
+    {
+        return static_cast<std::size_t>(std::find(kTables.begin(), kTables.end(), encoding) - kTables.begin());
+    }
+
+    // Everything of a character that StepCost looks at.
+    static std::uint32_t KindKey(const CharTable& chars, char32_t c)
+    {
+        const bool small = c < chars.index.size();
+        const std::uint32_t index = small ? chars.index[c] : 0;
+        const std::uint32_t capital = small && chars.capital[c] ? 1 : 0;
+        const std::uint32_t joiner = c == U'-' || c == U'\'' || c == 0x2019 ? 1 : 0;
+        const auto sign = static_cast<std::uint32_t>(small ? chars.signCost[c] : SignCost(c));
+        return index | capital << 8 | (c == U' ' ? 1u : 0u) << 9 | (c >= U'0' && c <= U'9' ? 1u : 0u) << 10 |
+               joiner << 11 | sign << 12;
+    }
+
+    static std::uint32_t StateKey(const State& state)
+    {
+        return state.letter | static_cast<std::uint32_t>(state.capital) << 8 | static_cast<std::uint32_t>(state.lost) << 9 |
+               static_cast<std::uint32_t>(state.sign) << 10 | static_cast<std::uint32_t>(state.digit) << 11 |
+               static_cast<std::uint32_t>(state.wordDigit) << 12 | static_cast<std::uint32_t>(state.joiner) << 13 |
+               static_cast<std::uint32_t>(state.blank) << 14;
+    }
+
+    StepMachine()
+    {
+        const CharTable& chars = Chars();
+        std::vector<std::uint32_t> kindKeys;
+        std::vector<char32_t> samples;  // a character of each kind
+        for (std::size_t t = 0; t < kTables.size(); ++t) {
+            const ByteTable& table = TableOf(kTables[t]);
+            for (std::size_t byte = 0; byte < table.size(); ++byte) {
+                const std::uint32_t key = KindKey(chars, table[byte]);
+                auto found = std::find(kindKeys.begin(), kindKeys.end(), key);
+                if (found == kindKeys.end()) {
+                    kindKeys.push_back(key);
+                    samples.push_back(table[byte]);
+                    found = kindKeys.end() - 1;
+                }
+                kinds_[t][byte] = static_cast<std::uint8_t>(found - kindKeys.begin());
+            }
+        }
+        kindCount_ = samples.size();
+        // Every state the scorer reaches from a field's start, each found once, the start first.
+        std::vector<State> states{State{}};
+        std::vector<std::uint32_t> stateKeys{StateKey(State{})};
+        for (std::size_t s = 0; s < states.size(); ++s) {
+            for (std::size_t kind = 0; kind < kindCount_; ++kind) {
+                State next;
+                const int cost = StepCost(chars, states[s], samples[kind], next);
+                const std::uint32_t key = StateKey(next);
+                auto found = std::find(stateKeys.begin(), stateKeys.end(), key);
+                if (found == stateKeys.end()) {
+                    stateKeys.push_back(key);
+                    states.push_back(next);
+                    found = stateKeys.end() - 1;
+                }
+                steps_.resize(std::max(steps_.size(), (s + 1) * kindCount_));
+                steps_[s * kindCount_ + kind] =
+                    Step{static_cast<std::uint16_t>(cost), static_cast<std::uint16_t>(found - stateKeys.begin())};
+            }
+        }
+        for (const State& state : states)
+            ends_.push_back(static_cast<std::uint16_t>(EndCost(state)));
+    }
+
+    std::array<std::array<std::uint8_t, 256>, kTables.size()> kinds_{};
+    std::size_t kindCount_ = 0;
+    std::vector<Step> steps_;
+    std::vector<std::uint16_t> ends_;
+};
 
 // A field full to its last byte may end in a UTF-8 character cut by its writer: the lead byte and
 // fewer continuation bytes than it announces. That piece is dropped. The characters go to text;
@@ -585,7 +681,7 @@ public:
             case TextEncoding::Koi8R:
             case TextEncoding::Cp866:
             case TextEncoding::Western: {
-                cost_[k] += TableCost(chars, TableOf(encoding), bytes, text, limit - cost_[k]);
+                cost_[k] += StepMachine::Get().Cost(encoding, bytes, text, limit - cost_[k]);
                 break;
             }
             case TextEncoding::Utf8: {

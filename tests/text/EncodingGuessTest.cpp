@@ -350,5 +350,40 @@ TEST(EncodingGuessTest, ThePartialGuessesAgreeWithTheWholeOne)
     }
 }
 
+// The screen that show asks first says "no other reading can win" only where the whole guess's
+// best is the Windows-1251 reading. Its borderline rows are one-field tags of the evaluation set
+// whose best and second readings are a unit or a few apart: a limit one unit too low or too high
+// turns one of them.
+struct ScreenRow {
+    const char* name;
+    const char* bytes;
+    bool mayReadBetter;
+};
+
+TEST(EncodingGuessTest, TheScreenSaysNoOnlyWhereWindows1251IsBest)
+{
+    const ScreenRow rows[] = {
+        {"plain ASCII", "Nautilus Pompilius", false},
+        {"Windows-1251 letters", "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8", false},
+        {"Windows-1251 one unit ahead of low bytes (0CHV)", "0CHV", false},
+        {"Windows-1251 one unit ahead of low bytes (DCE0)", "DCE0", false},
+        {"low bytes one unit ahead of Windows-1251 (агоб)", "03>1", true},
+        {"low bytes two units ahead of Windows-1251 (Лежа)", "\x1B" "560", true},
+        {"Western seven units ahead of Windows-1251", "\x8Amartno pri Litiji", true},
+        {"Western thirteen units ahead of Windows-1251", "\x8Aiauliai", true},
+        {"KOI8-R, the likely first, one unit ahead", "\xC1\xC2\xCF\xCE", true},
+        {"KOI8-R words", "\xE7\xD2\xD5\xD0\xD0\xC1 \xCB\xD2\xCF\xD7\xC9", true},
+    };
+    for (const ScreenRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<GuessField> tag{GuessField{row.bytes, 30}};
+        EXPECT_EQ(MayReadBetter(tag), row.mayReadBetter);
+        if (!MayReadBetter(tag)) {
+            for (const GuessTexts texts : {GuessTexts::All, GuessTexts::Best})
+                EXPECT_EQ(GuessEncoding(tag, kDefaultGuessMargin, texts).readings.front().encoding, TextEncoding::Windows1251);
+        }
+    }
+}
+
 } // namespace
 } // namespace quillmark

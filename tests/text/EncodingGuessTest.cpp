@@ -385,5 +385,51 @@ TEST(EncodingGuessTest, TheScreenSaysNoOnlyWhereWindows1251IsBest)
     }
 }
 
+// The one-byte readings are scored through a table worked out once, the UTF-8 reading step by
+// step: the same characters must cost the same bits either way, for every rule of the scorer
+// (a joining hyphen or apostrophe, digits glued to a word, a second blank, a capital inside a
+// word, Cyrillic beside Latin, signs glued to letters). Each text holds a letter past ASCII, so
+// that its UTF-8 bytes are a reading of their own.
+TEST(EncodingGuessTest, OneByteReadingsCostWhatTheStepByStepScorerCosts)
+{
+    // The Windows-1251 rows' bytes are their texts in Windows-1251.
+    struct Row {
+        const char* utf8;
+        const char* bytes;
+        TextEncoding reading;
+    };
+    const Row rows[] = {
+        {"Стоп-машина", nullptr, TextEncoding::Windows1251},
+        {"м'ята", nullptr, TextEncoding::Windows1251},
+        {"Зве740 1988", nullptr, TextEncoding::Windows1251},
+        {"Группа  крови", nullptr, TextEncoding::Windows1251},
+        {"йХМН", nullptr, TextEncoding::Windows1251},
+        {"ACЯфу", nullptr, TextEncoding::Windows1251},
+        {"AC/DC Ёж", nullptr, TextEncoding::Windows1251},
+        {"Гр?пп0 :@>28", nullptr, TextEncoding::Windows1251},
+        {"\"Кино\" - Звезда!", nullptr, TextEncoding::Windows1251},
+        {"Don't stop (live, 1999) да", nullptr, TextEncoding::Windows1251},
+        {"... ой", nullptr, TextEncoding::Windows1251},
+        {"-а-", nullptr, TextEncoding::Windows1251},
+        {"a'' 'b ю", nullptr, TextEncoding::Windows1251},
+        {"Café-Bar l'été", "Caf\xE9-Bar l'\xE9t\xE9", TextEncoding::Western},
+        {"Motörhead – Ace", "Mot\xF6rhead \x96 Ace", TextEncoding::Western},
+    };
+    const auto bitsOf = [](const EncodingGuess& guess, TextEncoding encoding) {
+        for (const EncodingReading& reading : guess.readings) {
+            if (reading.encoding == encoding)
+                return reading.bits;
+        }
+        return -1.0;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.utf8);
+        const std::string bytes = row.bytes != nullptr ? std::string(row.bytes) : Utf8ToCp1251(row.utf8);
+        const double step = bitsOf(GuessEncoding(std::vector<std::string>{row.utf8}, 0.0), TextEncoding::Utf8);
+        ASSERT_GE(step, 0.0);
+        EXPECT_EQ(bitsOf(GuessEncoding(std::vector<std::string>{bytes}, 0.0), row.reading), step);
+    }
+}
+
 } // namespace
 } // namespace quillmark

@@ -148,19 +148,23 @@ RecodeDecision DecideRecode(const TagRecord& tag, const ID3v2Tag* id3v2, const R
         for (const char c : text)
             ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     }
-    // Where only a rewrite is asked of and nothing else could settle it, a tag whose Windows-1251
-    // reading no other beats is right as it is: the whole guess is not needed to say so.
-    if (options.rewriteOnly && !options.from && id3v2 == nullptr && !MayReadBetter(fields)) {
-        RecodeDecision decision;
-        decision.kind = RecodeDecision::Nothing;
-        return decision;
-    }
     // Without an ID3v2 tag to compare or a reading named, only the best two readings' texts are
-    // read (the reason of a tie names both), or the best alone where no reason is told.
+    // read (the reason of a tie names both), or the best alone where no reason is told; and where
+    // only a rewrite is asked of, a tag whose Windows-1251 reading no other beats is right as it
+    // is, without the whole guess.
     const GuessTexts texts = options.from || id3v2 != nullptr ? GuessTexts::All
                              : options.rewriteOnly             ? GuessTexts::Best
                                                                : GuessTexts::BestTwo;
-    const EncodingGuess guess = GuessEncoding(fields, options.minConfidence, texts);
+    std::optional<EncodingGuess> screened;
+    if (texts == GuessTexts::Best) {
+        screened = GuessWhereItMayReadBetter(fields, options.minConfidence);
+        if (!screened) {
+            RecodeDecision decision;
+            decision.kind = RecodeDecision::Nothing;
+            return decision;
+        }
+    }
+    const EncodingGuess guess = screened ? std::move(*screened) : GuessEncoding(fields, options.minConfidence, texts);
     const std::optional<std::array<std::string, 4>> v2 =
         id3v2 != nullptr ? std::optional(ID3v2Texts(*id3v2)) : std::nullopt;
 

@@ -444,23 +444,22 @@ private:
             }
         }
         kindCount_ = samples.size();
-        // Every state the scorer reaches from a field's start, each found once, the start first.
+        // Every state the scorer reaches from a field's start, each found once, the start first;
+        // a state's key (15 bits) finds its number.
         std::vector<State> states{State{}};
-        std::vector<std::uint32_t> stateKeys{StateKey(State{})};
+        std::vector<std::uint16_t> numberOf(std::size_t{1} << 15, 0xFFFF);
+        numberOf[StateKey(State{})] = 0;
         for (std::size_t s = 0; s < states.size(); ++s) {
+            steps_.resize((s + 1) * kindCount_);
             for (std::size_t kind = 0; kind < kindCount_; ++kind) {
                 State next;
                 const int cost = StepCost(chars, states[s], samples[kind], next);
-                const std::uint32_t key = StateKey(next);
-                auto found = std::find(stateKeys.begin(), stateKeys.end(), key);
-                if (found == stateKeys.end()) {
-                    stateKeys.push_back(key);
+                std::uint16_t& number = numberOf[StateKey(next)];
+                if (number == 0xFFFF) {
+                    number = static_cast<std::uint16_t>(states.size());
                     states.push_back(next);
-                    found = stateKeys.end() - 1;
                 }
-                steps_.resize(std::max(steps_.size(), (s + 1) * kindCount_));
-                steps_[s * kindCount_ + kind] =
-                    Step{static_cast<std::uint16_t>(cost), static_cast<std::uint16_t>(found - stateKeys.begin())};
+                steps_[s * kindCount_ + kind] = Step{static_cast<std::uint16_t>(cost), number};
             }
         }
         for (const State& state : states)
@@ -725,31 +724,33 @@ public:
     // letters: most often the best, read first so that the others can stop early.
     std::size_t LikelyFirst() const
     {
-        // Per byte, a bit for each of Windows-1251, KOI8-R and CP866 where it is a small
-        // Cyrillic letter.
-        static const std::array<std::uint8_t, 256> smallLetters = [] {
+        static constexpr std::array<std::size_t, 3> kLikely = {0, 3, 4};
+        // Per byte, a count of one in the byte of each of Windows-1251, KOI8-R and CP866 where it
+        // is a small Cyrillic letter: one pass adds up all three (a tag has fewer than 256 bytes).
+        static const std::array<std::uint32_t, 256> smallLetters = [] {
             const CharTable& chars = Chars();
-            std::array<std::uint8_t, 256> made{};
+            std::array<std::uint32_t, 256> made{};
             for (std::size_t byte = 0; byte < made.size(); ++byte) {
-                for (const std::size_t k : {std::size_t{0}, std::size_t{3}, std::size_t{4}}) {
-                    const char32_t c = TableOf(kOrder[k])[byte];
+                for (std::size_t slot = 0; slot < kLikely.size(); ++slot) {
+                    const char32_t c = TableOf(kOrder[kLikely[slot]])[byte];
                     if (c < chars.index.size() && IsCyrillic(chars.index[c]) && !chars.capital[c])
-                        made[byte] |= static_cast<std::uint8_t>(1u << k);
+                        made[byte] += 1u << (8 * slot);
                 }
             }
             return made;
         }();
+        std::uint32_t counts = 0;
+        for (const GuessField& field : fields_) {
+            for (const char c : field.bytes)
+                counts += smallLetters[static_cast<unsigned char>(c)];
+        }
         std::size_t first = 0;
-        std::size_t most = 0;
-        for (const std::size_t k : {std::size_t{0}, std::size_t{3}, std::size_t{4}}) {
-            std::size_t small = 0;
-            for (const GuessField& field : fields_) {
-                for (const char c : field.bytes)
-                    small += (smallLetters[static_cast<unsigned char>(c)] >> k) & 1u;
-            }
+        std::uint32_t most = 0;
+        for (std::size_t slot = 0; slot < kLikely.size(); ++slot) {
+            const std::uint32_t small = (counts >> (8 * slot)) & 0xFFu;
             if (small > most) {
                 most = small;
-                first = k;
+                first = kLikely[slot];
             }
         }
         return first;
@@ -880,20 +881,23 @@ std::string_view TextEncodingName(TextEncoding encoding)
     return "";
 }
 
-EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin, GuessTexts texts)
+namespace {
+
+constexpr long long kNoLimit = std::numeric_limits<long long>::max() / 2;
+
+// The guess over fields read in: likely is the candidate read first; where it has been read
+// already (by the screen below), it is not read again.
+EncodingGuess Guess(Readings& read, std::size_t likely, bool likelyRead, double margin, GuessTexts texts)
 {
-    Readings read(fields);
     thread_local std::vector<std::uint8_t> from;
     // For the best reading alone, the likely best is read first, and a candidate stops once it
     // is kPruneBits behind the cheapest so far.
     const bool prune = texts == GuessTexts::Best;
-    constexpr long long kNoLimit = std::numeric_limits<long long>::max() / 2;
     std::array<Readings::Outcome, kOrder.size()> outcomes{};
     long long limit = kNoLimit;
-    const std::size_t likely = prune ? read.LikelyFirst() : 0;
     for (std::size_t turn = 0; turn < kOrder.size(); ++turn) {
         const std::size_t k = turn == 0 ? likely : turn <= likely ? turn - 1 : turn;
-        outcomes[k] = read.Read(k, limit, from);
+        outcomes[k] = turn == 0 && likelyRead ? Readings::Offered : read.Read(k, limit, from);
         if (prune && outcomes[k] == Readings::Offered)
             limit = std::min(limit, read.Cost(k) + kPruneBits * kStep);
     }
@@ -951,14 +955,15 @@ EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin
     return guess;
 }
 
-bool MayReadBetter(const std::vector<GuessField>& fields)
+// The screen: whether a reading other than Windows-1251 may come out best. Where Windows-1251 is
+// the likely first, it is read (to its end, as the guess reads it) and the others only until
+// they reach its cost.
+bool ScreenMayReadBetter(Readings& read, std::size_t likely)
 {
-    Readings read(fields);
     // A tag whose likely best reading is another is left to the whole guess at once.
-    if (read.LikelyFirst() != 0)
+    if (likely != 0)
         return true;
     thread_local std::vector<std::uint8_t> from;
-    constexpr long long kNoLimit = std::numeric_limits<long long>::max() / 2;
     read.Read(0, kNoLimit, from);
     // Of equal costs the Windows-1251 reading, first of kOrder, stays first: to come before it a
     // reading must cost less, and one that passes its cost less one unit stops there.
@@ -968,6 +973,29 @@ bool MayReadBetter(const std::vector<GuessField>& fields)
             return true;
     }
     return false;
+}
+
+} // namespace
+
+EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin, GuessTexts texts)
+{
+    Readings read(fields);
+    return Guess(read, texts == GuessTexts::Best ? read.LikelyFirst() : 0, false, margin, texts);
+}
+
+bool MayReadBetter(const std::vector<GuessField>& fields)
+{
+    Readings read(fields);
+    return ScreenMayReadBetter(read, read.LikelyFirst());
+}
+
+std::optional<EncodingGuess> GuessWhereItMayReadBetter(const std::vector<GuessField>& fields, double margin)
+{
+    Readings read(fields);
+    const std::size_t likely = read.LikelyFirst();
+    if (!ScreenMayReadBetter(read, likely))
+        return std::nullopt;
+    return Guess(read, likely, likely == 0, margin, GuessTexts::Best);
 }
 
 EncodingGuess GuessEncoding(const std::vector<std::string>& fields, double margin)

@@ -4,6 +4,7 @@
 #include "text/TextCodec.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace quillmark {
@@ -135,25 +136,37 @@ constexpr const char* kLettersGone = "its letters were written as \"?\" and are 
 RecodeDecision DecideRecode(const TagRecord& tag, const ID3v2Tag* id3v2, const RecodeOptions& options)
 {
     const std::array<FieldPlace, 4> places = FieldPlaces(tag);
-    std::array<std::string, 4> stored;
+    // The fields as they stand in the record, up to their first zero byte: most tags need no copy.
     std::vector<GuessField> fields;
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        stored[i] = tag.Text(places[i].offset, places[i].width);
-        fields.push_back({stored[i], places[i].width});
+    fields.reserve(places.size());
+    for (const FieldPlace& place : places) {
+        const auto* begin = reinterpret_cast<const char*>(tag.bytes.data() + place.offset);
+        fields.push_back({std::string_view(begin, ::strnlen(begin, place.width)), place.width});
     }
     // Every encoding reads ASCII alike; the guess still weighs it, since the low bytes of Unicode
     // are ASCII too.
     bool ascii = true;
-    for (const std::string& text : stored) {
-        for (const char c : text)
+    for (const GuessField& field : fields) {
+        for (const char c : field.bytes)
             ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     }
     // Without an ID3v2 tag to compare or a reading named, only the best two readings' texts are
-    // read (the reason of a tie names both), or the best alone where no reason is told.
+    // read (the reason of a tie names both), or the best alone where no reason is told; and where
+    // only a rewrite is asked of, a tag whose Windows-1251 reading no other beats is right as it
+    // is, without the whole guess.
     const GuessTexts texts = options.from || id3v2 != nullptr ? GuessTexts::All
                              : options.rewriteOnly             ? GuessTexts::Best
                                                                : GuessTexts::BestTwo;
-    const EncodingGuess guess = GuessEncoding(fields, options.minConfidence, texts);
+    std::optional<EncodingGuess> screened;
+    if (texts == GuessTexts::Best) {
+        screened = GuessWhereItMayReadBetter(fields, options.minConfidence);
+        if (!screened) {
+            RecodeDecision decision;
+            decision.kind = RecodeDecision::Nothing;
+            return decision;
+        }
+    }
+    const EncodingGuess guess = screened ? std::move(*screened) : GuessEncoding(fields, options.minConfidence, texts);
     const std::optional<std::array<std::string, 4>> v2 =
         id3v2 != nullptr ? std::optional(ID3v2Texts(*id3v2)) : std::nullopt;
 
@@ -188,6 +201,9 @@ RecodeDecision DecideRecode(const TagRecord& tag, const ID3v2Tag* id3v2, const R
     const EncodingReading& best = guess.readings.front();
     if (best.encoding == TextEncoding::QuestionMarks) {
         if (v2) {
+            std::array<std::string, 4> stored;
+            for (std::size_t i = 0; i < stored.size(); ++i)
+                stored[i] = std::string(fields[i].bytes);
             if (const auto letters = LettersFromID3v2(stored, *v2)) {
                 EncodingReading filled = best;
                 filled.windows1251.assign(letters->begin(), letters->end());

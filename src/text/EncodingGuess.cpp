@@ -257,25 +257,6 @@ long long PlainCost(const CharTable& chars, const char32_t* text, std::size_t le
     return cost + EndCost(state);
 }
 
-// The same for a field of bytes read through a table of one character a byte, the characters
-// written to text as they are read.
-long long TableCost(const CharTable& chars, const std::array<char32_t, 256>& table, std::string_view bytes,
-                    char32_t* text, long long budget)
-{
-    State state;
-    long long cost = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char32_t c = table[static_cast<unsigned char>(bytes[i])];
-        text[i] = c;
-        State next;
-        cost += StepCost(chars, state, c, next);
-        if (cost > budget)
-            return cost;
-        state = next;
-    }
-    return cost + EndCost(state);
-}
-
 // The cheapest way through a field whose characters each have one or two readings (second[i] 0
 // where there is one), with the characters chosen written over first: Viterbi, keeping the
 // cheapest way into each choice of a position. That is exact for what the choice's character
@@ -376,6 +357,120 @@ const ByteTable& TableOf(TextEncoding encoding)
     default: return cp1251;
     }
 }
+
+// The scorer over the readings of one byte a character, as a machine: each state the scorer can
+// stand in, and each kind of character those readings see, give the step's cost and the state it
+// leaves, worked out once by StepCost itself. A step is then one look-up, and every total is
+// StepCost's to the unit. Characters that StepCost cannot tell apart (the same letter and case,
+// or signs of one cost and kind) are one kind, so the table stays small enough for the cache.
+class StepMachine {
+public:
+    static const StepMachine& Get()
+    {
+        static const StepMachine machine;
+        return machine;
+    }
+
+    // The cost of a field of bytes read through the candidate's table, the characters written to
+    // text as they are read; once it passes the budget, what it has cost so far.
+    long long Cost(TextEncoding encoding, std::string_view bytes, char32_t* text, long long budget) const
+    {
+        const std::size_t t = TableIndex(encoding);
+        const ByteTable& table = TableOf(encoding);
+        const std::uint8_t* kinds = kinds_[t].data();
+        std::uint32_t state = 0;
+        long long cost = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            text[i] = table[byte];
+            const Step step = steps_[state * kindCount_ + kinds[byte]];
+            cost += step.cost;
+            if (cost > budget)
+                return cost;
+            state = step.next;
+        }
+        return cost + ends_[state];
+    }
+
+private:
+    struct Step {
+        std::uint16_t cost;
+        std::uint16_t next;
+    };
+    static constexpr std::array<TextEncoding, 4> kTables = {TextEncoding::Windows1251, TextEncoding::Koi8R,
+                                                            TextEncoding::Cp866, TextEncoding::Western};
+
+    static std::size_t TableIndex(TextEncoding encoding)
+    {
+        return static_cast<std::size_t>(std::find(kTables.begin(), kTables.end(), encoding) - kTables.begin());
+    }
+
+    // Everything of a character that StepCost looks at.
+    static std::uint32_t KindKey(const CharTable& chars, char32_t c)
+    {
+        const bool small = c < chars.index.size();
+        const std::uint32_t index = small ? chars.index[c] : 0;
+        const std::uint32_t capital = small && chars.capital[c] ? 1 : 0;
+        const std::uint32_t joiner = c == U'-' || c == U'\'' || c == 0x2019 ? 1 : 0;
+        const auto sign = static_cast<std::uint32_t>(small ? chars.signCost[c] : SignCost(c));
+        return index | capital << 8 | (c == U' ' ? 1u : 0u) << 9 | (c >= U'0' && c <= U'9' ? 1u : 0u) << 10 |
+               joiner << 11 | sign << 12;
+    }
+
+    static std::uint32_t StateKey(const State& state)
+    {
+        return state.letter | static_cast<std::uint32_t>(state.capital) << 8 | static_cast<std::uint32_t>(state.lost) << 9 |
+               static_cast<std::uint32_t>(state.sign) << 10 | static_cast<std::uint32_t>(state.digit) << 11 |
+               static_cast<std::uint32_t>(state.wordDigit) << 12 | static_cast<std::uint32_t>(state.joiner) << 13 |
+               static_cast<std::uint32_t>(state.blank) << 14;
+    }
+
+    StepMachine()
+    {
+        const CharTable& chars = Chars();
+        std::vector<std::uint32_t> kindKeys;
+        std::vector<char32_t> samples;  // a character of each kind
+        for (std::size_t t = 0; t < kTables.size(); ++t) {
+            const ByteTable& table = TableOf(kTables[t]);
+            for (std::size_t byte = 0; byte < table.size(); ++byte) {
+                const std::uint32_t key = KindKey(chars, table[byte]);
+                auto found = std::find(kindKeys.begin(), kindKeys.end(), key);
+                if (found == kindKeys.end()) {
+                    kindKeys.push_back(key);
+                    samples.push_back(table[byte]);
+                    found = kindKeys.end() - 1;
+                }
+                kinds_[t][byte] = static_cast<std::uint8_t>(found - kindKeys.begin());
+            }
+        }
+        kindCount_ = samples.size();
+        // Every state the scorer reaches from a field's start, each found once, the start first;
+        // a state's key (15 bits) finds its number.
+        std::vector<State> states{State{}};
+        std::vector<std::uint16_t> numberOf(std::size_t{1} << 15, 0xFFFF);
+        numberOf[StateKey(State{})] = 0;
+        for (std::size_t s = 0; s < states.size(); ++s) {
+            steps_.resize((s + 1) * kindCount_);
+            for (std::size_t kind = 0; kind < kindCount_; ++kind) {
+                State next;
+                const int cost = StepCost(chars, states[s], samples[kind], next);
+                std::uint16_t& number = numberOf[StateKey(next)];
+                if (number == 0xFFFF) {
+                    number = static_cast<std::uint16_t>(states.size());
+                    states.push_back(next);
+                }
+                steps_[s * kindCount_ + kind] = Step{static_cast<std::uint16_t>(cost), number};
+            }
+        }
+        for (const State& state : states)
+            ends_.push_back(static_cast<std::uint16_t>(EndCost(state)));
+    }
+
+    std::array<std::array<std::uint8_t, 256>, kTables.size()> kinds_{};
+    std::size_t kindCount_ = 0;
+    std::vector<Step> steps_;
+    std::vector<std::uint16_t> ends_;
+};
 
 // A field full to its last byte may end in a UTF-8 character cut by its writer: the lead byte and
 // fewer continuation bytes than it announces. That piece is dropped. The characters go to text;
@@ -585,7 +680,7 @@ public:
             case TextEncoding::Koi8R:
             case TextEncoding::Cp866:
             case TextEncoding::Western: {
-                cost_[k] += TableCost(chars, TableOf(encoding), bytes, text, limit - cost_[k]);
+                cost_[k] += StepMachine::Get().Cost(encoding, bytes, text, limit - cost_[k]);
                 break;
             }
             case TextEncoding::Utf8: {
@@ -629,31 +724,33 @@ public:
     // letters: most often the best, read first so that the others can stop early.
     std::size_t LikelyFirst() const
     {
-        // Per byte, a bit for each of Windows-1251, KOI8-R and CP866 where it is a small
-        // Cyrillic letter.
-        static const std::array<std::uint8_t, 256> smallLetters = [] {
+        static constexpr std::array<std::size_t, 3> kLikely = {0, 3, 4};
+        // Per byte, a count of one in the byte of each of Windows-1251, KOI8-R and CP866 where it
+        // is a small Cyrillic letter: one pass adds up all three (a tag has fewer than 256 bytes).
+        static const std::array<std::uint32_t, 256> smallLetters = [] {
             const CharTable& chars = Chars();
-            std::array<std::uint8_t, 256> made{};
+            std::array<std::uint32_t, 256> made{};
             for (std::size_t byte = 0; byte < made.size(); ++byte) {
-                for (const std::size_t k : {std::size_t{0}, std::size_t{3}, std::size_t{4}}) {
-                    const char32_t c = TableOf(kOrder[k])[byte];
+                for (std::size_t slot = 0; slot < kLikely.size(); ++slot) {
+                    const char32_t c = TableOf(kOrder[kLikely[slot]])[byte];
                     if (c < chars.index.size() && IsCyrillic(chars.index[c]) && !chars.capital[c])
-                        made[byte] |= static_cast<std::uint8_t>(1u << k);
+                        made[byte] += 1u << (8 * slot);
                 }
             }
             return made;
         }();
+        std::uint32_t counts = 0;
+        for (const GuessField& field : fields_) {
+            for (const char c : field.bytes)
+                counts += smallLetters[static_cast<unsigned char>(c)];
+        }
         std::size_t first = 0;
-        std::size_t most = 0;
-        for (const std::size_t k : {std::size_t{0}, std::size_t{3}, std::size_t{4}}) {
-            std::size_t small = 0;
-            for (const GuessField& field : fields_) {
-                for (const char c : field.bytes)
-                    small += (smallLetters[static_cast<unsigned char>(c)] >> k) & 1u;
-            }
+        std::uint32_t most = 0;
+        for (std::size_t slot = 0; slot < kLikely.size(); ++slot) {
+            const std::uint32_t small = (counts >> (8 * slot)) & 0xFFu;
             if (small > most) {
                 most = small;
-                first = k;
+                first = kLikely[slot];
             }
         }
         return first;
@@ -784,20 +881,23 @@ std::string_view TextEncodingName(TextEncoding encoding)
     return "";
 }
 
-EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin, GuessTexts texts)
+namespace {
+
+constexpr long long kNoLimit = std::numeric_limits<long long>::max() / 2;
+
+// The guess over fields read in: likely is the candidate read first; where it has been read
+// already (by the screen below), it is not read again.
+EncodingGuess Guess(Readings& read, std::size_t likely, bool likelyRead, double margin, GuessTexts texts)
 {
-    Readings read(fields);
     thread_local std::vector<std::uint8_t> from;
     // For the best reading alone, the likely best is read first, and a candidate stops once it
     // is kPruneBits behind the cheapest so far.
     const bool prune = texts == GuessTexts::Best;
-    constexpr long long kNoLimit = std::numeric_limits<long long>::max() / 2;
     std::array<Readings::Outcome, kOrder.size()> outcomes{};
     long long limit = kNoLimit;
-    const std::size_t likely = prune ? read.LikelyFirst() : 0;
     for (std::size_t turn = 0; turn < kOrder.size(); ++turn) {
         const std::size_t k = turn == 0 ? likely : turn <= likely ? turn - 1 : turn;
-        outcomes[k] = read.Read(k, limit, from);
+        outcomes[k] = turn == 0 && likelyRead ? Readings::Offered : read.Read(k, limit, from);
         if (prune && outcomes[k] == Readings::Offered)
             limit = std::min(limit, read.Cost(k) + kPruneBits * kStep);
     }
@@ -853,6 +953,49 @@ EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin
         guess.readings.back().score = scores[order[i]];
     }
     return guess;
+}
+
+// The screen: whether a reading other than Windows-1251 may come out best. Where Windows-1251 is
+// the likely first, it is read (to its end, as the guess reads it) and the others only until
+// they reach its cost.
+bool ScreenMayReadBetter(Readings& read, std::size_t likely)
+{
+    // A tag whose likely best reading is another is left to the whole guess at once.
+    if (likely != 0)
+        return true;
+    thread_local std::vector<std::uint8_t> from;
+    read.Read(0, kNoLimit, from);
+    // Of equal costs the Windows-1251 reading, first of kOrder, stays first: to come before it a
+    // reading must cost less, and one that passes its cost less one unit stops there.
+    const long long limit = read.Cost(0) - 1;
+    for (std::size_t k = 1; k < kOrder.size(); ++k) {
+        if (read.Read(k, limit, from) == Readings::Offered)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin, GuessTexts texts)
+{
+    Readings read(fields);
+    return Guess(read, texts == GuessTexts::Best ? read.LikelyFirst() : 0, false, margin, texts);
+}
+
+bool MayReadBetter(const std::vector<GuessField>& fields)
+{
+    Readings read(fields);
+    return ScreenMayReadBetter(read, read.LikelyFirst());
+}
+
+std::optional<EncodingGuess> GuessWhereItMayReadBetter(const std::vector<GuessField>& fields, double margin)
+{
+    Readings read(fields);
+    const std::size_t likely = read.LikelyFirst();
+    if (!ScreenMayReadBetter(read, likely))
+        return std::nullopt;
+    return Guess(read, likely, likely == 0, margin, GuessTexts::Best);
 }
 
 EncodingGuess GuessEncoding(const std::vector<std::string>& fields, double margin)

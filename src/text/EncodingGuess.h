@@ -4,6 +4,7 @@
 // fields together is scored by how likely its letter pairs are in Russian, Ukrainian, Belarusian
 // and Western European words (src/text/tables), and the readings come back best first.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,18 @@ enum class GuessTexts { All, BestTwo, Best };
 
 EncodingGuess GuessEncoding(const std::vector<GuessField>& fields, double margin = kDefaultGuessMargin,
                             GuessTexts texts = GuessTexts::All);
+
+// Whether a reading that would change the bytes may come out best. false proves that
+// GuessEncoding's best reading is the tag's own encoding (Windows-1251): every other reading is
+// at least as dear, or not offered. The Windows-1251 reading is read first, and the others only
+// until they reach its cost, so that show's "Looks like" is cheap for the common tag that is
+// right as it is. true says only that the whole guess must tell.
+bool MayReadBetter(const std::vector<GuessField>& fields);
+
+// show's question in one: GuessEncoding's guess with the best reading's texts alone
+// (GuessTexts::Best), or nothing where MayReadBetter proves the tag's own encoding best.
+std::optional<EncodingGuess> GuessWhereItMayReadBetter(const std::vector<GuessField>& fields,
+                                                       double margin = kDefaultGuessMargin);
 
 // Every field of one size, for callers that hold plain texts (the benchmark, a tag's title alone).
 EncodingGuess GuessEncoding(const std::vector<std::string>& fields, double margin = kDefaultGuessMargin);

@@ -350,5 +350,86 @@ TEST(EncodingGuessTest, ThePartialGuessesAgreeWithTheWholeOne)
     }
 }
 
+// The screen that show asks first says "no other reading can win" only where the whole guess's
+// best is the Windows-1251 reading. Its borderline rows are one-field tags of the evaluation set
+// whose best and second readings are a unit or a few apart: a limit one unit too low or too high
+// turns one of them.
+struct ScreenRow {
+    const char* name;
+    const char* bytes;
+    bool mayReadBetter;
+};
+
+TEST(EncodingGuessTest, TheScreenSaysNoOnlyWhereWindows1251IsBest)
+{
+    const ScreenRow rows[] = {
+        {"plain ASCII", "Nautilus Pompilius", false},
+        {"Windows-1251 letters", "\xC3\xF0\xF3\xEF\xEF\xE0 \xEA\xF0\xEE\xE2\xE8", false},
+        {"Windows-1251 one unit ahead of low bytes (0CHV)", "0CHV", false},
+        {"Windows-1251 one unit ahead of low bytes (DCE0)", "DCE0", false},
+        {"low bytes one unit ahead of Windows-1251 (агоб)", "03>1", true},
+        {"low bytes two units ahead of Windows-1251 (Лежа)", "\x1B" "560", true},
+        {"Western seven units ahead of Windows-1251", "\x8Amartno pri Litiji", true},
+        {"Western thirteen units ahead of Windows-1251", "\x8Aiauliai", true},
+        {"KOI8-R, the likely first, one unit ahead", "\xC1\xC2\xCF\xCE", true},
+        {"KOI8-R words", "\xE7\xD2\xD5\xD0\xD0\xC1 \xCB\xD2\xCF\xD7\xC9", true},
+    };
+    for (const ScreenRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<GuessField> tag{GuessField{row.bytes, 30}};
+        EXPECT_EQ(MayReadBetter(tag), row.mayReadBetter);
+        if (!MayReadBetter(tag)) {
+            for (const GuessTexts texts : {GuessTexts::All, GuessTexts::Best})
+                EXPECT_EQ(GuessEncoding(tag, kDefaultGuessMargin, texts).readings.front().encoding, TextEncoding::Windows1251);
+        }
+    }
+}
+
+// The one-byte readings are scored through a table worked out once, the UTF-8 reading step by
+// step: the same characters must cost the same bits either way, for every rule of the scorer
+// (a joining hyphen or apostrophe, digits glued to a word, a second blank, a capital inside a
+// word, Cyrillic beside Latin, signs glued to letters). Each text holds a letter past ASCII, so
+// that its UTF-8 bytes are a reading of their own.
+TEST(EncodingGuessTest, OneByteReadingsCostWhatTheStepByStepScorerCosts)
+{
+    // The Windows-1251 rows' bytes are their texts in Windows-1251.
+    struct Row {
+        const char* utf8;
+        const char* bytes;
+        TextEncoding reading;
+    };
+    const Row rows[] = {
+        {"Стоп-машина", nullptr, TextEncoding::Windows1251},
+        {"м'ята", nullptr, TextEncoding::Windows1251},
+        {"Зве740 1988", nullptr, TextEncoding::Windows1251},
+        {"Группа  крови", nullptr, TextEncoding::Windows1251},
+        {"йХМН", nullptr, TextEncoding::Windows1251},
+        {"ACЯфу", nullptr, TextEncoding::Windows1251},
+        {"AC/DC Ёж", nullptr, TextEncoding::Windows1251},
+        {"Гр?пп0 :@>28", nullptr, TextEncoding::Windows1251},
+        {"\"Кино\" - Звезда!", nullptr, TextEncoding::Windows1251},
+        {"Don't stop (live, 1999) да", nullptr, TextEncoding::Windows1251},
+        {"... ой", nullptr, TextEncoding::Windows1251},
+        {"-а-", nullptr, TextEncoding::Windows1251},
+        {"a'' 'b ю", nullptr, TextEncoding::Windows1251},
+        {"Café-Bar l'été", "Caf\xE9-Bar l'\xE9t\xE9", TextEncoding::Western},
+        {"Motörhead – Ace", "Mot\xF6rhead \x96 Ace", TextEncoding::Western},
+    };
+    const auto bitsOf = [](const EncodingGuess& guess, TextEncoding encoding) {
+        for (const EncodingReading& reading : guess.readings) {
+            if (reading.encoding == encoding)
+                return reading.bits;
+        }
+        return -1.0;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.utf8);
+        const std::string bytes = row.bytes != nullptr ? std::string(row.bytes) : Utf8ToCp1251(row.utf8);
+        const double step = bitsOf(GuessEncoding(std::vector<std::string>{row.utf8}, 0.0), TextEncoding::Utf8);
+        ASSERT_GE(step, 0.0);
+        EXPECT_EQ(bitsOf(GuessEncoding(std::vector<std::string>{bytes}, 0.0), row.reading), step);
+    }
+}
+
 } // namespace
 } // namespace quillmark

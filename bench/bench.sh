@@ -9,7 +9,7 @@
 #                       guess, recode
 #                       (layout: show on a second corpus whose files carry an ID3v2.3 tag of 1 KB,
 #                       an APEv2 tag and an ID3v1 tag; its slow peers take 3 runs. guess: show
-#                       --looks-like against show, on the show corpus and on a corpus of Cyrillic
+#                       against show --no-looks-like, on the show corpus and on a corpus of Cyrillic
 #                       tags (bench/cyrillic-corpus.py); recode: recode --dry-run and tag --from-v2
 #                       --dry-run against show, on Cyrillic tags with an ID3v2 tag of the same text)
 #   bash bench/bench.sh --full [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER] [--only ...]
@@ -367,21 +367,21 @@ cyrillic_texts() {
   [ -e /usr/share/locale/be/LC_MESSAGES/iso_3166-1.mo ] && return 0
   install_from_debian iso-codes && [ -e /usr/share/locale/be/LC_MESSAGES/iso_3166-1.mo ]
 }
-# guess: show --looks-like, which guesses each tag's encoding, against show, on the half-tagged
+# guess: show, which guesses each tag's encoding, against show --no-looks-like, on the half-tagged
 # corpus of ASCII tags and on 20,000 tags of Windows-1251, KOI8-R and CP866 text in turn.
 if wants guess; then
   (cd "$corpus" && eval "$restore_half_tagged")
-  measure guess "show alone" ":" "$cli show *.mp3" --output
-  measure guess "quillmark-cli" ":" "$cli show --looks-like *.mp3" --output
+  measure guess "show alone" ":" "$cli show --no-looks-like *.mp3" --output
+  measure guess "quillmark-cli" ":" "$cli show *.mp3" --output
   if cyrillic_texts; then
     saved_corpus=$corpus
     corpus=$work/cyrillic
     mkdir "$corpus"
     python3 "$here/cyrillic-corpus.py" "$audio" "$corpus" "${names[@]}"
-    measure guess-cyr "show alone" ":" "$cli show *.mp3" --output
-    measure guess-cyr "quillmark-cli" ":" "$cli show --looks-like *.mp3" --output
+    measure guess-cyr "show alone" ":" "$cli show --no-looks-like *.mp3" --output
+    measure guess-cyr "quillmark-cli" ":" "$cli show *.mp3" --output
     if ! grep -q "Looks like: KOI8-R text" "$work/run.log" || ! grep -q "Looks like: CP866 text" "$work/run.log"; then
-      say "guess-cyr / quillmark-cli: show --looks-like does not tell the KOI8-R and CP866 tags"; ours_wrong=1
+      say "guess-cyr / quillmark-cli: show does not tell the KOI8-R and CP866 tags"; ours_wrong=1
     fi
     rm -rf "$corpus"
     corpus=$saved_corpus

@@ -79,7 +79,7 @@ _quillmark_cli()
         strip) options="$changes --" ;;
         undo) options="--run --dry-run -n --json --no-journal" ;;
         detect) options="--json --recursive -r --any-case --" ;;
-        show) options="--json --looks-like --recursive -r --any-case --" ;;
+        show) options="--json --no-looks-like --looks-like --recursive -r --any-case --" ;;
         translit) options="--scheme --" ;;
         genres) options="--json" ;;
         history) options="--json" ;;

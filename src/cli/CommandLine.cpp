@@ -75,6 +75,7 @@ constexpr OptionSpec kOptions[] = {
     {"--no-journal", Takes::Nothing, kTag | kEdit | kStrip | kRecode | kUndo},
     {"--json", Takes::Nothing, kTag | kEdit | kStrip | kDetect | kShow | kGenres | kRecode | kHistory | kUndo},
     {"--looks-like", Takes::Nothing, kShow},
+    {"--no-looks-like", Takes::Nothing, kShow},
 };
 
 std::string Quoted(std::string_view text)
@@ -124,6 +125,8 @@ void Apply(const OptionSpec& option, const std::optional<std::string>& value, Re
         request.recursive = true;
     else if (name == "--looks-like")
         request.looksLike = true;
+    else if (name == "--no-looks-like")
+        request.looksLike = false;
     else if (name == "--json")
         request.json = true;
     else if (name == "--any-case")

@@ -45,7 +45,7 @@ struct Request {
     bool dryRun = false;
     bool recursive = false;
     bool json = false;     // show and genres; and tag, edit and strip with --dry-run
-    bool looksLike = false;  // show: also the reading recode would take for a tag
+    bool looksLike = true;   // show: also the reading recode would take for a tag (--no-looks-like: not)
     bool anyCase = false;  // --any-case: ".MP3" and every other case of the extension qualify
     bool preserveTime = false;  // --preserve-time: each file changed gets back its access and modification times
     bool noJournal = false;  // --no-journal: the run writes no journal of its changes (undo: of itself)

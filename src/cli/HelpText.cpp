@@ -198,10 +198,12 @@ without an ID3v1 tag keeps its bytes.
                 R"(Print the tag of each file, its texts decoded from Windows-1251, or "no ID3v1 tag"; then
 the other blocks at its end (APE, Lyrics3, "TAG+") with what they hold, its ID3v2 tag's text
 frames, and its audio ("MPEG-1 Layer III, 44100 Hz, joint stereo, CBR 128 kbps, 4:05").
+Where a tag's texts read better in another encoding, it says what they read as, as recode
+would take them ("Looks like: KOI8-R text (0.97): ...").
 )",
                 std::string("      --json            print the tags as a JSON array\n"
-                            "      --looks-like      also say what a tag reads as where its texts read better in\n"
-                            "                        another encoding, as recode would take them (a guess a tag)\n") +
+                            "      --no-looks-like   do not guess what a tag's texts read as (a little faster)\n"
+                            "      --looks-like      guess it, as show does by default (kept for scripts that ask)\n") +
                     kWalks,
                 "quillmark-cli show " + OneSong() + "\nquillmark-cli show --json -r " +
                     Music("Kino") + "\n"};

@@ -280,8 +280,8 @@ TEST(CliRecodeTest, FromForcesTheReadingAndTheTimesAreKept)
     EXPECT_EQ(after.st_mtime, 1000000000);
 }
 
-// show --looks-like tells what a tag reads as where recode would put it right, and only there;
-// show alone does not ask.
+// show tells what a tag reads as where recode would put it right, and only there; --looks-like
+// asks the same, --no-looks-like does not ask.
 TEST(CliRecodeTest, ShowTellsWhatTheTagLooksLike)
 {
     TempDir dir;
@@ -290,10 +290,12 @@ TEST(CliRecodeTest, ShowTellsWhatTheTagLooksLike)
     WriteBytes(koi8, kAudio + Damaged("koi8r-gruppa.tag"));
     WriteBytes(right, kAudio + Tag(Each(kGruppa, InCp1251)));
 
-    const CliRun text = RunCli({"show", "--looks-like", koi8, right});
-    const CliRun json = RunCli({"show", "--json", "--looks-like", koi8, right});
-    EXPECT_EQ(RunCli({"show", koi8}).out.find("Looks like"), std::string::npos);
-    EXPECT_EQ(RunCli({"show", "--json", koi8}).out.find("looksLike"), std::string::npos);
+    const CliRun text = RunCli({"show", koi8, right});
+    const CliRun json = RunCli({"show", "--json", koi8, right});
+    EXPECT_EQ(RunCli({"show", "--looks-like", koi8, right}).out, text.out);
+    EXPECT_EQ(RunCli({"show", "--json", "--looks-like", koi8, right}).out, json.out);
+    EXPECT_EQ(RunCli({"show", "--no-looks-like", koi8}).out.find("Looks like"), std::string::npos);
+    EXPECT_EQ(RunCli({"show", "--json", "--no-looks-like", koi8}).out.find("looksLike"), std::string::npos);
 
     const std::string line = "  Looks like: KOI8-R text (1.00): \"Группа крови\"; quillmark-cli recode puts it right\n";
     EXPECT_NE(text.out.find(line), std::string::npos) << text.out;

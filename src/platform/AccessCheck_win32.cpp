@@ -261,22 +261,6 @@ SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, FreeSpaceMemo& me
     return answer;
 }
 
-FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)
-{
-    File file = File::OpenForReading(path, walked);
-    FileTail tail;
-    tail.size = file.SizeWhenOpened();
-    bool known = false;
-    const FileIdentity identity = win32::IdentityOfHandle(file.descriptor(), known);
-    if (known)
-        tail.identity = identity;
-    tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), tail.size)));
-    if (!tail.bytes.empty())
-        file.ReadAt(tail.size - static_cast<std::int64_t>(tail.bytes.size()), tail.bytes.data(), tail.bytes.size());
-    file.Close();
-    return tail;
-}
-
 namespace {
 
 FILETIME AsFileTime(std::uint64_t value)

@@ -99,15 +99,17 @@ std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingR
         return "the file is read-only";
     // Windows has no access test without an open; an open without a write changes nothing. A
     // read-only file cannot be opened for writing before its attribute is cleared (which the
-    // removal does by the path), so it is only opened for reading here.
-    const DWORD access = forWriting && !readOnly ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-    const HANDLE handle = ::CreateFileW(systemPath.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return win32::ErrorText(::GetLastError());
-    const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
-    ::CloseHandle(handle);
-    return disk ? std::string() : std::string("not a regular file");
+    // removal does by the path), so it is only opened for reading here. File's own open, so that
+    // its answer is the one the work's open will meet.
+    try {
+        if (forWriting && !readOnly)
+            File::OpenExisting(path);
+        else
+            File::OpenForReading(path);
+    } catch (const IoError& error) {
+        return error.reason();
+    }
+    return {};
 }
 
 std::string OpenRefusal(const std::string& path, const PathKind& /*kind*/, bool forWriting, bool clearingReadOnly)

@@ -20,15 +20,21 @@ constexpr AccessTime kTailLookAccess = AccessTime::Kept;
 
 } // namespace
 
-FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)
+FileTail ReadTail(File& file, std::size_t count)
 {
-    File file = File::OpenForReading(path, walked, kTailLookAccess);
     FileTail tail;
     tail.size = file.SizeWhenOpened();
-    tail.identity = file.Identity();
     tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), tail.size)));
     if (!tail.bytes.empty())
         file.ReadAt(tail.size - static_cast<std::int64_t>(tail.bytes.size()), tail.bytes.data(), tail.bytes.size());
+    return tail;
+}
+
+FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)
+{
+    File file = File::OpenForReading(path, walked, kTailLookAccess);
+    FileTail tail = ReadTail(file, count);
+    tail.identity = file.Identity();
     file.Close();
     return tail;
 }

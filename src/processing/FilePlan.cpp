@@ -43,36 +43,23 @@ bool IsWalkedLink(const FilePlan& plan)
     return plan.walked != nullptr && IsLinkInWalkedPlace(plan.path, *plan.walked);
 }
 
-// The last count bytes of the file open already, read through its handle at the size it was
-// opened with.
-FileTail TailOf(File& file, std::size_t count)
-{
-    FileTail tail;
-    tail.size = file.SizeWhenOpened();
-    tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), tail.size)));
-    file.ReadAt(tail.size - static_cast<std::int64_t>(tail.bytes.size()), tail.bytes.data(), tail.bytes.size());
-    return tail;
-}
-
 // The last 128 bytes of the file as the batch leaves it before this plan (what an earlier removal
-// cut is gone), and, with before, the 128 bytes in front of them, each where the tag test
-// (EndsInID3v1Tag) finds a tag there. Nothing for a file without a tag;
-// raises for a file shorter than a tag, as the tag test does (shorterIsUntagged: the removal's
-// view, where such a file merely has no tag). Read without moving the file's access time; through
-// opened where the file is open already, its identity taken from that open.
-std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bool shorterIsUntagged,
-                                     std::optional<TagRecord>* before = nullptr, File* opened = nullptr)
+// cut is gone), where the tag test (EndsInID3v1Tag) finds a tag there. Nothing for a file without
+// a tag; raises for a file shorter than a tag, as the tag test does. Read without moving the
+// file's access time; through opened where the file is open already, its identity taken from that
+// open.
+std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, File* opened)
 {
     // The identity comes with the read, from the open file; a file that a dry run cut before is
     // read again for the bytes in front of those cuts (a run's plan reads through its own open).
-    // The tag test looks at the bytes before a tag too, for the tag and for the one before it.
+    // The tag test looks at the bytes before a tag too.
     constexpr auto kLook = kTagSize + static_cast<std::int64_t>(kID3v1TestBytes);
     FileTail tail;
     std::int64_t cut = 0;
     if (opened != nullptr) {
         plan.identity = opened->Identity();
         cut = plan.identity ? batch.BytesCut(*plan.identity) : 0;
-        tail = TailOf(*opened, static_cast<std::size_t>(cut + kLook));
+        tail = ReadTail(*opened, static_cast<std::size_t>(cut + kLook));
     } else {
         tail = ReadTail(plan.path, static_cast<std::size_t>(kLook), plan.walked);
         plan.identity = tail.identity;
@@ -81,27 +68,13 @@ std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bo
             tail = ReadTail(plan.path, static_cast<std::size_t>(cut + kLook), plan.walked);
     }
     const std::int64_t size = tail.size - cut;
-    if (size < kTagSize) {
-        if (shorterIsUntagged)
-            return std::nullopt;
+    if (size < kTagSize)
         throw ShorterThanATag(plan.path, size);
-    }
-    // tail.bytes ends at tail.size; the record of the batch's view ends at size.
-    const auto tagEndingAt = [&](std::int64_t end) -> std::optional<TagRecord> {
-        const std::string_view before =
-            std::string_view(tail.bytes).substr(0, tail.bytes.size() - static_cast<std::size_t>(tail.size - end));
-        if (!EndsInID3v1Tag(before, end))
-            return std::nullopt;
-        return TagAt(before, before.size() - TagRecord::kSize);
-    };
-    const std::optional<TagRecord> record = tagEndingAt(size);
-    if (!record)
+    // tail.bytes ends at tail.size; the batch's view of the file ends at size, cut bytes earlier.
+    const std::string_view view = std::string_view(tail.bytes).substr(0, tail.bytes.size() - static_cast<std::size_t>(cut));
+    if (!EndsInID3v1Tag(view, size))
         return std::nullopt;
-    if (before != nullptr && size >= 2 * kTagSize) {
-        if (const std::optional<TagRecord> earlier = tagEndingAt(size - kTagSize))
-            *before = earlier;
-    }
-    return record;
+    return TagAt(view, view.size() - TagRecord::kSize);
 }
 
 // The removal's look at the end of the file at target as the batch leaves it before this plan
@@ -220,7 +193,7 @@ std::optional<std::optional<TagRecord>> TagBeforeWrite(FilePlan& plan, const Bat
             return std::nullopt;
         }
         std::optional<TagRecord> tag =
-            TrailingTag(plan, batch, false, nullptr, opened != nullptr ? &**opened : nullptr);
+            TrailingTag(plan, batch, opened != nullptr ? &**opened : nullptr);
         if (const TagRecord* earlier = plan.identity ? batch.WrittenRecord(*plan.identity) : nullptr)
             tag = *earlier;
         return tag;

@@ -302,8 +302,9 @@ void FillFromV2(TagRecord& record, FieldsFromV2& fields, const NameRules& names,
             record.bytes[TagRecord::kTrack] = static_cast<std::uint8_t>(fields.track->value);
         else
         {
+            fields.trackDroppedNote = fields.notes.size();
             fields.notes.push_back("track " + std::to_string(fields.track->value) + " (" + fields.track->from +
-                                   ") dropped: an ID3v1 tag has no track number (--v11 keeps it)");
+                                   ") dropped: an ID3v1 tag has no track number");
             fields.track.reset();
         }
     }
@@ -454,8 +455,11 @@ FileOutcome ForeseenOutcome(const FilePlan& plan)
     switch (plan.action) {
     case FilePlan::Skip:
         return {FileOutcome::Skipped, {}};
-    case FilePlan::Fail:
-        return failed(plan.reason, PartDone::Nothing);
+    case FilePlan::Fail: {
+        FileOutcome outcome = failed(plan.reason, PartDone::Nothing);
+        outcome.failure.formThatFits = plan.formThatFits;
+        return outcome;
+    }
     case FilePlan::Unchanged:
         return {FileOutcome::Done, {}};
     case FilePlan::Remove:
@@ -524,7 +528,8 @@ EditedTag ApplyEdit(const std::optional<TagRecord>& existing, const TagEdit& edi
         const std::size_t width = TagRecord::CommentWidth(result.v11);
         if (edit.comment->size() > width) {
             result.refusal = "the comment has " + std::to_string(edit.comment->size()) +
-                             " characters, but the file's ID3v1.1 tag holds 28 (--v1 makes it ID3v1)";
+                             " characters, but the file's ID3v1.1 tag holds 28";
+            result.formThatFits = FormThatFits::ID3v1;
             return result;
         }
         record.SetText(TagRecord::kComment, width, *edit.comment);
@@ -799,8 +804,11 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
     }
     const TagEdit& fileEdit = added ? *added : edit;
     const EditedTag edited = ApplyEdit(*tag, fileEdit, name);
-    if (!edited.refusal.empty())
-        return Failed(std::move(plan), edited.refusal);
+    if (!edited.refusal.empty()) {
+        FilePlan failed = Failed(std::move(plan), edited.refusal);
+        failed.formThatFits = edited.formThatFits;
+        return failed;
+    }
     plan.record = edited.record;
     plan.v11 = edited.v11;
     plan.overwrite = tag->has_value();

@@ -627,14 +627,11 @@ void BatchState::Cut(const FilePlan& plan)
 }
 
 // Windows names that differ only in case are spellings of one name, Cyrillic and other letters
-// as much as ASCII ones ("E Ї.mp3" and "E ї.mp3"): the key is the name as the system compares it.
+// as much as ASCII ones ("E Ї.mp3" and "E ї.mp3"), and "/" is "\\" there: the key is the name as the
+// system compares it.
 std::string BatchState::NameKey(const std::string& path)
 {
-    if (!kWindowsHost)
-        return path;
-    std::string key = NameAsSystemCompares(path);
-    std::replace(key.begin(), key.end(), '/', '\\');
-    return key;
+    return NameAsSystemCompares(path);
 }
 
 std::string LinkSkipReason()

@@ -39,15 +39,18 @@ std::optional<CurrentFile> ReadForWrite(const std::string& path)
         throw IoError("write", path, 0, "not a regular file");
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
         throw IoError("write", path, ERROR_ACCESS_DENIED, "the file is read-only");
-    const HANDLE handle = ::CreateFileW(systemPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        throw win32::LastError("write", path);
-    bool known = false;
+    // Opened for writing, and read, through the one open.
+    std::optional<File> file;
+    try {
+        file.emplace(File::OpenExisting(path));
+    } catch (const IoError& error) {
+        throw IoError("write", path, error.errorNumber(), error.reason());
+    }
     CurrentFile current;
-    current.links = win32::IdentityOfHandle(handle, known).links;
-    ::CloseHandle(handle);
-    current.text = ReadWholeSettingsFile(path, "write");
+    const std::optional<FileIdentity> identity = file->Identity();
+    current.links = identity ? identity->links : 0;
+    current.text = ReadWholeSettingsFile(*file, "write");
+    file->Close();
     return current;
 }
 

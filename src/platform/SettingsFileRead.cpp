@@ -5,6 +5,8 @@
 #include "platform/IniFile.h"
 #include "platform/IoError.h"
 
+#include <optional>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -23,10 +25,10 @@ constexpr int kTooLargeError = EFBIG;
 
 } // namespace
 
-std::string ReadWholeSettingsFile(const std::string& path, const char* operation)
+std::string ReadWholeSettingsFile(File& file, const char* operation)
 {
+    const std::string& path = file.path();
     try {
-        File file = File::OpenForReading(path);
         if (file.SizeWhenOpened() > static_cast<std::int64_t>(IniFile::kMaxFileSize))
             throw IoError(operation, path, kTooLargeError, kTooLarge);
         std::string text;
@@ -46,9 +48,21 @@ std::string ReadWholeSettingsFile(const std::string& path, const char* operation
     } catch (const IoError& error) {
         if (error.operation() == operation)
             throw;
-        // File names its own step ("open", "read"); the settings' messages name the settings' step.
+        // File names its own step ("read"); the settings' messages name the settings' step.
         throw IoError(operation, path, error.errorNumber(), error.reason());
     }
+}
+
+std::string ReadWholeSettingsFile(const std::string& path, const char* operation)
+{
+    std::optional<File> file;
+    try {
+        file.emplace(File::OpenForReading(path));
+    } catch (const IoError& error) {
+        // File names its own step ("open"); the settings' messages name the settings' step.
+        throw IoError(operation, path, error.errorNumber(), error.reason());
+    }
+    return ReadWholeSettingsFile(*file, operation);
 }
 
 } // namespace quillmark

@@ -65,6 +65,24 @@ TagSettings SettingsFor(const Request& request)
     return ReadTagSettings(file);
 }
 
+// How to ask for the form that fits, after the core's words of what the other form could not
+// hold: the option that gives it.
+std::string FormHint(FormThatFits form)
+{
+    switch (form) {
+    case FormThatFits::ID3v1: return " (--v1 makes it ID3v1)";
+    case FormThatFits::ID3v11: return " (--v11 keeps it)";
+    case FormThatFits::None: break;
+    }
+    return {};
+}
+
+// A note of the --from-v2 fields, with the option that keeps a track the ID3v1 form drops.
+std::string NoteText(const FieldsFromV2& fields, std::size_t index)
+{
+    return fields.notes[index] + (fields.trackDroppedNote == index ? FormHint(FormThatFits::ID3v11) : std::string());
+}
+
 // One line on standard error for every file the job could not do: "quillmark-cli: strip: PATH: reason".
 void ReportFailures(const Request& request, const FailedFiles& failed, Console& console)
 {
@@ -72,7 +90,7 @@ void ReportFailures(const Request& request, const FailedFiles& failed, Console& 
         // A cut made whose times were not given back: the command line names what it removed.
         const std::string text = failure.partDone == PartDone::RemovedTimesNotKept
                                      ? "ID3v1 tag" + failure.blocksCut + " removed, " + FailedStepText(failure)
-                                     : FailureText(failure);
+                                     : FailureText(failure) + FormHint(failure.formThatFits);
         console.err << FileMessage(request.command, failure.path, text) << '\n';
     }
 }
@@ -184,8 +202,8 @@ std::string FromV2AsText(const FieldsFromV2& fields)
     add("genre", number(fields.genre));
     add("track", number(fields.track));
     std::string said = "; from ID3v2: " + (sources.empty() ? std::string("no field") : sources);
-    for (const std::string& note : fields.notes)
-        said += "; " + note;
+    for (std::size_t i = 0; i < fields.notes.size(); ++i)
+        said += "; " + NoteText(fields, i);
     return said;
 }
 
@@ -218,7 +236,7 @@ std::string FromV2AsJson(const FieldsFromV2& fields)
     json += ", \"track\": " + NumberFromV2AsJson(fields.track);
     json += ", \"notes\": [";
     for (std::size_t i = 0; i < fields.notes.size(); ++i)
-        json += (i == 0 ? "" : ", ") + JsonString(fields.notes[i]);
+        json += (i == 0 ? "" : ", ") + JsonString(NoteText(fields, i));
     return json + "]}";
 }
 
@@ -245,7 +263,7 @@ std::string PlanAsText(const FilePlan& plan)
     case FilePlan::Skip:
         return "skipped, " + plan.reason;
     case FilePlan::Fail:
-        return "would fail: " + plan.reason;
+        return "would fail: " + plan.reason + FormHint(plan.formThatFits);
     case FilePlan::Unchanged:
         if (plan.folder)
             return "a folder, unchanged";
@@ -282,7 +300,7 @@ std::string PlanAsJson(const FilePlan& plan)
     std::string json = "{\"file\": " + JsonFileName(plan.path) + ", \"action\": \"" + action + "\"";
     json += std::string(", \"fails\": ") + (plan.WouldFail() ? "true" : "false");
     // A change that would be made without its times given back gives that as its reason.
-    const std::string& reason = plan.reason.empty() ? plan.timesFailure : plan.reason;
+    const std::string reason = plan.reason.empty() ? plan.timesFailure : plan.reason + FormHint(plan.formThatFits);
     json += ", \"reason\": " + JsonOrNull(reason, !reason.empty());
     if (plan.action == FilePlan::Write) {
         json += ", \"tag\": " + RecordAsJson(plan.record, plan.v11);

@@ -91,7 +91,8 @@ void AppendAudioLine(std::string& out, const AudioStart& audio)
         out += "  Audio:   ";
         AppendAudioSummary(out, audio);
         out += '\n';
-    } else if (!audio.damage.empty()) {
+    } else if (!audio.damage.empty() && !audio.damageOfFirstID3v2Tag) {
+        // The first tag's damage stands on the ID3v2 line already.
         out += "  Audio:   ";
         out += audio.damage;
         out += '\n';

@@ -202,45 +202,6 @@ SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, FreeSpaceMemo& me
     return answer;
 }
 
-FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)
-{
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (walked != nullptr ? O_NOFOLLOW : 0);
-    int fd = ::open(path.c_str(), flags | O_NOATIME);
-    if (fd < 0 && errno == EPERM)  // not the owner: the time may move, as any read moves it
-        fd = ::open(path.c_str(), flags);
-    if (fd < 0 && walked != nullptr && errno == ELOOP)
-        throw LinkNotFollowed("open", path, errno);
-    if (fd < 0)
-        throw IoError("open", path, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        throw IoError("open", path, errno);
-    if (!S_ISREG(info.st_mode))
-        throw IoError("open", path, 0, "not a regular file");
-    FileTail tail;
-    tail.size = info.st_size;
-    tail.identity = IdentityFromStat(info);
-    tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), info.st_size)));
-    std::size_t done = 0;
-    while (done < tail.bytes.size()) {
-        const ssize_t got = ::pread(fd, tail.bytes.data() + done, tail.bytes.size() - done,
-                                    info.st_size - static_cast<std::int64_t>(tail.bytes.size()) +
-                                        static_cast<std::int64_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw IoError("read", path, errno);
-        if (got == 0)
-            throw IoError("read", path, 0, "fewer bytes than requested");
-        done += static_cast<std::size_t>(got);
-    }
-    return tail;
-}
-
 AccessTimeKept::AccessTimeKept(std::string path) : path_(std::move(path)) {}
 
 AccessTimeKept::~AccessTimeKept() = default;

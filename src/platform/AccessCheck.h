@@ -76,6 +76,8 @@ struct FileTail {
 };
 // Raises IoError as File::OpenForReading does, walked as it takes it (LinkNotFollowed).
 FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked = nullptr);
+// The same of a file open already, at the size it was opened with (its identity not asked).
+FileTail ReadTail(File& file, std::size_t count);
 
 // Keeps a file's access time through the looks a plan takes at it: Windows (Wine at least) moves
 // it at every open, also one that asks for attributes only, so the guard notes it when made and

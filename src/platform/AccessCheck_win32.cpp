@@ -99,15 +99,17 @@ std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingR
         return "the file is read-only";
     // Windows has no access test without an open; an open without a write changes nothing. A
     // read-only file cannot be opened for writing before its attribute is cleared (which the
-    // removal does by the path), so it is only opened for reading here.
-    const DWORD access = forWriting && !readOnly ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-    const HANDLE handle = ::CreateFileW(systemPath.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return win32::ErrorText(::GetLastError());
-    const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
-    ::CloseHandle(handle);
-    return disk ? std::string() : std::string("not a regular file");
+    // removal does by the path), so it is only opened for reading here. File's own open, so that
+    // its answer is the one the work's open will meet.
+    try {
+        if (forWriting && !readOnly)
+            File::OpenExisting(path);
+        else
+            File::OpenForReading(path);
+    } catch (const IoError& error) {
+        return error.reason();
+    }
+    return {};
 }
 
 std::string OpenRefusal(const std::string& path, const PathKind& /*kind*/, bool forWriting, bool clearingReadOnly)
@@ -259,22 +261,6 @@ SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, FreeSpaceMemo& me
     const SpaceAnswer answer = SpaceFor(info, bytes, 0, available, clusterBytes);
     memo.Told(device, available, clusterBytes, answer.refusal.empty() ? answer.newBytes : 0);
     return answer;
-}
-
-FileTail ReadTail(const std::string& path, std::size_t count, const WalkRoot* walked)
-{
-    File file = File::OpenForReading(path, walked);
-    FileTail tail;
-    tail.size = file.SizeWhenOpened();
-    bool known = false;
-    const FileIdentity identity = win32::IdentityOfHandle(file.descriptor(), known);
-    if (known)
-        tail.identity = identity;
-    tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), tail.size)));
-    if (!tail.bytes.empty())
-        file.ReadAt(tail.size - static_cast<std::int64_t>(tail.bytes.size()), tail.bytes.data(), tail.bytes.size());
-    file.Close();
-    return tail;
 }
 
 namespace {

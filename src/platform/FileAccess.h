@@ -54,9 +54,10 @@ public:
 
     // Opens an existing regular file for reading only: for work that never writes, so that a file
     // the user may read but not write (read-only, or someone else's) can be read all the same.
-    static File OpenForReading(const std::string& path, const WalkRoot* walked = nullptr)
+    static File OpenForReading(const std::string& path, const WalkRoot* walked = nullptr,
+                               AccessTime access = AccessTime::Moves)
     {
-        return OpenRegularFile(path, false, AccessTime::Moves, walked);
+        return OpenRegularFile(path, false, access, walked);
     }
 
     // Creates a file that must not exist yet (an existing file is never touched), for reading

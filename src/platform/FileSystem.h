@@ -114,7 +114,8 @@ std::string ResolveLinks(const std::string& path);
 // A name (or a path) as the file system tells names apart: two names it takes for one give the
 // same text, and names it keeps apart give different ones. UTF-8 in and out. Windows: upper case
 // as the system folds it when it compares names (every letter it has a case for, "ї" as "Ї", not
-// ASCII alone); Linux: the name as it is, its names differing in any byte.
+// ASCII alone), and "/" as "\\", which it takes for the same separator; Linux: the name as it is,
+// its names differing in any byte.
 std::string NameAsSystemCompares(const std::string& name);
 
 // The program's current folder as a host path, for the folders above a relative path; empty where

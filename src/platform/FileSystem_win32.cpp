@@ -4,6 +4,7 @@
 #include "platform/Win32Support.h"
 #include "text/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <string>
@@ -319,10 +320,12 @@ std::string ResolveLinks(const std::string& path)
     return win32::Utf8(target.c_str());
 }
 
+namespace {
+
 // The upper case of the invariant locale without linguistic casing is the system's own table, the
 // one CompareStringOrdinal with ignoreCase and the file systems fold names by (NTFS keeps a copy).
 // One UTF-16 unit maps to one, so the name keeps its length.
-std::string NameAsSystemCompares(const std::string& name)
+std::string UpperAsSystemFolds(const std::string& name)
 {
     std::wstring wide = win32::Wide(name);
     if (wide.empty())
@@ -334,6 +337,16 @@ std::string NameAsSystemCompares(const std::string& name)
         return name;
     upper.resize(static_cast<std::size_t>(length));
     return win32::Utf8(upper.c_str());
+}
+
+} // namespace
+
+// "/" is folded to "\\" as well, so that a path's two spellings of its separator compare as one.
+std::string NameAsSystemCompares(const std::string& name)
+{
+    std::string key = UpperAsSystemFolds(name);
+    std::replace(key.begin(), key.end(), '/', '\\');
+    return key;
 }
 
 std::string WorkingFolder()

@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/IoError.h"
+#include "platform/SettingsFileRead.h"
 #include "text/Paths.h"
 
 #include <cerrno>
@@ -25,53 +26,12 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-constexpr char kTooLarge[] = "the settings file is larger than 1 MiB, so it is neither read nor written";
-
 // The whole file; raises IoError when it cannot be read, with EFBIG when it is larger than
-// kMaxFileSize. Only regular files are read, so that a FIFO or device at the path can neither
-// block nor feed the parser.
+// kMaxFileSize. Only regular files are read (File's open), so that a FIFO or device at the path can
+// neither block nor feed the parser.
 std::string ReadWholeFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        throw IoError("read", path, errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw IoError("read", path, error);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        throw IoError("read", path, 0, "not a regular file");
-    }
-    if (info.st_size > static_cast<off_t>(IniFile::kMaxFileSize)) {
-        ::close(fd);
-        throw IoError("read", path, EFBIG, kTooLarge);
-    }
-    std::string text;
-    text.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            throw IoError("read", path, error);
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-        // The file grew after the size was asked (or the system tells no size, as /proc does).
-        if (text.size() > IniFile::kMaxFileSize) {
-            ::close(fd);
-            throw IoError("read", path, EFBIG, kTooLarge);
-        }
-    }
-    ::close(fd);
-    return text;
+    return ReadWholeSettingsFile(path, "read");
 }
 
 // Asked without changing it where the kernel tells: setting it and back, the fallback, would

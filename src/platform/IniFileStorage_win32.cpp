@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/IoError.h"
+#include "platform/SettingsFileRead.h"
 #include "platform/Win32Support.h"
 
 #include <optional>
@@ -13,47 +14,6 @@ namespace quillmark {
 namespace {
 
 constexpr int kTemporaryNameAttempts = 1000;
-constexpr char kTooLarge[] = "the settings file is larger than 1 MiB, so it is neither read nor written";
-
-// The whole file through one handle; raises IoError, with ERROR_FILE_TOO_LARGE for a file larger
-// than IniFile::kMaxFileSize, also one that grows past it while it is read.
-std::string ReadWholeFile(const std::string& path, const char* operation)
-{
-    const std::wstring systemPath = win32::SystemPath(path);
-    const DWORD attributes = ::GetFileAttributesW(systemPath.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        throw IoError(operation, path, 0, "not a regular file");
-    const HANDLE handle = ::CreateFileW(systemPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        throw win32::LastError(operation, path);
-    const auto fail = [&](IoError error) -> IoError {
-        ::CloseHandle(handle);
-        return error;
-    };
-    if (::GetFileType(handle) != FILE_TYPE_DISK)
-        throw fail(IoError(operation, path, 0, "not a regular file"));
-    LARGE_INTEGER size {};
-    if (!::GetFileSizeEx(handle, &size))
-        throw fail(win32::LastError(operation, path));
-    if (size.QuadPart > static_cast<LONGLONG>(IniFile::kMaxFileSize))
-        throw fail(IoError(operation, path, ERROR_FILE_TOO_LARGE, kTooLarge));
-    std::string text;
-    text.reserve(static_cast<std::size_t>(size.QuadPart));
-    char buffer[8192];
-    for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(handle, buffer, sizeof buffer, &got, nullptr))
-            throw fail(win32::LastError(operation, path));
-        if (got == 0)
-            break;
-        text.append(buffer, got);
-        if (text.size() > IniFile::kMaxFileSize)
-            throw fail(IoError(operation, path, ERROR_FILE_TOO_LARGE, kTooLarge));
-    }
-    ::CloseHandle(handle);
-    return text;
-}
 
 // The settings file as it is now, read once for a write, and the number of its names; nothing
 // when there is none. Refuses, before anything is written, what Windows must refuse: a folder, a
@@ -79,15 +39,18 @@ std::optional<CurrentFile> ReadForWrite(const std::string& path)
         throw IoError("write", path, 0, "not a regular file");
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
         throw IoError("write", path, ERROR_ACCESS_DENIED, "the file is read-only");
-    const HANDLE handle = ::CreateFileW(systemPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        throw win32::LastError("write", path);
-    bool known = false;
+    // Opened for writing, and read, through the one open.
+    std::optional<File> file;
+    try {
+        file.emplace(File::OpenExisting(path));
+    } catch (const IoError& error) {
+        throw IoError("write", path, error.errorNumber(), error.reason());
+    }
     CurrentFile current;
-    current.links = win32::IdentityOfHandle(handle, known).links;
-    ::CloseHandle(handle);
-    current.text = ReadWholeFile(path, "write");
+    const std::optional<FileIdentity> identity = file->Identity();
+    current.links = identity ? identity->links : 0;
+    current.text = ReadWholeSettingsFile(*file, "write");
+    file->Close();
     return current;
 }
 
@@ -107,7 +70,7 @@ void RewriteInPlace(const std::string& path, const std::string& text)
 
 std::string ReadIniText(const std::string& path)
 {
-    return ReadWholeFile(path, "read");
+    return ReadWholeSettingsFile(path, "read");
 }
 
 bool MeansNoSuchFile(const IoError& error)

@@ -43,36 +43,23 @@ bool IsWalkedLink(const FilePlan& plan)
     return plan.walked != nullptr && IsLinkInWalkedPlace(plan.path, *plan.walked);
 }
 
-// The last count bytes of the file open already, read through its handle at the size it was
-// opened with.
-FileTail TailOf(File& file, std::size_t count)
-{
-    FileTail tail;
-    tail.size = file.SizeWhenOpened();
-    tail.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), tail.size)));
-    file.ReadAt(tail.size - static_cast<std::int64_t>(tail.bytes.size()), tail.bytes.data(), tail.bytes.size());
-    return tail;
-}
-
 // The last 128 bytes of the file as the batch leaves it before this plan (what an earlier removal
-// cut is gone), and, with before, the 128 bytes in front of them, each where the tag test
-// (EndsInID3v1Tag) finds a tag there. Nothing for a file without a tag;
-// raises for a file shorter than a tag, as the tag test does (shorterIsUntagged: the removal's
-// view, where such a file merely has no tag). Read without moving the file's access time; through
-// opened where the file is open already, its identity taken from that open.
-std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bool shorterIsUntagged,
-                                     std::optional<TagRecord>* before = nullptr, File* opened = nullptr)
+// cut is gone), where the tag test (EndsInID3v1Tag) finds a tag there. Nothing for a file without
+// a tag; raises for a file shorter than a tag, as the tag test does. Read without moving the
+// file's access time; through opened where the file is open already, its identity taken from that
+// open.
+std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, File* opened)
 {
     // The identity comes with the read, from the open file; a file that a dry run cut before is
     // read again for the bytes in front of those cuts (a run's plan reads through its own open).
-    // The tag test looks at the bytes before a tag too, for the tag and for the one before it.
+    // The tag test looks at the bytes before a tag too.
     constexpr auto kLook = kTagSize + static_cast<std::int64_t>(kID3v1TestBytes);
     FileTail tail;
     std::int64_t cut = 0;
     if (opened != nullptr) {
         plan.identity = opened->Identity();
         cut = plan.identity ? batch.BytesCut(*plan.identity) : 0;
-        tail = TailOf(*opened, static_cast<std::size_t>(cut + kLook));
+        tail = ReadTail(*opened, static_cast<std::size_t>(cut + kLook));
     } else {
         tail = ReadTail(plan.path, static_cast<std::size_t>(kLook), plan.walked);
         plan.identity = tail.identity;
@@ -81,27 +68,13 @@ std::optional<TagRecord> TrailingTag(FilePlan& plan, const BatchState& batch, bo
             tail = ReadTail(plan.path, static_cast<std::size_t>(cut + kLook), plan.walked);
     }
     const std::int64_t size = tail.size - cut;
-    if (size < kTagSize) {
-        if (shorterIsUntagged)
-            return std::nullopt;
+    if (size < kTagSize)
         throw ShorterThanATag(plan.path, size);
-    }
-    // tail.bytes ends at tail.size; the record of the batch's view ends at size.
-    const auto tagEndingAt = [&](std::int64_t end) -> std::optional<TagRecord> {
-        const std::string_view before =
-            std::string_view(tail.bytes).substr(0, tail.bytes.size() - static_cast<std::size_t>(tail.size - end));
-        if (!EndsInID3v1Tag(before, end))
-            return std::nullopt;
-        return TagAt(before, before.size() - TagRecord::kSize);
-    };
-    const std::optional<TagRecord> record = tagEndingAt(size);
-    if (!record)
+    // tail.bytes ends at tail.size; the batch's view of the file ends at size, cut bytes earlier.
+    const std::string_view view = std::string_view(tail.bytes).substr(0, tail.bytes.size() - static_cast<std::size_t>(cut));
+    if (!EndsInID3v1Tag(view, size))
         return std::nullopt;
-    if (before != nullptr && size >= 2 * kTagSize) {
-        if (const std::optional<TagRecord> earlier = tagEndingAt(size - kTagSize))
-            *before = earlier;
-    }
-    return record;
+    return TagAt(view, view.size() - TagRecord::kSize);
 }
 
 // The removal's look at the end of the file at target as the batch leaves it before this plan
@@ -220,7 +193,7 @@ std::optional<std::optional<TagRecord>> TagBeforeWrite(FilePlan& plan, const Bat
             return std::nullopt;
         }
         std::optional<TagRecord> tag =
-            TrailingTag(plan, batch, false, nullptr, opened != nullptr ? &**opened : nullptr);
+            TrailingTag(plan, batch, opened != nullptr ? &**opened : nullptr);
         if (const TagRecord* earlier = plan.identity ? batch.WrittenRecord(*plan.identity) : nullptr)
             tag = *earlier;
         return tag;
@@ -329,8 +302,9 @@ void FillFromV2(TagRecord& record, FieldsFromV2& fields, const NameRules& names,
             record.bytes[TagRecord::kTrack] = static_cast<std::uint8_t>(fields.track->value);
         else
         {
+            fields.trackDroppedNote = fields.notes.size();
             fields.notes.push_back("track " + std::to_string(fields.track->value) + " (" + fields.track->from +
-                                   ") dropped: an ID3v1 tag has no track number (--v11 keeps it)");
+                                   ") dropped: an ID3v1 tag has no track number");
             fields.track.reset();
         }
     }
@@ -481,8 +455,11 @@ FileOutcome ForeseenOutcome(const FilePlan& plan)
     switch (plan.action) {
     case FilePlan::Skip:
         return {FileOutcome::Skipped, {}};
-    case FilePlan::Fail:
-        return failed(plan.reason, PartDone::Nothing);
+    case FilePlan::Fail: {
+        FileOutcome outcome = failed(plan.reason, PartDone::Nothing);
+        outcome.failure.formThatFits = plan.formThatFits;
+        return outcome;
+    }
     case FilePlan::Unchanged:
         return {FileOutcome::Done, {}};
     case FilePlan::Remove:
@@ -551,7 +528,8 @@ EditedTag ApplyEdit(const std::optional<TagRecord>& existing, const TagEdit& edi
         const std::size_t width = TagRecord::CommentWidth(result.v11);
         if (edit.comment->size() > width) {
             result.refusal = "the comment has " + std::to_string(edit.comment->size()) +
-                             " characters, but the file's ID3v1.1 tag holds 28 (--v1 makes it ID3v1)";
+                             " characters, but the file's ID3v1.1 tag holds 28";
+            result.formThatFits = FormThatFits::ID3v1;
             return result;
         }
         record.SetText(TagRecord::kComment, width, *edit.comment);
@@ -649,14 +627,11 @@ void BatchState::Cut(const FilePlan& plan)
 }
 
 // Windows names that differ only in case are spellings of one name, Cyrillic and other letters
-// as much as ASCII ones ("E Ї.mp3" and "E ї.mp3"): the key is the name as the system compares it.
+// as much as ASCII ones ("E Ї.mp3" and "E ї.mp3"), and "/" is "\\" there: the key is the name as the
+// system compares it.
 std::string BatchState::NameKey(const std::string& path)
 {
-    if (!kWindowsHost)
-        return path;
-    std::string key = NameAsSystemCompares(path);
-    std::replace(key.begin(), key.end(), '/', '\\');
-    return key;
+    return NameAsSystemCompares(path);
 }
 
 std::string LinkSkipReason()
@@ -826,8 +801,11 @@ FilePlan PlanTagEdit(const std::string& path, const TagEdit& edit, const JobOpti
     }
     const TagEdit& fileEdit = added ? *added : edit;
     const EditedTag edited = ApplyEdit(*tag, fileEdit, name);
-    if (!edited.refusal.empty())
-        return Failed(std::move(plan), edited.refusal);
+    if (!edited.refusal.empty()) {
+        FilePlan failed = Failed(std::move(plan), edited.refusal);
+        failed.formThatFits = edited.formThatFits;
+        return failed;
+    }
     plan.record = edited.record;
     plan.v11 = edited.v11;
     plan.overwrite = tag->has_value();

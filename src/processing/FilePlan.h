@@ -47,6 +47,9 @@ struct FilePlan {
     // test before it; a job goes on past it as past any write that fails, also where a failed
     // test ends the job.
     bool failsInWrite = false;
+    // Fail: where reason is a form's limit (a comment longer than ID3v1.1 holds), the form whose
+    // tag would take the change.
+    FormThatFits formThatFits = FormThatFits::None;
     // Write, appending: the bytes of new blocks the tag takes of the file's disk (0: it fits in the
     // file's last block, or the disk cannot tell).
     std::uint64_t newBlockBytes = 0;
@@ -206,6 +209,7 @@ struct EditedTag {
     TagRecord record;
     bool v11 = false;      // the result is laid out as ID3v1.1
     std::string refusal;   // why the edit cannot be made (a comment longer than the form holds); empty when it can
+    FormThatFits formThatFits = FormThatFits::None;  // with refusal: the form that holds the edit
 };
 // name is the file-name part in Windows-1251, for titleFromName.
 EditedTag ApplyEdit(const std::optional<TagRecord>& existing, const TagEdit& edit, const std::string& name);

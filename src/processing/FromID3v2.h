@@ -41,6 +41,10 @@ struct FieldsFromV2 {
     std::optional<NumberFromV2> track;
     std::optional<NumberFromV2> genre;  // 255 for a name that is no ID3v1 genre
     std::vector<std::string> notes;     // UTF-8, one a line: `year "1650" cannot be written: left empty`
+    // The note of a track that the file's ID3v1 tag drops, no form having been asked for: its index
+    // in notes. An ID3v1.1 tag keeps the track (FormThatFits::ID3v11), which a front end may say
+    // how to ask for.
+    std::optional<std::size_t> trackDroppedNote;
     // Not empty when the file cannot be tagged so: `title: "東" cannot be written in Windows-1251`.
     std::string failure;
 };

@@ -93,6 +93,10 @@ enum class PartDone {
     RemovedTimesNotKept,  // the tag is cut off; its times could not be given back
 };
 
+// The other tag form, where only it lets a change be made as asked: the core tells what stood in
+// the way, a front end how to ask for that form (the CLI names its option).
+enum class FormThatFits { None, ID3v1, ID3v11 };
+
 // A file that a tagging or removal job could not do, or did only in part, and why.
 struct FileFailure {
     std::string path;     // the host path, as the drop gave it
@@ -101,6 +105,8 @@ struct FileFailure {
     // RemovedTimesNotKept: the blocks cut with the tag, in the plan's words (CutBlocksText);
     // empty where the cut took the tag alone.
     std::string blocksCut{};
+    // Where the failure is a form's limit (a comment too long for ID3v1.1): the form that fits.
+    FormThatFits formThatFits = FormThatFits::None;
 };
 
 // The failures of one job in the order of the drop. A job adds to it as it goes, so that what it

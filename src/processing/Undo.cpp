@@ -164,10 +164,7 @@ std::string NameKey(const std::string& path)
         return std::to_string(entry.device) + ':' + std::to_string(entry.folder) + ':' +
                NameAsSystemCompares(entry.name);
     }
-    std::string key = NameAsSystemCompares(path);
-    if constexpr (kWindowsHost)
-        std::replace(key.begin(), key.end(), '/', '\\');
-    return key;
+    return NameAsSystemCompares(path);
 }
 
 // The files whose names the undo changes, with the keys of where each is and where it goes.

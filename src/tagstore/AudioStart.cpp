@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tagstore/AudioStart.h"
 
+#include "tagstore/ID3v2Tag.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -33,33 +35,7 @@ constexpr int kBitrates[5][15] = {
 };
 constexpr int kSampleRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
 
-// The ID3v2 header: "ID3", version 2.2 to 2.4, a revision, flags, and the tag's size after the
-// header as four 7-bit bytes (syncsafe, so that no 0xFF in the header looks like a frame's sync).
-constexpr std::size_t kId3v2HeaderSize = 10;
-constexpr std::uint8_t kId3v2FooterFlag = 0x10;  // 2.4: a copy of the header after the tag
-
-struct Id3v2Step {
-    std::int64_t size = 0;  // the whole tag: header, tag and footer
-    std::string damage;
-};
-
-// The tag whose header begins bytes (10 of them), if it is one.
-std::optional<Id3v2Step> Id3v2TagAt(std::string_view header)
-{
-    if (header.size() < kId3v2HeaderSize || header.substr(0, 3) != "ID3")
-        return std::nullopt;
-    const std::uint8_t major = Byte(header, 3);
-    if (major < 2 || major > 4 || Byte(header, 4) == 0xFF)
-        return Id3v2Step{0, "damaged ID3v2 tag: version 2." + std::to_string(major) + " is none this reader knows"};
-    std::int64_t size = 0;
-    for (std::size_t i = 6; i < 10; ++i) {
-        if (Byte(header, i) & 0x80)
-            return Id3v2Step{0, "damaged ID3v2 tag: its size is no syncsafe number"};
-        size = size << 7 | Byte(header, i);
-    }
-    const bool footer = major == 4 && (Byte(header, 5) & kId3v2FooterFlag) != 0;
-    return Id3v2Step{static_cast<std::int64_t>(kId3v2HeaderSize) * (footer ? 2 : 1) + size, {}};
-}
+constexpr std::size_t kID3v2HeaderSize = 10;
 
 // Where the side information ends and a Xing/Info header may begin, after the 4 header bytes: 32
 // or 17 bytes of side information in MPEG-1 (stereo or mono), 17 or 9 in MPEG-2 and 2.5. A frame
@@ -222,21 +198,16 @@ AudioStart Read(const ByteSource& read, std::int64_t fileSize, std::int64_t audi
     // the one there was). Each is checked against the file before the next is looked for.
     std::int64_t position = 0;
     for (int tag = 0; tag < 2; ++tag) {
-        const std::optional<Id3v2Step> step = Id3v2TagAt(bytesAt(position, kId3v2HeaderSize));
-        if (!step)
+        const std::optional<ID3v2Header> header = ParseID3v2Header(bytesAt(position, kID3v2HeaderSize));
+        if (!header)
             break;
-        if (!step->damage.empty()) {
-            audio.damage = step->damage;
+        if (!header->damage.empty() || position + header->size > fileSize) {
+            audio.damage = !header->damage.empty() ? header->damage : ID3v2PastTheEnd(position + header->size, fileSize);
+            audio.damageOfFirstID3v2Tag = tag == 0;
             audio.audioStart = position;
             return audio;
         }
-        if (position + step->size > fileSize) {
-            audio.damage = "damaged ID3v2 tag: its " + std::to_string(step->size) + " bytes at byte " +
-                           std::to_string(position) + " run past the end of the file";
-            audio.audioStart = position;
-            return audio;
-        }
-        position += step->size;
+        position += header->size;
         ++audio.id3v2Tags;
     }
     audio.audioStart = position;

@@ -74,8 +74,12 @@ struct AudioStart {
     std::optional<VbriHeader> vbri;
     std::optional<LameExtension> lame;
     // "damaged ID3v2 tag: REASON" or "damaged MPEG audio: REASON" where what stands there cannot
-    // be read as it claims; empty otherwise, also where the file simply holds no audio.
+    // be read as it claims; empty otherwise, also where the file simply holds no audio. An ID3v2
+    // tag's damage is in the words of the tag's reader (ID3v2Tag.h).
     std::string damage;
+    // The damage is that of the ID3v2 tag the file begins with, which the tag's own reader tells
+    // as well (FileLayout's id3v2): a listing that shows the tag need not tell it again.
+    bool damageOfFirstID3v2Tag = false;
 
     // What the headers say: LAME's method, else "Info" CBR, "Xing" and VBRI VBR; a frame with
     // no such header is taken as CBR.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tagstore/ID3v1Tag.h"
 
+#include "platform/AccessCheck.h"
+
 #include "tagstore/FileEnd.h"
 #include "tagstore/TagCut.h"
 
@@ -27,22 +29,6 @@ namespace {
 constexpr auto kTagSize = static_cast<std::int64_t>(TagRecord::kSize);
 constexpr std::string_view kIdentifier = "TAG";
 
-// The last count bytes of the file, size bytes long (all of them where it is shorter).
-std::string LastBytes(File& file, std::int64_t size, std::size_t count)
-{
-    std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(size, static_cast<std::int64_t>(count))), '\0');
-    if (!bytes.empty())
-        file.ReadAt(size - static_cast<std::int64_t>(bytes.size()), bytes.data(), bytes.size());
-    return bytes;
-}
-
-// Whether the file, size bytes long, ends in a tag (EndsInID3v1Tag).
-bool EndsInTagAt(File& file, std::int64_t size)
-{
-    if (size < kTagSize)
-        return false;
-    return EndsInID3v1Tag(LastBytes(file, size, kID3v1TestBytes), size);
-}
 
 // The times the file had before it was opened, where they are to be given back.
 FileTimestamps TimesToKeep(const File& file, FileTimes times)
@@ -175,7 +161,7 @@ bool HasTagOpened(File& file, const std::string& path)
     const std::int64_t size = file.SizeWhenOpened();
     if (size < kTagSize)
         throw ShorterThanATag(path, size);
-    return EndsInTagAt(file, size);
+    return EndsInID3v1Tag(ReadTail(file, kID3v1TestBytes).bytes, size);
 }
 
 // Writes the record after the last byte, size. A full disk can take part of the record; that part

@@ -245,24 +245,22 @@ public:
 
     void Read()
     {
-        const auto* header = reinterpret_cast<const unsigned char*>(file_.Head().data());
-        tag_.major = header[3];
-        tag_.revision = header[4];
-        tag_.flags = header[5];
-        const std::int64_t declared = Syncsafe(header + 6);
-        const bool footer = tag_.major == 4 && (tag_.flags & ID3v2Tag::kFooter) != 0;
-        tag_.size = kHeaderSize + declared + (footer ? kHeaderSize : 0);
-        if (tag_.major < 2 || tag_.major > 4 || tag_.revision == 0xFF)
-            return Damage("its version 2." + std::to_string(tag_.major) + "." + std::to_string(tag_.revision) +
-                          " is not known");
-        if (!IsSyncsafe(header + 6))
-            return Damage("its size is not a syncsafe integer");
+        // The caller has seen "ID3" and ten bytes.
+        const ID3v2Header header = *ParseID3v2Header(file_.Head());
+        tag_.major = header.major;
+        tag_.revision = header.revision;
+        tag_.flags = header.flags;
+        tag_.size = header.size;
+        if (!header.damage.empty()) {
+            tag_.damage = header.damage;
+            return;
+        }
         if (tag_.major == 2 && (tag_.flags & 0x40) != 0)
             return Damage("it is compressed, which ID3v2.2 never defined a way to read");
-        std::int64_t end = kHeaderSize + declared;
+        const bool footer = tag_.major == 4 && (tag_.flags & ID3v2Tag::kFooter) != 0;
+        std::int64_t end = tag_.size - (footer ? kHeaderSize : 0);
         if (tag_.size > file_.Size()) {
-            Damage("it ends at byte " + std::to_string(tag_.size) + ", past the end of the file (" +
-                   std::to_string(file_.Size()) + " bytes)");
+            tag_.damage = ID3v2PastTheEnd(tag_.size, file_.Size());
             end = std::min(end, file_.Size());
         }
         // The whole tag is unsynchronised in 2.2 and 2.3; in 2.4 the flag stands for each frame's.
@@ -458,6 +456,31 @@ const ID3v2Frame* ID3v2Tag::Find(std::string_view id) const
         return frame.id == id || (major == 2 && FrameIdOfVersion23(frame.id) == id);
     });
     return found == frames.end() ? nullptr : &*found;
+}
+
+std::optional<ID3v2Header> ParseID3v2Header(std::string_view bytes)
+{
+    if (bytes.size() < static_cast<std::size_t>(kHeaderSize) || bytes.substr(0, 3) != "ID3")
+        return std::nullopt;
+    const auto* header = reinterpret_cast<const unsigned char*>(bytes.data());
+    ID3v2Header parsed;
+    parsed.major = header[3];
+    parsed.revision = header[4];
+    parsed.flags = header[5];
+    const bool footer = parsed.major == 4 && (parsed.flags & ID3v2Tag::kFooter) != 0;
+    parsed.size = kHeaderSize + static_cast<std::int64_t>(Syncsafe(header + 6)) + (footer ? kHeaderSize : 0);
+    if (parsed.major < 2 || parsed.major > 4 || parsed.revision == 0xFF)
+        parsed.damage = "damaged ID3v2 tag: its version 2." + std::to_string(parsed.major) + "." +
+                        std::to_string(parsed.revision) + " is not known";
+    else if (!IsSyncsafe(header + 6))
+        parsed.damage = "damaged ID3v2 tag: its size is not a syncsafe integer";
+    return parsed;
+}
+
+std::string ID3v2PastTheEnd(std::int64_t end, std::int64_t fileSize)
+{
+    return "damaged ID3v2 tag: it ends at byte " + std::to_string(end) + ", past the end of the file (" +
+           std::to_string(fileSize) + " bytes)";
 }
 
 std::optional<ID3v2Tag> ReadID3v2Tag(std::int64_t fileSize, const ReadBytesAt& read)

@@ -63,6 +63,22 @@ struct ID3v2Tag {
 // the text frames and those two; empty for any other id.
 std::string_view FrameIdOfVersion23(std::string_view version22Id);
 
+// The ten bytes of the header a tag begins with, read the one way every reader of a file's ID3v2
+// tags takes them (the tag's reader here, the audio's step over the tags in AudioStart.h).
+struct ID3v2Header {
+    int major = 0;
+    int revision = 0;
+    std::uint8_t flags = 0;
+    std::int64_t size = 0;  // the whole tag as the header declares it: header, body and footer
+    // "damaged ID3v2 tag: REASON" where the header is none a tag may have (an unknown version, a
+    // size that is not syncsafe); empty where it is one.
+    std::string damage;
+};
+// Nothing where bytes are fewer than ten or do not begin with "ID3".
+std::optional<ID3v2Header> ParseID3v2Header(std::string_view bytes);
+// The damage of a tag that ends at byte end of a file of fileSize bytes, past its end.
+std::string ID3v2PastTheEnd(std::int64_t end, std::int64_t fileSize);
+
 // The tag a file of fileSize bytes begins with, or nothing where it begins with none ("ID3", a
 // version and a syncsafe size). A tag that breaks off is handed out with its damage.
 std::optional<ID3v2Tag> ReadID3v2Tag(std::int64_t fileSize, const ReadBytesAt& read);

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CliDetectAudioTest, ::testing::Values(
                "Unknown (Fraunhofer IIS?)  (LAME3.100, VBR 180 kbps)"},
     DetectCase{"zeros", std::string(1000, '\0'), "Unknown (Fraunhofer IIS?)  (no MPEG audio found)"},
     DetectCase{"an_id3v2_tag_past_the_file", kTagPastTheFile,
-               "Unknown (Fraunhofer IIS?)  (damaged ID3v2 tag: its 5010 bytes at byte 0 run past the end of the file)"}));
+               "Unknown (Fraunhofer IIS?)  (damaged ID3v2 tag: it ends at byte 5010, past the end of the file (1010 bytes))"}));
 
 TEST(CliAudioJsonTest, DetectJsonGivesOneObjectALinePerFile)
 {
@@ -162,8 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Files, CliShowAudioTest, ::testing::Values(
     ShowCase{"zeros", std::string(1000, '\0'), ": no ID3v1 tag\n", "null"},
     ShowCase{"an_id3v2_tag_past_the_file", kTagPastTheFile,
              ": no ID3v1 tag\n"
-             "  ID3v2:   2.3.0, 5010 bytes; damaged ID3v2 tag: it ends at byte 5010, past the end of the file (1010 bytes)\n"
-             "  Audio:   damaged ID3v2 tag: its 5010 bytes at byte 0 run past the end of the file\n",
+             "  ID3v2:   2.3.0, 5010 bytes; damaged ID3v2 tag: it ends at byte 5010, past the end of the file (1010 bytes)\n",
              "null"}));
 
 // A Xing frame whose count of 1152-sample frames at 44100 Hz lasts the seconds given, at least.

@@ -189,6 +189,16 @@ TEST(CliEditTest, CommentOfTwentyNineFailsOnAV11TagAndFitsAV1Tag)
     WriteBytes(v11, kAudio + V11Tag());
     WriteBytes(v1, kAudio + V1Tag());
 
+    const CliRun dry = RunCli({"edit", "-n", "--comment", std::string(29, 'e'), v11, v1});
+    EXPECT_NE(dry.out.find(v11 + ": would fail: the comment has 29 characters, but the file's ID3v1.1 tag holds 28 "
+                                 "(--v1 makes it ID3v1)\n"),
+              std::string::npos)
+        << dry.out;
+    const CliRun json = RunCli({"edit", "-n", "--json", "--comment", std::string(29, 'e'), v11});
+    EXPECT_NE(json.out.find("\"reason\": \"the comment has 29 characters, but the file's ID3v1.1 tag holds 28 "
+                            "(--v1 makes it ID3v1)\""),
+              std::string::npos)
+        << json.out;
     const CliRun run = RunCli({"edit", "--comment", std::string(29, 'e'), v11, v1});
 
     EXPECT_EQ(run.status, 1);

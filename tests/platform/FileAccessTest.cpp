@@ -161,6 +161,27 @@ TEST(FileSystemTest, OpenFileCannotBeRenamedOnWindows)
     open.Close();
 }
 
+// Two spellings of one name give one key where the system takes them for one name: Windows folds
+// case, Cyrillic letters too, and takes "/" for "\\"; Linux tells every byte apart.
+TEST(FileSystemTest, NameAsSystemComparesFoldsWhatTheSystemTakesForOne)
+{
+    struct Row {
+        const char* name;
+        const char* a;
+        const char* b;
+        bool oneOnWindows;
+    };
+    const Row rows[] = {
+        {"the two separators", "m/b.mp3", "m\\b.mp3", true},
+        {"ASCII case", "Song.mp3", "SONG.MP3", true},
+        {"Cyrillic case", "E \u0457.mp3", "E \u0407.mp3", true},  // ї and Ї
+        {"two names", "a.mp3", "b.mp3", false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(NameAsSystemCompares(row.a) == NameAsSystemCompares(row.b), kWindowsHost && row.oneOnWindows)
+            << row.name;
+}
+
 TEST(FileSystemTest, RenameNeverReplaces)
 {
     TempDir dir;

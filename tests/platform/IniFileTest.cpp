@@ -88,6 +88,18 @@ TEST_F(IniFileTest, AFolderAtThePathReadsAsMissing)
     EXPECT_EQ(ini.ReadValue("ID3v1", "Title"), std::nullopt);
 }
 
+// The read says it is the settings' read that failed, not an open of some file: the message the
+// window and the command line show of it.
+TEST_F(IniFileTest, AFolderAtThePathIsToldAsAReadOfNoRegularFile)
+{
+    std::filesystem::create_directory(path);
+    const IniKey keys[] = {{"ID3v1", "Title"}};
+    const IniValues read = ini.ReadValues(keys);
+    ASSERT_TRUE(read.notRead.has_value());
+    EXPECT_EQ(std::string(read.notRead->what()), "read '" + path + "': not a regular file");
+    EXPECT_FALSE(read.tooLarge);
+}
+
 TEST_F(IniFileTest, ReadsTheFileAnewEachTime)
 {
     WriteBytes(path, "[S]\r\nK=1\r\n");

@@ -319,5 +319,38 @@ TEST(FilePlanTest, AnyCaseTakesEveryCaseOfTheExtensionAndNothingElse)
     }
 }
 
+// A form's limit is told in the core's words, which name no option of any front end, with the
+// form that takes the edit: the command line adds how to ask for it (CliEditTest).
+TEST(FilePlanTest, AFormsLimitNamesTheFormThatTakesTheEditNotAnOption)
+{
+    using Form = TagEdit::Form;
+    struct Row {
+        const char* name;
+        bool v11Tag;
+        Form form;
+        std::size_t comment;
+        const char* refusal;
+        FormThatFits fits;
+    };
+    const Row rows[] = {
+        {"29 characters on an ID3v1.1 tag", true, Form::Keep, 29,
+         "the comment has 29 characters, but the file's ID3v1.1 tag holds 28", FormThatFits::ID3v1},
+        {"28 characters fill an ID3v1.1 tag", true, Form::Keep, 28, "", FormThatFits::None},
+        {"ID3v1 asked for takes 29", true, Form::V1, 29, "", FormThatFits::None},
+        {"an ID3v1 tag takes 30", false, Form::Keep, 30, "", FormThatFits::None},
+    };
+    for (const Row& row : rows) {
+        TagRecord existing = TagRecord::Empty();
+        if (row.v11Tag)
+            existing.SetForm(true, 5);
+        TagEdit edit;
+        edit.form = row.form;
+        edit.comment = std::string(row.comment, 'c');
+        const EditedTag edited = ApplyEdit(existing, edit, "a.mp3");
+        EXPECT_EQ(edited.refusal, row.refusal) << row.name;
+        EXPECT_EQ(edited.formThatFits, row.fits) << row.name;
+    }
+}
+
 } // namespace
 } // namespace quillmark

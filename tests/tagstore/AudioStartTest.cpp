@@ -3,6 +3,7 @@
 // format, crafted files that hide, cut or fake a frame, and real files made by LAME, read by the
 // reader and (on Linux) by mutagen, an independent one, whose answers must agree.
 #include "tagstore/AudioStart.h"
+#include "tagstore/ID3v2Tag.h"
 
 #include "support/NamedRows.h"
 #include "support/Fixtures.h"
@@ -203,11 +204,38 @@ INSTANTIATE_TEST_SUITE_P(Files, CraftedFileTest, ::testing::Values(
     CraftedCase{"frames_after_10_kib_of_zeros", std::string(10240, '\0') + Frames128(2), 0, 0, 0, 10240, ""},
     CraftedCase{"frames_past_the_search_distance", std::string(66000, '\0') + Frames128(2), 0, 0, 0, std::nullopt, ""},
     CraftedCase{"a_tag_size_past_the_file", Id3v2Header(3, 0, 5000) + Frames128(2), 0, 0, 0, std::nullopt,
-                "damaged ID3v2 tag: its 5010 bytes at byte 0 run past the end of the file"},
+                "damaged ID3v2 tag: it ends at byte 5010, past the end of the file"},
     CraftedCase{"a_size_that_is_not_syncsafe", "ID3" + Bytes({3, 0, 0, 0, 0, 0x80, 0}) + Frames128(2), 0, 0, 0,
-                std::nullopt, "damaged ID3v2 tag: its size is no syncsafe number"},
+                std::nullopt, "damaged ID3v2 tag: its size is not a syncsafe integer"},
     CraftedCase{"an_unknown_version", "ID3" + Bytes({9, 0, 0, 0, 0, 0, 0}) + Frames128(2), 0, 0, 0, std::nullopt,
-                "damaged ID3v2 tag: version 2.9"}));
+                "damaged ID3v2 tag: its version 2.9"}));
+
+// The audio's step over the ID3v2 tags reads their headers as the tag's reader does: the damage of
+// the tag the file begins with is the reader's, word for word, and marked as that tag's, so that
+// show tells it once; a second tag's is not marked, since no listing shows that tag.
+TEST(AudioStartTest, TheFirstTagsDamageIsTheTagReadersOwn)
+{
+    const std::pair<const char*, std::string> rows[] = {
+        {"a tag past the end", Id3v2Header(3, 0, 5000) + Frames128(2)},
+        {"a size that is not syncsafe", "ID3" + Bytes({3, 0, 0, 0, 0, 0x80, 0}) + Frames128(2)},
+        {"version 2.9", "ID3" + Bytes({9, 0, 0, 0, 0, 0, 0}) + Frames128(2)},
+        {"revision 255", "ID3" + Bytes({3, 0xFF, 0, 0, 0, 0, 0}) + Frames128(2)},
+    };
+    for (const auto& [name, bytes] : rows) {
+        const AudioStart audio = ReadAudioStart(bytes, static_cast<std::int64_t>(bytes.size()));
+        const std::optional<ID3v2Tag> tag = ParseID3v2Tag(bytes);
+        ASSERT_TRUE(tag.has_value()) << name;
+        EXPECT_FALSE(tag->damage.empty()) << name;
+        EXPECT_EQ(audio.damage, tag->damage) << name;
+        EXPECT_TRUE(audio.damageOfFirstID3v2Tag) << name;
+    }
+    const std::string second = Id3v2Header(3, 0, 10) + std::string(10, '\0') + Id3v2Header(3, 0, 5000) + Frames128(2);
+    const AudioStart audio = ReadAudioStart(second, static_cast<std::int64_t>(second.size()));
+    EXPECT_EQ(audio.damage, "damaged ID3v2 tag: it ends at byte 5030, past the end of the file (" +
+                                std::to_string(second.size()) + " bytes)");
+    EXPECT_FALSE(audio.damageOfFirstID3v2Tag);
+    EXPECT_TRUE(ParseID3v2Tag(second)->damage.empty()) << "the first tag is whole";
+}
 
 // A Xing/Info frame: the flags, then each field its flag names, then LAME's extension.
 std::string XingFrame(const char* id, std::uint32_t flags, std::uint32_t frames, std::uint32_t bytes,

@@ -153,7 +153,13 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
     if (!target.failure.empty())
         return {RemovalResult::Failed, target.failure, {}};
     const std::string& path = target.path;
-    SetArchiveOnly(path, target.kind.attributes, walked);
+    // Clearing read-only is no step of its own: where the system refuses it, the open for writing
+    // after it is refused as well and tells the reason, or the file opens all the same and loses
+    // its tag; a folder, never opened, is left as it is either way, as its plan says (Unchanged).
+    try {
+        SetArchiveOnly(path, target.kind.attributes, walked);
+    } catch (const IoError&) {
+    }
     if (target.kind.kind == PathKind::Directory)
         return {RemovalResult::NoTag, {}, {}};
     try {

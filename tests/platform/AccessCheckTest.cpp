@@ -147,15 +147,18 @@ TEST_P(InodeFlagsTest, OpenAndRenameRefusalsAreTheSystemsAnswers)
     const std::string openRefusal = OpenRefusal(file, true);
     const std::string renameRefusal = RenameRefusal(file, "b.mp3");
     const std::string opened = OpenedForWriting(file);
-    int error = 0;
-    const bool renamed = RenameNoReplace(file, folder + "/b.mp3", &error);
-    if (renamed)
+    std::string renameFailure;
+    try {
+        RenameNoReplace(file, folder + "/b.mp3");
         RenameNoReplace(folder + "/b.mp3", file);
+    } catch (const IoError& error) {
+        renameFailure = error.reason();
+    }
 
     EXPECT_EQ(openRefusal, c.onFolder ? std::string() : notPermitted);
     EXPECT_EQ(opened, openRefusal);
     EXPECT_EQ(renameRefusal, notPermitted);
-    EXPECT_EQ(renamed ? std::string() : SystemErrorText(error), renameRefusal);
+    EXPECT_EQ(renameFailure, renameRefusal);
     EXPECT_EQ(OpenRefusal(file, false), "") << "reading stays open to all";
 }
 

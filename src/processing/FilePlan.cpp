@@ -30,6 +30,13 @@ FilePlan Failed(FilePlan plan, std::string reason)
     return plan;
 }
 
+// A Fail at the step that raised, which keeps its name where the run ends the job with it.
+FilePlan Failed(FilePlan plan, const IoError& error)
+{
+    plan.failedStep = error.operation();
+    return Failed(std::move(plan), error.reason());
+}
+
 // A walked path with a link in its place, found by a look before the opens or by an open.
 FilePlan LinkSkipped(FilePlan plan)
 {
@@ -161,7 +168,7 @@ std::optional<FilePlan> PlanRemovalThroughOpen(FilePlan plan, FileTimes times, s
         plan.cut = PlanCut(*opened);
     } catch (const IoError& error) {
         opened.reset();
-        return Failed(std::move(plan), error.reason());
+        return Failed(std::move(plan), error);
     }
     // A file without a tag stays open too: its work is done, which the run tells by the open.
     if (plan.cut.cut.bytes == 0) {
@@ -227,7 +234,7 @@ std::optional<std::optional<TagRecord>> TagBeforeWrite(FilePlan& plan, const Bat
     } catch (const LinkNotFollowed&) {
         plan = LinkSkipped(std::move(plan));
     } catch (const IoError& error) {
-        plan = Failed(std::move(plan), error.reason());
+        plan = Failed(std::move(plan), error);
     }
     if (opened != nullptr)
         opened->reset();
@@ -277,7 +284,7 @@ std::optional<FieldsFromV2> FieldsOfFileV2(FilePlan& plan, FromV2Options options
         plan = LinkSkipped(std::move(plan));
         return std::nullopt;
     } catch (const IoError& error) {
-        plan = Failed(std::move(plan), error.reason());
+        plan = Failed(std::move(plan), error);
         return std::nullopt;
     }
     if (!tag) {
@@ -757,7 +764,7 @@ FilePlan RecodePlan(FilePlan plan, const std::optional<TagRecord>& tag, const Re
     } catch (const IoError& error) {
         if (opened != nullptr)
             opened->reset();
-        return Failed(std::move(plan), error.reason());
+        return Failed(std::move(plan), error);
     }
     RecodeDecision decision = DecideRecode(*tag, id3v2 ? &*id3v2 : nullptr, recode);
     if (decision.kind != RecodeDecision::Rewrite) {
@@ -884,7 +891,7 @@ FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchSta
     } catch (const LinkNotFollowed&) {
         return LinkSkipped(std::move(plan));
     } catch (const IoError& error) {
-        return Failed(std::move(plan), error.reason());
+        return Failed(std::move(plan), error);
     }
     return plan;
 }

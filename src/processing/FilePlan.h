@@ -47,6 +47,10 @@ struct FilePlan {
     // test before it; a job goes on past it as past any write that fails, also where a failed
     // test ends the job.
     bool failsInWrite = false;
+    // Fail: the step the reason belongs to, as IoError names it, for a run that ends the job with
+    // it: the open where the open is refused (or foretold to be), else the step that raised
+    // ("read the tag of" for a file shorter than a tag).
+    std::string failedStep = "open";
     // Write, appending: the bytes of new blocks the tag takes of the file's disk (0: it fits in the
     // file's last block, or the disk cannot tell).
     std::uint64_t newBlockBytes = 0;

@@ -306,7 +306,7 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
                 // that would fail does not, as the write's own failure does not.
                 if (!options.goOnPastFailures && !plan.failsInWrite) {
                     carryOutWaiting();
-                    throw IoError("open", path, 0, plan.reason);
+                    throw IoError(plan.failedStep, path, 0, plan.reason);
                 }
                 waiting.push_back(waitingOf(plan, opened));
             } else {

@@ -265,15 +265,29 @@ TEST(TaggingJobTest, UnreadableFileStopsTheJobThereAndKeepsEarlierWork)
     EXPECT_TRUE(box.shown.empty()) << "no summary after an error";
 }
 
+// The error that ends the job names the step that failed: the tag test of a file too short for a
+// tag, the open of one that is gone.
 TEST(TaggingJobTest, FileShorterThanATagOrVanishedStopsTheJob)
 {
     TempDir dir;
     WriteBytes(dir / "short.mp3", PatternBytes(100));
-    RecordingMessageBox box;
-    FailedFiles failed;
-    EXPECT_THROW(WriteTagsV1(TagSettings{}, DroppedFileList({dir / "short.mp3"}), box, failed), IoError);
+    const struct {
+        std::string path, told;
+    } cases[] = {
+        {dir / "short.mp3", "read the tag of '" + dir / "short.mp3" + "': shorter than a tag (100 bytes)"},
+        {dir / "vanished.mp3", "open '" + dir / "vanished.mp3" + "': " + testing::NoSuchFileText()},
+    };
+    for (const auto& c : cases) {
+        RecordingMessageBox box;
+        FailedFiles failed;
+        try {
+            WriteTagsV1(TagSettings{}, DroppedFileList({c.path}), box, failed);
+            ADD_FAILURE() << c.path << " did not stop the job";
+        } catch (const IoError& error) {
+            EXPECT_EQ(std::string(error.what()), c.told);
+        }
+    }
     EXPECT_EQ(ReadBytes(dir / "short.mp3"), PatternBytes(100));
-    EXPECT_THROW(WriteTagsV1(TagSettings{}, DroppedFileList({dir / "vanished.mp3"}), box, failed), IoError);
     EXPECT_FALSE(std::filesystem::exists(dir / "vanished.mp3"));
 }
 

@@ -13,7 +13,7 @@
 //   times not given back; a batch of removals answers each file apart, as none may stop the others.
 // - A question whose "no" is an answer, not a failure, answers a plain value: bool or optional
 //   (does anything exist at the path, its attributes where it has some), and a foretelling of the
-//   system's refusal (AccessCheck.h) answers the refusal's reason, empty where it would not refuse.
+//   system's answer (AccessCheck.h) answers a Refusal: refused, because of the reason, or not.
 // - A failure that does not stop the work but is told after it is kept as the IoError it would
 //   have raised (std::optional<IoError>): settings that could not be read, whose defaults are used.
 // Results that tell a failure are [[nodiscard]].

@@ -436,14 +436,14 @@ void TagRemovals::Keep(RemovalResult result, const std::optional<std::size_t>& s
 
 void TagRemovals::Flush()
 {
-    const std::vector<std::string> failures = flush_.Flush();
+    const std::vector<std::optional<IoError>> failures = flush_.Flush();
     for (std::size_t index = 0; index < outcomes_.size(); ++index) {
         Outcome& waiting = outcomes_[index];
         // Also a file that failed for another reason: its flush failure is the more serious.
-        if (waiting.system == kNoSystem || failures[waiting.system].empty())
+        if (waiting.system == kNoSystem || !failures[waiting.system])
             continue;
         waiting.outcome = RemovalResult::Failed;
-        texts_[index] = {"not flushed to the disk: " + failures[waiting.system], {}};
+        texts_[index] = {"not flushed to the disk: " + failures[waiting.system]->reason(), {}};
     }
 }
 

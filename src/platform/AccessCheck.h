@@ -62,7 +62,7 @@ Refusal CreateRefusal(const std::string& folder);
 // copy-on-write and compressing ones).
 // takenBefore: the bytes of the disk that changes not made yet will have taken by then (a dry
 // run's earlier appends), as if no longer free.
-struct SpaceAnswer {
+struct [[nodiscard]] SpaceAnswer {
     Refusal refusal;             // not refused where the bytes fit
     std::uint64_t newBytes = 0;  // the bytes of new blocks the append takes of the disk, where it can be told
 };

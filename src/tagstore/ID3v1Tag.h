@@ -93,7 +93,7 @@ struct [[nodiscard]] TagWriteResult {
 };
 
 // What a removal did with one path. Only Removed converts to true, as the old yes-or-no answer did.
-struct RemovalResult {
+struct [[nodiscard]] RemovalResult {
     enum Outcome {
         Removed,  // the file ended in a tag and does no longer, and that is on the disk
         NoTag,    // nothing to do: a file without a tag (also one shorter than a tag), or a folder

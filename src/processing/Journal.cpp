@@ -799,7 +799,11 @@ void RunJournal::Close()
 
 JournalWriter JournalWriter::Open(const std::string& journalPath)
 {
-    MakeFolders(DirectoryPart(journalPath), 0700);
+    // Where the folder cannot be made, the journal's open after it fails too, with the reason told.
+    try {
+        MakeFolders(DirectoryPart(journalPath), 0700);
+    } catch (const IoError&) {
+    }
     return JournalWriter(AppendedFile::Open(journalPath));
 }
 

@@ -86,7 +86,7 @@ std::string RefusalOf(const std::string& path, mode_t mode, uid_t owner, bool fo
 
 } // namespace
 
-std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly)
+Refusal OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
@@ -94,7 +94,7 @@ std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingR
     return RefusalOf(path, info.st_mode, info.st_uid, forWriting, clearingReadOnly);
 }
 
-std::string OpenRefusal(const std::string& path, const PathKind& kind, bool forWriting, bool clearingReadOnly)
+Refusal OpenRefusal(const std::string& path, const PathKind& kind, bool forWriting, bool clearingReadOnly)
 {
     mode_t type = 0;
     switch (kind.kind) {
@@ -107,14 +107,14 @@ std::string OpenRefusal(const std::string& path, const PathKind& kind, bool forW
     return RefusalOf(path, type | kind.attributes, kind.owner, forWriting, clearingReadOnly);
 }
 
-std::string CreateRefusal(const std::string& folder)
+Refusal CreateRefusal(const std::string& folder)
 {
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         return std::strerror(errno);
     return {};
 }
 
-std::string RenameRefusal(const std::string& path, const std::string& newName)
+Refusal RenameRefusal(const std::string& path, const std::string& newName)
 {
     const std::string folder = DirectoryPart(path).empty() ? std::string(".") : DirectoryPart(path);
     const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -198,7 +198,7 @@ SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, FreeSpaceMemo& me
     const auto block = static_cast<std::int64_t>(space.f_frsize != 0 ? space.f_frsize : space.f_bsize);
     const std::uint64_t freeBlocks = ::geteuid() == 0 ? space.f_bfree : space.f_bavail;
     memo.Told(device, freeBlocks * static_cast<std::uint64_t>(block), AllocationCannotTell(system) ? 0 : block,
-              answer.refusal.empty() ? answer.newBytes : 0);
+              !answer.refusal ? answer.newBytes : 0);
     return answer;
 }
 
@@ -206,7 +206,7 @@ AccessTimeKept::AccessTimeKept(std::string path) : path_(std::move(path)) {}
 
 AccessTimeKept::~AccessTimeKept() = default;
 
-std::string TimesRefusal(const std::string& path)
+Refusal TimesRefusal(const std::string& path)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
@@ -215,7 +215,7 @@ std::string TimesRefusal(const std::string& path)
     return self == 0 || self == info.st_uid ? std::string() : std::string(std::strerror(EPERM));
 }
 
-std::string TimesRefusal(const File& file)
+Refusal TimesRefusal(const File& file)
 {
     const std::optional<FileIdentity> identity = file.Identity();
     if (!identity)

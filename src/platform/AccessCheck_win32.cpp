@@ -84,7 +84,7 @@ bool OwnerMayChange(const std::wstring& systemPath)
 
 } // namespace
 
-std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly)
+Refusal OpenRefusal(const std::string& path, bool forWriting, bool clearingReadOnly)
 {
     const std::wstring systemPath = SystemPath(path);
     const DWORD attributes = ::GetFileAttributesW(systemPath.c_str());
@@ -112,19 +112,19 @@ std::string OpenRefusal(const std::string& path, bool forWriting, bool clearingR
     return {};
 }
 
-std::string OpenRefusal(const std::string& path, const PathKind& /*kind*/, bool forWriting, bool clearingReadOnly)
+Refusal OpenRefusal(const std::string& path, const PathKind& /*kind*/, bool forWriting, bool clearingReadOnly)
 {
     // The attributes alone do not tell what the open meets here (access lists, sharing).
     return OpenRefusal(path, forWriting, clearingReadOnly);
 }
 
-std::string CreateRefusal(const std::string&)
+Refusal CreateRefusal(const std::string&)
 {
     // Only an access list could refuse it, and the creation itself is the one test of that.
     return {};
 }
 
-std::string RenameRefusal(const std::string&, const std::string& newName)
+Refusal RenameRefusal(const std::string&, const std::string& newName)
 {
     // NTFS, FAT with long names and exFAT take 255 UTF-16 units; the rename's failure is told by
     // its errno text.
@@ -259,7 +259,7 @@ SpaceAnswer SpaceRefusal(const File& file, std::int64_t bytes, FreeSpaceMemo& me
     if (!AskDisk(SystemPath(file.path()), available, clusterBytes))
         return {};
     const SpaceAnswer answer = SpaceFor(info, bytes, 0, available, clusterBytes);
-    memo.Told(device, available, clusterBytes, answer.refusal.empty() ? answer.newBytes : 0);
+    memo.Told(device, available, clusterBytes, !answer.refusal ? answer.newBytes : 0);
     return answer;
 }
 
@@ -309,12 +309,12 @@ AccessTimeKept::~AccessTimeKept()
 
 // The open for writing carries the right to set the times, but Wine sets them as Linux does, for
 // the file's owner alone (OwnedByThisUser), and SetFileTime then fails with "access denied".
-std::string TimesRefusal(const std::string& path)
+Refusal TimesRefusal(const std::string& path)
 {
     return OwnerMayChange(SystemPath(path)) ? std::string() : win32::ErrorText(ERROR_ACCESS_DENIED);
 }
 
-std::string TimesRefusal(const File& file)
+Refusal TimesRefusal(const File& file)
 {
     return TimesRefusal(file.path());
 }

@@ -299,16 +299,20 @@ std::size_t FileSystemFlush::Add(File& file)
     const int handle = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
     if (handle < 0)
         throw IoError("flush", file.path(), errno);
-    systems_.push_back({device, handle});
+    systems_.push_back({device, handle, file.path()});
     return systems_.size() - 1;
 }
 
-std::vector<std::string> FileSystemFlush::Flush()
+std::vector<std::optional<IoError>> FileSystemFlush::Flush()
 {
-    std::vector<std::string> failures;
+    std::vector<std::optional<IoError>> failures;
     failures.reserve(systems_.size());
-    for (const System& system : systems_)
-        failures.push_back(::syncfs(system.handle) == 0 ? std::string() : std::string(std::strerror(errno)));
+    for (const System& system : systems_) {
+        if (::syncfs(system.handle) == 0)
+            failures.emplace_back();
+        else
+            failures.emplace_back(IoError("flush", system.path, errno));
+    }
     return failures;
 }
 

@@ -4,6 +4,7 @@
 // Every failure raises IoError: a failed open, a position before the start, a short read or write.
 #include <cstddef>
 #include "platform/FileSystem.h"
+#include "platform/IoError.h"
 
 #include <cstdint>
 #include <functional>
@@ -187,14 +188,16 @@ public:
     // added it lies on (0, 1 ...). Raises IoError where the file cannot be asked (Windows: where
     // its flush fails).
     std::size_t Add(File& file);
-    // Flushes each file system added, in the order of their numbers: for each, the system's reason
-    // where its flush failed, empty where everything written there is on the disk.
-    std::vector<std::string> Flush();
+    // Flushes each file system added, in the order of their numbers: for each, the IoError of its
+    // flush where it failed ("flush", the first file added there), nothing where everything written
+    // there is on the disk. One failure stops none of the other flushes, so none is raised.
+    [[nodiscard]] std::vector<std::optional<IoError>> Flush();
 
 private:
     struct System {
         std::uint64_t device;
         File::NativeHandle handle;  // a handle of its own on a file there, closed with this object
+        std::string path;           // the first file added there, which a failed flush names
     };
     std::vector<System> systems_;
 };

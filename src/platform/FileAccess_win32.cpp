@@ -379,9 +379,9 @@ std::size_t FileSystemFlush::Add(File& file)
     return 0;
 }
 
-std::vector<std::string> FileSystemFlush::Flush()
+std::vector<std::optional<IoError>> FileSystemFlush::Flush()
 {
-    return {std::string()};
+    return std::vector<std::optional<IoError>>(1);
 }
 
 } // namespace quillmark

@@ -2,6 +2,7 @@
 #include "platform/FileSystem.h"
 
 #include "text/Paths.h"
+#include "platform/IoError.h"
 #include "platform/StatIdentity.h"
 
 #include <cerrno>
@@ -23,9 +24,10 @@ std::optional<FileAttributes> GetFileAttributes(const std::string& path)
     return info.st_mode & 07777;
 }
 
-bool SetFileAttributes(const std::string& path, FileAttributes attributes)
+void SetFileAttributes(const std::string& path, FileAttributes attributes)
 {
-    return ::chmod(path.c_str(), attributes & 07777) == 0;
+    if (::chmod(path.c_str(), attributes & 07777) != 0)
+        throw IoError("set the attributes of", path, errno);
 }
 
 bool IsReadOnly(FileAttributes attributes)
@@ -38,51 +40,49 @@ bool IsArchiveOnly(FileAttributes attributes)
     return !IsReadOnly(attributes);
 }
 
-bool SetArchiveOnly(const std::string& path)
+void SetArchiveOnly(const std::string& path)
 {
-    const auto attributes = GetFileAttributes(path);
-    if (!attributes)
-        return false;
-    return SetArchiveOnly(path, *attributes);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        throw IoError("set the attributes of", path, errno);
+    SetArchiveOnly(path, info.st_mode & 07777);
 }
 
-bool SetArchiveOnly(const std::string& path, FileAttributes current, const WalkRoot* walked)
+void SetArchiveOnly(const std::string& path, FileAttributes current, const WalkRoot* walked)
 {
     if (!IsReadOnly(current))
-        return true;
+        return;
     // The C library refuses a link here (EOPNOTSUPP) and changes a file's mode without a window
     // for a swap.
-    if (walked != nullptr)
-        return ::fchmodat(AT_FDCWD, path.c_str(), (current | S_IWUSR) & 07777, AT_SYMLINK_NOFOLLOW) == 0;
-    return SetFileAttributes(path, current | S_IWUSR);
+    if (walked != nullptr) {
+        if (::fchmodat(AT_FDCWD, path.c_str(), (current | S_IWUSR) & 07777, AT_SYMLINK_NOFOLLOW) != 0)
+            throw IoError("set the attributes of", path, errno);
+        return;
+    }
+    SetFileAttributes(path, current | S_IWUSR);
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to, int* errorNumber)
+void RenameNoReplace(const std::string& from, const std::string& to)
 {
-    const auto fail = [errorNumber](int error) {
-        if (errorNumber != nullptr)
-            *errorNumber = error;
-        return false;
-    };
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+        return;
     if (errno != EINVAL && errno != ENOSYS)
-        return fail(errno);
+        throw IoError("rename", from, errno);
     // The file system cannot rename without replacing: link the new name (which fails when it
     // exists), then drop the old one. Neither step can replace a file.
     if (::link(from.c_str(), to.c_str()) != 0)
-        return fail(errno);
+        throw IoError("rename", from, errno);
     if (::unlink(from.c_str()) != 0) {
         const int error = errno;
         ::unlink(to.c_str());
-        return fail(error);
+        throw IoError("rename", from, error);
     }
-    return true;
 }
 
-bool DeleteFile(const std::string& path)
+void DeleteFile(const std::string& path)
 {
-    return ::unlink(path.c_str()) == 0;
+    if (::unlink(path.c_str()) != 0)
+        throw IoError("delete", path, errno);
 }
 
 void SyncDirectoryOf(const std::string& path)
@@ -95,9 +95,10 @@ void SyncDirectoryOf(const std::string& path)
     }
 }
 
-bool SetCurrentFolder(const std::string& folder)
+void SetCurrentFolder(const std::string& folder)
 {
-    return ::chdir(folder.c_str()) == 0;
+    if (::chdir(folder.c_str()) != 0)
+        throw IoError("change to", folder, errno);
 }
 
 bool FileExists(const std::string& path)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // File-system calls on whole files: attributes, a rename that never replaces, delete, the directory test.
-// None of them raises; each answers whether it succeeded.
+// A change that fails raises IoError with the system's reason; a question answers a plain value.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,26 +22,28 @@ using FileAttributes = mode_t;
 #endif
 
 std::optional<FileAttributes> GetFileAttributes(const std::string& path);
-bool SetFileAttributes(const std::string& path, FileAttributes attributes);
+void SetFileAttributes(const std::string& path, FileAttributes attributes);  // raises IoError
 bool IsReadOnly(FileAttributes attributes);
 // Whether SetArchiveOnly would leave these attributes as they are. Linux: not read-only; Windows:
 // archive alone.
 bool IsArchiveOnly(FileAttributes attributes);
 
 // Clears read-only. Linux: sets the owner-write bit and keeps every other bit. Windows: sets the
-// attributes to archive alone, which also clears hidden and system.
-bool SetArchiveOnly(const std::string& path);
+// attributes to archive alone, which also clears hidden and system. Raises IoError where the
+// system refuses, or (the path alone) where it cannot tell the attributes.
+void SetArchiveOnly(const std::string& path);
 // The same, for a path whose attributes were just read (PathKind::attributes): nothing is asked
 // again, and nothing is set where they are already so. walked: a path a walk listed (WalkRoot.h):
 // Linux leaves a link in its place as it is (not followed); Windows sets what the path opens, and
 // its caller looks for a link (IsLinkInWalkedPlace) just before and opens with the same check after.
-bool SetArchiveOnly(const std::string& path, FileAttributes current, const WalkRoot* walked = nullptr);
+void SetArchiveOnly(const std::string& path, FileAttributes current, const WalkRoot* walked = nullptr);
 
-// Fails, and changes nothing, when a file of the new name already exists. errorNumber, when given,
-// receives the errno value of a failure (EEXIST for a name that is taken).
-bool RenameNoReplace(const std::string& from, const std::string& to, int* errorNumber = nullptr);
+// Raises IoError ("rename", from), and changes nothing, when a file of the new name already exists
+// (IoError::AlreadyExists) or the system refuses; its reason is the C library's text of the failure
+// on both systems ("File name too long").
+void RenameNoReplace(const std::string& from, const std::string& to);
 
-bool DeleteFile(const std::string& path);
+void DeleteFile(const std::string& path);  // raises IoError ("delete", path)
 
 // Flushes the folder that holds the path, so that a rename into it survives a crash. Best effort.
 // Windows has nothing to do here: its renames are written through (MOVEFILE_WRITE_THROUGH).
@@ -53,7 +55,8 @@ bool FileExists(const std::string& path);  // anything at the path, a dangling l
 // on Windows the platform layer reads the current folder once and makes every relative path
 // absolute against what it read, where asking the system each time cost a call a conversion,
 // and only a change made here tells it to read the folder again.
-bool SetCurrentFolder(const std::string& folder);
+// Raises IoError ("change to", folder) where the folder cannot be made current.
+void SetCurrentFolder(const std::string& folder);
 
 // What tells one file from another, and what it is made of. The
 // numbers are the system's own and mean nothing beyond comparing them.

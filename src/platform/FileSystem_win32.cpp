@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform/FileSystem.h"
 
+#include "platform/IoError.h"
 #include "platform/Win32Support.h"
 #include "text/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,9 +24,10 @@ std::optional<FileAttributes> GetFileAttributes(const std::string& path)
     return attributes;
 }
 
-bool SetFileAttributes(const std::string& path, FileAttributes attributes)
+void SetFileAttributes(const std::string& path, FileAttributes attributes)
 {
-    return ::SetFileAttributesW(SystemPath(path).c_str(), attributes) != 0;
+    if (::SetFileAttributesW(SystemPath(path).c_str(), attributes) == 0)
+        throw IoError("set the attributes of", path, static_cast<int>(::GetLastError()));
 }
 
 bool IsReadOnly(FileAttributes attributes)
@@ -37,17 +40,17 @@ bool IsArchiveOnly(FileAttributes attributes)
     return attributes == FILE_ATTRIBUTE_ARCHIVE;
 }
 
-bool SetArchiveOnly(const std::string& path)
+void SetArchiveOnly(const std::string& path)
 {
-    return SetFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
+    SetFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE);
 }
 
-bool SetArchiveOnly(const std::string& path, FileAttributes current, const WalkRoot* /*walked*/)
+void SetArchiveOnly(const std::string& path, FileAttributes current, const WalkRoot* /*walked*/)
 {
     // A call less a file where it is so already, as most files are (under Wine some 0.2 ms).
     if (IsArchiveOnly(current))
-        return true;
-    return SetArchiveOnly(path);
+        return;
+    SetArchiveOnly(path);
 }
 
 namespace {
@@ -197,29 +200,29 @@ FileIdentity IdentityOfHandle(HANDLE handle, bool& known, const std::wstring* fi
 
 } // namespace win32
 
-bool SetCurrentFolder(const std::string& folder)
+void SetCurrentFolder(const std::string& folder)
 {
-    return win32::ChangeCurrentFolder(folder);
+    if (!win32::ChangeCurrentFolder(folder))
+        throw IoError("change to", folder, static_cast<int>(::GetLastError()));
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to, int* errorNumber)
+void RenameNoReplace(const std::string& from, const std::string& to)
 {
     // Without MOVEFILE_REPLACE_EXISTING the move fails (ERROR_ALREADY_EXISTS) when "to" exists.
     if (::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0)
-        return true;
-    if (errorNumber != nullptr)
-        *errorNumber = ErrnoOf(::GetLastError());
-    return false;
+        return;
+    // The C library's text, as Linux tells it, where the system's own would read differently.
+    const DWORD error = ::GetLastError();
+    throw IoError("rename", from, static_cast<int>(error), std::strerror(ErrnoOf(error)));
 }
 
-bool DeleteFile(const std::string& path)
+void DeleteFile(const std::string& path)
 {
     const std::wstring systemPath = SystemPath(path);
-    if (win32::HasReadOnlyAttribute(systemPath)) {
-        ::SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    return ::DeleteFileW(systemPath.c_str()) != 0;
+    if (win32::HasReadOnlyAttribute(systemPath))
+        throw IoError("delete", path, ERROR_ACCESS_DENIED);
+    if (::DeleteFileW(systemPath.c_str()) == 0)
+        throw IoError("delete", path, static_cast<int>(::GetLastError()));
 }
 
 void SyncDirectoryOf(const std::string&)

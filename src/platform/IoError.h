@@ -1,6 +1,26 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The one error type of file work: which operation failed, on which path, and why (the OS's text).
+//
+// How file work tells a failure, in this layer and every one above it:
+// - A failure that stops a step (an open, a read, a write, a cut, a rename, a flush, an attribute
+//   set, a folder made) raises IoError, with the step's own operation; the journal's raises
+//   JournalFailure, which names the journal. Whoever may go on past it (a job with more paths, a
+//   cleanup, a step whose failure the next one tells) catches it, and where it tells nothing it
+//   says why beside the catch.
+// - What a job reports of each path is one per-file outcome: FileOutcome (FilePlan.h), the same for
+//   a run and for its dry run, whose failure keeps the path, the reason and what was done before;
+//   where a failed plan ends the job, the plan keeps the step the reason belongs to. The results of
+//   a tag write, a removal and a rename are what the tag store and the rename give that outcome:
+//   done, nothing to do, failed and why, done but the times not given back; a batch of removals
+//   answers each file apart, as none may stop the others.
+// - A question whose "no" is an answer, not a failure, answers a plain value: bool or optional
+//   (does anything exist at the path, its attributes where it has some), and a foretelling of the
+//   system's answer (AccessCheck.h) answers a Refusal: refused, because of the reason, or not.
+// - A failure that does not stop the work but is told after it is kept as the IoError it would
+//   have raised (std::optional<IoError>): settings that could not be read, whose defaults are used;
+//   the flush of one file system among several (FileSystemFlush), which stops none of the others.
+// Results that tell a failure are [[nodiscard]].
 #include <stdexcept>
 #include <string>
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/UserFolders.h"
 
+#include "platform/IoError.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -38,12 +40,12 @@ UserFolders FoldersOfThisUser()
     return folders;
 }
 
-bool MakeFolders(const std::string& path, mode_t mode)
+void MakeFolders(const std::string& path, mode_t mode)
 {
     if (path.empty())
-        return false;
+        throw IoError("make the folder", path, ENOENT);
     if (IsFolder(path))
-        return true;
+        return;
     // Each prefix that ends before a "/" is a folder above; the path itself is the last one.
     for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
         const std::string folder = path.substr(0, end);
@@ -52,12 +54,13 @@ bool MakeFolders(const std::string& path, mode_t mode)
             if (::mkdir(folder.c_str(), mode) == 0)
                 ::chmod(folder.c_str(), mode);
             else if (errno != EEXIST)
-                return false;
+                throw IoError("make the folder", folder, errno);
         }
         if (end == std::string::npos)
             break;
     }
-    return IsFolder(path);
+    if (!IsFolder(path))
+        throw IoError("make the folder", path, ENOTDIR);
 }
 
 } // namespace quillmark

@@ -17,7 +17,8 @@ struct UserFolders {
 UserFolders FoldersOfThisUser();
 
 // Makes the folder and every missing folder above it, each new one with exactly this mode (not
-// narrowed by the umask); folders that exist keep theirs. True when the folder is there afterwards.
-bool MakeFolders(const std::string& path, mode_t mode);
+// narrowed by the umask); folders that exist keep theirs. Raises IoError ("make the folder") where
+// the folder is not there afterwards: a folder the system refuses to make, a file in the way.
+void MakeFolders(const std::string& path, mode_t mode);
 
 } // namespace quillmark

@@ -30,6 +30,13 @@ FilePlan Failed(FilePlan plan, std::string reason)
     return plan;
 }
 
+// A Fail at the step that raised, which keeps its name where the run ends the job with it.
+FilePlan Failed(FilePlan plan, const IoError& error)
+{
+    plan.failedStep = error.operation();
+    return Failed(std::move(plan), error.reason());
+}
+
 // A walked path with a link in its place, found by a look before the opens or by an open.
 FilePlan LinkSkipped(FilePlan plan)
 {
@@ -134,7 +141,7 @@ std::optional<FilePlan> PlanRemovalThroughOpen(FilePlan plan, FileTimes times, s
         plan.cut = PlanCut(*opened);
     } catch (const IoError& error) {
         opened.reset();
-        return Failed(std::move(plan), error.reason());
+        return Failed(std::move(plan), error);
     }
     // A file without a tag stays open too: its work is done, which the run tells by the open.
     if (plan.cut.cut.bytes == 0) {
@@ -145,14 +152,14 @@ std::optional<FilePlan> PlanRemovalThroughOpen(FilePlan plan, FileTimes times, s
     if (plan.cut.cut.stillEndsInTag)
         plan.reason = "still ends in a tag";
     else if (times == FileTimes::Keep)
-        plan.timesFailure = TimesRefusal(*opened);
+        plan.timesFailure = TimesRefusal(*opened).because;
     return plan;
 }
 
 // The run's open, made by its plan: the file opened for writing, as the write opens it, so that
 // the plan's look and the change go through one handle. Where the open is refused, the reason the
 // dry run gives (OpenRefusal), so that both tell the same; the open's own where that finds none.
-std::string OpenForTheWrite(FilePlan& plan, FileTimes times, std::optional<File>& opened)
+Refusal OpenForTheWrite(FilePlan& plan, FileTimes times, std::optional<File>& opened)
 {
     try {
         opened.emplace(File::OpenExisting(plan.path, times == FileTimes::Keep ? AccessTime::Kept : AccessTime::Moves,
@@ -161,8 +168,8 @@ std::string OpenForTheWrite(FilePlan& plan, FileTimes times, std::optional<File>
     } catch (const LinkNotFollowed&) {
         throw;
     } catch (const IoError& error) {
-        const std::string refusal = OpenRefusal(plan.path, true);
-        return refusal.empty() ? error.reason() : refusal;
+        const Refusal refusal = OpenRefusal(plan.path, true);
+        return refusal ? refusal.because : error.reason();
     }
 }
 
@@ -186,10 +193,10 @@ std::optional<std::optional<TagRecord>> TagBeforeWrite(FilePlan& plan, const Bat
         return std::nullopt;
     }
     try {
-        const std::string refusal =
+        const Refusal refusal =
             opened == nullptr ? OpenRefusal(plan.path, true) : OpenForTheWrite(plan, times, *opened);
-        if (!refusal.empty()) {
-            plan = Failed(std::move(plan), refusal);
+        if (refusal) {
+            plan = Failed(std::move(plan), refusal.because);
             return std::nullopt;
         }
         std::optional<TagRecord> tag =
@@ -200,7 +207,7 @@ std::optional<std::optional<TagRecord>> TagBeforeWrite(FilePlan& plan, const Bat
     } catch (const LinkNotFollowed&) {
         plan = LinkSkipped(std::move(plan));
     } catch (const IoError& error) {
-        plan = Failed(std::move(plan), error.reason());
+        plan = Failed(std::move(plan), error);
     }
     if (opened != nullptr)
         opened->reset();
@@ -250,7 +257,7 @@ std::optional<FieldsFromV2> FieldsOfFileV2(FilePlan& plan, FromV2Options options
         plan = LinkSkipped(std::move(plan));
         return std::nullopt;
     } catch (const IoError& error) {
-        plan = Failed(std::move(plan), error.reason());
+        plan = Failed(std::move(plan), error);
         return std::nullopt;
     }
     if (!tag) {
@@ -398,8 +405,8 @@ void PlanRename(FilePlan& plan, const BatchState& batch, bool translit, const Na
         plan.renameFailure = "an earlier file of this run takes that name";
     else if (FileExists(newPath) && !batch.RenamedAway(newPath))
         plan.renameFailure = "a file of that name exists";
-    else if (const std::string refusal = RenameRefusal(plan.path, newName); !refusal.empty())
-        plan.renameFailure = refusal;
+    else if (const Refusal refusal = RenameRefusal(plan.path, newName))
+        plan.renameFailure = refusal.because;
     else {
         plan.renameTo = newPath;
         plan.renameNote = note;
@@ -423,8 +430,8 @@ void AppendOrFail(FilePlan& plan, const BatchState& batch, const File* opened)
                         : plan.identity   ? SpaceRefusal(*opened, kTagSize, batch.FreeSpace(), plan.identity->device)
                                           : SpaceRefusal(*opened, kTagSize, taken);
     plan.newBlockBytes = space.newBytes;
-    if (!space.refusal.empty()) {
-        plan = Failed(std::move(plan), std::move(space.refusal));
+    if (space.refusal) {
+        plan = Failed(std::move(plan), std::move(space.refusal.because));
         plan.failsInWrite = true;
     }
 }
@@ -435,7 +442,7 @@ void FollowWrite(FilePlan& plan, bool translit, const JobOptions& options, const
                  const File* opened)
 {
     if (options.times == FileTimes::Keep)
-        plan.timesFailure = opened != nullptr ? TimesRefusal(*opened) : TimesRefusal(plan.path);
+        plan.timesFailure = (opened != nullptr ? TimesRefusal(*opened) : TimesRefusal(plan.path)).because;
     if ((translit || options.names.rename) && plan.timesFailure.empty())
         PlanRename(plan, batch, translit, options.names);
 }
@@ -732,7 +739,7 @@ FilePlan RecodePlan(FilePlan plan, const std::optional<TagRecord>& tag, const Re
     } catch (const IoError& error) {
         if (opened != nullptr)
             opened->reset();
-        return Failed(std::move(plan), error.reason());
+        return Failed(std::move(plan), error);
     }
     RecodeDecision decision = DecideRecode(*tag, id3v2 ? &*id3v2 : nullptr, recode);
     if (decision.kind != RecodeDecision::Rewrite) {
@@ -845,8 +852,8 @@ FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchSta
     const std::string& target = removal.path;
     plan.clearsReadOnly = IsReadOnly(removal.kind.attributes);
     // What the removal's open will meet, told by the look that found the target.
-    if (const std::string refusal = OpenRefusal(target, removal.kind, true, true); !refusal.empty())
-        return Failed(std::move(plan), refusal);
+    if (const Refusal refusal = OpenRefusal(target, removal.kind, true, true))
+        return Failed(std::move(plan), refusal.because);
     try {
         plan.cut = LookForCut(plan, target, batch);
         if (plan.cut.cut.bytes == 0) {
@@ -858,11 +865,11 @@ FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchSta
         if (plan.cut.cut.stillEndsInTag)
             plan.reason = "still ends in a tag";
         else if (times == FileTimes::Keep)
-            plan.timesFailure = TimesRefusal(target);
+            plan.timesFailure = TimesRefusal(target).because;
     } catch (const LinkNotFollowed&) {
         return LinkSkipped(std::move(plan));
     } catch (const IoError& error) {
-        return Failed(std::move(plan), error.reason());
+        return Failed(std::move(plan), error);
     }
     return plan;
 }

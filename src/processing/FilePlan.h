@@ -43,6 +43,10 @@ struct FilePlan {
     // Skip, Fail: why. Remove: the failure that follows the cut (the file ends in two tags); the
     // cut is made all the same.
     std::string reason;
+    // Fail: the step the reason belongs to, as IoError names it, for a run that ends the job with
+    // it: the open where the open is refused (or foretold to be), else the step that raised
+    // ("read the tag of" for a file shorter than a tag).
+    std::string failedStep = "open";
     // Fail: the write itself would be refused (no room on the disk for the appended tag), not the
     // test before it; a job goes on past it as past any write that fails, also where a failed
     // test ends the job.

@@ -734,9 +734,9 @@ std::int64_t JournalLineSize(const JournalChange& change)
 std::string JournalRefusal(const std::string& journalPath, std::int64_t bytes)
 {
     if (FileExists(journalPath)) {
-        if (std::string refusal = OpenRefusal(journalPath, true); !refusal.empty())
-            return refusal;
-        return SpaceRefusal(journalPath, bytes).refusal;
+        if (Refusal refusal = OpenRefusal(journalPath, true))
+            return std::move(refusal.because);
+        return SpaceRefusal(journalPath, bytes).refusal.because;
     }
     // The folders that are missing are made by the run: the nearest one there decides.
     std::string folder = DirectoryPart(journalPath);
@@ -746,7 +746,7 @@ std::string JournalRefusal(const std::string& journalPath, std::int64_t bytes)
             break;
         folder = above;
     }
-    return CreateRefusal(folder.empty() ? std::string(".") : folder);
+    return CreateRefusal(folder.empty() ? std::string(".") : folder).because;
 }
 
 RunJournal::RunJournal(const std::optional<JournalRequest>& request) : request_(request)
@@ -799,7 +799,11 @@ void RunJournal::Close()
 
 JournalWriter JournalWriter::Open(const std::string& journalPath)
 {
-    MakeFolders(DirectoryPart(journalPath), 0700);
+    // Where the folder cannot be made, the journal's open after it fails too, with the reason told.
+    try {
+        MakeFolders(DirectoryPart(journalPath), 0700);
+    } catch (const IoError&) {
+    }
     return JournalWriter(AppendedFile::Open(journalPath));
 }
 

@@ -211,19 +211,16 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
             return;
         } else {
             opened.reset();
-            try {
-                // Another file in the path's place: tested for a tag under a handle of its own.
-                written = WriteTag(path, plan.record, options.times, plan.walked);
-            } catch (const LinkNotFollowed&) {
+            // Another file in the path's place: tested for a tag under a handle of its own.
+            written = WriteTag(path, plan.record, options.times, plan.walked);
+            if (written.linkInPlace) {
                 // A link put in the walked file's place since the plan: skipped, as the plan skips one.
                 TellLinkSkipped(options, path, plan.walked);
                 return;
-            } catch (const IoError& error) {
-                if (!options.goOnPastFailures)
-                    throw;
-                concluded(failure(path, error.reason(), PartDone::Nothing));
-                return;
             }
+            // The tag test's failure ends the window's job, as the plan's does; the write's does not.
+            if (!written && !written.failedBefore.empty() && !options.goOnPastFailures)
+                throw IoError(written.failedBefore, path, 0, written.failure);
         }
         if (!written) {
             concluded(failure(path, written.failure, PartDone::Nothing));
@@ -306,7 +303,7 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
                 // that would fail does not, as the write's own failure does not.
                 if (!options.goOnPastFailures && !plan.failsInWrite) {
                     carryOutWaiting();
-                    throw IoError("open", path, 0, plan.reason);
+                    throw IoError(plan.failedStep, path, 0, plan.reason);
                 }
                 waiting.push_back(waitingOf(plan, opened));
             } else {

@@ -2,6 +2,7 @@
 #include "processing/SettingsLocation.h"
 
 #include "platform/FileSystem.h"
+#include "platform/IoError.h"
 #include "text/Paths.h"
 #include "processing/Settings.h"
 
@@ -38,7 +39,12 @@ std::string SettingsPathOfCopy(const std::string& windowExecutable, const UserFo
 std::string SettingsPathOfThisWindow()
 {
     const std::string path = SettingsPathOfCopy(ExecutablePath(), FoldersOfThisUser());
-    MakeFolders(DirectoryPart(path), 0700);
+    // Where the folder cannot be made, the settings file's own open and save tell why: the window
+    // then runs on its defaults (Settings::readError), as with a file that cannot be read.
+    try {
+        MakeFolders(DirectoryPart(path), 0700);
+    } catch (const IoError&) {
+    }
     return path;
 }
 

@@ -267,11 +267,6 @@ std::string PutBytesBack(File& file, const JournalChange& change)
     }
 }
 
-std::string RenameFailure(int error, const char* taken)
-{
-    return error == EEXIST ? std::string(taken) : std::string(std::strerror(error));
-}
-
 } // namespace
 
 std::string GroupedNumber(std::int64_t number)
@@ -428,12 +423,15 @@ std::vector<UndoMoveResult> CarryOutUndo(const JournalRun& run, const UndoPlan& 
                 throw IoError("check", from, 0, "changed since the run: another file has its name");
             }
             if (!to.empty()) {
-                int error = 0;
-                if (!RenameNoReplace(from, to, &error))
-                    throw IoError("rename", from, error,
-                                  RenameFailure(error, move.kind == UndoMove::ToFreeName
-                                                           ? "its free name was taken in the meantime"
-                                                           : "its old name is taken by another file"));
+                try {
+                    RenameNoReplace(from, to);
+                } catch (const IoError& error) {
+                    if (!error.AlreadyExists())
+                        throw;
+                    throw IoError("rename", from, error.errorNumber(),
+                                  move.kind == UndoMove::ToFreeName ? "its free name was taken in the meantime"
+                                                                    : "its old name is taken by another file");
+                }
             }
             if (move.kind == UndoMove::ToFreeName)
                 atFreeName[move.file] = true;

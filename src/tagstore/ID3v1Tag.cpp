@@ -139,7 +139,13 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
     if (!target.failure.empty())
         return {RemovalResult::Failed, target.failure, {}};
     const std::string& path = target.path;
-    SetArchiveOnly(path, target.kind.attributes, walked);
+    // Clearing read-only is no step of its own: where the system refuses it, the open for writing
+    // after it is refused as well and tells the reason, or the file opens all the same and loses
+    // its tag; a folder, never opened, is left as it is either way, as its plan says (Unchanged).
+    try {
+        SetArchiveOnly(path, target.kind.attributes, walked);
+    } catch (const IoError&) {
+    }
     if (target.kind.kind == PathKind::Directory)
         return {RemovalResult::NoTag, {}, {}};
     try {
@@ -179,6 +185,22 @@ void AppendRecord(File& file, std::int64_t size, const TagRecord& record)
     }
 }
 
+// A write that failed, the file touched or not: the reason.
+TagWriteResult WriteFailed(std::string reason)
+{
+    TagWriteResult failed;
+    failed.failure = std::move(reason);
+    return failed;
+}
+
+// A step before the write that failed (the open, the tag test): the reason and the step.
+TagWriteResult FailedBefore(const IoError& error)
+{
+    TagWriteResult failed = WriteFailed(error.reason());
+    failed.failedBefore = error.operation();
+    return failed;
+}
+
 // Writes the record at position, over a tag there or (overwrite false) after the last byte, then
 // gives the file back its times where they are kept, and closes it. A write that failed gives them
 // back too, as it may have changed the file (the part of an append that was cut off again moved
@@ -197,16 +219,18 @@ TagWriteResult WriteRecord(File& file, std::int64_t position, bool overwrite, co
                 AppendRecord(file, position, record);
         } catch (const IoError& error) {
             (void)KeepTimes(file, times, before);
-            return {error.reason(), {}};
+            return WriteFailed(error.reason());
         }
         timesFailure = KeepTimes(file, times, before);
     }
     try {
         file.Close();
     } catch (const IoError& error) {
-        return {error.reason(), {}};
+        return WriteFailed(error.reason());
     }
-    return {{}, timesFailure};
+    TagWriteResult written;
+    written.timesFailure = std::move(timesFailure);
+    return written;
 }
 
 } // namespace
@@ -303,12 +327,13 @@ namespace {
 // it, the open's failure answered as the write's are.
 TagWriteResult WriteOpenedTag(const std::string& path, bool overTag, const TagRecord& record, FileTimes times)
 {
+    std::optional<File> file;
     try {
-        File file = File::OpenExisting(path, AccessFor(times));
-        return WriteTag(file, overTag, record, times);
+        file.emplace(File::OpenExisting(path, AccessFor(times)));
     } catch (const IoError& error) {
-        return {error.reason(), {}};
+        return FailedBefore(error);
     }
+    return WriteTag(*file, overTag, record, times);
 }
 
 } // namespace
@@ -325,17 +350,27 @@ TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, Fi
 
 TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times, const WalkRoot* walked)
 {
-    // The test, as HasTag makes it: its failures are raised; the write's are answered.
-    File file = File::OpenExisting(path, AccessFor(times), walked);
-    const bool tagged = HasTagOpened(file, path);
-    return WriteTag(file, tagged, record, times);
+    // The test, as HasTag makes it: its failures are answered as the step they belong to.
+    std::optional<File> file;
+    bool tagged = false;
+    try {
+        file.emplace(File::OpenExisting(path, AccessFor(times), walked));
+        tagged = HasTagOpened(*file, path);
+    } catch (const LinkNotFollowed& error) {
+        TagWriteResult skipped = FailedBefore(error);
+        skipped.linkInPlace = true;
+        return skipped;
+    } catch (const IoError& error) {
+        return FailedBefore(error);
+    }
+    return WriteTag(*file, tagged, record, times);
 }
 
 TagWriteResult WriteTag(File& file, bool endsInTag, const TagRecord& record, FileTimes times)
 {
     const std::int64_t size = file.SizeWhenOpened();
     if (endsInTag && size < kTagSize)
-        return {"position before the start of the file", {}};
+        return WriteFailed("position before the start of the file");
     return WriteRecord(file, endsInTag ? size - kTagSize : size, endsInTag, record, times);
 }
 
@@ -387,14 +422,14 @@ void TagRemovals::Keep(RemovalResult result, const std::optional<std::size_t>& s
 
 void TagRemovals::Flush()
 {
-    const std::vector<std::string> failures = flush_.Flush();
+    const std::vector<std::optional<IoError>> failures = flush_.Flush();
     for (std::size_t index = 0; index < outcomes_.size(); ++index) {
         Outcome& waiting = outcomes_[index];
         // Also a file that failed for another reason: its flush failure is the more serious.
-        if (waiting.system == kNoSystem || failures[waiting.system].empty())
+        if (waiting.system == kNoSystem || !failures[waiting.system])
             continue;
         waiting.outcome = RemovalResult::Failed;
-        texts_[index] = {"not flushed to the disk: " + failures[waiting.system], {}};
+        texts_[index] = {"not flushed to the disk: " + failures[waiting.system]->reason(), {}};
     }
 }
 

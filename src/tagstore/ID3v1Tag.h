@@ -80,14 +80,20 @@ std::optional<TagRecord> TagAt(std::string_view bytes, std::size_t offset);
 
 // What a tag write did: the record is in the file, or the system's reason why not
 // ("No space left on device"). True when written, also where its times were not given back.
-struct TagWriteResult {
+struct [[nodiscard]] TagWriteResult {
     std::string failure;       // empty when the record was written
     std::string timesFailure;  // written, but (FileTimes::Keep) the times could not be given back: why
+    // Not written, and the file not touched: the step that failed before the write, as IoError
+    // names it (the open, "read the tag of" for a file shorter than a tag); empty where the write
+    // itself failed. A job that ends at a failed test, not at a failed write, tells them apart so.
+    std::string failedBefore;
+    // A walked path with a link in its place (LinkNotFollowed): not written, failure says so.
+    bool linkInPlace = false;
     explicit operator bool() const noexcept { return failure.empty(); }
 };
 
 // What a removal did with one path. Only Removed converts to true, as the old yes-or-no answer did.
-struct RemovalResult {
+struct [[nodiscard]] RemovalResult {
     enum Outcome {
         Removed,  // the file ended in a tag and does no longer, and that is on the disk
         NoTag,    // nothing to do: a file without a tag (also one shorter than a tag), or a folder
@@ -121,7 +127,7 @@ IoError ShorterThanATag(const std::string& path, std::int64_t size);
 // cannot be opened for writing, a file shorter than 128 bytes ("shorter than a tag").
 bool HasTag(const std::string& path);
 
-// Adds the record after the last byte. Fails on any I/O failure; a record that did not fit on the
+// Adds the record after the last byte. Fails on any I/O failure (an open refused: failedBefore); a record that did not fit on the
 // disk whole is cut off again, so the file keeps its size.
 TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update);
 
@@ -129,8 +135,8 @@ TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileT
 TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update);
 
 // HasTag, then OverwriteTag when it is true and AppendTag when not, with the file opened once.
-// Raises where HasTag raises; a failed write is answered, as it is in the two writes. walked: the
-// path is one a walk listed, and a link in its place raises LinkNotFollowed (WalkRoot.h).
+// Every failure is answered, that of the open and the tag test (failedBefore) as the write's.
+// walked: the path is one a walk listed, and a link in its place is answered (linkInPlace).
 TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update,
                         const WalkRoot* walked = nullptr);
 

@@ -2,6 +2,7 @@
 #include "translit/Translit.h"
 
 #include "platform/FileSystem.h"
+#include "platform/IoError.h"
 #include "text/Paths.h"
 #include "text/TextCodec.h"
 #include "text/TextRoutines.h"
@@ -27,10 +28,32 @@ constexpr unsigned char kCapitalYo = 168;
 constexpr unsigned char kSmallYo = 184;
 
 // The file keeps its name and its remembered attributes: Unchanged without a reason, Failed with one.
+// Gives the file back the attributes it had before its rename, where they were read. The
+// failure told is the rename's: a file that keeps the attributes it was given for the rename is
+// still the file renamed (or kept), and nothing reads them back.
+void GiveBackAttributes(const std::string& path, const std::optional<FileAttributes>& remembered)
+{
+    if (!remembered)
+        return;
+    try {
+        SetFileAttributes(path, *remembered);
+    } catch (const IoError&) {
+    }
+}
+
+// Clears read-only ahead of the rename. Its failure is not told apart: where the attribute stands
+// in the way, the rename after it is refused, and that refusal is the reason told.
+void ClearForRename(const std::string& path)
+{
+    try {
+        SetArchiveOnly(path);
+    } catch (const IoError&) {
+    }
+}
+
 RenameResult Kept(const std::string& path, const std::optional<FileAttributes>& remembered, std::string reason)
 {
-    if (remembered)
-        SetFileAttributes(path, *remembered);
+    GiveBackAttributes(path, remembered);
     if (reason.empty())
         return {RenameResult::Unchanged, {}, path};
     return {RenameResult::Failed, std::move(reason), path};
@@ -44,12 +67,12 @@ RenameResult RenameRemembering(const std::string& path, const std::optional<File
     // By the name, not the whole path: Windows joins with "\\" a path that may have come with "/".
     if (newName == FileNamePart(path))
         return Kept(path, remembered, {});
-    int error = 0;
-    const bool renamed = RenameNoReplace(path, newPath, &error);
-    if (!renamed)
-        return Kept(path, remembered, error == EEXIST ? std::string("a file of that name exists") : std::strerror(error));
-    if (remembered)
-        SetFileAttributes(newPath, *remembered);
+    try {
+        RenameNoReplace(path, newPath);
+    } catch (const IoError& error) {
+        return Kept(path, remembered, error.AlreadyExists() ? std::string("a file of that name exists") : error.reason());
+    }
+    GiveBackAttributes(newPath, remembered);
     return {RenameResult::Renamed, {}, newPath};
 }
 
@@ -167,7 +190,7 @@ std::string TransliteratedFileName(const std::string& hostName)
 RenameResult RenameTransliterated(const std::string& path)
 {
     const auto remembered = GetFileAttributes(path);
-    SetArchiveOnly(path);
+    ClearForRename(path);
 
     const TransliteratedName name = TransliterateFileName(FileNamePart(path));
     if (!name.keptBecause.empty())
@@ -178,7 +201,7 @@ RenameResult RenameTransliterated(const std::string& path)
 RenameResult RenameInFolder(const std::string& path, const std::string& newName)
 {
     const auto remembered = GetFileAttributes(path);
-    SetArchiveOnly(path);
+    ClearForRename(path);
     return RenameRemembering(path, remembered, newName);
 }
 

@@ -51,7 +51,7 @@ std::string TransliteratedFileName(const std::string& hostName);  // Translitera
 // What a transliterating rename did: renamed, left alone since the name needs no change, or
 // not done, with the reason ("a file of that name exists", "File name too long", "the new name
 // would be hidden").
-struct RenameResult {
+struct [[nodiscard]] RenameResult {
     enum Outcome { Renamed, Unchanged, Failed };
     Outcome outcome = Failed;
     std::string failure;

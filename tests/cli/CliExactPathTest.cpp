@@ -116,9 +116,9 @@ class CurrentFolder {
 public:
     explicit CurrentFolder(const std::string& folder) : saved_(testing::Utf8Path(std::filesystem::current_path()))
     {
-        EXPECT_TRUE(SetCurrentFolder(folder));
+        EXPECT_NO_THROW(SetCurrentFolder(folder));
     }
-    ~CurrentFolder() { SetCurrentFolder(saved_); }
+    ~CurrentFolder() { EXPECT_NO_THROW(SetCurrentFolder(saved_)); }
     CurrentFolder(const CurrentFolder&) = delete;
     CurrentFolder& operator=(const CurrentFolder&) = delete;
 

@@ -289,9 +289,9 @@ TEST_F(CliUndoTest, SwappedNamesAreUndoneThroughAFreeName)
     writer.Commit();
     for (const auto& [name, bytes] : before)
         WriteBytes(Music(name), bytes + TitledTag("Swapped"));
-    ASSERT_TRUE(RenameNoReplace(Music("x.mp3"), Music("t.mp3")));
-    ASSERT_TRUE(RenameNoReplace(Music("y.mp3"), Music("x.mp3")));
-    ASSERT_TRUE(RenameNoReplace(Music("t.mp3"), Music("y.mp3")));
+    ASSERT_NO_THROW(RenameNoReplace(Music("x.mp3"), Music("t.mp3")));
+    ASSERT_NO_THROW(RenameNoReplace(Music("y.mp3"), Music("x.mp3")));
+    ASSERT_NO_THROW(RenameNoReplace(Music("t.mp3"), Music("y.mp3")));
     writer.Close({0, 1});
 
     const CliRun dry = Cli({"undo", "--dry-run"});

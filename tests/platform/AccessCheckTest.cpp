@@ -107,9 +107,9 @@ TEST(SpaceRefusalTest, FullDiskRefusesWhatTheAppendThenFailsAtAndNothingElse)
         SCOPED_TRACE(c.name);
         const std::string path = disk / (std::string(c.name) + ".mp3");
         const SpaceAnswer foreseen = SpaceRefusal(path, 128);
-        EXPECT_EQ(foreseen.refusal, c.refused ? testing::NoSpaceText() : std::string());
+        EXPECT_EQ(foreseen.refusal.because, c.refused ? testing::NoSpaceText() : std::string());
         EXPECT_EQ(foreseen.newBytes, c.refused ? 4096u : 0u) << "a tag takes one block where it does not fit";
-        EXPECT_EQ(Appended(path, 128), foreseen.refusal);
+        EXPECT_EQ(Appended(path, 128), foreseen.refusal.because);
     }
 }
 
@@ -117,8 +117,8 @@ TEST(SpaceRefusalTest, DiskWithRoomRefusesNothing)
 {
     TempDir dir;
     WriteBytes(dir / "whole.mp3", PatternBytes(16384));
-    EXPECT_EQ(SpaceRefusal(dir / "whole.mp3", 128).refusal, "");
-    EXPECT_EQ(SpaceRefusal(dir / "gone.mp3", 128).refusal, "") << "no file: the open's refusal tells";
+    EXPECT_EQ(SpaceRefusal(dir / "whole.mp3", 128).refusal.because, "");
+    EXPECT_EQ(SpaceRefusal(dir / "gone.mp3", 128).refusal.because, "") << "no file: the open's refusal tells";
 }
 
 struct FlagCase {
@@ -144,19 +144,22 @@ TEST_P(InodeFlagsTest, OpenAndRenameRefusalsAreTheSystemsAnswers)
         GTEST_SKIP() << flag.reason();
     const std::string notPermitted = SystemErrorText(EPERM);
 
-    const std::string openRefusal = OpenRefusal(file, true);
-    const std::string renameRefusal = RenameRefusal(file, "b.mp3");
+    const std::string openRefusal = OpenRefusal(file, true).because;
+    const std::string renameRefusal = RenameRefusal(file, "b.mp3").because;
     const std::string opened = OpenedForWriting(file);
-    int error = 0;
-    const bool renamed = RenameNoReplace(file, folder + "/b.mp3", &error);
-    if (renamed)
+    std::string renameFailure;
+    try {
+        RenameNoReplace(file, folder + "/b.mp3");
         RenameNoReplace(folder + "/b.mp3", file);
+    } catch (const IoError& error) {
+        renameFailure = error.reason();
+    }
 
     EXPECT_EQ(openRefusal, c.onFolder ? std::string() : notPermitted);
     EXPECT_EQ(opened, openRefusal);
     EXPECT_EQ(renameRefusal, notPermitted);
-    EXPECT_EQ(renamed ? std::string() : SystemErrorText(error), renameRefusal);
-    EXPECT_EQ(OpenRefusal(file, false), "") << "reading stays open to all";
+    EXPECT_EQ(renameFailure, renameRefusal);
+    EXPECT_EQ(OpenRefusal(file, false).because, "") << "reading stays open to all";
 }
 
 INSTANTIATE_TEST_SUITE_P(Linux, InodeFlagsTest, ::testing::Values(

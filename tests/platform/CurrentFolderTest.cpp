@@ -4,6 +4,7 @@
 // SetCurrentFolder must make it read the folder again.
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
+#include "platform/IoError.h"
 
 #include "support/FileChecks.h"
 #include "support/TempDir.h"
@@ -23,7 +24,7 @@ using testing::WriteBytes;
 // The current folder of the test's start, given back through the platform at the end.
 class CurrentFolderTest : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_TRUE(SetCurrentFolder(start_)); }
+    void TearDown() override { EXPECT_NO_THROW(SetCurrentFolder(start_)); }
 
     // What the relative path reads, through the platform's open.
     static std::string ReadThrough(const std::string& relative)
@@ -45,16 +46,16 @@ TEST_F(CurrentFolderTest, RelativePathsFollowEachChangeOfTheFolder)
     WriteBytes(second / "song.mp3", "in the second");
     std::filesystem::create_directory(testing::HostPath(second / "inner"));
 
-    ASSERT_TRUE(SetCurrentFolder(first.path()));
+    ASSERT_NO_THROW(SetCurrentFolder(first.path()));
     EXPECT_EQ(ReadThrough("song.mp3"), "in the first folder");
-    ASSERT_TRUE(SetCurrentFolder(second.path()));
+    ASSERT_NO_THROW(SetCurrentFolder(second.path()));
     EXPECT_EQ(ReadThrough("song.mp3"), "in the second");
-    ASSERT_TRUE(SetCurrentFolder("inner"));  // itself relative to the folder it leaves
+    ASSERT_NO_THROW(SetCurrentFolder("inner"));  // itself relative to the folder it leaves
     EXPECT_EQ(ReadThrough("../song.mp3"), "in the second");
     EXPECT_FALSE(FileExists("song.mp3"));
 
     // A write goes to the file of the folder now current, and only to it.
-    ASSERT_TRUE(SetCurrentFolder(first.path()));
+    ASSERT_NO_THROW(SetCurrentFolder(first.path()));
     {
         File file = File::OpenExisting("song.mp3");
         file.WriteAt(0, "IN", 2);
@@ -66,9 +67,9 @@ TEST_F(CurrentFolderTest, RelativePathsFollowEachChangeOfTheFolder)
 TEST_F(CurrentFolderTest, AFailedChangeLeavesRelativePathsWhereTheyWere)
 {
     WriteBytes(first / "song.mp3", "here");
-    ASSERT_TRUE(SetCurrentFolder(first.path()));
-    EXPECT_FALSE(SetCurrentFolder(first / "missing"));
-    EXPECT_FALSE(SetCurrentFolder("song.mp3"));  // a file, not a folder
+    ASSERT_NO_THROW(SetCurrentFolder(first.path()));
+    EXPECT_THROW(SetCurrentFolder(first / "missing"), IoError);
+    EXPECT_THROW(SetCurrentFolder("song.mp3"), IoError);  // a file, not a folder
     EXPECT_EQ(ReadThrough("song.mp3"), "here");
 }
 

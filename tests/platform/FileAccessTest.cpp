@@ -8,6 +8,7 @@
 #include "support/TempDir.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -118,7 +119,7 @@ TEST(FileAccessTest, ServesPathsLongerThan259Characters)
     EXPECT_EQ(File::OpenExisting(path).Size(), 5);
     EXPECT_TRUE(FileExists(path));
     ASSERT_TRUE(GetFileAttributes(path));
-    EXPECT_TRUE(RenameNoReplace(path, folder + "/Noch'.mp3"));
+    EXPECT_NO_THROW(RenameNoReplace(path, folder + "/Noch'.mp3"));
     EXPECT_EQ(ReadBytes(folder + "/Noch'.mp3"), "audio");
 }
 
@@ -137,13 +138,13 @@ TEST(FileSystemTest, ReadOnlyFileIsDeletedOrReplacedOnlyOnLinux)
         ReplaceAtomically(dir / "replace", replacement, [](File& file) { file.Write("new", 3); });
     };
     if (kWindowsHost) {
-        EXPECT_FALSE(DeleteFile(dir / "delete"));
+        EXPECT_THROW(DeleteFile(dir / "delete"), IoError);
         EXPECT_EQ(ReadBytes(dir / "delete"), "kept");
         EXPECT_THROW(replace(), IoError);
         EXPECT_EQ(ReadBytes(dir / "replace"), "kept");
         EXPECT_FALSE(FileExists(dir / "new0")) << "the refused copy is removed";
     } else {
-        EXPECT_TRUE(DeleteFile(dir / "delete"));
+        EXPECT_NO_THROW(DeleteFile(dir / "delete"));
         replace();
         EXPECT_EQ(ReadBytes(dir / "replace"), "new");
     }
@@ -156,8 +157,16 @@ TEST(FileSystemTest, OpenFileCannotBeRenamedOnWindows)
     TempDir dir;
     WriteBytes(dir / "a", "A");
     File open = File::OpenExisting(dir / "a");
-    EXPECT_EQ(RenameNoReplace(dir / "a", dir / "b"), !kWindowsHost);
-    EXPECT_EQ(DeleteFile(kWindowsHost ? dir / "a" : dir / "b"), !kWindowsHost);
+    const auto succeeds = [](const auto& change) {
+        try {
+            change();
+            return true;
+        } catch (const IoError&) {
+            return false;
+        }
+    };
+    EXPECT_EQ(succeeds([&] { RenameNoReplace(dir / "a", dir / "b"); }), !kWindowsHost);
+    EXPECT_EQ(succeeds([&] { DeleteFile(kWindowsHost ? dir / "a" : dir / "b"); }), !kWindowsHost);
     open.Close();
 }
 
@@ -187,10 +196,18 @@ TEST(FileSystemTest, RenameNeverReplaces)
     TempDir dir;
     WriteBytes(dir / "a", "A");
     WriteBytes(dir / "b", "B");
-    EXPECT_FALSE(RenameNoReplace(dir / "a", dir / "b"));
+    try {
+        RenameNoReplace(dir / "a", dir / "b");
+        ADD_FAILURE() << "renamed over a file";
+    } catch (const IoError& error) {
+        EXPECT_TRUE(error.AlreadyExists()) << error.what();
+        EXPECT_EQ(error.operation(), "rename");
+        EXPECT_EQ(error.path(), dir / "a");
+        EXPECT_EQ(error.reason(), std::strerror(EEXIST)) << "the C library's text on both systems";
+    }
     EXPECT_EQ(ReadBytes(dir / "a"), "A");
     EXPECT_EQ(ReadBytes(dir / "b"), "B");
-    EXPECT_TRUE(RenameNoReplace(dir / "a", dir / "c"));
+    EXPECT_NO_THROW(RenameNoReplace(dir / "a", dir / "c"));
     EXPECT_FALSE(FileExists(dir / "a"));
     EXPECT_EQ(ReadBytes(dir / "c"), "A");
 }
@@ -202,9 +219,9 @@ TEST(FileSystemTest, ArchiveOnlyClearsReadOnlyAndKeepsTheOtherBits)
     WriteBytes(path, "x");
     ASSERT_EQ(testing::SetMode(path, 0440), 0);
     ASSERT_TRUE(IsReadOnly(*GetFileAttributes(path)));
-    EXPECT_TRUE(SetArchiveOnly(path));
+    EXPECT_NO_THROW(SetArchiveOnly(path));
     EXPECT_EQ(ModeOf(path), HostMode(0640));
-    EXPECT_FALSE(SetArchiveOnly(dir / "missing"));
+    EXPECT_THROW(SetArchiveOnly(dir / "missing"), IoError);
 }
 
 TEST(FileSystemTest, DirectoryTestKnowsDirectoriesAndLeavesTheCurrentDirectory)

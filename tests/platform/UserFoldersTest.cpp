@@ -69,7 +69,12 @@ TEST(MakeFoldersTest, MakesEveryMissingFolderWithExactlyTheMode)
     for (const mode_t mask : {mode_t{022}, mode_t{0277}}) {
         TempDir dir;
         const mode_t old = ::umask(mask);
-        const bool made = MakeFolders(dir / "a/b/c", 0700);
+        bool made = true;
+        try {
+            MakeFolders(dir / "a/b/c", 0700);
+        } catch (const IoError&) {
+            made = false;
+        }
         ::umask(old);
         ASSERT_TRUE(made);
         EXPECT_EQ(ModeOf(dir / "a"), 0700u) << "umask " << mask;
@@ -82,10 +87,10 @@ TEST(MakeFoldersTest, LeavesExistingFoldersAsTheyAre)
     TempDir dir;
     testing::MakeFolder(dir / "shared", 0755);
     testing::WriteBytes(dir / "shared/kept", "x");
-    EXPECT_TRUE(MakeFolders(dir / "shared/own/", 0700));
+    EXPECT_NO_THROW(MakeFolders(dir / "shared/own/", 0700));
     EXPECT_TRUE(std::filesystem::is_directory(testing::HostPath(dir / "shared/own")));
     EXPECT_EQ(testing::ReadBytes(dir / "shared/kept"), "x");
-    EXPECT_TRUE(MakeFolders(dir / "shared", 0700));
+    EXPECT_NO_THROW(MakeFolders(dir / "shared", 0700));
     if (kWindowsHost)
         return;  // the modes below: testing::kNoFolderModesOnWindows
     EXPECT_EQ(ModeOf(dir / "shared"), 0755u);
@@ -96,8 +101,8 @@ TEST(MakeFoldersTest, FailsWhereAFileIsInTheWayOrTheParentIsNotWritable)
 {
     TempDir dir;
     testing::WriteBytes(dir / "file", "");
-    EXPECT_FALSE(MakeFolders(dir / "file/sub", 0700));
-    EXPECT_FALSE(MakeFolders(dir / "file", 0700));
+    EXPECT_THROW(MakeFolders(dir / "file/sub", 0700), IoError);
+    EXPECT_THROW(MakeFolders(dir / "file", 0700), IoError);
 
     if (kWindowsHost)
         GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
@@ -105,8 +110,12 @@ TEST(MakeFoldersTest, FailsWhereAFileIsInTheWayOrTheParentIsNotWritable)
         GTEST_SKIP() << why;
     ::chmod(dir.path().c_str(), 0755);  // root's: "nobody" may enter but not write
     const std::string answer =
-        UnprivilegedChild::Run([&] { return MakeFolders(dir / "config/quillmark", 0700) ? "made" : "refused"; });
-    EXPECT_EQ(answer, "refused");
+        UnprivilegedChild::Run([&] {
+            MakeFolders(dir / "config/quillmark", 0700);
+            return std::string("made");
+        });
+    EXPECT_EQ(answer, "exception: make the folder '" + dir / "config" + "': Permission denied")
+        << "the folder the system refused, and why";
     EXPECT_FALSE(std::filesystem::exists(dir / "config"));
 }
 

@@ -36,7 +36,7 @@ const std::string kDirectoryText =
 // The current directory is put back after each test, should the directory test ever change it.
 class DropHandlingTest : public ::testing::Test {
 protected:
-    void TearDown() override { SetCurrentFolder(testing::Utf8Path(start_)); }
+    void TearDown() override { EXPECT_NO_THROW(SetCurrentFolder(testing::Utf8Path(start_))); }
 
     void Drop(ActivePage page, const TagSettings& settings, std::vector<std::string> paths)
     {

@@ -434,7 +434,7 @@ struct VanishingCase {
 
 class VanishingFileTest : public ::testing::TestWithParam<VanishingCase> {
 protected:
-    void TearDown() override { SetCurrentFolder(testing::Utf8Path(start_)); }
+    void TearDown() override { EXPECT_NO_THROW(SetCurrentFolder(testing::Utf8Path(start_))); }
 
     std::filesystem::path start_ = std::filesystem::current_path();
 };

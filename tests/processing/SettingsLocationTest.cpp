@@ -130,7 +130,7 @@ TEST(SettingsFolderTest, FirstWriteOfAnInstalledCopyLandsInAPrivateFolder)
 {
     TempDir dir;
     const std::string path = dir / "config/quillmark/quillmark.ini";
-    ASSERT_TRUE(MakeFolders(DirectoryPart(path), 0700));
+    ASSERT_NO_THROW(MakeFolders(DirectoryPart(path), 0700));
     SettingsFile(path).WriteString(Setting::Comment, "");
     if (!kWindowsHost) {  // testing::kNoFolderModesOnWindows
         EXPECT_EQ(testing::ModeOf(dir / "config/quillmark"), 0700u);
@@ -153,7 +153,12 @@ TEST(SettingsFolderTest, ReadOnlyConfigFolderRefusesTheWrite)
     const std::string path = config + "/quillmark/quillmark.ini";
 
     const std::string answer = UnprivilegedChild::Run([&] {
-        const bool made = MakeFolders(DirectoryPart(path), 0700);
+        bool made = true;
+        try {
+            MakeFolders(DirectoryPart(path), 0700);
+        } catch (const IoError&) {
+            made = false;
+        }
         try {
             SettingsFile(path).WriteString(Setting::Comment, "");
         } catch (const IoError& error) {

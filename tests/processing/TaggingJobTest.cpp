@@ -265,16 +265,79 @@ TEST(TaggingJobTest, UnreadableFileStopsTheJobThereAndKeepsEarlierWork)
     EXPECT_TRUE(box.shown.empty()) << "no summary after an error";
 }
 
+// The error that ends the job names the step that failed: the tag test of a file too short for a
+// tag, the open of one that is gone.
 TEST(TaggingJobTest, FileShorterThanATagOrVanishedStopsTheJob)
 {
     TempDir dir;
     WriteBytes(dir / "short.mp3", PatternBytes(100));
-    RecordingMessageBox box;
-    FailedFiles failed;
-    EXPECT_THROW(WriteTagsV1(TagSettings{}, DroppedFileList({dir / "short.mp3"}), box, failed), IoError);
+    const struct {
+        std::string path, told;
+    } cases[] = {
+        {dir / "short.mp3", "read the tag of '" + dir / "short.mp3" + "': shorter than a tag (100 bytes)"},
+        {dir / "vanished.mp3", "open '" + dir / "vanished.mp3" + "': " + testing::NoSuchFileText()},
+    };
+    for (const auto& c : cases) {
+        RecordingMessageBox box;
+        FailedFiles failed;
+        try {
+            WriteTagsV1(TagSettings{}, DroppedFileList({c.path}), box, failed);
+            ADD_FAILURE() << c.path << " did not stop the job";
+        } catch (const IoError& error) {
+            EXPECT_EQ(std::string(error.what()), c.told);
+        }
+    }
     EXPECT_EQ(ReadBytes(dir / "short.mp3"), PatternBytes(100));
-    EXPECT_THROW(WriteTagsV1(TagSettings{}, DroppedFileList({dir / "vanished.mp3"}), box, failed), IoError);
     EXPECT_FALSE(std::filesystem::exists(dir / "vanished.mp3"));
+}
+
+// Puts a file shorter than a tag in the planned file's place when its plan is told, as another
+// program could before the write: the run tests the new file under a handle of its own.
+class ShortFileAfterPlan final : public PlanListener {
+public:
+    explicit ShortFileAfterPlan(std::string path) : path_(std::move(path)) {}
+    void Planned(const FilePlan& plan) override
+    {
+        if (plan.path != path_)
+            return;
+        WriteBytes(path_ + ".new", PatternBytes(100));
+        std::filesystem::rename(testing::HostPath(path_ + ".new"), testing::HostPath(path_));
+    }
+
+private:
+    std::string path_;
+};
+
+// Its tag test fails then, which ends the window's job with the test's error and, going on past
+// failures, fails that file alone.
+TEST(TaggingJobTest, AShortFilePutInThePlannedFilesPlaceFailsItsTagTest)
+{
+    if (kWindowsHost)
+        GTEST_SKIP() << "Windows lets no file take the place of one the run holds open";
+    for (const bool goOn : {false, true}) {
+        TempDir dir;
+        WriteBytes(dir / "1.mp3", PatternBytes(1000));
+        WriteBytes(dir / "2.mp3", PatternBytes(1000));
+        ShortFileAfterPlan swap(dir / "1.mp3");
+        JobOptions options;
+        options.listener = &swap;
+        options.goOnPastFailures = goOn;
+        RecordingMessageBox box;
+        FailedFiles failed;
+        std::string stopped;
+        try {
+            (void)WriteTagsV1(TagSettings{}, DroppedFileList({dir / "1.mp3", dir / "2.mp3"}), box, failed, options);
+        } catch (const IoError& error) {
+            stopped = error.what();
+        }
+        EXPECT_EQ(stopped, goOn ? "" : "read the tag of '" + dir / "1.mp3" + "': shorter than a tag (100 bytes)");
+        ASSERT_EQ(failed.size(), goOn ? 1u : 0u);
+        if (goOn) {
+            EXPECT_EQ(failed[0].reason, "shorter than a tag (100 bytes)");
+        }
+        EXPECT_EQ(ReadBytes(dir / "1.mp3"), PatternBytes(100));
+        EXPECT_EQ(ReadBytes(dir / "2.mp3").size(), goOn ? 1128u : 1000u) << "the job goes on, or ends there";
+    }
 }
 
 TEST(TaggingJobTest, RenameHappensAfterTheTagIsWritten)

@@ -127,8 +127,8 @@ RunFile MakeRunFile(const std::string& pathBefore, const std::string& pathAfter,
         opened.WriteAt(tailAt, written.data(), written.size());
         opened.Close();
     }
-    if (pathAfter != pathBefore && !RenameNoReplace(pathBefore, pathAfter))
-        throw std::runtime_error("cannot rename " + pathBefore);
+    if (pathAfter != pathBefore)
+        RenameNoReplace(pathBefore, pathAfter);
     return file;
 }
 
@@ -293,7 +293,7 @@ TEST(UndoRenames, ChainAndSwapGetTheirOldNamesBack)
     // The swap: x's file to y, y's file to x, the way through a third name.
     RunFile x = MakeRunFile(dir / "x.mp3", dir / "t.mp3", Audio(700) + OldTag(), 700, NewTag('x'));
     RunFile y = MakeRunFile(dir / "y.mp3", dir / "x.mp3", Audio(800) + OldTag(), 800, NewTag('y'));
-    ASSERT_TRUE(RenameNoReplace(dir / "t.mp3", dir / "y.mp3"));
+    ASSERT_NO_THROW(RenameNoReplace(dir / "t.mp3", dir / "y.mp3"));
     x.change.pathAfter = dir / "y.mp3";
     std::vector<RunFile> all = chain;
     all.push_back(x);
@@ -344,11 +344,11 @@ TEST(UndoRenames, SwapLeftHalfwayIsFinished)
     TempDir dir;
     RunFile x = MakeRunFile(dir / "x.mp3", dir / "t.mp3", Audio(700), 700, NewTag('x'));
     const RunFile y = MakeRunFile(dir / "y.mp3", dir / "x.mp3", Audio(800), 800, NewTag('y'));
-    ASSERT_TRUE(RenameNoReplace(dir / "t.mp3", dir / "y.mp3"));
+    ASSERT_NO_THROW(RenameNoReplace(dir / "t.mp3", dir / "y.mp3"));
     x.change.pathAfter = dir / "y.mp3";
     const JournalRun run = ClosedRun({x, y});
     WriteBytes(dir / "x.mp3", y.before);  // the same file, its bytes put back
-    ASSERT_TRUE(RenameNoReplace(dir / "x.mp3", dir / "x.mp3.quillmark-undo"));
+    ASSERT_NO_THROW(RenameNoReplace(dir / "x.mp3", dir / "x.mp3.quillmark-undo"));
 
     const UndoPlan plan = PlanUndo(run);
     ASSERT_EQ(plan.files.size(), 2u);
@@ -370,7 +370,7 @@ TEST(UndoRenames, OldNameTakenIsRefusedWithItsName)
     WriteBytes(dir / "a.mp3", "another file");
     RunFile x = MakeRunFile(dir / "x.mp3", dir / "t.mp3", Audio(700), 700, NewTag('x'));
     const RunFile y = MakeRunFile(dir / "y.mp3", dir / "x.mp3", Audio(800), 800, NewTag('y'));
-    ASSERT_TRUE(RenameNoReplace(dir / "t.mp3", dir / "y.mp3"));
+    ASSERT_NO_THROW(RenameNoReplace(dir / "t.mp3", dir / "y.mp3"));
     x.change.pathAfter = dir / "y.mp3";
     WriteBytes(dir / "y.mp3", x.after + "changed");
     const JournalRun run = ClosedRun({renamed, x, y});

@@ -254,5 +254,28 @@ TEST(KeepsHolesTest, SparseFileStaysSparse)
     ::close(fd);
 }
 
+// Another user's read-only file that others may write: the clear of read-only before the cut is
+// refused (only the owner may change the mode), and the removal answers with the open's own
+// reason instead of raising the clear's, the file left as it was.
+TEST(StrippedFileAttributesTest, AClearOfReadOnlyTheSystemRefusesIsAnsweredByTheOpen)
+{
+    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string path = dir / "theirs.mp3";
+    WriteBytes(path, PatternBytes(1000) + OldTag());
+    ASSERT_EQ(::chmod(path.c_str(), 0466), 0);
+
+    const std::string answer = UnprivilegedChild::Run([&] {
+        const RemovalResult result = RemoveTag(path);
+        return std::to_string(result.outcome) + ": " + result.failure;
+    });
+
+    EXPECT_EQ(answer, std::to_string(RemovalResult::Failed) + ": the file is read-only");
+    EXPECT_TRUE(HoldsBytes(path, PatternBytes(1000) + OldTag()));
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0466u);
+}
+
 } // namespace
 } // namespace quillmark

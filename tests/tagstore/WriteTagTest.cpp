@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // WriteTag is the tagging job's "HasTag, then OverwriteTag or AppendTag" in one open; each file
-// here gets both and must come out the same, raising in the same cases.
+// here gets both and must come out the same, failing before the write where HasTag raises.
 #include "tagstore/ID3v1Tag.h"
 
 #include "platform/IoError.h"
@@ -40,11 +40,10 @@ std::optional<bool> InTwoSteps(const std::string& path, const TagRecord& record)
 
 std::optional<bool> InOneStep(const std::string& path, const TagRecord& record)
 {
-    try {
-        return static_cast<bool>(WriteTag(path, record));
-    } catch (const IoError&) {
+    const TagWriteResult written = WriteTag(path, record);
+    if (!written.failedBefore.empty())
         return std::nullopt;
-    }
+    return static_cast<bool>(written);
 }
 
 struct FileCase {
@@ -67,7 +66,7 @@ TEST_P(WriteTagTest, EndsLikeHasTagThenOverwriteOrAppend)
     const std::optional<bool> twoSteps = InTwoSteps(dir / "two.mp3", SampleRecord());
     const std::optional<bool> oneStep = InOneStep(dir / "one.mp3", SampleRecord());
 
-    EXPECT_EQ(oneStep.has_value(), twoSteps.has_value()) << "raises where HasTag raises, and only there";
+    EXPECT_EQ(oneStep.has_value(), twoSteps.has_value()) << "fails before the write where HasTag raises, and only there";
     EXPECT_EQ(oneStep, twoSteps) << "answers as the write it stands for";
     EXPECT_EQ(ReadBytes(dir / "one.mp3"), ReadBytes(dir / "two.mp3"));
 }
@@ -91,7 +90,9 @@ TEST(WriteTagDiskFullTest, AppendThatDoesNotFitGivesFalseAndLeavesTheFileAsItWas
     WriteBytes(disk / "a.mp3", audio);
     disk.FillUp();
 
-    EXPECT_FALSE(WriteTag(disk / "a.mp3", SampleRecord()));
+    const TagWriteResult written = WriteTag(disk / "a.mp3", SampleRecord());
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.failedBefore, "") << "the write failed, not the test before it";
     EXPECT_TRUE(HoldsBytes(disk / "a.mp3", audio));
 }
 

@@ -95,8 +95,10 @@ TEST_P(RenameRaceTest, NeverReplacesAFileThatAppearedBeforeTheRename)
     appearingPath = target;
     renameCalls = linkCalls = 0;
     injection = c.injection;
-    RenameTransliterated(source);
+    const RenameResult renamed = RenameTransliterated(source);
     injection = Injection::None;
+    EXPECT_EQ(renamed.outcome, c.otherFileAppears ? RenameResult::Failed : RenameResult::Renamed);
+    EXPECT_EQ(renamed.failure, c.otherFileAppears ? "a file of that name exists" : "") << "a taken name told as such";
 
     ASSERT_GT(renameCalls, 0) << "the rename must have come through this test's renameat2";
     if (c.injection != Injection::TargetBeforeRename) {

@@ -32,7 +32,7 @@ class WindowModelTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        SetCurrentFolder(testing::Utf8Path(start_));
+        EXPECT_NO_THROW(SetCurrentFolder(testing::Utf8Path(start_)));
         std::error_code ignored;  // there is one only where the test lost the settings folder
         std::filesystem::remove_all(dir.path() + ".gone", ignored);
     }

@@ -6,10 +6,12 @@
 //
 // The file is text, one record a line, each line ending in a blank and the CRC-32 of the bytes
 // before that blank in eight lowercase hex digits, so that a line cut short or changed is told:
-//   quillmark-journal 1                           the format and its version, the first line
+//   quillmark-journal 2                           the format and its version, the first line
 //   run ID STARTED UNDOES COMMAND                 a run begins
-//   file ID INDEX DEVICE NUMBER TAILAT REPLACED WRITTEN ACCESSED MODIFIED KEPT BEFORE AFTER
-//                                                 one change of run ID, INDEX 0, 1 ... in turn
+//   file ID INDEX DEVICE NUMBER TAILAT REPLACED WRITTEN ACCESSED MODIFIED KEPT BEFORE AFTER [ATTRIBUTES]
+//                                                 one change of run ID, INDEX 0, 1 ... in turn;
+//                                                 ATTRIBUTES, the file's before the run changed
+//                                                 them (JournalChange), only where it did
 //   commit ID COUNT                               the run's first COUNT changes are on the disk
 //   close ID CHANGED RUNS                         the run ended; CHANGED are the changes made, RUNS
 //                                                 how many runs the journal held then
@@ -34,7 +36,9 @@
 // is not to be put back as if it were whole. A run's changes are only those its last commit
 // record covers: entries written after it were never acted on (the run changes a file only after
 // the commit that covers it), so a run killed before its first commit has none. A journal whose
-// first line names another format or a later version holds no runs for this reader.
+// first line names another format or a later version holds no runs for this reader. Version 1 is
+// version 2 without ATTRIBUTES: it is read as well, and a run appended to it writes its lines as
+// version 2 has them (a reader of version 1 skips a line with ATTRIBUTES as damaged).
 #include "platform/AppendedFile.h"
 #include "platform/UserFolders.h"
 #include "processing/JournalRecords.h"

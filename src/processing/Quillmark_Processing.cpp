@@ -562,6 +562,7 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
             if (journal.On() && item.plan.action == FilePlan::Remove) {
                 const FilePlan& planned = item.plan;
                 JournalChange change = ChangeOf(planned, workingFolder);
+                change.attributesBefore = planned.attributesBefore;
                 const auto cut = static_cast<std::size_t>(planned.cut.cut.bytes);
                 try {
                     if (item.opened) {

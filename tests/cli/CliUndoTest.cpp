@@ -239,6 +239,48 @@ TEST_F(CliUndoTest, TimesARunKeptAreGivenBackByItsUndo)
         EXPECT_EQ(testing::TimesOf(file).second, times[file].second) << file;
 }
 
+// A strip clears a read-only file's read-only attribute to cut it (Linux: sets the owner-write bit;
+// Windows: leaves the archive attribute alone); the journal keeps the attributes it had, and the
+// undo gives them back with the bytes. The undo of that undo strips again and leaves the file as
+// the strip did. A writable file's attributes are the strip's to keep: none are journaled for it.
+TEST_F(CliUndoTest, UndoOfAStripGivesBackTheReadOnlyAttributeItCleared)
+{
+    const std::vector<std::string> files = ThreeFiles();
+    const std::string& readOnly = files[1];
+    const std::string& writable = files[2];
+    ASSERT_EQ(testing::SetMode(readOnly, 0444), 0);
+    ASSERT_EQ(testing::SetMode(writable, 0640), 0);
+    const Snapshot before = SnapshotOf(Folder());
+    ASSERT_EQ(Cli(Words({"strip"}, files)).status, 0);
+    const Snapshot stripped = SnapshotOf(Folder());
+    const mode_t cleared = testing::ModeOf(readOnly);
+    EXPECT_EQ(cleared, testing::HostMode(0644));
+    EXPECT_EQ(testing::ModeOf(writable), testing::HostMode(0640));
+    {
+        const JournalContents journal = Journal();
+        ASSERT_EQ(journal.runs.size(), 1u);
+        ASSERT_EQ(journal.runs[0].changes.size(), 2u);
+        EXPECT_TRUE(journal.runs[0].changes[0].attributesBefore.has_value());
+        EXPECT_FALSE(journal.runs[0].changes[1].attributesBefore.has_value());
+    }
+
+    const CliRun undo = Cli({"undo"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(undo.err, "");
+    EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), before));
+    EXPECT_EQ(testing::ModeOf(readOnly), testing::HostMode(0444));
+    EXPECT_EQ(testing::ModeOf(writable), testing::HostMode(0640));
+
+    // The undo undone: the read-only file is cut again, and left as the strip left it.
+    const CliRun again = Cli({"undo"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), stripped));
+    EXPECT_EQ(testing::ModeOf(readOnly), cleared);
+    ASSERT_EQ(Cli({"undo"}).status, 0);
+    EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), before));
+    EXPECT_EQ(testing::ModeOf(readOnly), testing::HostMode(0444));
+}
+
 // The run renamed b.mp3 to s.mp3, then a.mp3 to b.mp3 (a chain, its Cyrillic titles
 // transliterated): undone, b.mp3 goes back to a.mp3 before s.mp3 takes b.mp3 again.
 TEST_F(CliUndoTest, TranslitRenamesOfAChainGetTheirNamesBack)

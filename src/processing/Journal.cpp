@@ -975,12 +975,14 @@ void JournalWriter::DropOldRuns()
             lines.emplace_back(line, owner);
             start = end;
         }
-        // The newest runs that fit both limits; the newest always.
+        // The newest runs that fit both margins below the limits; the newest always.
+        const std::size_t runsKept = std::min(limits_.keptRuns, limits_.maxRuns);
+        const std::int64_t bytesKept = std::min(limits_.keptBytes, limits_.maxBytes);
         std::size_t kept = 0;
         std::int64_t bytes = static_cast<std::int64_t>(HeaderLine().size());
         while (kept < runs.size()) {
             const Run& run = runs[runs.size() - 1 - kept];
-            if (kept > 0 && (kept + 1 > limits_.maxRuns || bytes + run.bytes > limits_.maxBytes))
+            if (kept > 0 && (kept + 1 > runsKept || bytes + run.bytes > bytesKept))
                 break;
             bytes += run.bytes;
             ++kept;

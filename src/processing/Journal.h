@@ -66,10 +66,15 @@ std::string JournalPathOfThisCopy();
 std::string JournalPathForSettings(const std::string& settingsPath, const UserFolders& user);
 
 // How much the journal keeps: the newest runs up to both limits, the oldest whole runs dropped; a
-// single run larger than maxBytes is kept whole while it is the newest.
+// single run larger than maxBytes is kept whole while it is the newest. A journal past a limit is
+// rewritten down to the kept runs and bytes (each no more than its limit), a margin below the
+// limits, so that the runs after it append for a while before the next rewrite: a journal at its
+// limits is not rewritten, up to 64 MB, by every run.
 struct JournalLimits {
     std::size_t maxRuns = 100;
     std::int64_t maxBytes = 64ll * 1024 * 1024;
+    std::size_t keptRuns = 90;
+    std::int64_t keptBytes = 48ll * 1024 * 1024;
 };
 
 // Appends one run to the journal. Begin writes the run's record; Add each file's change; Commit
@@ -78,8 +83,8 @@ struct JournalLimits {
 // the journal cannot be written (the run then changes nothing).
 // Add buffers its lines and writes them in large pieces: a run of a million files holds no more
 // than one piece in memory, and adds no system call a file. Commit may come more than once (each
-// covers the changes added before it); Close drops the oldest runs past the limits, rewriting the
-// journal through a new file renamed over it, and a failure there leaves the journal as it was
+// covers the changes added before it); Close, where the journal is past a limit, drops the oldest
+// runs down to the kept runs and bytes, rewriting the journal through a new file renamed over it, and a failure there leaves the journal as it was
 // (the run is recorded all the same).
 class JournalWriter {
 public:

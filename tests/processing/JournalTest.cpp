@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "processing/Journal.h"
 
+#include "platform/FileSystem.h"
 #include "platform/HostSystem.h"
 #include "platform/IoError.h"
 #include "text/Paths.h"
@@ -507,6 +508,51 @@ TEST_F(JournalTest, TheOldestWholeRunsAreDroppedPastTheLimits)
         }
         // Replaced through a new file that is gone again.
         EXPECT_EQ(testing::FolderEntries(dir / "state/quillmark"), std::vector<std::string>{"quillmark.journal"});
+    }
+}
+
+// A journal past a limit is rewritten down to a margin below it, so that the runs right after
+// append: runs that pass a limit one after another rewrite it once, not each. A rewrite is told by
+// the journal's identity (a new file renamed over it), against the one the run before left.
+TEST_F(JournalTest, AJournalPastItsLimitIsRewrittenDownToAMarginAndNotByTheNextRuns)
+{
+    const std::vector<JournalChange> one{Change(dir / "a", 0, "", "TAG")};
+    // The bytes of the header and of one run, for limits by bytes that fit ten runs.
+    WriteRun(journal, "run", one, {0});
+    const auto size = [&] { return static_cast<std::int64_t>(std::filesystem::file_size(testing::HostPath(journal))); };
+    const std::int64_t first = size();
+    WriteRun(journal, "run", one, {0});
+    const std::int64_t run = size() - first;
+    const std::int64_t header = first - run;
+    struct Row {
+        const char* name;
+        JournalLimits limits;
+    } rows[] = {
+        {"by runs", {10, 1 << 20, 8, 1 << 20}},
+        {"by bytes", {100, header + 10 * run + run / 2, 100, header + 8 * run + run / 2}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(testing::HostPath(journal));
+        std::vector<std::string> ids;
+        std::vector<std::size_t> rewrittenBy;  // the runs, 1 on, that rewrote the journal
+        std::optional<FileIdentity> before;
+        for (std::size_t i = 1; i <= 14; ++i) {
+            ids.push_back(WriteRun(journal, "run", one, {0}, {}, row.limits));
+            const std::optional<FileIdentity> now = QueryFileIdentity(journal);
+            ASSERT_TRUE(now.has_value());
+            if (before && !now->SameFileAs(*before))
+                rewrittenBy.push_back(i);
+            before = now;
+        }
+        // Ten runs fit; the 11th rewrites down to 8, which the 12th to 14th grow to 11 again.
+        EXPECT_EQ(rewrittenBy, (std::vector<std::size_t>{11, 14}));
+        const JournalContents contents = ReadJournal(journal);
+        EXPECT_TRUE(contents.damage.empty());
+        ASSERT_EQ(contents.runs.size(), 8u);
+        EXPECT_EQ(contents.runs.back().id, ids.back());
+        EXPECT_EQ(contents.runs.front().id, ids[ids.size() - 8]);
+        EXPECT_LE(size(), row.limits.keptBytes);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "cli/CliRunner.h"
 #include "platform/HostSystem.h"
 #include "processing/Journal.h"
+#include "processing/Quillmark_Processing.h"
 
 #include "support/EndBlocks.h"
 #include "support/Environment.h"
@@ -453,6 +454,33 @@ INSTANTIATE_TEST_SUITE_P(Seams, CliUndoKilledTest,
                                  c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
+
+// A run of more files than it journals at once flushes their entries before each part's first
+// change: killed in its second part, before that part's flush or between its files, its undo puts
+// back every file of both parts.
+TEST_F(CliUndoTest, RunKilledInItsSecondPartOfFilesIsPutBackWhole)
+{
+    const std::size_t count = kJournaledFilesAtOnce + 40;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < count; ++i) {
+        files.push_back(Music(std::to_string(i) + ".mp3"));
+        WriteBytes(files.back(), i % 2 == 0 ? PatternBytes(200) : PatternBytes(100) + TitledTag("Old"));
+    }
+    const Snapshot before = SnapshotOf(Folder());
+    const std::string secondFlush = "journal-before-flush:2";
+    const std::string inSecondPart = "between-files:" + std::to_string(kJournaledFilesAtOnce + 20);
+    for (const std::string& killAt : {secondFlush, inSecondPart}) {
+        SCOPED_TRACE(killAt);
+        std::filesystem::remove(testing::HostPath(JournalPath()));
+        // The folder walked, not each file named: a Windows command line holds no thousand paths.
+        const CliRun killed = Cli({"tag", "-r", "--title", "New", Folder()}, killAt.c_str());
+        ASSERT_EQ(killed.status, kKilled) << killed.err;
+        EXPECT_FALSE(SameFiles(SnapshotOf(Folder()), before)) << "the run changed nothing";
+        const CliRun undo = Cli({"undo"});
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), before));
+    }
+}
 
 // An undo killed after its first file, then undo again: the undo is finished, not undone, also
 // where it was putting back an older run than the newest (--run).

@@ -253,6 +253,11 @@ int RunUndo(const Request& request, const std::string& commandLine, Console& con
                 ++failed;
                 console.err << UndoMessage(file.path, "put back, times not kept: " + result.timesFailure) << '\n';
             }
+            if (!result.attributesFailure.empty()) {
+                ++failed;
+                console.err << UndoMessage(file.path, "put back, attributes not given back: " + result.attributesFailure)
+                            << '\n';
+            }
         }
     }
     console.out << RunText(run) << ": " << putBack << " file(s) were put back.\n";

@@ -851,6 +851,8 @@ FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchSta
     }
     const std::string& target = removal.path;
     plan.clearsReadOnly = IsReadOnly(removal.kind.attributes);
+    if (!IsArchiveOnly(removal.kind.attributes))
+        plan.attributesBefore = static_cast<std::uint32_t>(removal.kind.attributes);
     // What the removal's open will meet, told by the look that found the target.
     if (const Refusal refusal = OpenRefusal(target, removal.kind, true, true))
         return Failed(std::move(plan), refusal.because);

@@ -80,6 +80,9 @@ struct FilePlan {
     // Remove and Unchanged
     PlannedCut cut;               // Remove: what the cut takes off the end, as the plan read it
     bool clearsReadOnly = false;  // the read-only attribute is cleared first (also where nothing else changes)
+    // Remove by its path: the attributes the removal changes first (SetArchiveOnly), as the plan
+    // found them, for the journal; nothing where it leaves them as they are.
+    std::optional<std::uint32_t> attributesBefore;
     bool folder = false;          // Unchanged: the path is a folder
     std::optional<FileIdentity> identity;  // of the file the plan read; nothing where it read none
 

@@ -26,7 +26,9 @@ namespace {
 constexpr char kJournalName[] = "quillmark.journal";
 constexpr char kJournalFolder[] = "quillmark";
 constexpr std::string_view kFormat = "quillmark-journal";
-constexpr int kVersion = 1;
+// Version 2 added the file record's ATTRIBUTES; a journal of version 1 is read as well.
+constexpr int kVersion = 2;
+constexpr int kOldestVersion = 1;
 // Add's lines are written out in pieces of about this size.
 constexpr std::size_t kPieceBytes = 1u << 20;
 
@@ -474,7 +476,7 @@ private:
             headerSeen_ = true;
             if (kind == kFormat && fields.size() == 2) {
                 std::uint64_t version = 0;
-                if (ParseUnsigned(fields[1], version) && version == kVersion)
+                if (ParseUnsigned(fields[1], version) && version >= kOldestVersion && version <= kVersion)
                     return {};
                 stopped_ = true;
                 return "the journal is of version " + std::string(fields[1]) + ", this program reads version " +
@@ -536,8 +538,10 @@ private:
 
     std::string TakeFile(const std::vector<std::string_view>& fields)
     {
-        RunBeingRead* read = fields.size() == 13 ? Find(fields[1]) : nullptr;
-        if (fields.size() != 13) {
+        // ATTRIBUTES, the 14th field, is there only where the run changed them.
+        const bool fits = fields.size() == 13 || fields.size() == 14;
+        RunBeingRead* read = fits ? Find(fields[1]) : nullptr;
+        if (!fits) {
             DamageOpenRuns();
             return "a file record that cannot be read";
         }
@@ -563,11 +567,15 @@ private:
         bool fine = ParseUnsigned(fields[2], index) && ParseUnsigned(fields[3], change.device) &&
                     ParseUnsigned(fields[4], change.number) && ParseSigned(fields[5], change.tailAt) &&
                     change.tailAt >= 0 && bytes(fields[6], change.replaced, read->lastReplaced) &&
-                    bytes(fields[7], change.written, read->lastWritten) &&
-                    change.written.size() <= 128 && ParseSigned(fields[8], change.timesBefore.accessed) &&
+                    bytes(fields[7], change.written, read->lastWritten) && ParseSigned(fields[8], change.timesBefore.accessed) &&
                     ParseSigned(fields[9], change.timesBefore.modified) && ParseUnsigned(fields[10], kept) &&
                     kept <= 1 && ParseText(fields[11], change.pathBefore) && !change.pathBefore.empty() &&
                     ParseText(fields[12], change.pathAfter);
+        if (fine && fields.size() == 14) {
+            std::uint64_t attributes = 0;
+            fine = ParseUnsigned(fields[13], attributes) && attributes <= 0xFFFFFFFFu;
+            change.attributesBefore = static_cast<std::uint32_t>(attributes);
+        }
         if (!fine || read->run.closed) {
             read->damaged = true;
             return read->run.closed ? "a file record after the close of run " + read->run.id
@@ -727,7 +735,7 @@ JournalFailure::JournalFailure(const std::string& journalPath, const std::string
 std::int64_t JournalLineSize(const JournalChange& change)
 {
     // The fixed fields take some 80 bytes; the bytes twice their size in hex, the names escaped.
-    return 96 + 2 * static_cast<std::int64_t>(change.replaced.size() + change.written.size()) +
+    return 108 + 2 * static_cast<std::int64_t>(change.replaced.size() + change.written.size()) +
            static_cast<std::int64_t>(change.pathBefore.size() + change.pathAfter.size()) * 3 / 2;
 }
 
@@ -870,6 +878,10 @@ void JournalWriter::Add(const JournalChange& change)
         pending_ += '-';
     else
         AppendText(pending_, change.pathAfter);
+    if (change.attributesBefore) {
+        pending_ += ' ';
+        AppendUnsigned(pending_, *change.attributesBefore);
+    }
     AppendCrc(pending_, start);
     ++added_;
     if (pending_.size() >= kPieceBytes)
@@ -967,12 +979,14 @@ void JournalWriter::DropOldRuns()
             lines.emplace_back(line, owner);
             start = end;
         }
-        // The newest runs that fit both limits; the newest always.
+        // The newest runs that fit both margins below the limits; the newest always.
+        const std::size_t runsKept = std::min(limits_.keptRuns, limits_.maxRuns);
+        const std::int64_t bytesKept = std::min(limits_.keptBytes, limits_.maxBytes);
         std::size_t kept = 0;
         std::int64_t bytes = static_cast<std::int64_t>(HeaderLine().size());
         while (kept < runs.size()) {
             const Run& run = runs[runs.size() - 1 - kept];
-            if (kept > 0 && (kept + 1 > limits_.maxRuns || bytes + run.bytes > limits_.maxBytes))
+            if (kept > 0 && (kept + 1 > runsKept || bytes + run.bytes > bytesKept))
                 break;
             bytes += run.bytes;
             ++kept;

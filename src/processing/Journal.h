@@ -6,10 +6,12 @@
 //
 // The file is text, one record a line, each line ending in a blank and the CRC-32 of the bytes
 // before that blank in eight lowercase hex digits, so that a line cut short or changed is told:
-//   quillmark-journal 1                           the format and its version, the first line
+//   quillmark-journal 2                           the format and its version, the first line
 //   run ID STARTED UNDOES COMMAND                 a run begins
-//   file ID INDEX DEVICE NUMBER TAILAT REPLACED WRITTEN ACCESSED MODIFIED KEPT BEFORE AFTER
-//                                                 one change of run ID, INDEX 0, 1 ... in turn
+//   file ID INDEX DEVICE NUMBER TAILAT REPLACED WRITTEN ACCESSED MODIFIED KEPT BEFORE AFTER [ATTRIBUTES]
+//                                                 one change of run ID, INDEX 0, 1 ... in turn;
+//                                                 ATTRIBUTES, the file's before the run changed
+//                                                 them (JournalChange), only where it did
 //   commit ID COUNT                               the run's first COUNT changes are on the disk
 //   close ID CHANGED RUNS                         the run ended; CHANGED are the changes made, RUNS
 //                                                 how many runs the journal held then
@@ -34,7 +36,9 @@
 // is not to be put back as if it were whole. A run's changes are only those its last commit
 // record covers: entries written after it were never acted on (the run changes a file only after
 // the commit that covers it), so a run killed before its first commit has none. A journal whose
-// first line names another format or a later version holds no runs for this reader.
+// first line names another format or a later version holds no runs for this reader. Version 1 is
+// version 2 without ATTRIBUTES: it is read as well, and a run appended to it writes its lines as
+// version 2 has them (a reader of version 1 skips a line with ATTRIBUTES as damaged).
 #include "platform/AppendedFile.h"
 #include "platform/UserFolders.h"
 #include "processing/JournalRecords.h"
@@ -62,10 +66,15 @@ std::string JournalPathOfThisCopy();
 std::string JournalPathForSettings(const std::string& settingsPath, const UserFolders& user);
 
 // How much the journal keeps: the newest runs up to both limits, the oldest whole runs dropped; a
-// single run larger than maxBytes is kept whole while it is the newest.
+// single run larger than maxBytes is kept whole while it is the newest. A journal past a limit is
+// rewritten down to the kept runs and bytes (each no more than its limit), a margin below the
+// limits, so that the runs after it append for a while before the next rewrite: a journal at its
+// limits is not rewritten, up to 64 MB, by every run.
 struct JournalLimits {
     std::size_t maxRuns = 100;
     std::int64_t maxBytes = 64ll * 1024 * 1024;
+    std::size_t keptRuns = 90;
+    std::int64_t keptBytes = 48ll * 1024 * 1024;
 };
 
 // Appends one run to the journal. Begin writes the run's record; Add each file's change; Commit
@@ -74,8 +83,8 @@ struct JournalLimits {
 // the journal cannot be written (the run then changes nothing).
 // Add buffers its lines and writes them in large pieces: a run of a million files holds no more
 // than one piece in memory, and adds no system call a file. Commit may come more than once (each
-// covers the changes added before it); Close drops the oldest runs past the limits, rewriting the
-// journal through a new file renamed over it, and a failure there leaves the journal as it was
+// covers the changes added before it); Close, where the journal is past a limit, drops the oldest
+// runs down to the kept runs and bytes, rewriting the journal through a new file renamed over it, and a failure there leaves the journal as it was
 // (the run is recorded all the same).
 class JournalWriter {
 public:

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,16 @@ struct JournalChange {
     std::string pathAfter;           // pathBefore where the run does not rename
     std::int64_t tailAt = 0;         // where the change begins
     std::string replaced;            // the bytes from tailAt on before the change (empty for an append)
-    std::string written;             // the bytes from tailAt on after it (empty for a strip; at most 128)
+    // The bytes from tailAt on after it: empty for a strip, at most 128 for a tag; an undo of a
+    // strip writes back what the strip cut, blocks before the tag included.
+    std::string written;
     FileTimestamps timesBefore;      // the file's times before the change
     bool timesKept = false;          // the run gave them back after its change
+    // The file's attributes before the change (FileSystem.h: Linux its permission bits, Windows
+    // its attribute flags), where the run changed them first: a strip clears a read-only file's
+    // read-only attribute (on Windows it leaves the archive attribute alone). Nothing where the
+    // run left them as they were.
+    std::optional<std::uint32_t> attributesBefore;
 
     std::int64_t SizeBefore() const { return tailAt + static_cast<std::int64_t>(replaced.size()); }
     std::int64_t SizeAfter() const { return tailAt + static_cast<std::int64_t>(written.size()); }

@@ -93,12 +93,12 @@ constexpr const char* kChangedSinceJournaledWrite = "the file changed since it w
 constexpr const char* kChangedSinceJournaledCut = "the file changed since it was journaled; not cut";
 constexpr const char* kReplacedSinceJournaled = "another file took its place since it was journaled; not written";
 
-// How many planned files a run keeps open while it waits for its journal: what the system allows,
-// less the few the program needs besides, and no more than it takes to hold their plans in memory.
+// How many planned files a run keeps open while it waits for its journal: kJournaledFilesAtOnce,
+// or what the system allows less the few the program needs besides.
 std::size_t FilesWaitingAtOnce()
 {
     const std::size_t allowed = FilesOpenAtOnce();
-    return std::clamp<std::size_t>(allowed > 128 ? allowed - 128 : 1, 1, 65536);
+    return std::clamp<std::size_t>(allowed > 128 ? allowed - 128 : 1, 1, kJournaledFilesAtOnce);
 }
 
 // A dry run's answer for the journal its run would write entries of these bytes to.
@@ -559,6 +559,7 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
             if (journal.On() && item.plan.action == FilePlan::Remove) {
                 const FilePlan& planned = item.plan;
                 JournalChange change = ChangeOf(planned, workingFolder);
+                change.attributesBefore = planned.attributesBefore;
                 const auto cut = static_cast<std::size_t>(planned.cut.cut.bytes);
                 try {
                     if (item.opened) {

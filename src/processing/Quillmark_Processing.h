@@ -17,6 +17,12 @@ namespace quillmark {
 // with the walk's words (LinkSkipReason); it is neither done nor failed, and nothing it leads to
 // is touched. A path dropped or named is followed.
 
+// A journaled run (JobOptions::journal) plans and opens this many files, writes their entries to
+// the journal with one flush, then changes them, and takes the next as many (fewer where the
+// system lets a process hold fewer files open): a flush each so many files costs less than holding
+// a whole batch open, whose kernel objects then no longer fit its caches.
+inline constexpr std::size_t kJournaledFilesAtOnce = 1024;
+
 // The record every file of a tagging job starts from: texts cut to their fields, the year from
 // its list position, the comment cut to 28 bytes and the track in byte 126 for ID3v1.1.
 TagRecord BuildTagRecord(const TagSettings& settings, bool v11);

@@ -149,6 +149,10 @@ UndoFilePlan PlanFile(const JournalRun& run, std::size_t index)
         plan.action = UndoFilePlan::NotMade;
         plan.reason.clear();
     }
+    if (plan.action == UndoFilePlan::PutBack && plan.restoresBytes && change.attributesBefore) {
+        if (const std::optional<FileAttributes> now = GetFileAttributes(plan.path))
+            plan.attributesNow = static_cast<std::uint32_t>(*now);
+    }
     return plan;
 }
 
@@ -389,6 +393,8 @@ std::vector<JournalChange> UndoChanges(const JournalRun& run, const UndoPlan& pl
             // The undo gives the file the times it had before the run, which it had after it too.
             change.timesBefore = original.timesBefore;
             change.timesKept = original.timesKept;
+            if (original.attributesBefore)
+                change.attributesBefore = file.attributesNow;
         } else {
             change.tailAt = original.SizeBefore();  // the name alone: nothing replaced, nothing written
         }
@@ -415,10 +421,16 @@ std::vector<UndoMoveResult> CarryOutUndo(const JournalRun& run, const UndoPlan& 
                     throw IoError("rename", from, 0, "not put back: its first rename was not made");
                 from = file.byWayOf;
             } else if (file.restoresBytes) {
+                // Where the run cleared the file's read-only attribute to change it, the undo may
+                // too: it sets the attributes the file had before the run once the bytes are back.
+                if (change.attributesBefore && file.attributesNow && IsReadOnly(*file.attributesNow))
+                    SetArchiveOnly(from, *file.attributesNow);
                 File opened = File::OpenExisting(from, change.timesKept ? AccessTime::Kept : AccessTime::Moves);
                 result.timesFailure = PutBytesBack(opened, change);
                 result.bytesPutBack = true;
                 opened.Close();
+                if (change.attributesBefore && !SetFileAttributes(from, *change.attributesBefore))
+                    result.attributesFailure = "the system refused to set them";
             } else if (!SameFile(change, QueryFileIdentity(from))) {
                 throw IoError("check", from, 0, "changed since the run: another file has its name");
             }

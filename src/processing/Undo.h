@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct UndoFilePlan {
     // The first free one of "NAME.quillmark-undo", "NAME.quillmark-undo-2" ...: an undo that ended
     // between the two halves leaves the file there, where the next undo of the run looks for it.
     std::string byWayOf;
+    // PutBack of bytes where the run changed the file's attributes first (a strip that cleared
+    // read-only): the attributes the file has now, which the undo gives back the run's `before`
+    // (and records, for an undo of the undo). Nothing where the run left them alone or they
+    // could not be read.
+    std::optional<std::uint32_t> attributesNow;
 
     bool Fails() const { return action == Refused; }
 };
@@ -79,6 +85,7 @@ struct UndoMoveResult {
     bool bytesPutBack = false;
     std::string failure;
     std::string timesFailure;  // made, but the times the run kept could not be given back: why
+    std::string attributesFailure;  // made, but the attributes the run changed were not given back: why
 };
 
 // Carries out the plan's moves in order, each file re-checked under the one open that changes it

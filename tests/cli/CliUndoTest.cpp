@@ -7,6 +7,7 @@
 #include "cli/CliRunner.h"
 #include "platform/HostSystem.h"
 #include "processing/Journal.h"
+#include "processing/Quillmark_Processing.h"
 
 #include "support/EndBlocks.h"
 #include "support/Environment.h"
@@ -239,6 +240,48 @@ TEST_F(CliUndoTest, TimesARunKeptAreGivenBackByItsUndo)
         EXPECT_EQ(testing::TimesOf(file).second, times[file].second) << file;
 }
 
+// A strip clears a read-only file's read-only attribute to cut it (Linux: sets the owner-write bit;
+// Windows: leaves the archive attribute alone); the journal keeps the attributes it had, and the
+// undo gives them back with the bytes. The undo of that undo strips again and leaves the file as
+// the strip did. A writable file's attributes are the strip's to keep: none are journaled for it.
+TEST_F(CliUndoTest, UndoOfAStripGivesBackTheReadOnlyAttributeItCleared)
+{
+    const std::vector<std::string> files = ThreeFiles();
+    const std::string& readOnly = files[1];
+    const std::string& writable = files[2];
+    ASSERT_EQ(testing::SetMode(readOnly, 0444), 0);
+    ASSERT_EQ(testing::SetMode(writable, 0640), 0);
+    const Snapshot before = SnapshotOf(Folder());
+    ASSERT_EQ(Cli(Words({"strip"}, files)).status, 0);
+    const Snapshot stripped = SnapshotOf(Folder());
+    const mode_t cleared = testing::ModeOf(readOnly);
+    EXPECT_EQ(cleared, testing::HostMode(0644));
+    EXPECT_EQ(testing::ModeOf(writable), testing::HostMode(0640));
+    {
+        const JournalContents journal = Journal();
+        ASSERT_EQ(journal.runs.size(), 1u);
+        ASSERT_EQ(journal.runs[0].changes.size(), 2u);
+        EXPECT_TRUE(journal.runs[0].changes[0].attributesBefore.has_value());
+        EXPECT_FALSE(journal.runs[0].changes[1].attributesBefore.has_value());
+    }
+
+    const CliRun undo = Cli({"undo"});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(undo.err, "");
+    EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), before));
+    EXPECT_EQ(testing::ModeOf(readOnly), testing::HostMode(0444));
+    EXPECT_EQ(testing::ModeOf(writable), testing::HostMode(0640));
+
+    // The undo undone: the read-only file is cut again, and left as the strip left it.
+    const CliRun again = Cli({"undo"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), stripped));
+    EXPECT_EQ(testing::ModeOf(readOnly), cleared);
+    ASSERT_EQ(Cli({"undo"}).status, 0);
+    EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), before));
+    EXPECT_EQ(testing::ModeOf(readOnly), testing::HostMode(0444));
+}
+
 // The run renamed b.mp3 to s.mp3, then a.mp3 to b.mp3 (a chain, its Cyrillic titles
 // transliterated): undone, b.mp3 goes back to a.mp3 before s.mp3 takes b.mp3 again.
 TEST_F(CliUndoTest, TranslitRenamesOfAChainGetTheirNamesBack)
@@ -411,6 +454,33 @@ INSTANTIATE_TEST_SUITE_P(Seams, CliUndoKilledTest,
                                  c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
+
+// A run of more files than it journals at once flushes their entries before each part's first
+// change: killed in its second part, before that part's flush or between its files, its undo puts
+// back every file of both parts.
+TEST_F(CliUndoTest, RunKilledInItsSecondPartOfFilesIsPutBackWhole)
+{
+    const std::size_t count = kJournaledFilesAtOnce + 40;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < count; ++i) {
+        files.push_back(Music(std::to_string(i) + ".mp3"));
+        WriteBytes(files.back(), i % 2 == 0 ? PatternBytes(200) : PatternBytes(100) + TitledTag("Old"));
+    }
+    const Snapshot before = SnapshotOf(Folder());
+    const std::string secondFlush = "journal-before-flush:2";
+    const std::string inSecondPart = "between-files:" + std::to_string(kJournaledFilesAtOnce + 20);
+    for (const std::string& killAt : {secondFlush, inSecondPart}) {
+        SCOPED_TRACE(killAt);
+        std::filesystem::remove(testing::HostPath(JournalPath()));
+        // The folder walked, not each file named: a Windows command line holds no thousand paths.
+        const CliRun killed = Cli({"tag", "-r", "--title", "New", Folder()}, killAt.c_str());
+        ASSERT_EQ(killed.status, kKilled) << killed.err;
+        EXPECT_FALSE(SameFiles(SnapshotOf(Folder()), before)) << "the run changed nothing";
+        const CliRun undo = Cli({"undo"});
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), before));
+    }
+}
 
 // An undo killed after its first file, then undo again: the undo is finished, not undone, also
 // where it was putting back an older run than the newest (--run).

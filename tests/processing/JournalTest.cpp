@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "processing/Journal.h"
 
+#include "platform/FileSystem.h"
 #include "platform/HostSystem.h"
 #include "platform/IoError.h"
 #include "text/Paths.h"
@@ -132,7 +133,7 @@ TEST_F(JournalTest, WhatARunWritesIsReadBackByteForByteAndNameForName)
     // escaped text leaves a blank or a line end of its own.
     const std::vector<std::string> lines = Lines(ReadBytes(journal));
     ASSERT_EQ(lines.size(), 1u + (3 + 3) + (1 + 3));
-    EXPECT_EQ(lines[0] + "\n", JournalLine("quillmark-journal 1"));
+    EXPECT_EQ(lines[0] + "\n", JournalLine("quillmark-journal 2"));
     // The check is zlib's CRC-32 (python3 -c 'import zlib; print(hex(zlib.crc32(b"...")))').
     EXPECT_EQ(JournalLine("quillmark-journal 1"), "quillmark-journal 1 221ba316\n");
     EXPECT_EQ(JournalLine("The quick brown fox jumps over the lazy dog"),
@@ -392,7 +393,7 @@ TEST_F(DamagedJournalTest, AJournalOfAnotherFormatOrALaterVersionHoldsNoRuns)
         std::string first;
         std::string told;
     } rows[] = {
-        {JournalLine("quillmark-journal 2"), "line 1: the journal is of version 2, this program reads version 1"},
+        {JournalLine("quillmark-journal 3"), "line 1: the journal is of version 3, this program reads version 2"},
         {JournalLine("[ID3v1]"), "line 1: not a journal of runs"},
         {"quillmark-journal 1", "line 1: no check value"},
     };
@@ -404,6 +405,53 @@ TEST_F(DamagedJournalTest, AJournalOfAnotherFormatOrALaterVersionHoldsNoRuns)
         const JournalContents contents = ReadWith(changed);
         EXPECT_TRUE(contents.runs.empty()) << row.first;
         EXPECT_EQ(contents.damage, std::vector<std::string>{row.told});
+    }
+}
+
+// A change that cleared the file's read-only attribute keeps the attributes it had as a 14th field,
+// which a change that left them alone does not write: a journal of version 1 (no such field) is
+// read as before, and a 14th field that is no number, or a 15th, is a damaged line.
+TEST_F(JournalTest, AttributesBeforeAChangeAreKeptWhereTheRunChangedThem)
+{
+    JournalChange cleared = Change(dir / "a", 5, "TAGold", "");
+    cleared.attributesBefore = 0100444;
+    const JournalChange alone = Change(dir / "b", 0, "", "TAG");
+    WriteRun(journal, "strip", {cleared, alone}, {0, 1});
+    const JournalContents contents = ReadJournal(journal);
+    EXPECT_TRUE(contents.damage.empty()) << contents.damage.front();
+    ASSERT_EQ(contents.runs.size(), 1u);
+    ASSERT_EQ(contents.runs[0].changes.size(), 2u);
+    EXPECT_EQ(contents.runs[0].changes[0].attributesBefore, std::optional<std::uint32_t>(0100444));
+    EXPECT_EQ(contents.runs[0].changes[1].attributesBefore, std::nullopt);
+
+    const std::vector<std::string> lines = Lines(ReadBytes(journal));
+    ASSERT_EQ(lines.size(), 6u);  // header, run, file, file, commit, close
+    const auto fields = [](const std::string& line) { return std::count(line.begin(), line.end(), ' ') + 1; };
+    EXPECT_EQ(fields(lines[2]), 15);  // with its check
+    EXPECT_EQ(fields(lines[3]), 14);
+    const auto readWith = [&](std::size_t at, const std::string& line) {
+        std::vector<std::string> changed = lines;
+        changed[at] = line;
+        std::string text;
+        for (const std::string& each : changed)
+            text += each + "\n";
+        return ReadJournalText(text);
+    };
+    const std::string recordA = lines[2].substr(0, lines[2].size() - 9);
+    const std::string withoutAttributes = recordA.substr(0, recordA.rfind(' '));
+    const JournalContents old = readWith(0, Unended(JournalLine("quillmark-journal 1")));
+    EXPECT_TRUE(old.damage.empty());
+    ASSERT_EQ(old.runs.size(), 1u);
+    EXPECT_EQ(old.runs[0].changes.size(), 2u);
+    const JournalContents oldLines = readWith(2, Unended(JournalLine(withoutAttributes)));
+    EXPECT_TRUE(oldLines.damage.empty());
+    ASSERT_EQ(oldLines.runs.at(0).changes.size(), 2u);
+    EXPECT_EQ(oldLines.runs[0].changes[0].attributesBefore, std::nullopt);
+    for (const std::string& bad : {withoutAttributes + " 0x124", withoutAttributes + " -1", recordA + " 7",
+                                   withoutAttributes + " 4294967296"}) {
+        const JournalContents damaged = readWith(2, Unended(JournalLine(bad)));
+        EXPECT_EQ(damaged.damage.size(), 1u) << bad;
+        EXPECT_TRUE(damaged.Damaged(contents.runs[0].id)) << bad;
     }
 }
 
@@ -460,6 +508,51 @@ TEST_F(JournalTest, TheOldestWholeRunsAreDroppedPastTheLimits)
         }
         // Replaced through a new file that is gone again.
         EXPECT_EQ(testing::FolderEntries(dir / "state/quillmark"), std::vector<std::string>{"quillmark.journal"});
+    }
+}
+
+// A journal past a limit is rewritten down to a margin below it, so that the runs right after
+// append: runs that pass a limit one after another rewrite it once, not each. A rewrite is told by
+// the journal's identity (a new file renamed over it), against the one the run before left.
+TEST_F(JournalTest, AJournalPastItsLimitIsRewrittenDownToAMarginAndNotByTheNextRuns)
+{
+    const std::vector<JournalChange> one{Change(dir / "a", 0, "", "TAG")};
+    // The bytes of the header and of one run, for limits by bytes that fit ten runs.
+    WriteRun(journal, "run", one, {0});
+    const auto size = [&] { return static_cast<std::int64_t>(std::filesystem::file_size(testing::HostPath(journal))); };
+    const std::int64_t first = size();
+    WriteRun(journal, "run", one, {0});
+    const std::int64_t run = size() - first;
+    const std::int64_t header = first - run;
+    struct Row {
+        const char* name;
+        JournalLimits limits;
+    } rows[] = {
+        {"by runs", {10, 1 << 20, 8, 1 << 20}},
+        {"by bytes", {100, header + 10 * run + run / 2, 100, header + 8 * run + run / 2}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(testing::HostPath(journal));
+        std::vector<std::string> ids;
+        std::vector<std::size_t> rewrittenBy;  // the runs, 1 on, that rewrote the journal
+        std::optional<FileIdentity> before;
+        for (std::size_t i = 1; i <= 14; ++i) {
+            ids.push_back(WriteRun(journal, "run", one, {0}, {}, row.limits));
+            const std::optional<FileIdentity> now = QueryFileIdentity(journal);
+            ASSERT_TRUE(now.has_value());
+            if (before && !now->SameFileAs(*before))
+                rewrittenBy.push_back(i);
+            before = now;
+        }
+        // Ten runs fit; the 11th rewrites down to 8, which the 12th to 14th grow to 11 again.
+        EXPECT_EQ(rewrittenBy, (std::vector<std::size_t>{11, 14}));
+        const JournalContents contents = ReadJournal(journal);
+        EXPECT_TRUE(contents.damage.empty());
+        ASSERT_EQ(contents.runs.size(), 8u);
+        EXPECT_EQ(contents.runs.back().id, ids.back());
+        EXPECT_EQ(contents.runs.front().id, ids[ids.size() - 8]);
+        EXPECT_LE(size(), row.limits.keptBytes);
     }
 }
 

@@ -429,8 +429,14 @@ std::vector<UndoMoveResult> CarryOutUndo(const JournalRun& run, const UndoPlan& 
                 result.timesFailure = PutBytesBack(opened, change);
                 result.bytesPutBack = true;
                 opened.Close();
-                if (change.attributesBefore && !SetFileAttributes(from, *change.attributesBefore))
-                    result.attributesFailure = "the system refused to set them";
+                if (change.attributesBefore) {
+                    try {
+                        SetFileAttributes(from, *change.attributesBefore);
+                    } catch (const IoError& error) {
+                        // The bytes are back; the attributes not being so is told with the file.
+                        result.attributesFailure = error.reason();
+                    }
+                }
             } else if (!SameFile(change, QueryFileIdentity(from))) {
                 throw IoError("check", from, 0, "changed since the run: another file has its name");
             }

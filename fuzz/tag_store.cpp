@@ -103,13 +103,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool hadTag = EndsInTag(content);
 
     const auto hasTag = [&] { HasTag(path); };
-    const auto writeTag = [&] { WriteTag(path, record); };
+    // WriteTag answers the failures of its open and its tag test, as the step before the write.
+    const auto writeTagRefused = [&] {
+        const TagWriteResult result = WriteTag(path, record);
+        return !result && !result.failedBefore.empty();
+    };
     if (readOnly) {
-        Require(Raises(hasTag) && Raises(writeTag), "HasTag and WriteTag refuse a read-only file");
+        Require(Raises(hasTag) && writeTagRefused(), "HasTag and WriteTag refuse a read-only file");
         Require(!AppendTag(path, record) && !OverwriteTag(path, record), "a read-only file takes no tag");
         Require(ReadWholeFile(path) == content, "a read-only file stays as it was");
     } else if (content.size() < kTagSize) {
-        Require(Raises(hasTag) && Raises(writeTag), "HasTag and WriteTag raise for a file shorter than a tag");
+        Require(Raises(hasTag) && writeTagRefused(), "HasTag and WriteTag refuse a file shorter than a tag");
         Require(ReadWholeFile(path) == content, "a file shorter than a tag stays as it was");
     } else {
         Require(HasTag(path) == hadTag, "HasTag answers as the one test of a tag");

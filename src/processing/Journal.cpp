@@ -7,6 +7,7 @@
 #include "platform/IoError.h"
 #include "platform/TestKillPoint.h"
 #include "text/Paths.h"
+#include "text/TextRoutines.h"
 #include "processing/Settings.h"
 #include "processing/SettingsLocation.h"
 
@@ -282,17 +283,6 @@ bool ParseSigned(std::string_view text, std::int64_t& value)
     return true;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool ParseHex(std::string_view text, std::string& bytes)
 {
     bytes.clear();
@@ -302,7 +292,7 @@ bool ParseHex(std::string_view text, std::string& bytes)
         return false;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = HexValue(text[i]), low = HexValue(text[i + 1]);
+        const int high = HexDigitValue(text[i]), low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return false;
         bytes += static_cast<char>(high * 16 + low);
@@ -324,7 +314,7 @@ bool ParseText(std::string_view text, std::string& out)
         }
         if (i + 2 >= text.size())
             return false;
-        const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
+        const int high = HexDigitValue(text[i + 1]), low = HexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return false;
         out += static_cast<char>(high * 16 + low);
@@ -385,7 +375,7 @@ bool CheckedRecord(std::string_view line, std::string_view& record, std::string&
     }
     std::uint32_t expected = 0;
     for (std::size_t i = blank + 1; i < line.size(); ++i) {
-        const int digit = HexValue(line[i]);
+        const int digit = HexDigitValue(line[i]);
         if (digit < 0 || (line[i] >= 'A' && line[i] <= 'F')) {
             reason = "no check value";
             return false;

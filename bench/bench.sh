@@ -12,9 +12,10 @@
 #                       against show --no-looks-like, on the show corpus and on a corpus of Cyrillic
 #                       tags (bench/cyrillic-corpus.py); recode: recode --dry-run and tag --from-v2
 #                       --dry-run against show, on Cyrillic tags with an ID3v2 tag of the same text)
-#   bash bench/bench.sh --full [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER] [--only ...]
+#   bash bench/bench.sh --full [--runs R] [--tag-runs R] [--cli PATH] [--dir FOLDER] [--only ...] [--rows FILE]
 #                       20,000 files of 8 KB, then 500 of 4 MB; each job against its floor and
-#                       its fastest peer at both sizes
+#                       its fastest peer at both sizes (--rows: every timing also added to FILE
+#                       as SIZE|FILES|JOB|TOOL|SECONDS, as bench/all.sh reads them)
 #   bash bench/bench.sh --smoke [--cli PATH]    10 small files, correctness only, no network
 #
 # Defaults: 1000 files of 4 MB, half of them tagged, medians of 30 runs for the jobs that write a
@@ -22,6 +23,9 @@
 # (--full: 10 and 3). Missing peers (id3tool, id3v2, mp3info) and hyperfine are installed from
 # Debian first; a peer that cannot be installed is left out, and without hyperfine a loop of
 # `date` does the timing. mediainfo, a peer for detect, is used only when already installed.
+# tag and strip are timed twice, with the journal of runs (as a user runs them) against the floors'
+# --journal form, which journals as they do, and with --no-journal against the plain floors. The
+# program runs as a copy in the benchmark's folder, a portable copy whose journal lies there too.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -67,8 +71,12 @@ wants() {  # job: whether this run times it
 
 # Both sizes in one run: this script once per corpus, then one table of the ratios.
 if [ "$full" = 1 ]; then
-  table=$(mktemp "${TMPDIR:-/tmp}/quillmark-bench-rows-XXXXXX")
-  trap 'rm -f "$table"' EXIT
+  if [ -n "$rows" ]; then
+    table=$rows
+  else
+    table=$(mktemp "${TMPDIR:-/tmp}/quillmark-bench-rows-XXXXXX")
+    trap 'rm -f "$table"' EXIT
+  fi
   pass=(--runs "${runs_given:-3}" --tag-runs "${tag_runs_given:-10}" --rows "$table")
   [ -n "$cli" ] && pass+=(--cli "$cli")
   [ -n "$only" ] && pass+=(--only "$only")
@@ -77,11 +85,12 @@ if [ "$full" = 1 ]; then
   bash "$0" --files 500 --size 4 "${pass[@]}"
   echo
   echo "both corpora: quillmark-cli against the floor of each job and the fastest peer"
-  printf '%-18s %-9s %9s %9s %8s %-14s %9s %8s\n' corpus job ours floor "x floor" "fastest peer" seconds "x peer"
+  printf '%-18s %-18s %9s %9s %8s %-14s %9s %8s\n' corpus job ours floor "x floor" "fastest peer" seconds "x peer"
   awk -F'|' '
     { key = $2 " x " $1 "|" $3; if (!(key in seen)) { seen[key] = 1; order[++n] = key }
       if ($4 == "quillmark-cli") ours[key] = $5
-      else if ($4 == "C floor" || $4 == "durable cut" || $4 == "show alone") floor[key] = $5
+      else if ($4 == "C floor" || $4 == "durable cut" || $4 == "show alone" || $4 == "journaled floor" ||
+               $4 == "journaled cut") floor[key] = $5
       else if (!(key in peer) || $5 < peer[key]) { peer[key] = $5; peername[key] = $4 } }
     END {
       for (i = 1; i <= n; ++i) {
@@ -89,7 +98,7 @@ if [ "$full" = 1 ]; then
         split(part[1], corpus, " x "); label = corpus[1] " x " corpus[2] " B"
         xf = (key in ours && floor[key] > 0) ? sprintf("%.2f", ours[key] / floor[key]) : "-"
         xp = (key in ours && key in peer && peer[key] > 0) ? sprintf("%.2f", ours[key] / peer[key]) : "-"
-        printf "%-18s %-9s %9.4f %9.4f %8s %-14s %9s %8s\n", label, part[2], ours[key], floor[key], xf,
+        printf "%-18s %-18s %9.4f %9.4f %8s %-14s %9s %8s\n", label, part[2], ours[key], floor[key], xf,
           (key in peer) ? peername[key] : "-", (key in peer) ? sprintf("%.4f", peer[key]) : "-", xp
       }
     }' "$table"
@@ -140,6 +149,11 @@ work=$(mktemp -d "$parent/quillmark-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 corpus=$work/corpus
 mkdir "$corpus"
+# A portable copy: its journal of runs is $work/bin/quillmark.journal, gone with the folder, and
+# every run of the benchmark starts from no journal, whatever the build folder's copy holds.
+mkdir "$work/bin"
+cp "$cli" "$work/bin/quillmark-cli"
+cli=$work/bin/quillmark-cli
 
 needed_mb=$(( (2 * files * audio_bytes) / 1048576 + 64 ))
 free_mb=$(df -Pm "$work" | awk 'NR == 2 { print $4 }')
@@ -240,10 +254,15 @@ median_of() {
 }
 
 ours_wrong=0
-is_ours_or_floor() { [[ $1 == quillmark-cli* || $1 == "C floor" || $1 == "durable cut" || $1 == "show alone" ]]; }
+is_ours_or_floor() {
+  [[ $1 == quillmark-cli* || $1 == "C floor" || $1 == "durable cut" || $1 == "show alone" || $1 == "journaled floor" ||
+     $1 == "journaled cut" ]]
+}
 floor_of() {
   case $1 in
-    strip) echo "durable cut" ;;
+    tag) echo "journaled floor" ;;
+    strip) echo "journaled cut" ;;
+    "strip --no-journal") echo "durable cut" ;;
     guess | guess-cyr | recode | from-v2) echo "show alone" ;;  # quillmark-cli show of the same files
     *) echo "C floor" ;;
   esac
@@ -274,7 +293,7 @@ measure() {
     return 0
   fi
   local count=$tag_runs secs
-  [ "$task" = strip ] && count=$runs
+  [[ $task == strip* ]] && count=$runs
   [ -n "${count_override:-}" ] && count=$count_override
   secs=$(median_of "$count" "$prepare" "$command")
   results+=("$task|$tool|$secs")
@@ -284,11 +303,27 @@ measure() {
 q() { printf '%q' "$1"; }
 tag_values="--title $(q "$title") --artist $(q "$artist") --album $(q "$album") --year $year --comment $comment --genre $genre"
 
+# The peers of a job timed once and given to its --no-journal row as well.
+peers_also_for() {  # job, other job
+  local row task tool secs
+  for row in "${results[@]}"; do
+    IFS='|' read -r task tool secs <<<"$row"
+    [ "$task" = "$1" ] && ! is_ours_or_floor "$tool" || continue
+    results+=("$2|$tool|$secs")
+    [ -z "$rows" ] || echo "$audio_size|$files|$2|$tool|$secs" >>"$rows"
+  done
+}
+floor_journal=$work/floor.journal  # the floors' journal, beside the program's
+
 peers_skipped=()
 if wants tag; then
-measure tag "C floor" "$restore_half_tagged" "$floor $work/new.tag *.mp3" \
+measure tag "journaled floor" "$restore_half_tagged" "$floor --journal $floor_journal $work/new.tag *.mp3" \
   "$audio" --exact "$work/new.tag" "${names[@]}"
 measure tag "quillmark-cli" "$restore_half_tagged" "$cli tag $tag_values *.mp3" \
+  "$audio" --exact "$work/new.tag" "${names[@]}"
+measure "tag --no-journal" "C floor" "$restore_half_tagged" "$floor $work/new.tag *.mp3" \
+  "$audio" --exact "$work/new.tag" "${names[@]}"
+measure "tag --no-journal" "quillmark-cli" "$restore_half_tagged" "$cli tag --no-journal $tag_values *.mp3" \
   "$audio" --exact "$work/new.tag" "${names[@]}"
 if have id3tool id3tool; then
   measure tag "id3tool" "$restore_half_tagged" \
@@ -305,6 +340,7 @@ if have mp3info mp3info; then
     "mp3info -t $(q "$title") -a $(q "$artist") -l $(q "$album") -y $year -c $comment -g $genre *.mp3" \
     "$audio" --title "$title" "${names[@]}"
 else peers_skipped+=(mp3info); fi
+peers_also_for tag "tag --no-journal"
 fi
 
 # Edit changes one field of tagged files and keeps every other byte of their tags.
@@ -417,15 +453,19 @@ fi
 # The removal cuts each file in place and has every cut on the disk before it reports; the floor
 # does the same with one fdatasync a file.
 if wants strip; then
-measure strip "durable cut" "$restore_all_tagged" "$work/cut *.mp3" "$audio" --none "${names[@]}"
 if [ "$recursive" = 1 ]; then ours_files="--recursive ."; else ours_files="*.mp3"; fi
+measure strip "journaled cut" "$restore_all_tagged" "$work/cut --journal $floor_journal *.mp3" "$audio" --none "${names[@]}"
 measure strip "quillmark-cli" "$restore_all_tagged" "$cli strip $ours_files" "$audio" --none "${names[@]}"
+measure "strip --no-journal" "durable cut" "$restore_all_tagged" "$work/cut *.mp3" "$audio" --none "${names[@]}"
+measure "strip --no-journal" "quillmark-cli" "$restore_all_tagged" "$cli strip --no-journal $ours_files" "$audio" \
+  --none "${names[@]}"
 if command -v mp3info >/dev/null 2>&1; then
   measure strip "mp3info -d" "$restore_all_tagged" "mp3info -d *.mp3" "$audio" --none "${names[@]}"
 fi
 if command -v id3v2 >/dev/null 2>&1; then
   measure strip "id3v2 -s" "$restore_all_tagged" "id3v2 -s *.mp3" "$audio" --none "${names[@]}"
 fi
+peers_also_for strip "strip --no-journal"
 fi
 [ ${#peers_skipped[@]} -gt 0 ] && say "not installed, left out: ${peers_skipped[*]}"
 
@@ -442,10 +482,10 @@ ratio() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { if (b >
 echo
 if [ "$use_hyperfine" = 1 ]; then timer="hyperfine"; else timer="date loop"; fi
 echo "$files files of $audio_size bytes, median of $tag_runs run(s) for tag, edit, show and detect, $runs for strip ($timer)"
-printf '%-9s %-16s %10s %10s\n' job tool seconds "x floor"
+printf '%-18s %-16s %10s %10s\n' job tool seconds "x floor"
 for row in "${results[@]}"; do
   IFS='|' read -r task tool secs <<<"$row"
-  printf '%-9s %-16s %10.4f %10s\n' "$task" "$tool" "$secs" "$(ratio "$secs" "$(seconds_of "$task" "$(floor_of "$task")")")"
+  printf '%-18s %-16s %10.4f %10s\n' "$task" "$tool" "$secs" "$(ratio "$secs" "$(seconds_of "$task" "$(floor_of "$task")")")"
 done
 
 if [ "$ours_wrong" = 1 ]; then
@@ -461,8 +501,12 @@ fi
 # the recode and --from-v2 dry runs 3 times show) and its fastest peer (faster than it).
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r != "-" && r <= t) ? "met" : "missed" }'; }
 echo
-for job in tag edit show detect layout guess guess-cyr recode from-v2 strip; do
-  case $job in guess-cyr) wants guess || continue ;; from-v2) wants recode || continue ;; *) wants "$job" || continue ;; esac
+for job in tag "tag --no-journal" edit show detect layout guess guess-cyr recode from-v2 strip "strip --no-journal"; do
+  case $job in
+    guess-cyr) wants guess || continue ;;
+    from-v2) wants recode || continue ;;
+    *) wants "${job%% *}" || continue ;;
+  esac
   ours=$(seconds_of "$job" "quillmark-cli")
   [ -n "$ours" ] || continue
   floor_name=$(floor_of "$job")
@@ -470,7 +514,7 @@ for job in tag edit show detect layout guess guess-cyr recode from-v2 strip; do
   # Show of the layout corpus reads the ID3v2 tag and two more blocks: within twice its floor.
   limit=1.30
   case $job in layout) limit=2.00 ;; guess | guess-cyr) limit=1.10 ;; recode | from-v2) limit=3.00 ;; esac
-  printf '%-10s quillmark-cli / %s = %s (target <= %s): %s\n' "$job:" "$floor_name" "$r" "$limit" "$(verdict "$r" "$limit")"
+  printf '%-19s quillmark-cli / %s = %s (target <= %s): %s\n' "$job:" "$floor_name" "$r" "$limit" "$(verdict "$r" "$limit")"
   fastest="" fastest_s=""
   for row in "${results[@]}"; do
     IFS='|' read -r task tool secs <<<"$row"
@@ -482,6 +526,6 @@ for job in tag edit show detect layout guess guess-cyr recode from-v2 strip; do
   done
   if [ -n "$fastest" ]; then
     r=$(ratio "$ours" "$fastest_s")
-    printf '%-10s quillmark-cli / fastest peer (%s) = %s (target < 1): %s\n' "$job:" "$fastest" "$r" "$(verdict "$r" 0.999999)"
+    printf '%-19s quillmark-cli / fastest peer (%s) = %s (target < 1): %s\n' "$job:" "$fastest" "$r" "$(verdict "$r" 0.999999)"
   fi
 done

@@ -6,16 +6,19 @@
 # time a file of each run, then what each file added to the memory between two sizes, which is
 # flat when the memory grows with the names alone. The files are small (one tagless byte pattern
 # each), so what is measured is the batch, not the audio. Needs the Linux build (build/ or
-# $QUILLMARK_BUILD_DIR).
-#   bash bench/walk-memory.sh [--files N]...
-#   bash bench/walk-memory.sh N              N files alone
+# $QUILLMARK_BUILD_DIR), or the program given with --cli (bench/all.sh gives a copy of its own,
+# whose journal of runs starts empty beside it).
+#   bash bench/walk-memory.sh [--cli PATH] [--files N]...
+#   bash bench/walk-memory.sh [--cli PATH] N              N files alone
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${QUILLMARK_BUILD_DIR:-$root/build}
+cli=$build/quillmark-cli
 sizes=(1000 100000)
 while [ $# -gt 0 ]; do
   case $1 in
+    --cli) cli=$2; shift 2 ;;
     --files) sizes+=("$2"); shift 2 ;;
     [0-9]*) sizes=("$1"); shift ;;
     *) echo "walk-memory: unknown argument $1" >&2; exit 2 ;;
@@ -29,7 +32,7 @@ mkdir -p "$folder"
 head -c 1000 /dev/urandom > "$work/song"
 peak() {  # the largest resident memory in KiB and the seconds, of one run
   local start=$EPOCHREALTIME
-  /usr/bin/time -f '%M' -o "$work/kib" "$build/quillmark-cli" "$@" >/dev/null
+  /usr/bin/time -f '%M' -o "$work/kib" "$cli" "$@" >/dev/null
   local end=$EPOCHREALTIME
   echo "$(cat "$work/kib") $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')"
 }

@@ -258,8 +258,9 @@ fi
 for job in tag strip; do
   r=$(awk -v j="$job" '$1 == j && /with the journal/ { sub(/x$/, "", $(NF - 1)); print $(NF - 1) }' "$out/journal.txt")
   files=$(awk -v j="$job" '/^bench: [0-9]+ files of/ {
-      if (j == "tag") print $2 " x " $5 " KB"; else { split($0, p, ", "); split(p[2], q, " "); print q[1] " x " q[3] " KB" } }' \
-    "$out/journal.txt")
+      if (j == "tag") print $2, $5; else { split($0, p, ", "); split(p[2], q, " "); print q[1], q[3] } }' "$out/journal.txt")
+  read -r count kb <<<"${files:-? ?}"
+  files="$(grouped "$count") x $kb KB"
   if [ -n "$r" ]; then
     row journal "$job, ${files:-?}: journal x --no-journal" "$r" "<= 1.15" "$(judge "$r" "<=" 1.15)" "${load_of[journal]}"
   else

@@ -68,7 +68,7 @@ else
   mkdir -p "$out"
 fi
 out=$(cd "$out" && pwd)
-# The programs' copies, one folder a bench: each journal of runs starts empty and goes with it.
+# Where walk-memory.sh's copy of the program lies: its journal of runs starts empty and goes with it.
 scratch=$(mktemp -d "$dir/quillmark-all-programs-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -88,7 +88,7 @@ else
   undo_args=(--rounds 5)
 fi
 
-fresh_cli() {  # bench: a copy of the program in a folder of its own
+fresh_cli() {  # name: a copy of the program in a folder of its own
   mkdir -p "$scratch/$1"
   cp "$cli" "$scratch/$1/quillmark-cli"
   echo "$scratch/$1/quillmark-cli"

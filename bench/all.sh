@@ -14,11 +14,13 @@
 #             the same runs with --no-journal (journal.sh); undo of a 20,000-file tag within
 #             2 times the run (undo.sh).
 #
-#   bash bench/all.sh [--quick] [--no-wine] [--out FOLDER] [--dir FOLDER] [--cli PATH]
+#   bash bench/all.sh [--quick | --smoke] [--no-wine] [--out FOLDER] [--dir FOLDER] [--cli PATH]
 #                     [--ui-build DIR] [--windows-build DIR]
 #
 # --quick   small sizes and one or a few rounds: a check that every bench runs and every figure is
 #           read, not a measurement (its "met"/"missed" judge small batches by the full targets)
+# --smoke   the least of each bench (bench.sh --smoke, journal.sh --smoke, a few files for the
+#           others), no Wine, nothing installed: that every figure is still read (the suite's test)
 # --no-wine leave out the Wine bench (it is left out by itself when Wine or the Windows build is
 #           missing, and said so in the table)
 # --out     where the raw outputs (one file a bench) and the table (summary.txt) are written;
@@ -45,13 +47,14 @@ windows_build=${QUILLMARK_WINDOWS_BUILD_DIR:-$root/build-windows}
 while [ $# -gt 0 ]; do
   case $1 in
     --quick) quick=1; shift ;;
+    --smoke) quick=2; wine=0; shift ;;
     --no-wine) wine=0; shift ;;
     --out) out=$2; shift 2 ;;
     --dir) dir=$2; shift 2 ;;
     --cli) cli=$2; shift 2 ;;
     --ui-build) ui_build=$2; shift 2 ;;
     --windows-build) windows_build=$2; shift 2 ;;
-    -h|--help) sed -n '3,32p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '3,34p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "all.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -72,8 +75,13 @@ out=$(cd "$out" && pwd)
 scratch=$(mktemp -d "$dir/quillmark-all-programs-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# The sizes of each bench: the goals' own, or small ones for --quick.
-if [ "$quick" = 1 ]; then
+# The sizes of each bench: the goals' own, or small ones for --quick and --smoke.
+if [ "$quick" = 2 ]; then
+  walk_args=(100 --files 1000)
+  drop_files=1000
+  journal_args=(--smoke)
+  undo_args=(--files 20 --rounds 1)
+elif [ "$quick" = 1 ]; then
   bench_small=(--files 1000 --size-kb 8) bench_large=(--files 20 --size 1) bench_runs=(--runs 1 --tag-runs 3)
   wine_args=(--files 200 --size-kb 8 --runs 1)
   walk_args=(1000 --files 10000)
@@ -114,7 +122,10 @@ bench_quick() {  # bench.sh --full's two corpora, smaller, into the same rows
   local pass=("${bench_runs[@]}" --only tag,edit,show,detect,strip --cli "$cli" --dir "$dir" --rows "$out/bench-rows.txt")
   bash "$here/bench.sh" "${bench_small[@]}" "${pass[@]}" && bash "$here/bench.sh" "${bench_large[@]}" "${pass[@]}"
 }
-if [ "$quick" = 1 ]; then
+if [ "$quick" = 2 ]; then
+  run_bench bench bash "$here/bench.sh" --smoke --only tag,edit,show,detect,strip --cli "$cli" --dir "$dir" \
+    --rows "$out/bench-rows.txt"
+elif [ "$quick" = 1 ]; then
   run_bench bench bench_quick
 else
   run_bench bench bash "$here/bench.sh" --full --only tag,edit,show,detect,strip --cli "$cli" --dir "$dir" \
@@ -122,17 +133,26 @@ else
 fi
 
 wine_missing=""
-if [ "$wine" = 0 ]; then
+if [ "$quick" = 2 ]; then
+  wine_missing="left out (smoke run)"
+elif [ "$wine" = 0 ]; then
   wine_missing="left out (--no-wine)"
 elif ! command -v wine >/dev/null 2>&1 || ! command -v i686-w64-mingw32-gcc >/dev/null 2>&1; then
   wine_missing="left out (no Wine or no mingw)"
+elif ! command -v hyperfine >/dev/null 2>&1; then
+  wine_missing="left out (no hyperfine)"
 elif [ ! -e "$windows_build/quillmark-cli.exe" ]; then
   wine_missing="left out (no Windows build at $windows_build)"
 else
   run_bench wine env QUILLMARK_WINDOWS_BUILD_DIR="$windows_build" TMPDIR="$dir" bash "$here/wine.sh" "${wine_args[@]}"
 fi
 
-run_bench walk-memory env TMPDIR="$dir" bash "$here/walk-memory.sh" --cli "$(fresh_cli walk-memory)" "${walk_args[@]}"
+walk_missing=""
+if [ -x /usr/bin/time ]; then
+  run_bench walk-memory env TMPDIR="$dir" bash "$here/walk-memory.sh" --cli "$(fresh_cli walk-memory)" "${walk_args[@]}"
+else
+  walk_missing="left out (no /usr/bin/time)"
+fi
 
 drop_missing=""
 if [ -e "$ui_build/src/ui/libquillmark_ui.a" ]; then
@@ -148,7 +168,13 @@ run_bench undo bash "$here/undo.sh" --cli "$cli" --dir "$dir" "${undo_args[@]}"
 # The table. A row: goal|figure|value|target|verdict|load.
 rows=()
 failed=0
-row() { rows+=("$1|$2|$3|$4|$5|$6"); [ "$5" = failed ] && failed=1; return 0; }
+row() {  # a smoke run judges nothing: a figure it read is "read"
+  local verdict=$5
+  [ "$quick" = 2 ] && [[ $verdict == met || $verdict == missed ]] && verdict=read
+  rows+=("$1|$2|$3|$4|$verdict|$6")
+  [ "$verdict" = failed ] && failed=1
+  return 0
+}
 judge() {  # value, op (<= or <), limit: met or missed
   awk -v v="$1" -v op="$2" -v t="$3" 'BEGIN { ok = (op == "<=") ? v <= t : v < t; print ok ? "met" : "missed" }'
 }
@@ -213,9 +239,12 @@ else
 fi
 
 # walk-memory.sh: files, tag KiB, strip KiB, tag us/file, strip us/file.
-mapfile -t walk < <(awk 'NF == 5 && $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ { print }' "$out/walk-memory.txt")
-if [ ${#walk[@]} -eq 0 ]; then
-  no_figure one-open "walked batch: memory and time a file" "-" walk-memory
+walk=()
+if [ -n "$walk_missing" ]; then
+  row one-open "walked batch: memory and time a file" "-" "-" "$walk_missing" "-"
+else
+  mapfile -t walk < <(awk 'NF == 5 && $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ { print }' "$out/walk-memory.txt")
+  [ ${#walk[@]} -gt 0 ] || no_figure one-open "walked batch: memory and time a file" "-" walk-memory
 fi
 for line in "${walk[@]}"; do
   read -r count tag_kib strip_kib _ _ <<<"$line"
@@ -283,14 +312,18 @@ done
 
 {
   if [ "$quick" = 1 ]; then echo "quick run (small sizes, few rounds): a check, not the goals' figures"; fi
+  if [ "$quick" = 2 ]; then echo "smoke run (a few files, one run): every figure read, no target judged"; fi
   echo "quillmark-cli: $cli; $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) cores"
   printf '%-9s %-72s %6s %8s %-8s %s\n' goal figure value target result load
   for r in "${rows[@]}"; do
     IFS='|' read -r goal figure value target verdict at <<<"$r"
     printf '%-9s %-72s %6s %8s %-8s %s\n' "$goal" "$figure" "$value" "$target" "$verdict" "$at"
   done
-  met=$(printf '%s\n' "${rows[@]}" | awk -F'|' '$5 == "met"' | wc -l)
-  echo "$met of ${#rows[@]} figures met"
+  if [ "$quick" = 2 ]; then
+    echo "$(printf '%s\n' "${rows[@]}" | awk -F'|' '$5 == "read"' | wc -l) of ${#rows[@]} figures read"
+  else
+    echo "$(printf '%s\n' "${rows[@]}" | awk -F'|' '$5 == "met"' | wc -l) of ${#rows[@]} figures met"
+  fi
 } | tee "$out/summary.txt"
 echo "all.sh: raw outputs and the table (summary.txt) in $out"
 exit "$failed"

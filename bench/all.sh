@@ -189,14 +189,14 @@ no_figure() {  # goal, figure, target, bench: a row for a figure its bench did n
 # bench.sh: per corpus and job, ours against its floor and its fastest peer.
 floor_of() {
   case $1 in
-    tag) echo "journaled floor" ;; strip) echo "journaled cut" ;; "strip --no-journal") echo "durable cut" ;;
+    tag | edit) echo "journaled floor" ;; strip) echo "journaled cut" ;; "strip --no-journal") echo "durable cut" ;;
     *) echo "C floor" ;;
   esac
 }
 for corpus in $(awk -F'|' '{ print $2 "x" $1 }' "$out/bench-rows.txt" | awk '!seen[$0]++'); do
   files=${corpus%x*} bytes=${corpus#*x}
   label="$(grouped "$files") x $bytes B"
-  for job in tag "tag --no-journal" edit strip "strip --no-journal" show detect; do
+  for job in tag "tag --no-journal" edit "edit --no-journal" strip "strip --no-journal" show detect; do
     pick() { awk -F'|' -v f="$files" -v b="$bytes" -v j="$job" -v t="$1" '$1 == b && $2 == f && $3 == j && $4 == t { print $5 }' \
       "$out/bench-rows.txt" | tail -1; }
     ours=$(pick quillmark-cli)

@@ -260,7 +260,7 @@ is_ours_or_floor() {
 }
 floor_of() {
   case $1 in
-    tag) echo "journaled floor" ;;
+    tag | edit) echo "journaled floor" ;;
     strip) echo "journaled cut" ;;
     "strip --no-journal") echo "durable cut" ;;
     guess | guess-cyr | recode | from-v2) echo "show alone" ;;  # quillmark-cli show of the same files
@@ -345,14 +345,19 @@ fi
 
 # Edit changes one field of tagged files and keeps every other byte of their tags.
 if wants edit; then
-measure edit "C floor" "$restore_all_tagged" "$work/edit $(q "$artist") *.mp3" \
+measure edit "journaled floor" "$restore_all_tagged" "$work/edit --journal $floor_journal $(q "$artist") *.mp3" \
   "$audio" --exact "$work/edited.tag" "${names[@]}"
 measure edit "quillmark-cli" "$restore_all_tagged" "$cli edit --artist $(q "$artist") *.mp3" \
+  "$audio" --exact "$work/edited.tag" "${names[@]}"
+measure "edit --no-journal" "C floor" "$restore_all_tagged" "$work/edit $(q "$artist") *.mp3" \
+  "$audio" --exact "$work/edited.tag" "${names[@]}"
+measure "edit --no-journal" "quillmark-cli" "$restore_all_tagged" "$cli edit --no-journal --artist $(q "$artist") *.mp3" \
   "$audio" --exact "$work/edited.tag" "${names[@]}"
 if have id3tool id3tool; then
   measure edit "id3tool -r" "$restore_all_tagged" "id3tool -r $(q "$artist") *.mp3" \
     "$audio" --fields "Old title" "$artist" "${names[@]}"
 elif ! wants tag; then peers_skipped+=(id3tool); fi
+peers_also_for edit "edit --no-journal"
 fi
 
 # Show and detect only read: the half-tagged corpus once, then no preparation between runs.
@@ -501,7 +506,7 @@ fi
 # the recode and --from-v2 dry runs 3 times show) and its fastest peer (faster than it).
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r != "-" && r <= t) ? "met" : "missed" }'; }
 echo
-for job in tag "tag --no-journal" edit show detect layout guess guess-cyr recode from-v2 strip "strip --no-journal"; do
+for job in tag "tag --no-journal" edit "edit --no-journal" show detect layout guess guess-cyr recode from-v2 strip "strip --no-journal"; do
   case $job in
     guess-cyr) wants guess || continue ;;
     from-v2) wants recode || continue ;;

@@ -84,8 +84,9 @@ struct JournalLimits {
 // Add buffers its lines and writes them in large pieces: a run of a million files holds no more
 // than one piece in memory, and adds no system call a file. Commit may come more than once (each
 // covers the changes added before it); Close, where the journal is past a limit, drops the oldest
-// runs down to the kept runs and bytes, rewriting the journal through a new file renamed over it, and a failure there leaves the journal as it was
-// (the run is recorded all the same).
+// runs down to the kept runs and bytes, rewriting the journal through a new file renamed over it,
+// and a failure there leaves the journal as it was (the run is recorded all the same). Close reads
+// the journal in pieces: its memory holds a number a run the journal holds, never the journal.
 class JournalWriter {
 public:
     static JournalWriter Open(const std::string& journalPath);   // creates it (and its folder, 0700) where missing
@@ -95,6 +96,9 @@ public:
     void Close(const std::vector<std::size_t>& changed);
 
     void SetLimits(const JournalLimits& limits) { limits_ = limits; }
+    // The size of the pieces Close reads the journal in, to count or drop its runs; tests set it
+    // small, so that lines straddle pieces.
+    void SetReadPiece(std::size_t bytes) { pieceBytes_ = bytes; }
     const std::string& path() const noexcept { return file_.path(); }
     std::size_t Added() const noexcept { return added_; }  // the changes added to this run so far
 
@@ -104,6 +108,7 @@ private:
     void DropOldRuns();
     AppendedFile file_;
     JournalLimits limits_;
+    std::size_t pieceBytes_ = AppendedFile::kPieceBytes;
     std::string id_;
     std::string pending_;  // lines not yet written out
     std::string lastReplaced_, lastWritten_;  // the bytes the last "=" stands for

@@ -130,27 +130,6 @@ void AppendUnsigned(std::string& out, std::uint64_t number)
     out += std::to_string(number);
 }
 
-std::string RangesText(std::vector<std::size_t> indices)
-{
-    std::sort(indices.begin(), indices.end());
-    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    if (indices.empty())
-        return "-";
-    std::string text;
-    for (std::size_t i = 0; i < indices.size();) {
-        std::size_t last = i;
-        while (last + 1 < indices.size() && indices[last + 1] == indices[last] + 1)
-            ++last;
-        if (!text.empty())
-            text += ',';
-        text += std::to_string(indices[i]);
-        if (last > i)
-            text += '-' + std::to_string(indices[last]);
-        i = last + 1;
-    }
-    return text;
-}
-
 // Days since 1970-01-01 as a civil date (the proleptic Gregorian calendar), without the C
 // library's time zone machinery.
 void CivilFromDays(std::int64_t days, int& year, unsigned& month, unsigned& day)
@@ -930,7 +909,48 @@ void JournalWriter::Commit()
     TestKillPoint("journal-after-flush");
 }
 
-void JournalWriter::Close(const std::vector<std::size_t>& changed)
+IndexRanges::IndexRanges(std::initializer_list<std::size_t> indices)
+{
+    for (const std::size_t index : indices)
+        Add(index);
+}
+
+void IndexRanges::Add(std::size_t index)
+{
+    if (!ranges_.empty()) {
+        auto& [first, last] = ranges_.back();
+        if (index + 1 >= first && index <= last + 1) {
+            first = std::min(first, index);
+            last = std::max(last, index);
+            return;
+        }
+    }
+    ranges_.emplace_back(index, index);
+}
+
+std::string IndexRanges::Text() const
+{
+    if (ranges_.empty())
+        return "-";
+    std::vector<std::pair<std::size_t, std::size_t>> sorted = ranges_;
+    std::sort(sorted.begin(), sorted.end());
+    std::string text;
+    for (std::size_t i = 0; i < sorted.size();) {
+        const std::size_t first = sorted[i].first;
+        std::size_t last = sorted[i].second;
+        // Ranges that overlap or touch make one.
+        for (++i; i < sorted.size() && sorted[i].first <= last + 1; ++i)
+            last = std::max(last, sorted[i].second);
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(first);
+        if (last > first)
+            text += '-' + std::to_string(last);
+    }
+    return text;
+}
+
+void JournalWriter::Close(const IndexRanges& changed)
 {
     WriteOut();
     // Where the line before the run did not tell, the runs are counted, once.
@@ -948,7 +968,7 @@ void JournalWriter::Close(const std::vector<std::size_t>& changed)
             },
             pieceBytes_);
     }
-    changedText_ = RangesText(changed);
+    changedText_ = changed.Text();
     const std::size_t start = pending_.size();
     pending_ += "close " + id_ + ' ' + changedText_ + ' ' + std::to_string(runs);
     AppendCrc(pending_, start);

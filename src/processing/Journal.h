@@ -45,6 +45,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,20 @@ struct JournalLimits {
     std::int64_t keptBytes = 48ll * 1024 * 1024;
 };
 
+// The indices of a run's changes that were made, kept as the ranges they form: a run of a million
+// changes made in turn is one range, not a million numbers.
+class IndexRanges {
+public:
+    IndexRanges() = default;
+    IndexRanges(std::initializer_list<std::size_t> indices);
+    void Add(std::size_t index);
+    // "0-4,7,9-12" in ascending order, each index once; "-" for none.
+    std::string Text() const;
+
+private:
+    std::vector<std::pair<std::size_t, std::size_t>> ranges_;  // first and last, in the order added
+};
+
 // Appends one run to the journal. Begin writes the run's record; Add each file's change; Commit
 // writes them out and waits until they are on the disk (before the run changes its first file);
 // Close writes the closing record (which changes were made) and flushes it. Raises IoError where
@@ -93,7 +108,7 @@ public:
     std::string Begin(const std::string& command, const std::string& undoes = {});  // the new run's id
     void Add(const JournalChange& change);
     void Commit();
-    void Close(const std::vector<std::size_t>& changed);
+    void Close(const IndexRanges& changed);
 
     void SetLimits(const JournalLimits& limits) { limits_ = limits; }
     // The size of the pieces Close reads the journal in, to count or drop its runs; tests set it
@@ -167,7 +182,7 @@ public:
     std::size_t Add(const JournalChange& change);  // the change's index in the run
     bool Uncommitted() const noexcept { return added_ > committed_; }
     void Commit();
-    void Made(std::size_t index) { made_.push_back(index); }
+    void Made(std::size_t index) { made_.Add(index); }
     void Close();  // where anything was committed
 
 private:
@@ -175,7 +190,7 @@ private:
     std::optional<JournalWriter> writer_;
     std::size_t added_ = 0;
     std::size_t committed_ = 0;
-    std::vector<std::size_t> made_;
+    IndexRanges made_;
 };
 
 // A time as history tells it: ISO 8601 in UTC, "2027-01-02T23:43:00Z".

@@ -82,7 +82,10 @@ std::string WriteRun(const std::string& journal, const std::string& command, con
     for (const JournalChange& change : changes)
         writer.Add(change);
     writer.Commit();
-    writer.Close(changed);
+    IndexRanges made;
+    for (const std::size_t index : changed)
+        made.Add(index);
+    writer.Close(made);
     return id;
 }
 
@@ -199,6 +202,9 @@ TEST_F(JournalTest, TheClosingRecordNamesExactlyTheChangesMade)
         {{6, 0, 1, 2, 4, 5, 2}, {0, 1, 2, 4, 5, 6}},
         {{1, 3, 5}, {1, 3, 5}},
         {{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6}},
+        {{3, 2, 1, 0, 6, 5}, {0, 1, 2, 3, 5, 6}},
+        {{4, 5, 0, 1, 5, 2, 3}, {0, 1, 2, 3, 4, 5}},
+        {{2, 6, 3, 1}, {1, 2, 3, 6}},
     };
     std::vector<JournalChange> changes;
     for (int i = 0; i < 7; ++i)

@@ -217,6 +217,30 @@ TEST_F(JournalTest, TheClosingRecordNamesExactlyTheChangesMade)
         EXPECT_EQ(contents.runs[i].changed, rows[i].read) << "row " << i;
 }
 
+TEST(IndexRangesTest, TheChangesMadeAreToldAsRangesInAscendingOrderEachOnce)
+{
+    // Ranges that touch or overlap make one, whatever order their indices came in.
+    const struct {
+        std::vector<std::size_t> added;
+        const char* text;
+    } rows[] = {
+        {{}, "-"},
+        {{7, 7, 7}, "7"},
+        {{1, 3, 5}, "1,3,5"},
+        {{3, 2, 1, 0, 6, 5}, "0-3,5-6"},
+        {{4, 5, 0, 1, 5, 2, 3}, "0-5"},
+        {{2, 6, 3, 1}, "1-3,6"},
+        {{10, 11, 12, 0, 1, 13}, "0-1,10-13"},
+        {{2, 3, 9, 0, 1, 2, 3, 4, 5}, "0-5,9"},
+    };
+    for (const auto& row : rows) {
+        IndexRanges ranges;
+        for (const std::size_t index : row.added)
+            ranges.Add(index);
+        EXPECT_EQ(ranges.Text(), row.text);
+    }
+}
+
 TEST_F(JournalTest, ChangesNoCommitCoversAreNotInTheRun)
 {
     // A run killed before its flush, or one that added changes after its last commit: those were

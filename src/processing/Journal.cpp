@@ -950,6 +950,35 @@ std::string IndexRanges::Text() const
     return text;
 }
 
+void EntryOfFile::Add(std::size_t file, std::size_t entry)
+{
+    if (!spans_.empty()) {
+        Span& last = spans_.back();
+        if (file == last.file + last.count && entry == last.entry + last.count) {
+            ++last.count;
+            return;
+        }
+        if (file < last.file + last.count)
+            ascending_ = false;
+    }
+    spans_.push_back({file, entry, 1});
+}
+
+std::optional<std::size_t> EntryOfFile::Find(std::size_t file) const
+{
+    const auto holds = [file](const Span& span) { return file >= span.file && file - span.file < span.count; };
+    if (!ascending_) {
+        const auto found = std::find_if(spans_.rbegin(), spans_.rend(), holds);
+        return found == spans_.rend() ? std::nullopt : std::optional<std::size_t>(found->entry + (file - found->file));
+    }
+    auto after = std::upper_bound(spans_.begin(), spans_.end(), file,
+                                  [](std::size_t wanted, const Span& span) { return wanted < span.file; });
+    if (after == spans_.begin() || !holds(*std::prev(after)))
+        return std::nullopt;
+    const Span& span = *std::prev(after);
+    return span.entry + (file - span.file);
+}
+
 void JournalWriter::Close(const IndexRanges& changed)
 {
     WriteOut();

@@ -92,6 +92,23 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> ranges_;  // first and last, in the order added
 };
 
+// The journal entry of each of a batch's files that has one, by the file's index in the batch,
+// kept as spans of files whose entries follow one another: a batch of a million files journaled in
+// turn is one span, not a million pairs. Files added in ascending order are found by a binary
+// search, others by a look through every span.
+class EntryOfFile {
+public:
+    void Add(std::size_t file, std::size_t entry);
+    std::optional<std::size_t> Find(std::size_t file) const;
+
+private:
+    struct Span {
+        std::size_t file = 0, entry = 0, count = 0;
+    };
+    std::vector<Span> spans_;
+    bool ascending_ = true;
+};
+
 // Appends one run to the journal. Begin writes the run's record; Add each file's change; Commit
 // writes them out and waits until they are on the disk (before the run changes its first file);
 // Close writes the closing record (which changes were made) and flushes it. Raises IoError where

@@ -241,6 +241,37 @@ TEST(IndexRangesTest, TheChangesMadeAreToldAsRangesInAscendingOrderEachOnce)
     }
 }
 
+TEST(EntryOfFileTest, EachFileFindsItsOwnEntryAndAFileWithoutOneNone)
+{
+    // Spans broken by a file without an entry, by an entry skipped (a file failed after it was
+    // journaled) and by files added out of their order; every file from 0 to 12 is asked.
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::size_t, std::size_t>> added;  // file, entry
+    } rows[] = {
+        {"none", {}},
+        {"one span", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {"files without an entry", {{0, 0}, {1, 1}, {4, 2}, {5, 3}, {9, 4}}},
+        {"an entry skipped", {{2, 0}, {3, 2}, {4, 3}, {5, 5}}},
+        {"spans that start late", {{7, 100}, {8, 101}, {12, 102}}},
+        {"files out of their order", {{5, 0}, {6, 1}, {1, 2}, {2, 3}, {9, 4}, {0, 5}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EntryOfFile entries;
+        std::map<std::size_t, std::size_t> expected;
+        for (const auto& [file, entry] : row.added) {
+            entries.Add(file, entry);
+            expected.emplace(file, entry);
+        }
+        for (std::size_t file = 0; file <= 12; ++file) {
+            const auto found = expected.find(file);
+            EXPECT_EQ(entries.Find(file), found == expected.end() ? std::nullopt : std::optional(found->second))
+                << "file " << file;
+        }
+    }
+}
+
 TEST_F(JournalTest, ChangesNoCommitCoversAreNotInTheRun)
 {
     // A run killed before its flush, or one that added changes after its last commit: those were

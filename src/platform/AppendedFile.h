@@ -50,7 +50,9 @@ public:
     };
     // Under the same lock: the two passes, the second writing a new file beside this one that is
     // flushed and renamed over it (ReplaceAtomically); this object then appends to the new one.
-    // A failure leaves the file as it was.
+    // Windows renames over no open file: there the handle, and its lock, go just before the rename,
+    // and a file another process holds open is not replaced (raised). A failure leaves the file as
+    // it was.
     void ReplaceByLines(const LineRewrite& rewrite, std::size_t pieceBytes = kPieceBytes);
     const std::string& path() const noexcept { return path_; }
 

@@ -6,34 +6,57 @@
 # time a file of each run, then what each file added to the memory between two sizes, which is
 # flat when the memory grows with the names alone. The files are small (one tagless byte pattern
 # each), so what is measured is the batch, not the audio. Needs the Linux build (build/ or
-# $QUILLMARK_BUILD_DIR), or the program given with --cli (bench/all.sh gives a copy of its own,
-# whose journal of runs starts empty beside it).
-#   bash bench/walk-memory.sh [--cli PATH] [--files N]...
-#   bash bench/walk-memory.sh [--cli PATH] N              N files alone
+# $QUILLMARK_BUILD_DIR), or the program given with --cli.
+# The program runs as a portable copy in the bench's folder, its journal beside it, in the state
+# --journal names: "new" (the default: no journal before each run, so that its close drops no
+# runs), "past-limits" (before each run a journal of 100 runs, so that the run's close finds 101
+# and rewrites the journal, copying the run's own lines), or "off" (--no-journal).
+#   bash bench/walk-memory.sh [--cli PATH] [--journal new|past-limits|off] [--files N]...
+#   bash bench/walk-memory.sh [--cli PATH] [--journal ...] N              N files alone
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${QUILLMARK_BUILD_DIR:-$root/build}
 cli=$build/quillmark-cli
 sizes=(1000 100000)
+journal=new
 while [ $# -gt 0 ]; do
   case $1 in
     --cli) cli=$2; shift 2 ;;
+    --journal) journal=$2; shift 2 ;;
     --files) sizes+=("$2"); shift 2 ;;
     [0-9]*) sizes=("$1"); shift ;;
     *) echo "walk-memory: unknown argument $1" >&2; exit 2 ;;
   esac
 done
+case $journal in new|past-limits|off) ;; *) echo "walk-memory: --journal is new, past-limits or off" >&2; exit 2 ;; esac
 mapfile -t sizes < <(printf '%s\n' "${sizes[@]}" | sort -n -u)
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmark-walk-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 folder=$work/$(printf 'm%.0s' $(seq 1 $(( 88 - ${#work} - 1 ))))
 mkdir -p "$folder"
 head -c 1000 /dev/urandom > "$work/song"
+mkdir "$work/bin"
+cp "$cli" "$work/bin/quillmark-cli"
+program=$work/bin/quillmark-cli
+flags=()
+[ "$journal" = off ] && flags=(--no-journal)
+if [ "$journal" = past-limits ]; then
+  # 100 runs of one file each, copied into place before every measured run.
+  mkdir "$work/one" && cp "$work/song" "$work/one/song.mp3"
+  for (( run = 0; run < 100; ++run )); do "$program" tag --artist "Run $run" "$work/one/song.mp3" >/dev/null; done
+  mv "$work/bin/quillmark.journal" "$work/journal-of-100-runs"
+fi
 peak() {  # the largest resident memory in KiB and the seconds, of one run
+  rm -f "$work/bin/quillmark.journal"
+  [ "$journal" = past-limits ] && cp "$work/journal-of-100-runs" "$work/bin/quillmark.journal"
   local start=$EPOCHREALTIME
-  /usr/bin/time -f '%M' -o "$work/kib" "$cli" "$@" >/dev/null
+  /usr/bin/time -f '%M' -o "$work/kib" "$program" "$1" "${flags[@]}" "${@:2}" >/dev/null
   local end=$EPOCHREALTIME
+  if [ "$journal" = past-limits ] && [ "$(grep -c '^run ' "$work/bin/quillmark.journal")" -gt 100 ]; then
+    echo "walk-memory: the run's close did not rewrite the journal" >&2
+    exit 1
+  fi
   echo "$(cat "$work/kib") $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')"
 }
 # The folder grows from one size to the next; each strip leaves every file tagless again.
@@ -46,7 +69,7 @@ for count in "${sizes[@]}"; do
   made=$count
   rows+=("$count $(peak tag --recursive --artist Benchmark "$folder") $(peak strip --recursive "$folder")")
 done
-printf 'files under a folder of %s characters; largest resident memory of quillmark-cli\n' "${#folder}"
+printf 'files under a folder of %s characters; largest resident memory of quillmark-cli, journal %s\n' "${#folder}" "$journal"
 printf '%10s %14s %14s %14s %14s\n' files "tag KiB" "strip KiB" "tag us/file" "strip us/file"
 for row in "${rows[@]}"; do
   read -r count tagged tagSeconds stripped stripSeconds <<<"$row"

@@ -192,7 +192,7 @@ int RunUndo(const Request& request, const std::string& commandLine, Console& con
     }
 
     std::optional<JournalWriter> journal;
-    std::vector<std::size_t> journaled;
+    IndexRanges journaled;
     if (!request.noJournal) {
         try {
             journal.emplace(JournalWriter::Open(journalPath));
@@ -210,7 +210,7 @@ int RunUndo(const Request& request, const std::string& commandLine, Console& con
     try {
         results = CarryOutUndo(run, plan, [&](std::size_t move) {
             if (plan.moves[move].FinishesFile())
-                journaled.push_back(plan.moves[move].change);
+                journaled.Add(plan.moves[move].change);
         });
     } catch (const IoError& error) {
         console.err << UndoMessage(error.path(), error.reason()) << '\n';
@@ -218,7 +218,6 @@ int RunUndo(const Request& request, const std::string& commandLine, Console& con
     }
     if (journal) {
         try {
-            std::sort(journaled.begin(), journaled.end());
             journal->Close(journaled);
         } catch (const IoError& error) {
             console.err << UndoMessage(journalPath, "cannot close the undo's run in the journal: " + error.reason())

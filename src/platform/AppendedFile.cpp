@@ -4,6 +4,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
+#include "platform/LinesInPieces.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -157,31 +158,56 @@ void AppendedFile::FlushData()
     }
 }
 
-void AppendedFile::Replace(const std::function<std::optional<std::string>(const std::string& whole)>& rewrite)
+std::size_t AppendedFile::ReadAt(std::int64_t offset, char* into, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::pread(handle_, into, size, static_cast<off_t>(offset));
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw IoError("read", path_, errno);
+    }
+}
+
+void AppendedFile::ReadLines(const std::function<void(std::string_view line)>& line, std::size_t pieceBytes)
 {
     LockCurrent();
     try {
-        struct stat info {};
-        if (::fstat(handle_, &info) != 0)
-            throw IoError("read", path_, errno);
-        std::string whole(static_cast<std::size_t>(info.st_size), '\0');
-        std::size_t done = 0;
-        while (done < whole.size()) {
-            const ssize_t got = ::pread(handle_, whole.data() + done, whole.size() - done, static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        whole.resize(done);
-        const std::optional<std::string> replacement = rewrite(whole);
-        if (replacement) {
+        ForEachLineInPieces([this](std::int64_t offset, char* into, std::size_t size) { return ReadAt(offset, into, size); },
+                            pieceBytes, line);
+    } catch (...) {
+        Unlock();
+        throw;
+    }
+    Unlock();
+}
+
+void AppendedFile::ReplaceByLines(const LineRewrite& rewrite, std::size_t pieceBytes)
+{
+    LockCurrent();
+    try {
+        const ReadAtOffset readAt = [this](std::int64_t offset, char* into, std::size_t size) {
+            return ReadAt(offset, into, size);
+        };
+        ForEachLineInPieces(readAt, pieceBytes, rewrite.look);
+        if (rewrite.rewrite()) {
             ReplacementFile file;
             const std::string base = path_;
             file.nameFor = [&base](int attempt) { return base + ".new" + (attempt == 0 ? "" : std::to_string(attempt)); };
             file.permissions = 0600;
-            (void)ReplaceAtomically(path_, file, [&](File& into) { into.Write(replacement->data(), replacement->size()); });
+            // The new file is written a piece at a time, as the old one is read.
+            (void)ReplaceAtomically(path_, file, [&](File& into) {
+                std::string written;
+                ForEachLineInPieces(readAt, pieceBytes, [&](std::string_view line) {
+                    rewrite.put(line, written);
+                    if (written.size() >= pieceBytes) {
+                        into.Write(written.data(), written.size());
+                        written.clear();
+                    }
+                });
+                if (!written.empty())
+                    into.Write(written.data(), written.size());
+            });
         }
     } catch (...) {
         Unlock();

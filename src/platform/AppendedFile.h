@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A file that only grows at its end and that several processes write at once (the journal of
-// runs): each Append lands whole after whatever the others appended, and a Replace puts a new file
-// in its place without losing what another process appends meanwhile. Failures raise IoError.
+// runs): each Append lands whole after whatever the others appended, and a ReplaceByLines puts a
+// new file in its place without losing what another process appends meanwhile. The file is read
+// in pieces (LinesInPieces.h), never held whole. Failures raise IoError.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,8 @@ public:
     AppendedFile& operator=(const AppendedFile&) = delete;
     ~AppendedFile();
 
-    // Writes the lines after the file's last byte under an exclusive lock that every Append and
-    // Replace of every process takes; where the path names a new file by then (another process's
+    // Writes the lines after the file's last byte under an exclusive lock that every Append,
+    // ReadLines and ReplaceByLines of every process takes; where the path names a new file by then (another process's
     // Replace), that one is opened and written. An empty file gets firstLine before them; a file
     // whose last line a killed writer left unfinished gets a line end first, so that the new
     // lines stand on their own. A write that fails (a full disk) is cut off again, so that the
@@ -32,10 +33,27 @@ public:
     std::int64_t Append(std::string_view lines, std::string_view firstLine, std::string* before = nullptr);
     // Waits until what was appended is on the disk (Linux fdatasync; Windows FlushFileBuffers).
     void FlushData();
-    // Under the same lock: rewrite gets the whole file and answers the bytes to put in its place,
-    // or nothing to leave it; the new bytes go to a new file beside it that is flushed and renamed
-    // over it (ReplaceAtomically), and this object then appends to that one.
-    void Replace(const std::function<std::optional<std::string>(const std::string& whole)>& rewrite);
+    // The size of the pieces the file is read in; tests set it small, to straddle lines.
+    static constexpr std::size_t kPieceBytes = 64 * 1024;
+
+    // Under the same lock: hands line each line of the file in turn, with its line end (the last
+    // may lack one).
+    void ReadLines(const std::function<void(std::string_view line)>& line, std::size_t pieceBytes = kPieceBytes);
+
+    // A rewrite in two passes over the file's lines, which decides what to keep from the first.
+    struct LineRewrite {
+        std::function<void(std::string_view line)> look;  // the first pass: each line in turn
+        std::function<bool()> rewrite;                     // after it: whether to replace the file
+        // The second pass, the same lines in the same order: appends to into what the new file
+        // holds in the line's place (nothing, to drop it).
+        std::function<void(std::string_view line, std::string& into)> put;
+    };
+    // Under the same lock: the two passes, the second writing a new file beside this one that is
+    // flushed and renamed over it (ReplaceAtomically); this object then appends to the new one.
+    // Windows renames over no open file: there the handle, and its lock, go just before the rename,
+    // and a file another process holds open is not replaced (raised). A failure leaves the file as
+    // it was.
+    void ReplaceByLines(const LineRewrite& rewrite, std::size_t pieceBytes = kPieceBytes);
     const std::string& path() const noexcept { return path_; }
 
 #ifdef _WIN32
@@ -51,6 +69,8 @@ private:
     // Takes the lock on the file the path names now, reopening it where another process replaced it.
     void LockCurrent();
     void Unlock() noexcept;
+    // Reads from the open handle at offset; for ForEachLineInPieces.
+    std::size_t ReadAt(std::int64_t offset, char* into, std::size_t size);
     NativeHandle handle_ = kClosed;
     std::string path_;
 };

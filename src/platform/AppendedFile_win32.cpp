@@ -4,6 +4,7 @@
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
+#include "platform/LinesInPieces.h"
 #include "platform/Win32Support.h"
 
 #include <algorithm>
@@ -164,50 +165,84 @@ void AppendedFile::FlushData()
         throw win32::LastError("flush", path_);
 }
 
-void AppendedFile::Replace(const std::function<std::optional<std::string>(const std::string& whole)>& rewrite)
+std::size_t AppendedFile::ReadAt(std::int64_t offset, char* into, std::size_t size)
+{
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    DWORD read = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!::ReadFile(AsHandle(handle_), into, chunk, &read, &at)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF)
+            return 0;
+        throw win32::LastError("read", path_);
+    }
+    return read;
+}
+
+void AppendedFile::ReadLines(const std::function<void(std::string_view line)>& line, std::size_t pieceBytes)
 {
     LockCurrent();
-    std::optional<std::string> replacement;
     try {
-        const std::int64_t size = SizeOf(AsHandle(handle_), path_);
-        std::string whole(static_cast<std::size_t>(size), '\0');
-        std::size_t done = 0;
-        while (done < whole.size()) {
-            OVERLAPPED at{};
-            at.Offset = static_cast<DWORD>(done & 0xFFFFFFFF);
-            at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(done) >> 32);
-            DWORD read = 0;
-            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(whole.size() - done, 1u << 30));
-            if (!::ReadFile(AsHandle(handle_), whole.data() + done, chunk, &read, &at) || read == 0)
-                break;
-            done += read;
-        }
-        whole.resize(done);
-        replacement = rewrite(whole);
+        ForEachLineInPieces([this](std::int64_t offset, char* into, std::size_t size) { return ReadAt(offset, into, size); },
+                            pieceBytes, line);
     } catch (...) {
         Unlock();
         throw;
     }
     Unlock();
-    if (!replacement)
+}
+
+void AppendedFile::ReplaceByLines(const LineRewrite& rewrite, std::size_t pieceBytes)
+{
+    LockCurrent();
+    const ReadAtOffset readAt = [this](std::int64_t offset, char* into, std::size_t size) {
+        return ReadAt(offset, into, size);
+    };
+    bool replace = false;
+    try {
+        ForEachLineInPieces(readAt, pieceBytes, rewrite.look);
+        replace = rewrite.rewrite();
+    } catch (...) {
+        Unlock();
+        throw;
+    }
+    if (!replace) {
+        Unlock();
         return;
-    // Windows replaces no file that this process holds open: the handle goes first, and the next
-    // Append opens the new file. A file another process holds open is not replaced (the rename
-    // fails and is raised), and stays as it was.
-    ::CloseHandle(AsHandle(handle_));
-    handle_ = kClosed;
+    }
     ReplacementFile file;
     const std::string base = path_;
     file.nameFor = [&base](int attempt) { return base + ".new" + (attempt == 0 ? "" : std::to_string(attempt)); };
     file.permissions = 0600;
+    bool created = false;
     try {
-        (void)ReplaceAtomically(path_, file, [&](File& into) { into.Write(replacement->data(), replacement->size()); });
+        // The new file is written a piece at a time as the old one is read, under the lock.
+        (void)ReplaceAtomically(path_, file, [&](File& into) {
+            std::string written;
+            ForEachLineInPieces(readAt, pieceBytes, [&](std::string_view line) {
+                rewrite.put(line, written);
+                if (written.size() >= pieceBytes) {
+                    into.Write(written.data(), written.size());
+                    written.clear();
+                }
+            });
+            if (!written.empty())
+                into.Write(written.data(), written.size());
+            // Windows replaces no file that this process holds open: the handle goes (and its
+            // lock with it) before the rename. A file another process holds open is not replaced
+            // (the rename fails and is raised), and stays as it was.
+            Unlock();
+            ::CloseHandle(AsHandle(handle_));
+            handle_ = kClosed;
+        });
     } catch (...) {
-        bool created = false;
-        handle_ = OpenForAppending(path_, created);
+        if (handle_ != kClosed)
+            Unlock();
+        else
+            handle_ = OpenForAppending(path_, created);
         throw;
     }
-    bool created = false;
     handle_ = OpenForAppending(path_, created);
 }
 

@@ -130,27 +130,6 @@ void AppendUnsigned(std::string& out, std::uint64_t number)
     out += std::to_string(number);
 }
 
-std::string RangesText(std::vector<std::size_t> indices)
-{
-    std::sort(indices.begin(), indices.end());
-    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    if (indices.empty())
-        return "-";
-    std::string text;
-    for (std::size_t i = 0; i < indices.size();) {
-        std::size_t last = i;
-        while (last + 1 < indices.size() && indices[last + 1] == indices[last] + 1)
-            ++last;
-        if (!text.empty())
-            text += ',';
-        text += std::to_string(indices[i]);
-        if (last > i)
-            text += '-' + std::to_string(indices[last]);
-        i = last + 1;
-    }
-    return text;
-}
-
 // Days since 1970-01-01 as a civil date (the proleptic Gregorian calendar), without the C
 // library's time zone machinery.
 void CivilFromDays(std::int64_t days, int& year, unsigned& month, unsigned& day)
@@ -212,15 +191,6 @@ std::string NewRunId(std::int64_t& startedAt)
 std::string HeaderLine()
 {
     return JournalLine(std::string(kFormat) + ' ' + std::to_string(kVersion));
-}
-
-// The runs a journal's text holds: its run records.
-std::size_t CountRuns(std::string_view whole)
-{
-    std::size_t runs = 0;
-    for (std::size_t at = whole.find("\nrun "); at != std::string_view::npos; at = whole.find("\nrun ", at + 1))
-        ++runs;
-    return runs;
 }
 
 bool CheckedRecord(std::string_view line, std::string_view& record, std::string& reason);
@@ -665,6 +635,39 @@ std::string_view RunIdOf(std::string_view line)
     return line.substr(first + 1, second - first - 1);
 }
 
+// Which run each line of the journal belongs to, told line by line in the journal's order, so that
+// the dropping of old runs asks it once to weigh the runs and once again to keep their lines: a
+// line goes with the run its id names where that run was begun before it, else with the run read
+// before it; the header, and a line before any run, go with none (kNone).
+class RunOfEachLine {
+public:
+    static constexpr std::size_t kNone = SIZE_MAX;
+    std::size_t Next(std::string_view line)
+    {
+        const bool first = lines_++ == 0;
+        if (first && line.starts_with(kFormat))
+            return kNone;
+        if (line.starts_with("run ")) {
+            // A second run of the same id keeps the first one's lines: they go on to the first.
+            byId_.emplace(std::string(RunIdOf(line)), runs_);
+            return runs_++;
+        }
+        if (const auto found = byId_.find(RunIdOf(line)); found != byId_.end())
+            return found->second;
+        return runs_ == 0 ? kNone : runs_ - 1;
+    }
+    std::size_t Runs() const noexcept { return runs_; }
+
+private:
+    struct IdHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+    };
+    std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> byId_;
+    std::size_t runs_ = 0;
+    std::size_t lines_ = 0;
+};
+
 } // namespace
 
 std::string UtcTimeText(std::int64_t secondsSince1970)
@@ -906,7 +909,77 @@ void JournalWriter::Commit()
     TestKillPoint("journal-after-flush");
 }
 
-void JournalWriter::Close(const std::vector<std::size_t>& changed)
+IndexRanges::IndexRanges(std::initializer_list<std::size_t> indices)
+{
+    for (const std::size_t index : indices)
+        Add(index);
+}
+
+void IndexRanges::Add(std::size_t index)
+{
+    if (!ranges_.empty()) {
+        auto& [first, last] = ranges_.back();
+        if (index + 1 >= first && index <= last + 1) {
+            first = std::min(first, index);
+            last = std::max(last, index);
+            return;
+        }
+    }
+    ranges_.emplace_back(index, index);
+}
+
+std::string IndexRanges::Text() const
+{
+    if (ranges_.empty())
+        return "-";
+    std::vector<std::pair<std::size_t, std::size_t>> sorted = ranges_;
+    std::sort(sorted.begin(), sorted.end());
+    std::string text;
+    for (std::size_t i = 0; i < sorted.size();) {
+        const std::size_t first = sorted[i].first;
+        std::size_t last = sorted[i].second;
+        // Ranges that overlap or touch make one.
+        for (++i; i < sorted.size() && sorted[i].first <= last + 1; ++i)
+            last = std::max(last, sorted[i].second);
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(first);
+        if (last > first)
+            text += '-' + std::to_string(last);
+    }
+    return text;
+}
+
+void EntryOfFile::Add(std::size_t file, std::size_t entry)
+{
+    if (!spans_.empty()) {
+        Span& last = spans_.back();
+        if (file == last.file + last.count && entry == last.entry + last.count) {
+            ++last.count;
+            return;
+        }
+        if (file < last.file + last.count)
+            ascending_ = false;
+    }
+    spans_.push_back({file, entry, 1});
+}
+
+std::optional<std::size_t> EntryOfFile::Find(std::size_t file) const
+{
+    const auto holds = [file](const Span& span) { return file >= span.file && file - span.file < span.count; };
+    if (!ascending_) {
+        const auto found = std::find_if(spans_.rbegin(), spans_.rend(), holds);
+        return found == spans_.rend() ? std::nullopt : std::optional<std::size_t>(found->entry + (file - found->file));
+    }
+    auto after = std::upper_bound(spans_.begin(), spans_.end(), file,
+                                  [](std::size_t wanted, const Span& span) { return wanted < span.file; });
+    if (after == spans_.begin() || !holds(*std::prev(after)))
+        return std::nullopt;
+    const Span& span = *std::prev(after);
+    return span.entry + (file - span.file);
+}
+
+void JournalWriter::Close(const IndexRanges& changed)
 {
     WriteOut();
     // Where the line before the run did not tell, the runs are counted, once.
@@ -914,12 +987,17 @@ void JournalWriter::Close(const std::vector<std::size_t>& changed)
     if (runsBefore_) {
         runs = *runsBefore_ + 1;
     } else {
-        file_.Replace([&runs](const std::string& whole) -> std::optional<std::string> {
-            runs = CountRuns(whole);
-            return std::nullopt;
-        });
+        // The journal's run records, read a piece at a time (the header line is none).
+        bool first = true;
+        file_.ReadLines(
+            [&](std::string_view line) {
+                if (!first && line.starts_with("run "))
+                    ++runs;
+                first = false;
+            },
+            pieceBytes_);
     }
-    changedText_ = RangesText(changed);
+    changedText_ = changed.Text();
     const std::size_t start = pending_.size();
     pending_ += "close " + id_ + ' ' + changedText_ + ' ' + std::to_string(runs);
     AppendCrc(pending_, start);
@@ -937,69 +1015,59 @@ void JournalWriter::Close(const std::vector<std::size_t>& changed)
 
 void JournalWriter::DropOldRuns()
 {
-    file_.Replace([&](const std::string& whole) -> std::optional<std::string> {
-        // Each run's bytes; a line whose run cannot be told goes with the run read before it.
-        struct Run {
-            std::string_view id;
-            std::int64_t bytes = 0;
-        };
-        std::vector<Run> runs;
-        std::unordered_map<std::string_view, std::size_t> byId;
-        std::vector<std::pair<std::string_view, std::size_t>> lines;  // line, run (SIZE_MAX: the header)
-        std::size_t start = 0;
-        while (start < whole.size()) {
-            std::size_t end = whole.find('\n', start);
-            end = end == std::string::npos ? whole.size() : end + 1;
-            const std::string_view line = std::string_view(whole).substr(start, end - start);
-            std::size_t owner = SIZE_MAX;
-            if (start == 0 && line.starts_with(kFormat)) {
-                owner = SIZE_MAX;
-            } else if (line.starts_with("run ")) {
-                const std::string_view id = RunIdOf(line);
-                owner = runs.size();
-                byId.emplace(id, owner);
-                runs.push_back({id, 0});
-            } else if (const auto found = byId.find(RunIdOf(line)); found != byId.end()) {
-                owner = found->second;
-            } else if (!runs.empty()) {
-                owner = runs.size() - 1;
-            }
-            if (owner != SIZE_MAX)
-                runs[owner].bytes += static_cast<std::int64_t>(line.size());
-            lines.emplace_back(line, owner);
-            start = end;
-        }
+    // Two passes over the journal, a piece at a time: the first weighs each run (its bytes), the
+    // second writes the lines of the runs kept. Memory holds a number a run, never the journal.
+    RunOfEachLine owners;
+    std::vector<std::int64_t> runBytes;
+    std::size_t firstKept = 0;
+    std::size_t kept = 0;
+    AppendedFile::LineRewrite rewrite;
+    rewrite.look = [&](std::string_view line) {
+        const std::size_t owner = owners.Next(line);
+        if (owner == RunOfEachLine::kNone)
+            return;
+        if (owner == runBytes.size())
+            runBytes.push_back(0);
+        runBytes[owner] += static_cast<std::int64_t>(line.size());
+    };
+    rewrite.rewrite = [&] {
         // The newest runs that fit both margins below the limits; the newest always.
         const std::size_t runsKept = std::min(limits_.keptRuns, limits_.maxRuns);
         const std::int64_t bytesKept = std::min(limits_.keptBytes, limits_.maxBytes);
-        std::size_t kept = 0;
         std::int64_t bytes = static_cast<std::int64_t>(HeaderLine().size());
-        while (kept < runs.size()) {
-            const Run& run = runs[runs.size() - 1 - kept];
-            if (kept > 0 && (kept + 1 > runsKept || bytes + run.bytes > bytesKept))
+        while (kept < runBytes.size()) {
+            const std::int64_t run = runBytes[runBytes.size() - 1 - kept];
+            if (kept > 0 && (kept + 1 > runsKept || bytes + run > bytesKept))
                 break;
-            bytes += run.bytes;
+            bytes += run;
             ++kept;
         }
-        if (kept == runs.size())
-            return std::nullopt;
-        const std::size_t firstKept = runs.size() - kept;
-        std::string result = HeaderLine();
-        result.reserve(static_cast<std::size_t>(bytes));
-        // This run's closing record counts the runs kept.
-        const std::string ownClose = "close " + id_ + ' ';
-        for (const auto& [line, owner] : lines) {
-            if (owner == SIZE_MAX || owner < firstKept)
-                continue;
-            if (line.starts_with(ownClose))
-                result += JournalLine(ownClose + changedText_ + ' ' + std::to_string(kept));
-            else
-                result += line;
+        firstKept = runBytes.size() - kept;
+        owners = RunOfEachLine();
+        return kept < runBytes.size();
+    };
+    // This run's closing record counts the runs kept.
+    const std::string ownClose = "close " + id_ + ' ';
+    bool headerPut = false;
+    rewrite.put = [&](std::string_view line, std::string& into) {
+        if (!headerPut) {
+            into += HeaderLine();
+            headerPut = true;
         }
-        if (!result.empty() && result.back() != '\n')
-            result += '\n';
-        return result;
-    });
+        const std::size_t owner = owners.Next(line);
+        if (owner == RunOfEachLine::kNone || owner < firstKept)
+            return;
+        if (line.starts_with(ownClose)) {
+            into += JournalLine(ownClose + changedText_ + ' ' + std::to_string(kept));
+            return;
+        }
+        into += line;
+        // Only the last line lacks its end (a writer killed midway): the runs after it begin on
+        // a line of their own.
+        if (line.back() != '\n')
+            into += '\n';
+    };
+    file_.ReplaceByLines(rewrite, pieceBytes_);
 }
 
 bool JournalContents::Damaged(const std::string& id) const

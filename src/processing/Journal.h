@@ -45,6 +45,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -77,6 +78,37 @@ struct JournalLimits {
     std::int64_t keptBytes = 48ll * 1024 * 1024;
 };
 
+// The indices of a run's changes that were made, kept as the ranges they form: a run of a million
+// changes made in turn is one range, not a million numbers.
+class IndexRanges {
+public:
+    IndexRanges() = default;
+    IndexRanges(std::initializer_list<std::size_t> indices);
+    void Add(std::size_t index);
+    // "0-4,7,9-12" in ascending order, each index once; "-" for none.
+    std::string Text() const;
+
+private:
+    std::vector<std::pair<std::size_t, std::size_t>> ranges_;  // first and last, in the order added
+};
+
+// The journal entry of each of a batch's files that has one, by the file's index in the batch,
+// kept as spans of files whose entries follow one another: a batch of a million files journaled in
+// turn is one span, not a million pairs. Files added in ascending order are found by a binary
+// search, others by a look through every span.
+class EntryOfFile {
+public:
+    void Add(std::size_t file, std::size_t entry);
+    std::optional<std::size_t> Find(std::size_t file) const;
+
+private:
+    struct Span {
+        std::size_t file = 0, entry = 0, count = 0;
+    };
+    std::vector<Span> spans_;
+    bool ascending_ = true;
+};
+
 // Appends one run to the journal. Begin writes the run's record; Add each file's change; Commit
 // writes them out and waits until they are on the disk (before the run changes its first file);
 // Close writes the closing record (which changes were made) and flushes it. Raises IoError where
@@ -84,17 +116,21 @@ struct JournalLimits {
 // Add buffers its lines and writes them in large pieces: a run of a million files holds no more
 // than one piece in memory, and adds no system call a file. Commit may come more than once (each
 // covers the changes added before it); Close, where the journal is past a limit, drops the oldest
-// runs down to the kept runs and bytes, rewriting the journal through a new file renamed over it, and a failure there leaves the journal as it was
-// (the run is recorded all the same).
+// runs down to the kept runs and bytes, rewriting the journal through a new file renamed over it,
+// and a failure there leaves the journal as it was (the run is recorded all the same). Close reads
+// the journal in pieces: its memory holds a number a run the journal holds, never the journal.
 class JournalWriter {
 public:
     static JournalWriter Open(const std::string& journalPath);   // creates it (and its folder, 0700) where missing
     std::string Begin(const std::string& command, const std::string& undoes = {});  // the new run's id
     void Add(const JournalChange& change);
     void Commit();
-    void Close(const std::vector<std::size_t>& changed);
+    void Close(const IndexRanges& changed);
 
     void SetLimits(const JournalLimits& limits) { limits_ = limits; }
+    // The size of the pieces Close reads the journal in, to count or drop its runs; tests set it
+    // small, so that lines straddle pieces.
+    void SetReadPiece(std::size_t bytes) { pieceBytes_ = bytes; }
     const std::string& path() const noexcept { return file_.path(); }
     std::size_t Added() const noexcept { return added_; }  // the changes added to this run so far
 
@@ -104,6 +140,7 @@ private:
     void DropOldRuns();
     AppendedFile file_;
     JournalLimits limits_;
+    std::size_t pieceBytes_ = AppendedFile::kPieceBytes;
     std::string id_;
     std::string pending_;  // lines not yet written out
     std::string lastReplaced_, lastWritten_;  // the bytes the last "=" stands for
@@ -162,7 +199,7 @@ public:
     std::size_t Add(const JournalChange& change);  // the change's index in the run
     bool Uncommitted() const noexcept { return added_ > committed_; }
     void Commit();
-    void Made(std::size_t index) { made_.push_back(index); }
+    void Made(std::size_t index) { made_.Add(index); }
     void Close();  // where anything was committed
 
 private:
@@ -170,7 +207,7 @@ private:
     std::optional<JournalWriter> writer_;
     std::size_t added_ = 0;
     std::size_t committed_ = 0;
-    std::vector<std::size_t> made_;
+    IndexRanges made_;
 };
 
 // A time as history tells it: ISO 8601 in UTC, "2027-01-02T23:43:00Z".

@@ -436,7 +436,7 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
     std::vector<std::uint8_t> kept;
     std::map<int, std::string> planWords;  // FailedInPlan: why; Handed: the times failure foreseen
     std::map<int, std::string> blocksCut;  // Handed: the blocks the cut takes with the tag, where any
-    std::map<int, std::size_t> entries;    // Handed and journaled: the change's index in the journal
+    EntryOfFile entries;                   // Handed and journaled: the change's index in the journal
     std::int64_t journalBytes = 0;         // a dry run's: what the run's entries would take
     if (!options.dryRun)
         kept.reserve(static_cast<std::size_t>(files.Count()));
@@ -486,7 +486,7 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
                 planWords[i] = kChangedSinceJournaledCut;
                 return;
             }
-            entries.emplace(i, item.entry);
+            entries.Add(static_cast<std::size_t>(i), item.entry);
         }
         if (opened)
             removals.Remove(*opened, plan.cut, options.times);
@@ -616,9 +616,9 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
         } else if (kept[static_cast<std::size_t>(i)] == Handed) {
             const RemovalResult result = removals.ResultAt(next++);
             // Every cut that may have been made counts as made: what the removal did not cut it says so.
-            if (const auto entry = entries.find(i); entry != entries.end() &&
-                result.outcome != RemovalResult::LinkSkipped && !result.failure.ends_with("; not cut"))
-                journal.Made(entry->second);
+            if (const auto entry = entries.Find(static_cast<std::size_t>(i));
+                entry && result.outcome != RemovalResult::LinkSkipped && !result.failure.ends_with("; not cut"))
+                journal.Made(*entry);
             if (result.outcome == RemovalResult::LinkSkipped) {
                 // A link put in its place since the plan.
                 TellLinkSkipped(options, files.PathAgain(i), files.WalkedFrom(i));

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 
 namespace quillmark {
@@ -80,7 +82,10 @@ std::string WriteRun(const std::string& journal, const std::string& command, con
     for (const JournalChange& change : changes)
         writer.Add(change);
     writer.Commit();
-    writer.Close(changed);
+    IndexRanges made;
+    for (const std::size_t index : changed)
+        made.Add(index);
+    writer.Close(made);
     return id;
 }
 
@@ -197,6 +202,9 @@ TEST_F(JournalTest, TheClosingRecordNamesExactlyTheChangesMade)
         {{6, 0, 1, 2, 4, 5, 2}, {0, 1, 2, 4, 5, 6}},
         {{1, 3, 5}, {1, 3, 5}},
         {{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6}},
+        {{3, 2, 1, 0, 6, 5}, {0, 1, 2, 3, 5, 6}},
+        {{4, 5, 0, 1, 5, 2, 3}, {0, 1, 2, 3, 4, 5}},
+        {{2, 6, 3, 1}, {1, 2, 3, 6}},
     };
     std::vector<JournalChange> changes;
     for (int i = 0; i < 7; ++i)
@@ -207,6 +215,61 @@ TEST_F(JournalTest, TheClosingRecordNamesExactlyTheChangesMade)
     ASSERT_EQ(contents.runs.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(contents.runs[i].changed, rows[i].read) << "row " << i;
+}
+
+TEST(IndexRangesTest, TheChangesMadeAreToldAsRangesInAscendingOrderEachOnce)
+{
+    // Ranges that touch or overlap make one, whatever order their indices came in.
+    const struct {
+        std::vector<std::size_t> added;
+        const char* text;
+    } rows[] = {
+        {{}, "-"},
+        {{7, 7, 7}, "7"},
+        {{1, 3, 5}, "1,3,5"},
+        {{3, 2, 1, 0, 6, 5}, "0-3,5-6"},
+        {{4, 5, 0, 1, 5, 2, 3}, "0-5"},
+        {{2, 6, 3, 1}, "1-3,6"},
+        {{10, 11, 12, 0, 1, 13}, "0-1,10-13"},
+        {{2, 3, 9, 0, 1, 2, 3, 4, 5}, "0-5,9"},
+    };
+    for (const auto& row : rows) {
+        IndexRanges ranges;
+        for (const std::size_t index : row.added)
+            ranges.Add(index);
+        EXPECT_EQ(ranges.Text(), row.text);
+    }
+}
+
+TEST(EntryOfFileTest, EachFileFindsItsOwnEntryAndAFileWithoutOneNone)
+{
+    // Spans broken by a file without an entry, by an entry skipped (a file failed after it was
+    // journaled) and by files added out of their order; every file from 0 to 12 is asked.
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::size_t, std::size_t>> added;  // file, entry
+    } rows[] = {
+        {"none", {}},
+        {"one span", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {"files without an entry", {{0, 0}, {1, 1}, {4, 2}, {5, 3}, {9, 4}}},
+        {"an entry skipped", {{2, 0}, {3, 2}, {4, 3}, {5, 5}}},
+        {"spans that start late", {{7, 100}, {8, 101}, {12, 102}}},
+        {"files out of their order", {{5, 0}, {6, 1}, {1, 2}, {2, 3}, {9, 4}, {0, 5}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EntryOfFile entries;
+        std::map<std::size_t, std::size_t> expected;
+        for (const auto& [file, entry] : row.added) {
+            entries.Add(file, entry);
+            expected.emplace(file, entry);
+        }
+        for (std::size_t file = 0; file <= 12; ++file) {
+            const auto found = expected.find(file);
+            EXPECT_EQ(entries.Find(file), found == expected.end() ? std::nullopt : std::optional(found->second))
+                << "file " << file;
+        }
+    }
 }
 
 TEST_F(JournalTest, ChangesNoCommitCoversAreNotInTheRun)
@@ -579,6 +642,232 @@ TEST_F(JournalTest, TheRunsAreCountedRightPastAKilledRunAndARewrite)
         EXPECT_EQ(contents.runs[i].id, ids[ids.size() - 3 + i]);
     const std::string text = ReadBytes(journal);
     EXPECT_NE(text.find(JournalLine("close " + ids.back() + " 0 3")), std::string::npos) << text;
+}
+
+// The rule that dropped old runs when the journal was read whole, kept here as the oracle of the
+// rewrite that reads it in pieces: each run's bytes (a line whose run cannot be told goes with the
+// run read before it, the header and a line before any run with none), the newest runs that fit
+// both margins kept (the newest always), the header written anew, the rewriting run's closing
+// record counting the runs kept. Nothing where every run is kept.
+std::optional<std::string> RunsKeptByTheWholeRead(const std::string& whole, const std::string& id,
+                                                  const std::string& changedText, const JournalLimits& limits)
+{
+    const std::string header = JournalLine("quillmark-journal 2");
+    const auto runIdOf = [](std::string_view line) -> std::string_view {
+        const std::size_t first = line.find(' ');
+        const std::size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+        return second == std::string_view::npos ? std::string_view() : line.substr(first + 1, second - first - 1);
+    };
+    struct Run {
+        std::string_view id;
+        std::int64_t bytes = 0;
+    };
+    std::vector<Run> runs;
+    std::map<std::string_view, std::size_t> byId;
+    std::vector<std::pair<std::string_view, std::size_t>> lines;
+    for (std::size_t start = 0; start < whole.size();) {
+        std::size_t end = whole.find('\n', start);
+        end = end == std::string::npos ? whole.size() : end + 1;
+        const std::string_view line = std::string_view(whole).substr(start, end - start);
+        std::size_t owner = SIZE_MAX;
+        if (start == 0 && line.starts_with("quillmark-journal")) {
+        } else if (line.starts_with("run ")) {
+            owner = runs.size();
+            byId.emplace(runIdOf(line), owner);
+            runs.push_back({runIdOf(line), 0});
+        } else if (const auto found = byId.find(runIdOf(line)); found != byId.end()) {
+            owner = found->second;
+        } else if (!runs.empty()) {
+            owner = runs.size() - 1;
+        }
+        if (owner != SIZE_MAX)
+            runs[owner].bytes += static_cast<std::int64_t>(line.size());
+        lines.emplace_back(line, owner);
+        start = end;
+    }
+    const std::size_t runsKept = std::min(limits.keptRuns, limits.maxRuns);
+    const std::int64_t bytesKept = std::min(limits.keptBytes, limits.maxBytes);
+    std::size_t kept = 0;
+    std::int64_t bytes = static_cast<std::int64_t>(header.size());
+    while (kept < runs.size()) {
+        const Run& run = runs[runs.size() - 1 - kept];
+        if (kept > 0 && (kept + 1 > runsKept || bytes + run.bytes > bytesKept))
+            break;
+        bytes += run.bytes;
+        ++kept;
+    }
+    if (kept == runs.size())
+        return std::nullopt;
+    std::string result = header;
+    const std::string ownClose = "close " + id + ' ';
+    for (const auto& [line, owner] : lines) {
+        if (owner == SIZE_MAX || owner < runs.size() - kept)
+            continue;
+        result += line.starts_with(ownClose) ? JournalLine(ownClose + changedText + ' ' + std::to_string(kept))
+                                             : std::string(line);
+    }
+    if (result.back() != '\n')
+        result += '\n';
+    return result;
+}
+
+// The runs a journal's text holds, as they were counted when it was read whole.
+std::size_t RunsCountedInTheWholeText(const std::string& whole)
+{
+    std::size_t runs = 0;
+    for (std::size_t at = whole.find("\nrun "); at != std::string::npos; at = whole.find("\nrun ", at + 1))
+        ++runs;
+    return runs;
+}
+
+// Journals as other runs and other processes leave them, for the rewrite that reads in pieces.
+// None ends in a closing record, so that the run appended to each counts the runs itself.
+std::string RunLines(const std::string& id, const std::string& command, int files)
+{
+    std::string lines = JournalLine("run " + id + " 1767225600 - " + command);
+    for (int i = 0; i < files; ++i)
+        lines += JournalLine("file " + id + ' ' + std::to_string(i) + " 2049 " + std::to_string(100 + i) +
+                             " 4000 - 544147 0 0 0 /music/" + std::to_string(i) + ".mp3 -");
+    lines += JournalLine("commit " + id + ' ' + std::to_string(files));
+    return lines;
+}
+
+struct JournalFixture {
+    const char* name;
+    std::string text;
+};
+
+std::vector<JournalFixture> JournalsLeftByOthers()
+{
+    const std::string header = JournalLine("quillmark-journal 2");
+    std::vector<JournalFixture> journals;
+    {
+        // Two processes at once: their lines alternate, each naming its run.
+        std::string text = header;
+        for (int pair = 0; pair < 4; ++pair) {
+            const std::string a = "A" + std::to_string(pair), b = "B" + std::to_string(pair);
+            text += JournalLine("run " + a + " 1 - tag") + JournalLine("run " + b + " 1 - strip");
+            for (int i = 0; i < 3; ++i)
+                text += JournalLine("file " + b + ' ' + std::to_string(i) + " 1 1 0 - - 0 0 0 /b -") +
+                        JournalLine("file " + a + ' ' + std::to_string(i) + " 1 1 0 - - 0 0 0 /a -");
+            text += JournalLine("commit " + a + " 3") + JournalLine("close " + b + " 0-2 7") +
+                    JournalLine("commit " + b + " 3") + JournalLine("close " + a + " 0-2 7");
+        }
+        text += JournalLine("commit B3 3");
+        journals.push_back({"interleaved writers", text});
+    }
+    {
+        // A line of a run not begun yet, and one no record at all, go with the run read before,
+        // kept or dropped with it (W's first line goes with R3, not with W).
+        const std::string early = JournalLine("file W 0 1 1 0 - - 0 0 0 /w -");
+        std::string text = header + RunLines("R0", "tag", 1) + RunLines("R1", "tag", 2) +
+                           JournalLine("file Z9 0 1 1 0 - - 0 0 0 /z -") + RunLines("Z9", "tag", 1) +
+                           "not a record\n" + RunLines("R3", "edit", 2) + "x\n" + early + RunLines("R4", "strip", 1) +
+                           "y\n" + RunLines("W", "tag", 1) + "z\n";
+        journals.push_back({"lines whose run cannot be told", text});
+    }
+    {
+        std::string damaged = RunLines("D2", "tag", 3);
+        damaged[damaged.find("/music/1") + 1] = 'M';  // its check no longer fits
+        journals.push_back({"a damaged line", header + RunLines("D1", "tag", 2) + damaged + RunLines("D3", "tag", 2)});
+    }
+    journals.push_back({"a line before any run", header + JournalLine("commit Q 1") + RunLines("Q1", "tag", 1) +
+                                                     RunLines("Q2", "tag", 1) + RunLines("Q3", "tag", 1) +
+                                                     RunLines("Q4", "tag", 1) + RunLines("Q5", "tag", 1)});
+    // Its first run's line is no run record: a run counts where a line end comes before it.
+    journals.push_back({"no header", RunLines("N1", "tag", 1) + RunLines("N2", "tag", 1) + RunLines("N3", "tag", 1) +
+                                         RunLines("N4", "tag", 1) + RunLines("N5", "tag", 1)});
+    // The second run of an id keeps the first one's lines after it: they go on to the first.
+    journals.push_back({"a run id begun twice",
+                        header + RunLines("P1", "tag", 1) + RunLines("P2", "tag", 1) + RunLines("T", "tag", 2) +
+                            RunLines("U", "tag", 1) + RunLines("T", "again", 2) + RunLines("V", "tag", 1)});
+    {
+        // A writer killed midway through a line: the file ends without its line end.
+        const std::string cut = JournalLine("file K 1 2049 7 4000 - 544147 0 0 0 /music/killed.mp3 -");
+        journals.push_back({"a last line a killed writer left unfinished",
+                            header + RunLines("J1", "tag", 2) + RunLines("J2", "tag", 1) + RunLines("K", "tag", 1) +
+                                cut.substr(0, cut.size() / 2)});
+    }
+    journals.push_back({"lines longer than many pieces",
+                        header + RunLines("L1", std::string(5000, 'c'), 1) + RunLines("L2", "tag", 2) +
+                            RunLines("L3", std::string(300, 'd'), 1) + RunLines("L4", "tag", 1)});
+    {
+        std::string text = header;
+        for (int run = 0; run < 400; ++run)
+            text += RunLines("H" + std::to_string(run), std::string(static_cast<std::size_t>(run % 97), 'h'), run % 4);
+        journals.push_back({"several hundred runs", text});
+    }
+    return journals;
+}
+
+TEST_F(JournalTest, TheRewriteInPiecesKeepsTheBytesTheWholeReadKept)
+{
+    // Each journal, with limits that drop runs by their count, by their bytes or all but the
+    // newest, read in pieces from one byte (every line straddles pieces) to the program's own:
+    // the run appended to it counts the runs and drops the old ones to the very bytes the rule of
+    // the whole read keeps. A line cut at a piece's end, a run told wrong by a line that straddles
+    // two pieces, a lost unfinished line, all change the bytes.
+    const std::size_t pieces[] = {1, 7, 64, AppendedFile::kPieceBytes};
+    for (const JournalFixture& fixture : JournalsLeftByOthers()) {
+        const auto size = static_cast<std::int64_t>(fixture.text.size());
+        const struct {
+            const char* name;
+            JournalLimits limits;
+        } rows[] = {
+            {"past its runs", {5, 1 << 30, 3, 1 << 30}},
+            {"past its bytes", {1000, size * 3 / 4, 1000, size / 3}},
+            {"all but the newest past the bytes", {1000, 1, 1000, 1}},
+            {"within its limits", {1000, 1 << 30, 1000, 1 << 30}},
+        };
+        for (const auto& row : rows) {
+            for (const std::size_t piece : pieces) {
+                SCOPED_TRACE(std::string(fixture.name) + ", " + row.name + ", pieces of " + std::to_string(piece));
+                std::filesystem::remove_all(testing::HostPath(dir / "state"));
+                std::filesystem::create_directories(testing::HostPath(dir / "state/quillmark"));
+                WriteBytes(journal, fixture.text);
+                const std::optional<FileIdentity> before = QueryFileIdentity(journal);
+                JournalWriter writer = JournalWriter::Open(journal);
+                writer.SetLimits(row.limits);
+                writer.SetReadPiece(piece);
+                const std::string id = writer.Begin("streamed");
+                writer.Add(Change(dir / "a", 0, "", "TAG"));
+                writer.Commit();
+                writer.Close({0});
+
+                // What the file held before the rewrite: the journal, the line end its cut line
+                // lacked, the run's own lines and its close counting the runs the text holds.
+                const std::string after = ReadBytes(journal);
+                const std::size_t own = after.rfind("run " + id + ' ');
+                const std::size_t ownClose = after.rfind("close " + id + ' ');
+                ASSERT_NE(own, std::string::npos);
+                ASSERT_NE(ownClose, std::string::npos);
+                std::string whole = fixture.text;
+                if (whole.back() != '\n')
+                    whole += '\n';
+                whole += after.substr(own, ownClose - own);
+                const std::size_t runs = RunsCountedInTheWholeText(whole);
+                whole += JournalLine("close " + id + " 0 " + std::to_string(runs));
+
+                std::optional<std::string> kept;
+                if (runs > row.limits.maxRuns || static_cast<std::int64_t>(whole.size()) > row.limits.maxBytes)
+                    kept = RunsKeptByTheWholeRead(whole, id, "0", row.limits);
+                EXPECT_EQ(after, kept.value_or(whole));
+                const std::optional<FileIdentity> now = QueryFileIdentity(journal);
+                ASSERT_TRUE(before && now);
+                EXPECT_EQ(!now->SameFileAs(*before), kept.has_value()) << "a rewrite is a new file, and only a rewrite";
+                EXPECT_EQ(testing::FolderEntries(dir / "state/quillmark"),
+                          std::vector<std::string>{"quillmark.journal"});
+                // The run reads back whole (a journal without its header holds no runs to read).
+                if (!after.starts_with(JournalLine("quillmark-journal 2")))
+                    continue;
+                const JournalContents contents = ReadJournal(journal);
+                ASSERT_FALSE(contents.runs.empty());
+                EXPECT_EQ(contents.runs.back().id, id);
+                EXPECT_FALSE(contents.Damaged(id));
+                EXPECT_EQ(contents.runs.back().changed, std::vector<std::size_t>{0});
+            }
+        }
+    }
 }
 
 TEST_F(JournalTest, AWriterOpenedBeforeTheJournalWasRewrittenAppendsToTheNewOne)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -76,13 +77,27 @@ std::uint32_t Crc32(std::string_view bytes)
 constexpr char kLowerHex[] = "0123456789abcdef";
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
+// Each byte's two lowercase hex digits, looked up at once: a run of many files writes a tag of
+// 128 bytes a file in hex, and a line's fields are appended in one piece each, not a byte at a time.
+using HexPairs = std::array<std::array<char, 2>, 256>;
+constexpr HexPairs MakeHexPairs()
+{
+    HexPairs pairs{};
+    for (std::size_t i = 0; i < 256; ++i)
+        pairs[i] = {kLowerHex[i >> 4], kLowerHex[i & 0xF]};
+    return pairs;
+}
+constexpr HexPairs kHexPairs = MakeHexPairs();
+
 void AppendCrc(std::string& line, std::size_t recordStart)
 {
     const std::uint32_t crc = Crc32(std::string_view(line).substr(recordStart));
-    line += ' ';
-    for (int shift = 28; shift >= 0; shift -= 4)
-        line += kLowerHex[(crc >> shift) & 0xF];
-    line += '\n';
+    char text[10];
+    text[0] = ' ';
+    for (int digit = 0; digit < 8; ++digit)
+        text[1 + digit] = kLowerHex[(crc >> (28 - 4 * digit)) & 0xF];
+    text[9] = '\n';
+    line.append(text, sizeof text);
 }
 
 void AppendHex(std::string& out, std::string_view bytes)
@@ -91,11 +106,20 @@ void AppendHex(std::string& out, std::string_view bytes)
         out += '-';
         return;
     }
+    const std::size_t at = out.size();
+    out.resize(at + 2 * bytes.size());
+    char* digits = out.data() + at;
     for (const char byte : bytes) {
-        const auto value = static_cast<std::uint8_t>(byte);
-        out += kLowerHex[value >> 4];
-        out += kLowerHex[value & 0xF];
+        const auto& pair = kHexPairs[static_cast<std::uint8_t>(byte)];
+        *digits++ = pair[0];
+        *digits++ = pair[1];
     }
+}
+
+bool EscapedInText(char byte)
+{
+    const auto value = static_cast<std::uint8_t>(byte);
+    return value <= 0x20 || value == 0x7F || byte == '%';
 }
 
 void AppendText(std::string& out, std::string_view text)
@@ -108,26 +132,37 @@ void AppendText(std::string& out, std::string_view text)
         out += "%2D";
         return;
     }
-    for (const char byte : text) {
-        const auto value = static_cast<std::uint8_t>(byte);
-        if (value <= 0x20 || value == 0x7F || byte == '%') {
-            out += '%';
-            out += kUpperHex[value >> 4];
-            out += kUpperHex[value & 0xF];
-        } else {
-            out += byte;
-        }
+    // Most texts (a path, a command) hold no byte to escape: those go in as they are, in one piece.
+    std::size_t plain = 0;
+    while (plain < text.size()) {
+        const std::size_t start = plain;
+        while (plain < text.size() && !EscapedInText(text[plain]))
+            ++plain;
+        out.append(text.data() + start, plain - start);
+        if (plain == text.size())
+            break;
+        const auto value = static_cast<std::uint8_t>(text[plain++]);
+        const char escaped[3] = {'%', kUpperHex[value >> 4], kUpperHex[value & 0xF]};
+        out.append(escaped, sizeof escaped);
     }
+}
+
+template <typename Number>
+void AppendDecimal(std::string& out, Number number)
+{
+    char text[24];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, number);
+    out.append(text, end.ptr);
 }
 
 void AppendNumber(std::string& out, std::int64_t number)
 {
-    out += std::to_string(number);
+    AppendDecimal(out, number);
 }
 
 void AppendUnsigned(std::string& out, std::uint64_t number)
 {
-    out += std::to_string(number);
+    AppendDecimal(out, number);
 }
 
 std::string RangesText(std::vector<std::size_t> indices)

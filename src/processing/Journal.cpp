@@ -807,20 +807,47 @@ std::size_t RunJournal::Add(const JournalChange& change)
 
 void RunJournal::Commit()
 {
-    if (!Uncommitted())
+    BeginCommit();
+    FinishCommit();
+}
+
+void RunJournal::BeginCommit()
+{
+    if (!Uncommitted() || committing_ == added_)
         return;
     try {
-        writer_->Commit();
+        writer_->BeginCommit();
     } catch (const IoError& error) {
         throw JournalFailure(request_->path, error.reason());
     }
-    committed_ = added_;
+    committing_ = added_;
+}
+
+void RunJournal::FinishCommit()
+{
+    if (!writer_)
+        return;
+    try {
+        writer_->FinishCommit();
+    } catch (const IoError& error) {
+        committing_ = committed_;
+        throw JournalFailure(request_->path, error.reason());
+    }
+    committed_ = committing_;
 }
 
 void RunJournal::Close()
 {
+    if (!writer_)
+        return;
+    // A commit under way that fails leaves committed_ where it was; its failure is the run's
+    // to tell, not the close's.
+    try {
+        FinishCommit();
+    } catch (const JournalFailure&) {
+    }
     // A run that ended before its first commit changed nothing: it has nothing to close.
-    if (!writer_ || added_ == 0 || committed_ == 0)
+    if (added_ == 0 || committed_ == 0)
         return;
     try {
         writer_->Close(made_);
@@ -909,41 +936,75 @@ void JournalWriter::Add(const JournalChange& change)
     }
     AppendCrc(pending_, start);
     ++added_;
-    if (pending_.size() >= kPieceBytes)
-        WriteOut();
+    if (pending_.size() >= kPieceBytes) {
+        // The lines go to the file in the order they were added: after a commit under way.
+        FinishCommit();
+        WriteOut(pending_);
+    }
 }
 
-void JournalWriter::WriteOut()
+void JournalWriter::WriteOut(std::string& lines)
 {
-    if (pending_.empty())
+    if (lines.empty())
         return;
     if (runWritten_) {
-        (void)file_.Append(pending_, HeaderLine());
-        pending_.clear();
+        (void)file_.Append(lines, HeaderLine());
+        lines.clear();
         return;
     }
     // The run's first lines: the line before them tells how many runs the journal holds.
     std::string before;
-    (void)file_.Append(pending_, HeaderLine(), &before);
-    pending_.clear();
+    (void)file_.Append(lines, HeaderLine(), &before);
+    lines.clear();
     runWritten_ = true;
     runsBefore_ = RunsToldBy(before);
 }
 
 void JournalWriter::Commit()
 {
+    BeginCommit();
+    FinishCommit();
+}
+
+void JournalWriter::BeginCommit()
+{
+    FinishCommit();
     const std::size_t start = pending_.size();
     pending_ += "commit " + id_ + ' ' + std::to_string(added_);
     AppendCrc(pending_, start);
-    WriteOut();
-    TestKillPoint("journal-before-flush");
-    file_.FlushData();
-    TestKillPoint("journal-after-flush");
+    // The lines change hands whole (each buffer keeps its room for the next lines); the thread
+    // works on committing_ and the file alone, and the next Add on pending_.
+    committing_.swap(pending_);
+    commitDone_ = std::async(std::launch::async, [this] {
+        WriteOut(committing_);
+        TestKillPoint("journal-before-flush");
+        file_.FlushData();
+        TestKillPoint("journal-after-flush");
+    });
+}
+
+void JournalWriter::FinishCommit()
+{
+    if (!commitDone_.valid())
+        return;
+    try {
+        commitDone_.get();
+    } catch (const IoError&) {
+        // The lines that did not land come before those added since, as a commit made at once
+        // would have left them.
+        if (!committing_.empty()) {
+            committing_ += pending_;
+            committing_.swap(pending_);
+            committing_.clear();
+        }
+        throw;
+    }
 }
 
 void JournalWriter::Close(const std::vector<std::size_t>& changed)
 {
-    WriteOut();
+    FinishCommit();
+    WriteOut(pending_);
     // Where the line before the run did not tell, the runs are counted, once.
     std::size_t runs = 0;
     if (runsBefore_) {

@@ -93,59 +93,97 @@ constexpr const char* kChangedSinceJournaledWrite = "the file changed since it w
 constexpr const char* kChangedSinceJournaledCut = "the file changed since it was journaled; not cut";
 constexpr const char* kReplacedSinceJournaled = "another file took its place since it was journaled; not written";
 
-// How many planned files a run keeps open while it waits for its journal: kJournaledFilesAtOnce,
-// or what the system allows less the few the program needs besides.
+// How many planned files a run keeps open while it waits for its journal: two parts of
+// kJournaledFilesAtOnce, or what the system allows less the few the program needs besides.
 std::size_t FilesWaitingAtOnce()
 {
     const std::size_t allowed = FilesOpenAtOnce();
-    return std::clamp<std::size_t>(allowed > 128 ? allowed - 128 : 1, 1, kJournaledFilesAtOnce);
+    return std::clamp<std::size_t>(allowed > 128 ? allowed - 128 : 1, 1, 2 * kJournaledFilesAtOnce);
 }
 
 // The plans of a journaled run that wait, their files open, for the journal to hold their entries
-// on the disk: Commit writes and flushes the entries, then each plan is carried out in the order
-// it was planned. Without a journal each plan is carried out at once. The tagging and edit jobs'
-// and the strip's; Item is what each keeps of a plan.
+// on the disk, and are then carried out in the order they were planned: the tagging and edit
+// jobs' and the strip's; Item is what each keeps of a plan. They wait in two parts: the entries
+// of the older part are written out and flushed (RunJournal::BeginCommit) while the run plans
+// the newer one, so that the run seldom waits for the disk. Once the newer part is full, the
+// older is carried out, as soon as its flush is done, and the newer one's flush is begun: no
+// file changes before its own part's flush. Without a journal each plan is carried out at once.
 template <typename Item>
 class WaitingForJournal {
 public:
-    WaitingForJournal(RunJournal& journal, int files) : journal_(journal), most_(FilesWaitingAtOnce())
+    WaitingForJournal(RunJournal& journal, int files) : journal_(journal)
     {
+        const std::size_t mostOpen = FilesWaitingAtOnce();
+        inTwoParts_ = mostOpen >= 2;
+        partSize_ = inTwoParts_ ? mostOpen / 2 : 1;
         // Room for every plan that may wait, so that none is moved (a plan's copy is no small thing).
-        if (journal_.On())
-            items_.reserve(std::min(most_, static_cast<std::size_t>(std::max(files, 0))));
+        if (journal_.On()) {
+            const std::size_t room = std::min(partSize_, static_cast<std::size_t>(std::max(files, 0)));
+            planned_.reserve(room);
+            flushing_.reserve(room);
+        }
     }
-    bool Empty() const noexcept { return items_.empty(); }
-    // Whether the file of identity waits already (under another name).
+    bool Empty() const noexcept { return planned_.empty() && flushing_.empty(); }
+    // Whether the file of identity waits already (under another name), in either part.
     bool Holds(const std::optional<FileIdentity>& identity) const
     {
-        return !items_.empty() && identity && files_.count({identity->device, identity->number}) != 0;
+        if (!identity || Empty())
+            return false;
+        const FileKey key{identity->device, identity->number};
+        return plannedFiles_.count(key) != 0 || flushingFiles_.count(key) != 0;
     }
     // Keeps the plan, the file of identity among those that wait where it has one.
     void Add(Item item, const std::optional<FileIdentity>& identity)
     {
         if (identity)
-            files_.insert({identity->device, identity->number});
-        items_.push_back(std::move(item));
+            plannedFiles_.insert({identity->device, identity->number});
+        planned_.push_back(std::move(item));
     }
-    // Whether the plans kept so far are to be carried out before the next is planned: at once
-    // without a journal, else once as many wait as may be open at once.
-    bool Full() const noexcept { return !journal_.On() || items_.size() >= most_; }
-    // The journal first, then every plan that waited for it.
+    // After each plan kept: without a journal the plan is carried out; once the newer part is
+    // full, the older part is carried out after its flush and the newer one's flush begun.
+    template <typename Act>
+    void Go(Act&& carryOut)
+    {
+        if (!journal_.On() || !inTwoParts_) {
+            if (!journal_.On() || planned_.size() >= partSize_)
+                CarryOut(carryOut);
+            return;
+        }
+        if (planned_.size() < partSize_)
+            return;
+        CarryOutFlushed(carryOut);
+        journal_.BeginCommit();
+        flushing_.swap(planned_);
+        flushingFiles_.swap(plannedFiles_);
+    }
+    // Every plan that waits, the older part first, each part once its entries are on the disk.
     template <typename Act>
     void CarryOut(Act&& carryOut)
     {
+        CarryOutFlushed(carryOut);
         journal_.Commit();
-        for (Item& item : items_)
+        for (Item& item : planned_)
             carryOut(item);
-        items_.clear();
-        files_.clear();
+        planned_.clear();
+        plannedFiles_.clear();
     }
 
 private:
+    template <typename Act>
+    void CarryOutFlushed(Act& carryOut)
+    {
+        journal_.FinishCommit();
+        for (Item& item : flushing_)
+            carryOut(item);
+        flushing_.clear();
+        flushingFiles_.clear();
+    }
+
     RunJournal& journal_;
-    std::size_t most_;
-    std::vector<Item> items_;
-    std::unordered_set<FileKey, FileKeyHash> files_;
+    bool inTwoParts_ = false;
+    std::size_t partSize_ = 1;
+    std::vector<Item> planned_, flushing_;
+    std::unordered_set<FileKey, FileKeyHash> plannedFiles_, flushingFiles_;
 };
 
 // A dry run's answer for the journal its run would write entries of these bytes to.
@@ -386,8 +424,7 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
                 item.replaced = plan.replaced;
                 waiting.Add(std::move(item), identity);
             }
-            if (waiting.Full())
-                carryOutWaiting();
+            waiting.Go(carryOut);
         }
         carryOutWaiting();
         journal.Close();
@@ -632,8 +669,7 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
                 identity = planned.identity;
             }
             waiting.Add(std::move(item), identity);
-            if (waiting.Full())
-                handWaiting();
+            waiting.Go(hand);
         }
         handWaiting();
     } catch (...) {

@@ -117,8 +117,8 @@ for journal in "" --no-journal; do
   check "quillmark-cli.exe strip $journal"
 done
 # The journaled runs are in the journal: one of each job.
-runs=$("$wine_run" "$cli" history | wc -l)
-[ "$runs" -ge 2 ] || fail "the journal's history ($runs runs)"
+journaled=$("$wine_run" "$cli" history | wc -l)
+[ "$journaled" -ge 2 ] || fail "the journal's history ($journaled runs)"
 start=$(time_of "$wine_run $work/cut.exe")
 tag_floor=$(time_of "$wine_run $work/floor.exe $work/new.tag $floor_files" "$restore_half")
 seek_floor=$(time_of "$wine_run $work/floor.exe --seek $work/new.tag $floor_files" "$restore_half")

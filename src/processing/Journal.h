@@ -87,9 +87,10 @@ struct JournalLimits {
 // covers the changes added before it), and in two halves: BeginCommit hands the lines so far and
 // their commit record to a thread of their own, which writes them out and waits for the disk,
 // while the run plans its next files and Adds their changes; FinishCommit waits for that thread
-// and raises its failure (every other call waits for it first); Close, where the journal is past a limit, drops the oldest
-// runs down to the kept runs and bytes, rewriting the journal through a new file renamed over it, and a failure there leaves the journal as it was
-// (the run is recorded all the same).
+// and raises its failure (a commit, a Close, and an Add whose lines fill a piece wait for it
+// first). Close, where the journal is past a limit, drops the oldest runs down to the kept runs
+// and bytes, rewriting the journal through a new file renamed over it, and a failure there leaves
+// the journal as it was (the run is recorded all the same).
 class JournalWriter {
 public:
     static JournalWriter Open(const std::string& journalPath);   // creates it (and its folder, 0700) where missing

@@ -2,6 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Times quillmark-cli.exe tag and strip under Wine against floor_win32.c and cut_win32.c, the
 # floors of floor.c and cut.c written for Windows, cross-built and run under Wine in the same run.
+# Each job runs as the program's default has it, with its journal of runs (the program is copied
+# beside the corpus, a copy whose journal lies beside it and grows over the runs, as a user's
+# does), and again with --no-journal.
 # Each tool pays Wine's start-up once a run (with one wineserver kept running); the table also
 # gives Wine's start-up alone (cut.exe on no file), and floor.exe --seek, the same floor with each
 # read and write after a seek (fewer Wine server round trips: see floor_win32.c). Each result is checked before it is timed:
@@ -32,9 +35,20 @@ export QUILLMARK_WINDOWS_BUILD_DIR=$build
 wine_run=$root/scripts/windows/wine-run.sh
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmark-wine-bench-XXXXXX")
+# Wine leaves its server's folder (wine-XXXXXX) in the temporary folder after the server ends:
+# the ones this run made go at the end.
+wine_folders() { compgen -G "${TMPDIR:-/tmp}/wine-*" | LC_ALL=C sort || true; }
+wine_folders_before=$(wine_folders)
+cleanup() {
+  "$wine_run" wineserver -k 2>/dev/null || true
+  "$wine_run" wineserver -w 2>/dev/null || true
+  local folder
+  for folder in $(LC_ALL=C comm -13 <(echo "$wine_folders_before") <(wine_folders)); do rm -rf "$folder"; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
 # One wineserver for the whole run, kept up between the runs: else each run pays for starting one.
 "$wine_run" wineserver -p
-trap '"$wine_run" wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 corpus=$work/corpus
 mkdir "$corpus"
 i686-w64-mingw32-gcc -O2 -o "$work/cut.exe" "$here/cut_win32.c"
@@ -55,6 +69,10 @@ pad() {  # text, width: the text followed by zero bytes up to the width
 cat "$work/audio" "$work/new.tag" >"$work/tagged"
 tag_values="--title 'Bench Title' --artist 'Bench Artist' --album 'Bench Album' --year 2003 --comment bench --genre 17"
 for i in $(seq -w 1 "$files"); do cp "$work/audio" "$corpus/$i.mp3"; done
+# The program as a copy of its own: its journal is $work/bin/quillmark.journal.
+mkdir "$work/bin"
+cp "$build/quillmark-cli.exe" "$work/bin/"
+cli=$work/bin/quillmark-cli.exe
 [ -n "${QUILLMARK_WINE_USER:-}" ] && chown -R "$QUILLMARK_WINE_USER": "$work"
 true
 audio_size=$(stat -c %s "$work/audio")
@@ -86,24 +104,36 @@ check "floor.exe" "$work/tagged"
 (cd "$corpus" && eval "$restore_half" && eval "\"$wine_run\" \"$work/floor.exe\" --seek \"$work/new.tag\" $floor_files") ||
   fail "floor.exe --seek"
 check "floor.exe --seek" "$work/tagged"
-(cd "$corpus" && eval "$restore_half" && eval "\"$wine_run\" \"$build/quillmark-cli.exe\" tag $tag_values $ours_files" >/dev/null) ||
-  fail "quillmark-cli.exe tag"
-check "quillmark-cli.exe tag" "$work/tagged"
+for journal in "" --no-journal; do
+  (cd "$corpus" && eval "$restore_half" && eval "\"$wine_run\" \"$cli\" tag $journal $tag_values $ours_files" >/dev/null) ||
+    fail "quillmark-cli.exe tag $journal"
+  check "quillmark-cli.exe tag $journal" "$work/tagged"
+done
 (cd "$corpus" && eval "$restore" && eval "\"$wine_run\" \"$work/cut.exe\" $floor_files") || fail cut.exe
 check cut.exe
-(cd "$corpus" && eval "$restore" && eval "\"$wine_run\" \"$build/quillmark-cli.exe\" strip $ours_files" >/dev/null) ||
-  fail "quillmark-cli.exe strip"
-check quillmark-cli.exe
+for journal in "" --no-journal; do
+  (cd "$corpus" && eval "$restore" && eval "\"$wine_run\" \"$cli\" strip $journal $ours_files" >/dev/null) ||
+    fail "quillmark-cli.exe strip $journal"
+  check "quillmark-cli.exe strip $journal"
+done
+# The journaled runs are in the journal: one of each job.
+journaled=$("$wine_run" "$cli" history | wc -l)
+[ "$journaled" -ge 2 ] || fail "the journal's history ($journaled runs)"
 start=$(time_of "$wine_run $work/cut.exe")
 tag_floor=$(time_of "$wine_run $work/floor.exe $work/new.tag $floor_files" "$restore_half")
 seek_floor=$(time_of "$wine_run $work/floor.exe --seek $work/new.tag $floor_files" "$restore_half")
-tag_ours=$(time_of "$wine_run $build/quillmark-cli.exe tag $tag_values $ours_files" "$restore_half")
+tag_ours=$(time_of "$wine_run $cli tag $tag_values $ours_files" "$restore_half")
+tag_unjournaled=$(time_of "$wine_run $cli tag --no-journal $tag_values $ours_files" "$restore_half")
 floor=$(time_of "$wine_run $work/cut.exe $floor_files")
-ours=$(time_of "$wine_run $build/quillmark-cli.exe strip $ours_files")
+ours=$(time_of "$wine_run $cli strip $ours_files")
+unjournaled=$(time_of "$wine_run $cli strip --no-journal $ours_files")
 printf '%-26s %10s %8s\n' tool seconds "x floor"
 printf '%-26s %10.4f %8s\n' "Wine start-up (no file)" "$start" "-"
 printf '%-26s %10.4f %8.2f\n' "tag floor (floor.exe)" "$tag_floor" 1
 printf '%-26s %10.4f %8.2f\n' "floor.exe --seek" "$seek_floor" "$(awk -v a="$seek_floor" -v b="$tag_floor" 'BEGIN { print a / b }')"
 printf '%-26s %10.4f %8.2f\n' "quillmark-cli.exe tag" "$tag_ours" "$(awk -v a="$tag_ours" -v b="$tag_floor" 'BEGIN { print a / b }')"
+printf '%-26s %10.4f %8.2f\n' "  tag --no-journal" "$tag_unjournaled" "$(awk -v a="$tag_unjournaled" -v b="$tag_floor" 'BEGIN { print a / b }')"
 printf '%-26s %10.4f %8.2f\n' "durable cut (cut.exe)" "$floor" 1
 printf '%-26s %10.4f %8.2f\n' "quillmark-cli.exe strip" "$ours" "$(awk -v a="$ours" -v b="$floor" 'BEGIN { print a / b }')"
+printf '%-26s %10.4f %8.2f\n' "  strip --no-journal" "$unjournaled" "$(awk -v a="$unjournaled" -v b="$floor" 'BEGIN { print a / b }')"
+echo "journal: $(stat -c %s "$work/bin/quillmark.journal") bytes, $("$wine_run" "$cli" history | wc -l) runs"

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -76,13 +77,27 @@ std::uint32_t Crc32(std::string_view bytes)
 constexpr char kLowerHex[] = "0123456789abcdef";
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
+// Each byte's two lowercase hex digits, looked up at once: a run of many files writes a tag of
+// 128 bytes a file in hex, and a line's fields are appended in one piece each, not a byte at a time.
+using HexPairs = std::array<std::array<char, 2>, 256>;
+constexpr HexPairs MakeHexPairs()
+{
+    HexPairs pairs{};
+    for (std::size_t i = 0; i < 256; ++i)
+        pairs[i] = {kLowerHex[i >> 4], kLowerHex[i & 0xF]};
+    return pairs;
+}
+constexpr HexPairs kHexPairs = MakeHexPairs();
+
 void AppendCrc(std::string& line, std::size_t recordStart)
 {
     const std::uint32_t crc = Crc32(std::string_view(line).substr(recordStart));
-    line += ' ';
-    for (int shift = 28; shift >= 0; shift -= 4)
-        line += kLowerHex[(crc >> shift) & 0xF];
-    line += '\n';
+    char text[10];
+    text[0] = ' ';
+    for (int digit = 0; digit < 8; ++digit)
+        text[1 + digit] = kLowerHex[(crc >> (28 - 4 * digit)) & 0xF];
+    text[9] = '\n';
+    line.append(text, sizeof text);
 }
 
 void AppendHex(std::string& out, std::string_view bytes)
@@ -91,11 +106,20 @@ void AppendHex(std::string& out, std::string_view bytes)
         out += '-';
         return;
     }
+    const std::size_t at = out.size();
+    out.resize(at + 2 * bytes.size());
+    char* digits = out.data() + at;
     for (const char byte : bytes) {
-        const auto value = static_cast<std::uint8_t>(byte);
-        out += kLowerHex[value >> 4];
-        out += kLowerHex[value & 0xF];
+        const auto& pair = kHexPairs[static_cast<std::uint8_t>(byte)];
+        *digits++ = pair[0];
+        *digits++ = pair[1];
     }
+}
+
+bool EscapedInText(char byte)
+{
+    const auto value = static_cast<std::uint8_t>(byte);
+    return value <= 0x20 || value == 0x7F || byte == '%';
 }
 
 void AppendText(std::string& out, std::string_view text)
@@ -108,26 +132,37 @@ void AppendText(std::string& out, std::string_view text)
         out += "%2D";
         return;
     }
-    for (const char byte : text) {
-        const auto value = static_cast<std::uint8_t>(byte);
-        if (value <= 0x20 || value == 0x7F || byte == '%') {
-            out += '%';
-            out += kUpperHex[value >> 4];
-            out += kUpperHex[value & 0xF];
-        } else {
-            out += byte;
-        }
+    // Most texts (a path, a command) hold no byte to escape: those go in as they are, in one piece.
+    std::size_t plain = 0;
+    while (plain < text.size()) {
+        const std::size_t start = plain;
+        while (plain < text.size() && !EscapedInText(text[plain]))
+            ++plain;
+        out.append(text.data() + start, plain - start);
+        if (plain == text.size())
+            break;
+        const auto value = static_cast<std::uint8_t>(text[plain++]);
+        const char escaped[3] = {'%', kUpperHex[value >> 4], kUpperHex[value & 0xF]};
+        out.append(escaped, sizeof escaped);
     }
+}
+
+template <typename Number>
+void AppendDecimal(std::string& out, Number number)
+{
+    char text[24];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, number);
+    out.append(text, end.ptr);
 }
 
 void AppendNumber(std::string& out, std::int64_t number)
 {
-    out += std::to_string(number);
+    AppendDecimal(out, number);
 }
 
 void AppendUnsigned(std::string& out, std::uint64_t number)
 {
-    out += std::to_string(number);
+    AppendDecimal(out, number);
 }
 
 // Days since 1970-01-01 as a civil date (the proleptic Gregorian calendar), without the C
@@ -775,20 +810,47 @@ std::size_t RunJournal::Add(const JournalChange& change)
 
 void RunJournal::Commit()
 {
-    if (!Uncommitted())
+    BeginCommit();
+    FinishCommit();
+}
+
+void RunJournal::BeginCommit()
+{
+    if (!Uncommitted() || committing_ == added_)
         return;
     try {
-        writer_->Commit();
+        writer_->BeginCommit();
     } catch (const IoError& error) {
         throw JournalFailure(request_->path, error.reason());
     }
-    committed_ = added_;
+    committing_ = added_;
+}
+
+void RunJournal::FinishCommit()
+{
+    if (!writer_)
+        return;
+    try {
+        writer_->FinishCommit();
+    } catch (const IoError& error) {
+        committing_ = committed_;
+        throw JournalFailure(request_->path, error.reason());
+    }
+    committed_ = committing_;
 }
 
 void RunJournal::Close()
 {
+    if (!writer_)
+        return;
+    // A commit under way that fails leaves committed_ where it was; its failure is the run's
+    // to tell, not the close's.
+    try {
+        FinishCommit();
+    } catch (const JournalFailure&) {
+    }
     // A run that ended before its first commit changed nothing: it has nothing to close.
-    if (!writer_ || added_ == 0 || committed_ == 0)
+    if (added_ == 0 || committed_ == 0)
         return;
     try {
         writer_->Close(made_);
@@ -877,36 +939,69 @@ void JournalWriter::Add(const JournalChange& change)
     }
     AppendCrc(pending_, start);
     ++added_;
-    if (pending_.size() >= kPieceBytes)
-        WriteOut();
+    if (pending_.size() >= kPieceBytes) {
+        // The lines go to the file in the order they were added: after a commit under way.
+        FinishCommit();
+        WriteOut(pending_);
+    }
 }
 
-void JournalWriter::WriteOut()
+void JournalWriter::WriteOut(std::string& lines)
 {
-    if (pending_.empty())
+    if (lines.empty())
         return;
     if (runWritten_) {
-        (void)file_.Append(pending_, HeaderLine());
-        pending_.clear();
+        (void)file_.Append(lines, HeaderLine());
+        lines.clear();
         return;
     }
     // The run's first lines: the line before them tells how many runs the journal holds.
     std::string before;
-    (void)file_.Append(pending_, HeaderLine(), &before);
-    pending_.clear();
+    (void)file_.Append(lines, HeaderLine(), &before);
+    lines.clear();
     runWritten_ = true;
     runsBefore_ = RunsToldBy(before);
 }
 
 void JournalWriter::Commit()
 {
+    BeginCommit();
+    FinishCommit();
+}
+
+void JournalWriter::BeginCommit()
+{
+    FinishCommit();
     const std::size_t start = pending_.size();
     pending_ += "commit " + id_ + ' ' + std::to_string(added_);
     AppendCrc(pending_, start);
-    WriteOut();
-    TestKillPoint("journal-before-flush");
-    file_.FlushData();
-    TestKillPoint("journal-after-flush");
+    // The lines change hands whole (each buffer keeps its room for the next lines); the thread
+    // works on committing_ and the file alone, and the next Add on pending_.
+    committing_.swap(pending_);
+    commitDone_ = std::async(std::launch::async, [this] {
+        WriteOut(committing_);
+        TestKillPoint("journal-before-flush");
+        file_.FlushData();
+        TestKillPoint("journal-after-flush");
+    });
+}
+
+void JournalWriter::FinishCommit()
+{
+    if (!commitDone_.valid())
+        return;
+    try {
+        commitDone_.get();
+    } catch (const IoError&) {
+        // The lines that did not land come before those added since, as a commit made at once
+        // would have left them.
+        if (!committing_.empty()) {
+            committing_ += pending_;
+            committing_.swap(pending_);
+            committing_.clear();
+        }
+        throw;
+    }
 }
 
 IndexRanges::IndexRanges(std::initializer_list<std::size_t> indices)
@@ -981,7 +1076,8 @@ std::optional<std::size_t> EntryOfFile::Find(std::size_t file) const
 
 void JournalWriter::Close(const IndexRanges& changed)
 {
-    WriteOut();
+    FinishCommit();
+    WriteOut(pending_);
     // Where the line before the run did not tell, the runs are counted, once.
     std::size_t runs = 0;
     if (runsBefore_) {

@@ -46,6 +46,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -115,16 +116,22 @@ private:
 // the journal cannot be written (the run then changes nothing).
 // Add buffers its lines and writes them in large pieces: a run of a million files holds no more
 // than one piece in memory, and adds no system call a file. Commit may come more than once (each
-// covers the changes added before it); Close, where the journal is past a limit, drops the oldest
-// runs down to the kept runs and bytes, rewriting the journal through a new file renamed over it,
-// and a failure there leaves the journal as it was (the run is recorded all the same). Close reads
-// the journal in pieces: its memory holds a number a run the journal holds, never the journal.
+// covers the changes added before it), and in two halves: BeginCommit hands the lines so far and
+// their commit record to a thread of their own, which writes them out and waits for the disk,
+// while the run plans its next files and Adds their changes; FinishCommit waits for that thread
+// and raises its failure (a commit, a Close, and an Add whose lines fill a piece wait for it
+// first). Close, where the journal is past a limit, drops the oldest runs down to the kept runs
+// and bytes, rewriting the journal through a new file renamed over it, and a failure there leaves
+// the journal as it was (the run is recorded all the same). Close reads the journal in pieces: its
+// memory holds a number a run the journal holds, never the journal.
 class JournalWriter {
 public:
     static JournalWriter Open(const std::string& journalPath);   // creates it (and its folder, 0700) where missing
     std::string Begin(const std::string& command, const std::string& undoes = {});  // the new run's id
     void Add(const JournalChange& change);
     void Commit();
+    void BeginCommit();
+    void FinishCommit();
     void Close(const IndexRanges& changed);
 
     void SetLimits(const JournalLimits& limits) { limits_ = limits; }
@@ -135,8 +142,9 @@ public:
     std::size_t Added() const noexcept { return added_; }  // the changes added to this run so far
 
 private:
+    // Moved only before its first commit: the commit's thread works on this object.
     explicit JournalWriter(AppendedFile file) : file_(std::move(file)) {}
-    void WriteOut();
+    void WriteOut(std::string& lines);
     void DropOldRuns();
     AppendedFile file_;
     JournalLimits limits_;
@@ -150,6 +158,8 @@ private:
     std::optional<std::size_t> runsBefore_;
     std::string changedText_;  // the closing record's CHANGED
     std::size_t added_ = 0;
+    std::string committing_;          // the lines the commit under way writes out
+    std::future<void> commitDone_;    // the commit under way, where one is
 };
 
 // Every run the journal holds, oldest first; a record that fails its check is skipped and told in
@@ -199,6 +209,10 @@ public:
     std::size_t Add(const JournalChange& change);  // the change's index in the run
     bool Uncommitted() const noexcept { return added_ > committed_; }
     void Commit();
+    // Commit in two halves (JournalWriter::BeginCommit): the changes added so far are written out
+    // and flushed while the run goes on, and are on the disk once FinishCommit returns.
+    void BeginCommit();
+    void FinishCommit();
     void Made(std::size_t index) { made_.Add(index); }
     void Close();  // where anything was committed
 
@@ -207,6 +221,7 @@ private:
     std::optional<JournalWriter> writer_;
     std::size_t added_ = 0;
     std::size_t committed_ = 0;
+    std::size_t committing_ = 0;  // the changes the commit under way covers
     IndexRanges made_;
 };
 

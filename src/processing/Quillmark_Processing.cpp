@@ -93,13 +93,98 @@ constexpr const char* kChangedSinceJournaledWrite = "the file changed since it w
 constexpr const char* kChangedSinceJournaledCut = "the file changed since it was journaled; not cut";
 constexpr const char* kReplacedSinceJournaled = "another file took its place since it was journaled; not written";
 
-// How many planned files a run keeps open while it waits for its journal: kJournaledFilesAtOnce,
-// or what the system allows less the few the program needs besides.
+// How many planned files a run keeps open while it waits for its journal: two parts of
+// kJournaledFilesAtOnce, or what the system allows less the few the program needs besides.
 std::size_t FilesWaitingAtOnce()
 {
     const std::size_t allowed = FilesOpenAtOnce();
-    return std::clamp<std::size_t>(allowed > 128 ? allowed - 128 : 1, 1, kJournaledFilesAtOnce);
+    return std::clamp<std::size_t>(allowed > 128 ? allowed - 128 : 1, 1, 2 * kJournaledFilesAtOnce);
 }
+
+// The plans of a journaled run that wait, their files open, for the journal to hold their entries
+// on the disk, and are then carried out in the order they were planned: the tagging and edit
+// jobs' and the strip's; Item is what each keeps of a plan. They wait in two parts: the entries
+// of the older part are written out and flushed (RunJournal::BeginCommit) while the run plans
+// the newer one, so that the run seldom waits for the disk. Once the newer part is full, the
+// older is carried out, as soon as its flush is done, and the newer one's flush is begun: no
+// file changes before its own part's flush. Without a journal each plan is carried out at once.
+template <typename Item>
+class WaitingForJournal {
+public:
+    WaitingForJournal(RunJournal& journal, int files) : journal_(journal)
+    {
+        const std::size_t mostOpen = FilesWaitingAtOnce();
+        inTwoParts_ = mostOpen >= 2;
+        partSize_ = inTwoParts_ ? mostOpen / 2 : 1;
+        // Room for every plan that may wait, so that none is moved (a plan's copy is no small thing).
+        if (journal_.On()) {
+            const std::size_t room = std::min(partSize_, static_cast<std::size_t>(std::max(files, 0)));
+            planned_.reserve(room);
+            flushing_.reserve(room);
+        }
+    }
+    bool Empty() const noexcept { return planned_.empty() && flushing_.empty(); }
+    // Whether the file of identity waits already (under another name), in either part.
+    bool Holds(const std::optional<FileIdentity>& identity) const
+    {
+        if (!identity || Empty())
+            return false;
+        const FileKey key{identity->device, identity->number};
+        return plannedFiles_.count(key) != 0 || flushingFiles_.count(key) != 0;
+    }
+    // Keeps the plan, the file of identity among those that wait where it has one.
+    void Add(Item item, const std::optional<FileIdentity>& identity)
+    {
+        if (identity)
+            plannedFiles_.insert({identity->device, identity->number});
+        planned_.push_back(std::move(item));
+    }
+    // After each plan kept: without a journal the plan is carried out; once the newer part is
+    // full, the older part is carried out after its flush and the newer one's flush begun.
+    template <typename Act>
+    void Go(Act&& carryOut)
+    {
+        if (!journal_.On() || !inTwoParts_) {
+            if (!journal_.On() || planned_.size() >= partSize_)
+                CarryOut(carryOut);
+            return;
+        }
+        if (planned_.size() < partSize_)
+            return;
+        CarryOutFlushed(carryOut);
+        journal_.BeginCommit();
+        flushing_.swap(planned_);
+        flushingFiles_.swap(plannedFiles_);
+    }
+    // Every plan that waits, the older part first, each part once its entries are on the disk.
+    template <typename Act>
+    void CarryOut(Act&& carryOut)
+    {
+        CarryOutFlushed(carryOut);
+        journal_.Commit();
+        for (Item& item : planned_)
+            carryOut(item);
+        planned_.clear();
+        plannedFiles_.clear();
+    }
+
+private:
+    template <typename Act>
+    void CarryOutFlushed(Act& carryOut)
+    {
+        journal_.FinishCommit();
+        for (Item& item : flushing_)
+            carryOut(item);
+        flushing_.clear();
+        flushingFiles_.clear();
+    }
+
+    RunJournal& journal_;
+    bool inTwoParts_ = false;
+    std::size_t partSize_ = 1;
+    std::vector<Item> planned_, flushing_;
+    std::unordered_set<FileKey, FileKeyHash> plannedFiles_, flushingFiles_;
+};
 
 // A dry run's answer for the journal its run would write entries of these bytes to.
 std::string DryRunJournalRefusal(const JobOptions& options, std::int64_t bytes)
@@ -110,16 +195,38 @@ std::string DryRunJournalRefusal(const JobOptions& options, std::int64_t bytes)
     return refusal.empty() ? refusal : JournalFailureText(options.journal->path, refusal);
 }
 
+// The plan's file and names in change, written over what an earlier file's change held there.
+void FillChange(JournalChange& change, const FilePlan& plan, const std::string& workingFolder)
+{
+    change.device = plan.identity ? plan.identity->device : 0;
+    change.number = plan.identity ? plan.identity->number : 0;
+    change.pathBefore = AbsoluteOf(plan.path, workingFolder);
+    // No rename: an empty name after, which the journal writes as the name before, with no copy.
+    if (plan.renameTo.empty())
+        change.pathAfter.clear();
+    else
+        change.pathAfter = AbsoluteOf(plan.renameTo, workingFolder);
+}
+
 JournalChange ChangeOf(const FilePlan& plan, const std::string& workingFolder)
 {
     JournalChange change;
-    if (plan.identity) {
-        change.device = plan.identity->device;
-        change.number = plan.identity->number;
-    }
-    change.pathBefore = AbsoluteOf(plan.path, workingFolder);
-    change.pathAfter = plan.renameTo.empty() ? change.pathBefore : AbsoluteOf(plan.renameTo, workingFolder);
+    FillChange(change, plan, workingFolder);
+    if (change.pathAfter.empty())
+        change.pathAfter = change.pathBefore;
     return change;
+}
+
+// Whether the open file still holds what its entry says the tag's write replaces: the old tag
+// where the write goes over it, else nothing after the size the plan saw (a read of one byte
+// there meets none). A read that fails answers no.
+bool StillAsJournaled(File& file, bool overwrite, std::int64_t tailAt, const TagRecord& replaced)
+{
+    char bytes[TagRecord::kSize + 1];
+    const std::size_t expected = overwrite ? TagRecord::kSize : 0;
+    if (file.ReadAtMost(tailAt, bytes, expected + 1) != expected)
+        return false;
+    return std::memcmp(bytes, replaced.bytes.data(), expected) == 0;
 }
 
 // The walk of the tagging and edit jobs: plan each path, tell the plan, carry it out. With a
@@ -155,7 +262,7 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
         std::optional<File> opened;
         std::size_t entry = 0;     // the journal's
         std::int64_t tailAt = 0;   // where the journaled change begins
-        std::string replaced;      // the bytes from there on, as journaled
+        TagRecord replaced;        // overwrite: the tag from there on, as journaled
     };
     const auto waitingOf = [](FilePlan& plan, std::optional<File>& opened) {
         Waiting item;
@@ -173,12 +280,9 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
         item.opened = std::move(opened);
         return item;
     };
-    std::vector<Waiting> waiting;
-    std::unordered_set<FileKey, FileKeyHash> waitingFiles;
-    const std::size_t mostWaiting = FilesWaitingAtOnce();
-    // Room for every plan that may wait, so that none is moved (a plan's copy is no small thing).
-    if (journal.On())
-        waiting.reserve(std::min(mostWaiting, static_cast<std::size_t>(files.Count())));
+    WaitingForJournal<Waiting> waiting(journal, files.Count());
+    // One change's entry at a time, its texts and bytes written over from file to file.
+    JournalChange change;
     std::int64_t journalBytes = 0;  // a dry run's: what the run's entries would take
 
     const auto carryOut = [&](Waiting& item) {
@@ -194,7 +298,7 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
             // The plan read the file's end through this handle: the record goes where that read
             // found the tag, or after the last byte it saw, where it still holds what the journal
             // says the change replaces.
-            if (journal.On() && BytesFrom(*opened, item.tailAt, item.replaced.size()) != item.replaced) {
+            if (journal.On() && !StillAsJournaled(*opened, plan.overwrite, item.tailAt, item.replaced)) {
                 opened.reset();
                 concluded(failure(path, kChangedSinceJournaledWrite, PartDone::Nothing));
                 return;
@@ -256,28 +360,20 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
         concluded(outcome);
         TestKillPoint("between-files");
     };
-    // The journal first, then every plan that waited for it.
-    const auto carryOutWaiting = [&] {
-        journal.Commit();
-        for (Waiting& item : waiting)
-            carryOut(item);
-        waiting.clear();
-        waitingFiles.clear();
-    };
+    const auto carryOutWaiting = [&] { waiting.CarryOut(carryOut); };
 
     try {
         for (int i = 0; i < files.Count(); ++i) {
             const std::string path = files.Path(i);
             // A name an earlier rename of the batch gives is that file's only once the rename is made.
-            if (!waiting.empty() && batch.NameTaken(path))
+            if (!waiting.Empty() && batch.NameTaken(path))
                 carryOutWaiting();
             // A run's plan opens the file for the write: one open answers the plan and makes the change.
             std::optional<File> opened;
             FilePlan plan = planFor(path, batch, files.WalkedFrom(i), options.dryRun ? nullptr : &opened);
             // The same file under another name, waiting still: its plan is made again once the
             // change before it is on the disk, as without a journal.
-            if (!waiting.empty() && plan.identity &&
-                waitingFiles.count({plan.identity->device, plan.identity->number}) != 0) {
+            if (waiting.Holds(plan.identity)) {
                 opened.reset();
                 carryOutWaiting();
                 plan = planFor(path, batch, files.WalkedFrom(i), &opened);
@@ -305,33 +401,30 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
                     carryOutWaiting();
                     throw IoError(plan.failedStep, path, 0, plan.reason);
                 }
-                waiting.push_back(waitingOf(plan, opened));
+                waiting.Add(waitingOf(plan, opened), std::nullopt);
+            } else if (!journal.On()) {
+                waiting.Add(waitingOf(plan, opened), std::nullopt);
             } else {
-                JournalChange change;
-                if (journal.On()) {
-                    // The bytes the write replaces are the tag the plan read through this open.
-                    change = ChangeOf(plan, workingFolder);
-                    const std::int64_t size = opened->SizeWhenOpened();
-                    change.tailAt = plan.overwrite ? size - static_cast<std::int64_t>(TagRecord::kSize) : size;
-                    if (plan.overwrite)
-                        change.replaced.assign(plan.replaced.bytes.begin(), plan.replaced.bytes.end());
-                    change.written.assign(plan.record.bytes.begin(), plan.record.bytes.end());
-                    change.timesBefore = opened->TimesWhenOpened();
-                    change.timesKept = options.times == FileTimes::Keep;
-                    if (plan.identity)
-                        waitingFiles.insert({plan.identity->device, plan.identity->number});
-                    batch.Renamed(plan.path, plan.renameTo);
-                }
+                // The bytes the write replaces are the tag the plan read through this open.
+                FillChange(change, plan, workingFolder);
+                const std::int64_t size = opened->SizeWhenOpened();
+                change.tailAt = plan.overwrite ? size - static_cast<std::int64_t>(TagRecord::kSize) : size;
+                if (plan.overwrite)
+                    change.replaced.assign(plan.replaced.bytes.begin(), plan.replaced.bytes.end());
+                else
+                    change.replaced.clear();
+                change.written.assign(plan.record.bytes.begin(), plan.record.bytes.end());
+                change.timesBefore = opened->TimesWhenOpened();
+                change.timesKept = options.times == FileTimes::Keep;
+                batch.Renamed(plan.path, plan.renameTo);
+                const std::optional<FileIdentity> identity = plan.identity;
                 Waiting item = waitingOf(plan, opened);
-                if (journal.On()) {
-                    item.entry = journal.Add(change);
-                    item.tailAt = change.tailAt;
-                    item.replaced = std::move(change.replaced);
-                }
-                waiting.push_back(std::move(item));
+                item.entry = journal.Add(change);
+                item.tailAt = change.tailAt;
+                item.replaced = plan.replaced;
+                waiting.Add(std::move(item), identity);
             }
-            if (!journal.On() || waiting.size() >= mostWaiting)
-                carryOutWaiting();
+            waiting.Go(carryOut);
         }
         carryOutWaiting();
         journal.Close();
@@ -451,12 +544,7 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
         std::int64_t tailAt = 0;
         std::string replaced;
     };
-    std::vector<Waiting> waiting;
-    std::unordered_set<FileKey, FileKeyHash> waitingFiles;
-    const std::size_t mostWaiting = FilesWaitingAtOnce();
-    // Room for every plan that may wait, so that none is moved (a plan's copy is no small thing).
-    if (journal.On())
-        waiting.reserve(std::min(mostWaiting, static_cast<std::size_t>(files.Count())));
+    WaitingForJournal<Waiting> waiting(journal, files.Count());
 
     const auto hand = [&](Waiting& item) {
         const int i = item.index;
@@ -502,13 +590,7 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
             TestKillPoint("between-files");
         }
     };
-    const auto handWaiting = [&] {
-        journal.Commit();
-        for (Waiting& item : waiting)
-            hand(item);
-        waiting.clear();
-        waitingFiles.clear();
-    };
+    const auto handWaiting = [&] { waiting.CarryOut(hand); };
 
     try {
         for (int i = 0; i < files.Count(); ++i) {
@@ -517,8 +599,7 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
             FilePlan plan = PlanTagRemoval(files.Path(i), options.times, batch, files.WalkedFrom(i),
                                            options.dryRun ? nullptr : &opened);
             // The same file under another name, waiting still: planned again once its cut is made.
-            if (!waiting.empty() && plan.identity &&
-                waitingFiles.count({plan.identity->device, plan.identity->number}) != 0) {
+            if (waiting.Holds(plan.identity)) {
                 opened.reset();
                 handWaiting();
                 plan = PlanTagRemoval(files.Path(i), options.times, batch, files.WalkedFrom(i), &opened);
@@ -556,6 +637,7 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
             item.index = i;
             item.plan = std::move(plan);
             item.opened = std::move(opened);
+            std::optional<FileIdentity> identity;  // of a journaled cut's file
             if (journal.On() && item.plan.action == FilePlan::Remove) {
                 const FilePlan& planned = item.plan;
                 JournalChange change = ChangeOf(planned, workingFolder);
@@ -584,12 +666,10 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
                 item.entry = journal.Add(change);
                 item.tailAt = change.tailAt;
                 item.replaced = std::move(change.replaced);
-                if (planned.identity)
-                    waitingFiles.insert({planned.identity->device, planned.identity->number});
+                identity = planned.identity;
             }
-            waiting.push_back(std::move(item));
-            if (!journal.On() || waiting.size() >= mostWaiting)
-                handWaiting();
+            waiting.Add(std::move(item), identity);
+            waiting.Go(hand);
         }
         handWaiting();
     } catch (...) {

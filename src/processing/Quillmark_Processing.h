@@ -20,7 +20,9 @@ namespace quillmark {
 // A journaled run (JobOptions::journal) plans and opens this many files, writes their entries to
 // the journal with one flush, then changes them, and takes the next as many (fewer where the
 // system lets a process hold fewer files open): a flush each so many files costs less than holding
-// a whole batch open, whose kernel objects then no longer fit its caches.
+// a whole batch open, whose kernel objects then no longer fit its caches. The flush of one part
+// goes on while the next part is planned, so that up to twice as many files are open at once; a
+// file changes only after its own part's flush.
 inline constexpr std::size_t kJournaledFilesAtOnce = 1024;
 
 // The record every file of a tagging job starts from: texts cut to their fields, the year from

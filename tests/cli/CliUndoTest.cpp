@@ -17,6 +17,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -476,6 +477,50 @@ TEST_F(CliUndoTest, RunKilledInItsSecondPartOfFilesIsPutBackWhole)
         const CliRun killed = Cli({"tag", "-r", "--title", "New", Folder()}, killAt.c_str());
         ASSERT_EQ(killed.status, kKilled) << killed.err;
         EXPECT_FALSE(SameFiles(SnapshotOf(Folder()), before)) << "the run changed nothing";
+        const CliRun undo = Cli({"undo"});
+        EXPECT_EQ(undo.status, 0) << undo.err;
+        EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), before));
+    }
+}
+
+// A run of more files than it journals at once flushes one part's entries while it plans the next:
+// killed at a part's flush, the files of that part and of the parts after it are as they were,
+// those of the parts before are changed, and its undo puts back every one.
+TEST_F(CliUndoTest, RunKilledAtAPartsFlushHasChangedOnlyThePartsBefore)
+{
+    const std::size_t count = kJournaledFilesAtOnce + 40;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%04zu.mp3", i);  // the walk's order is the files' order
+        names.emplace_back(name);
+        WriteBytes(Music(name), i % 2 == 0 ? PatternBytes(200) : PatternBytes(100) + TitledTag("Old"));
+    }
+    const Snapshot before = SnapshotOf(Folder());
+    const struct {
+        const char* killAt;
+        std::size_t changed;  // the first files, in the walk's order, that the run has changed
+    } rows[] = {
+        {"journal-after-flush:1", 0},  // the second part is being planned: nothing changes then
+        {"journal-before-flush:2", kJournaledFilesAtOnce},
+        {"journal-after-flush:2", kJournaledFilesAtOnce},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.killAt);
+        std::filesystem::remove(testing::HostPath(JournalPath()));
+        const CliRun killed = Cli({"tag", "-r", "--title", "New", Folder()}, row.killAt);
+        ASSERT_EQ(killed.status, kKilled) << killed.err;
+        const Snapshot after = SnapshotOf(Folder());
+        std::size_t changed = 0, unchangedBefore = 0, changedAfter = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool same = after.at(names[i]) == before.at(names[i]);
+            changed += same ? 0 : 1;
+            unchangedBefore += i < row.changed && same ? 1 : 0;
+            changedAfter += i >= row.changed && !same ? 1 : 0;
+        }
+        EXPECT_EQ(changed, row.changed);
+        EXPECT_EQ(unchangedBefore, 0u) << "files of a flushed part left as they were";
+        EXPECT_EQ(changedAfter, 0u) << "files changed before their part's flush";
         const CliRun undo = Cli({"undo"});
         EXPECT_EQ(undo.status, 0) << undo.err;
         EXPECT_TRUE(SameFiles(SnapshotOf(Folder()), before));

@@ -101,6 +101,35 @@ TEST(JournaledRunTest, AFileChangedAfterItsEntryIsFailedAndLeftAsItIs)
     }
 }
 
+// An append replaces nothing but the file's end: a file without a tag that grew after its entry
+// (by a byte, or by a whole tag of another program's) is not appended to, and the others are.
+TEST(JournaledRunTest, AFileWithoutATagGrownAfterItsEntryIsNotAppendedTo)
+{
+    for (const std::string& grown : {std::string("x"), OldTag()}) {
+        SCOPED_TRACE(grown.size());
+        TempDir dir;
+        const std::vector<std::string> paths{dir / "a.mp3", dir / "b.mp3"};
+        for (const std::string& path : paths)
+            WriteBytes(path, kAudio);
+        MeddlingListener listener(paths[1], [&] { WriteBytes(paths[0], kAudio + grown); });
+        JobOptions options;
+        options.goOnPastFailures = true;
+        options.listener = &listener;
+        options.journal = JournalRequest{dir / "quillmark.journal", "test", {}};
+        TagSettings settings;
+        settings.title = "New";
+        RecordingMessageBox box;
+        FailedFiles failed;
+        const JobCounts counts = WriteTags(settings, DroppedFileList(paths), box, failed, options);
+        EXPECT_EQ(counts.processed, 1);
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_EQ(failed[0].path, paths[0]);
+        EXPECT_EQ(failed[0].reason, "the file changed since it was journaled; not written");
+        EXPECT_EQ(ReadBytes(paths[0]), kAudio + grown) << "nothing appended to the file that grew";
+        EXPECT_EQ(ReadBytes(paths[1]).size(), kAudio.size() + 128);
+    }
+}
+
 TEST(JournaledRunTest, ASecondNameOfAWaitingFileIsPlannedOnceTheFirstChangeIsMade)
 {
     TempDir dir;

@@ -5,7 +5,7 @@
 #include "cli/FileArguments.h"
 #include "cli/HelpText.h"
 #include "cli/Printable.h"
-#include "cli/ReadInOrder.h"
+#include "processing/ReadInOrder.h"
 #include "cli/ShowAudio.h"
 #include "cli/TagView.h"
 #include "cli/UndoCommand.h"
@@ -394,9 +394,9 @@ private:
     bool printed_ = true;  // the last plan's telling wrote to the console
 };
 
-// How many threads read the files of a show: a few, where there are enough files for them to pay
-// (a thread costs about as much to start as a file to read); QUILLMARK_READERS sets the count.
-int ShowReaders(int files)
+// How many threads read the files of a show or detect: a few, where there are enough files for
+// them to pay (a thread costs some files' reading to start); QUILLMARK_READERS sets the count.
+int ReadersFor(int files)
 {
     if (const std::optional<int> asked = ReaderThreadsAsked())
         return *asked;
@@ -454,7 +454,7 @@ void ShowTags(const Request& request, const CommandFiles& files, Console& consol
             console.err << FileMessage(request.command, shown.path, shown.damage) << '\n';
     };
     const auto showAll = [&] {
-        const int readers = ShowReaders(files.Count());
+        const int readers = ReadersFor(files.Count());
         ReadInOrder<ShownFile>(files.Count(), readers, 16 * static_cast<std::size_t>(readers), readFile, tellFile,
                                [&](int index) { progress.Update(index + 1, files.Count()); });
     };
@@ -594,6 +594,7 @@ int RunJob(const Request& request, const TagSettings& settings, const CommandFil
     case Command::Detect: {
         PrintingFileList list(console, progress, files, request.json);
         options.beforeFailing = [&request](const std::string& path) { RefuseUnlookedOperand(request, path); };
+        options.readers = ReadersFor(files.Count());
         // A query writes nothing: a file the user may only read is answered too.
         ListEncoders(files, list, options, &failed, ProbeAccess::ReadOnly);
         break;

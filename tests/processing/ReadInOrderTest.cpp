@@ -2,7 +2,7 @@
 // Files read by a few threads and told in order: every index told once, in order, with what its
 // own read left in the slot; no read further ahead than the ring holds; an exception from a read
 // or a telling ends the whole after the files before it, and no thread is left running.
-#include "cli/ReadInOrder.h"
+#include "processing/ReadInOrder.h"
 
 #include "support/NamedRows.h"
 
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillmark::cli {
+namespace quillmark {
 namespace {
 
 using testing::PrintTo;
@@ -169,4 +169,4 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReadInOrderStopTest, ::testing::Values(
     [](const ::testing::TestParamInfo<StopRow>& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace quillmark::cli
+} // namespace quillmark

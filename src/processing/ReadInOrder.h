@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A batch of files read by a few threads at once and told in the order of the batch. Reading a
-// file for show is mostly the kernel's work (open, fstat, two reads, close), which several threads
-// do side by side; what is printed of a file, on standard output and standard error, stays in one
-// thread and in the batch's order, so that the output is byte for byte one thread's.
+// file for show or detect is mostly the kernel's work (open, fstat, two reads, close), which
+// several threads do side by side; what is told of a file (printed, listed, counted as failed)
+// stays in one thread and in the batch's order, so that all of it is the same as one thread's.
 //
 // The readers take the files in order through one counter, each into a slot of a ring, and the
 // telling thread empties the slots in order: a reader waits for its slot while the file told
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillmark::cli {
+namespace quillmark {
 
 // Calls read(index, slot) for every index from 0 to count - 1, each in one of `readers` threads,
 // and tell(index, slot) with the slot read, in the calling thread and in the order of the indexes;
@@ -125,4 +125,4 @@ void ReadInOrder(int count, int readers, std::size_t slots, Read read, Tell tell
     }
 }
 
-} // namespace quillmark::cli
+} // namespace quillmark

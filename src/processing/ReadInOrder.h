@@ -10,9 +10,11 @@
 // `slots` files before it is not yet told, so memory stays that of the ring, however long the batch.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -58,15 +60,38 @@ void ReadInOrder(int count, int readers, std::size_t slots, Read read, Tell tell
     std::atomic<int> next{0};
     std::atomic<bool> stopping{false};
 
-    // Waits until the place's turn is want; false when the telling stopped. A reader may store
-    // its turn after the stop's: whoever then sees that turn sees the stop too (all in one order).
-    const auto await = [&](Place& place, Turn want) {
-        for (Turn seen = place.turn.load(); seen != want; seen = place.turn.load()) {
-            if (seen == kStopped || stopping.load())
-                return false;
-            place.turn.wait(seen);
+    // Threads that found no turn of theirs sleep on one condition, woken by every change of a
+    // turn while any sleeps; a change with nobody asleep costs no call of the system. (Not
+    // std::atomic::wait: the C++ library of the Windows build can miss a wake-up there.) All in
+    // one order: a sleeper counts itself before its last look, a changer changes before it looks
+    // for sleepers, so that one of the two always sees the other.
+    std::mutex sleepLock;
+    std::condition_variable woken;
+    std::atomic<int> sleepers{0};
+    const auto change = [&](Place& place, Turn turn) {
+        place.turn.store(turn);
+        if (sleepers.load() > 0) {
+            { const std::lock_guard<std::mutex> hold(sleepLock); }
+            woken.notify_all();
         }
-        return true;
+    };
+    // Waits until the place's turn is want; false when the telling stopped. A reader may store
+    // its turn after the stop's: whoever then sees that turn sees the stop too.
+    const auto await = [&](Place& place, Turn want) {
+        const auto stopped = [&] { return place.turn.load() == kStopped || stopping.load(); };
+        // A file is read in some microseconds: a short while of looking first spares most sleeps.
+        for (int look = 0; look < 64; ++look) {
+            if (place.turn.load() == want)
+                return true;
+            if (stopped())
+                return false;
+            std::this_thread::yield();
+        }
+        std::unique_lock<std::mutex> hold(sleepLock);
+        ++sleepers;
+        woken.wait(hold, [&] { return place.turn.load() == want || stopped(); });
+        --sleepers;
+        return place.turn.load() == want;
     };
     const auto reader = [&] {
         while (!stopping.load()) {
@@ -81,28 +106,25 @@ void ReadInOrder(int count, int readers, std::size_t slots, Read read, Tell tell
             } catch (...) {
                 place.failure = std::current_exception();
             }
-            place.turn.store(filled(index));
-            place.turn.notify_all();
+            change(place, filled(index));
         }
     };
 
     std::vector<std::thread> threads;
     // Ends the readers on every way out: those waiting for a slot are woken by the stop.
+    const auto stopAll = [&] {
+        stopping.store(true);
+        for (Place& place : ring)
+            place.turn.store(kStopped);
+        { const std::lock_guard<std::mutex> hold(sleepLock); }
+        woken.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+    };
     struct Joined {
-        std::vector<std::thread>& threads;
-        std::vector<Place>& ring;
-        std::atomic<bool>& stopping;
-        ~Joined()
-        {
-            stopping.store(true);
-            for (Place& place : ring) {
-                place.turn.store(kStopped);
-                place.turn.notify_all();
-            }
-            for (std::thread& thread : threads)
-                thread.join();
-        }
-    } joined{threads, ring, stopping};
+        const decltype(stopAll)& stop;
+        ~Joined() { stop(); }
+    } joined{stopAll};
     threads.reserve(static_cast<std::size_t>(readers));
     try {
         for (int i = 0; i < readers; ++i)
@@ -120,8 +142,7 @@ void ReadInOrder(int count, int readers, std::size_t slots, Read read, Tell tell
         if (place.failure)
             std::rethrow_exception(place.failure);
         tell(index, place.slot);
-        place.turn.store(empty(index) + 2 * static_cast<Turn>(slots));
-        place.turn.notify_all();
+        change(place, empty(index) + 2 * static_cast<Turn>(slots));
     }
 }
 

@@ -120,12 +120,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReadInOrderTest, ::testing::Values(
     OrderRow{"a_ring_of_slots_not_dividing_the_files", 1001, 4, 7}),
     [](const ::testing::TestParamInfo<OrderRow>& info) { return std::string(info.param.name); });
 
-// With reads that take a while, the readers share them: the files are read side by side.
+// With reads that take a while, the readers share them: the files are read side by side. A read
+// of milliseconds: Windows sleeps whole milliseconds (a shorter sleep is none), and a thread
+// starts there slowly enough for the first to have read every file of quicker reads.
 TEST(ReadInOrderThreadsTest, SlowReadsAreSharedByTheReaders)
 {
     Watched seen;
-    Watch(seen, 400, 4, 16, -1, -1, std::chrono::microseconds(200));
-    EXPECT_EQ(seen.told, Indexes(400));
+    Watch(seen, 100, 4, 16, -1, -1, std::chrono::milliseconds(2));
+    EXPECT_EQ(seen.told, Indexes(100));
     EXPECT_GE(seen.readingThreads.size(), 2u);
 }
 

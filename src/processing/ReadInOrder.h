@@ -41,9 +41,8 @@ void ReadInOrder(int count, int readers, std::size_t slots, Read read, Tell tell
     if (readers <= 1 || count <= 1)
         return oneByOne();
     // A slot's turn: 2 * index while it waits to be read for that index, 2 * index + 1 once it
-    // holds it, kStopped when the telling stopped early; 32 bits, which the system's wait takes
-    // as they are, counted modulo 2^32 (a turn is only compared for equality, and kStopped is odd
-    // and above every 2 * index + 1).
+    // holds it, kStopped when the telling stopped early; counted modulo 2^32 (a turn is only
+    // compared for equality, and kStopped is odd and above every 2 * index + 1).
     using Turn = std::uint32_t;
     constexpr Turn kStopped = UINT32_MAX;
     const auto filled = [](int index) { return 2 * static_cast<Turn>(index) + 1; };

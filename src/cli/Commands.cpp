@@ -11,16 +11,19 @@
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
+#include "platform/ReaderThreads.h"
 #include "text/Paths.h"
 #include "text/TextCodec.h"
 #include "text/TextRoutines.h"
 #include "processing/Genres.h"
 #include "processing/Journal.h"
 #include "processing/Quillmark_Processing.h"
+#include "processing/ReadInOrder.h"
 #include "processing/Settings.h"
 #include "processing/SettingsLocation.h"
 #include "translit/Translit.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -391,47 +394,76 @@ private:
     bool printed_ = true;  // the last plan's telling wrote to the console
 };
 
-// A file that cannot be read is added to failed, and the listing goes on.
+// How many threads read the files of a show or detect: a few, where there are enough files for
+// them to pay (a thread costs some files' reading to start); QUILLMARK_READERS sets the count.
+int ReadersFor(int files)
+{
+    if (const std::optional<int> asked = ReaderThreadsAsked())
+        return *asked;
+    constexpr int kFilesForAReader = 16;
+    return std::clamp(std::min(files / kFilesForAReader, ProcessorsAvailable()), 1, 4);
+}
+
+// One file of a show as a reader thread leaves it for the telling: its listing (lines or a JSON
+// object), or why it could not be read. The buffers keep their room from file to file.
+struct ShownFile {
+    std::string path;
+    std::string listing;
+    std::string damage;   // a damaged block's words, told beside the listing
+    std::string failure;  // the reason the file could not be read
+    bool read = false;
+};
+
+// A file that cannot be read is added to failed, and the listing goes on. The files are read by a
+// few threads at once (ReadInOrder) and told in their order, exactly as one thread tells them.
 void ShowTags(const Request& request, const CommandFiles& files, Console& console, ProgressLine& progress,
               FailedFiles& failed)
 {
-    // Each file's end, read and handed to print; a file that cannot be read is a failed one.
-    const auto eachFile = [&](const auto& print) {
-        for (int i = 0; i < files.Count(); ++i) {
-            const std::string path = files.Path(i);
-            FileLayout layout;
-            bool known = true;
-            try {
-                layout = ReadFileLayout(path);
-            } catch (const IoError& error) {
-                RefuseUnlookedOperand(request, path);
-                failed.push_back({path, error.reason()});
-                known = false;
-            }
-            progress.Clear();
-            if (known)
-                print(path, layout);
-            // A damaged block is told beside the listing, which shows what was read before it.
-            if (known && !layout.end.damage.empty())
-                console.err << FileMessage(request.command, path, layout.end.damage) << '\n';
+    const auto readFile = [&](int index, ShownFile& shown) {
+        shown.path = files.PathAgain(index);
+        shown.listing.clear();
+        FileLayout layout;
+        try {
+            layout = ReadFileLayout(shown.path);
+        } catch (const IoError& error) {
+            shown.read = false;
+            shown.failure = error.reason();
+            return;
         }
+        shown.read = true;
+        shown.damage = layout.end.damage;
+        if (request.json)
+            shown.listing = TagAsJson(shown.path, layout, request.looksLike);
+        else
+            AppendTagAsText(shown.listing, shown.path, layout, request.looksLike);
     };
-    if (!request.json) {
-        std::string listing;  // one buffer for every file's listing, its room kept from file to file
-        eachFile([&](const std::string& path, const FileLayout& layout) {
-            listing.clear();
-            AppendTagAsText(listing, path, layout, request.looksLike);
-            console.out << listing;
-        });
-        return;
-    }
+    int told = 0;
+    const auto tellFile = [&](int, ShownFile& shown) {
+        if (!shown.read) {
+            RefuseUnlookedOperand(request, shown.path);
+            failed.push_back({shown.path, shown.failure});
+        }
+        progress.Clear();
+        if (!shown.read)
+            return;
+        if (request.json)
+            console.out << (told++ == 0 ? "\n  " : ",\n  ");
+        console.out << shown.listing;
+        // A damaged block is told beside the listing, which shows what was read before it.
+        if (!shown.damage.empty())
+            console.err << FileMessage(request.command, shown.path, shown.damage) << '\n';
+    };
+    const auto showAll = [&] {
+        const int readers = ReadersFor(files.Count());
+        ReadInOrder<ShownFile>(files.Count(), readers, 16 * static_cast<std::size_t>(readers), readFile, tellFile,
+                               [&](int index) { progress.Update(index + 1, files.Count()); });
+    };
+    if (!request.json)
+        return showAll();
     // The array is closed also when an error ends the listing, so that what was printed parses.
     console.out << "[";
-    int shown = 0;
     try {
-        eachFile([&](const std::string& path, const FileLayout& layout) {
-            console.out << (shown++ == 0 ? "\n  " : ",\n  ") << TagAsJson(path, layout, request.looksLike);
-        });
+        showAll();
     } catch (...) {
         console.out << "\n]\n";
         throw;
@@ -562,6 +594,7 @@ int RunJob(const Request& request, const TagSettings& settings, const CommandFil
     case Command::Detect: {
         PrintingFileList list(console, progress, files, request.json);
         options.beforeFailing = [&request](const std::string& path) { RefuseUnlookedOperand(request, path); };
+        options.readers = ReadersFor(files.Count());
         // A query writes nothing: a file the user may only read is answered too.
         ListEncoders(files, list, options, &failed, ProbeAccess::ReadOnly);
         break;

@@ -166,6 +166,9 @@ struct JobOptions {
     // entry, flushed before the change, then which were made. Nothing: no journal (--no-journal).
     // A dry run writes none; it fails with JournalFailure where the journal could not be written.
     std::optional<JournalRequest> journal;
+    // The threads that may read the files of the encoder listing at once (ReadInOrder.h); the
+    // list, the listener and the failed files are told in the calling thread, in the files' order.
+    int readers = 1;
 };
 
 // Whether the path's extension is the one the jobs work on: exactly ".mp3", or in any case.

@@ -12,6 +12,7 @@
 #include "text/TextCodec.h"
 #include "text/TextRoutines.h"
 #include "processing/ListPositions.h"
+#include "processing/ReadInOrder.h"
 #include "tagstore/FileLayout.h"
 #include "translit/Translit.h"
 
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <optional>
 #include <unordered_set>
@@ -813,22 +815,44 @@ EncoderFindings DetectEncoderAndAudio(const std::string& path, ProbeAccess acces
 void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& options, FailedFiles* failed,
                   ProbeAccess access)
 {
-    for (int i = 0; i < files.Count(); ++i) {
-        const std::string path = files.Path(i);
-        if (const std::optional<FilePlan> skip = SkipUnlessMp3(path, options)) {
+    // A file as a reader left it: its findings, or the IoError that the telling raises in its place.
+    struct Probed {
+        bool skipped = false;
+        EncoderFindings findings;
+        std::exception_ptr failure;
+    };
+    const bool showsAudio = list.ShowsAudio();
+    const auto probe = [&](int index, Probed& probed) {
+        const std::string path = files.PathAgain(index);
+        probed.failure = nullptr;
+        probed.skipped = SkipUnlessMp3(path, options).has_value();
+        if (probed.skipped)
+            return;
+        try {
+            if (showsAudio)
+                probed.findings = DetectEncoderAndAudio(path, access);
+            else
+                probed.findings.label = DetectEncoder(path, access);
+        } catch (const IoError&) {
+            probed.failure = std::current_exception();
+        }
+    };
+    const auto tell = [&](int index, Probed& probed) {
+        const std::string path = files.Path(index);
+        if (probed.skipped) {
             if (options.listener)
-                options.listener->Planned(*skip);
-            continue;
+                options.listener->Planned(*SkipUnlessMp3(path, options));
+            return;
         }
         // The row comes first, so that a file the probes fail on still shows which one it was.
         const int row = list.AddRow(NameToCp1251(FileNamePart(path)).cp1251);
         try {
-            if (list.ShowsAudio()) {
-                const EncoderFindings findings = DetectEncoderAndAudio(path, access);
-                list.SetCodecAndAudio(row, findings.label, findings.audio);
-            } else {
-                list.SetCodec(row, DetectEncoder(path, access));
-            }
+            if (probed.failure)
+                std::rethrow_exception(probed.failure);
+            if (showsAudio)
+                list.SetCodecAndAudio(row, probed.findings.label, probed.findings.audio);
+            else
+                list.SetCodec(row, probed.findings.label);
         } catch (const IoError& error) {
             if (!options.goOnPastFailures || failed == nullptr)
                 throw;
@@ -836,7 +860,9 @@ void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& o
                 options.beforeFailing(path);
             failed->push_back({path, error.reason()});
         }
-    }
+    };
+    ReadInOrder<Probed>(files.Count(), options.readers, 16 * static_cast<std::size_t>(std::max(options.readers, 1)),
+                        probe, tell, [](int) {});
 }
 
 std::string TitleFromFileName(std::string_view name)

@@ -89,7 +89,9 @@ EncoderFindings DetectEncoderAndAudio(const std::string& path, ProbeAccess acces
 // ends the job at that file: its row keeps an empty label and later paths get no row. With
 // options.goOnPastFailures the file is added to failed (which must be given) and the job goes on.
 // The listener hears of the paths skipped. access: how each file is opened (DetectEncoder); a list
-// that ShowsAudio gets DetectEncoderAndAudio's findings.
+// that ShowsAudio gets DetectEncoderAndAudio's findings. With options.readers above 1 that many
+// threads probe the files (DroppedFiles::PathAgain must then be safe to call from them), and the
+// list, the listener and failed hear of them in this thread, in order, as with one.
 void ListEncoders(const DroppedFiles& files, FileList& list, const JobOptions& options = {},
                   FailedFiles* failed = nullptr, ProbeAccess access = ProbeAccess::ReadWrite);
 

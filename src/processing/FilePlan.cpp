@@ -486,6 +486,28 @@ FileOutcome ForeseenOutcome(const FilePlan& plan)
     return failed(plan.reason, PartDone::Nothing);
 }
 
+FileOutcome OutcomeOf(const std::string& path, const ChangeResult& result, RunChange change,
+                      const std::string& foreseenTimesFailure, const std::string& blocksCut)
+{
+    switch (result.kind) {
+    case ChangeResult::Done:
+        break;
+    case ChangeResult::NothingToDo:
+        return {FileOutcome::Done, {}};
+    case ChangeResult::LinkLeftAlone:
+        return {FileOutcome::Skipped, {}};
+    case ChangeResult::Failed:
+        return {FileOutcome::Failed, {path, result.failure,
+                                      change == RunChange::RenameAfterTag ? PartDone::TaggedNotRenamed : PartDone::Nothing}};
+    }
+    if (result.timesFailure.empty())
+        return {FileOutcome::Done, {}};
+    const std::string& reason = foreseenTimesFailure.empty() ? result.timesFailure : foreseenTimesFailure;
+    if (change == RunChange::TagCut)
+        return {FileOutcome::Failed, {path, reason, PartDone::RemovedTimesNotKept, blocksCut}};
+    return {FileOutcome::Failed, {path, reason, PartDone::TaggedTimesNotKept}};
+}
+
 void JobCounts::Add(const FileOutcome& outcome)
 {
     if (outcome.Counted())

@@ -51,16 +51,16 @@ void ClearForRename(const std::string& path)
     }
 }
 
-RenameResult Kept(const std::string& path, const std::optional<FileAttributes>& remembered, std::string reason)
+ChangeResult Kept(const std::string& path, const std::optional<FileAttributes>& remembered, std::string reason)
 {
     GiveBackAttributes(path, remembered);
     if (reason.empty())
-        return {RenameResult::Unchanged, {}, path};
-    return {RenameResult::Failed, std::move(reason), path};
+        return {ChangeResult::NothingToDo};
+    return {ChangeResult::Failed, std::move(reason)};
 }
 
 // The file renamed to newName in its folder; remembered: its attributes before the rename.
-RenameResult RenameRemembering(const std::string& path, const std::optional<FileAttributes>& remembered,
+ChangeResult RenameRemembering(const std::string& path, const std::optional<FileAttributes>& remembered,
                                const std::string& newName)
 {
     const std::string newPath = JoinPath(DirectoryPart(path), newName);
@@ -73,7 +73,7 @@ RenameResult RenameRemembering(const std::string& path, const std::optional<File
         return Kept(path, remembered, error.AlreadyExists() ? std::string("a file of that name exists") : error.reason());
     }
     GiveBackAttributes(newPath, remembered);
-    return {RenameResult::Renamed, {}, newPath};
+    return {ChangeResult::Done, {}, {}, {}, newPath};
 }
 
 bool IsSeparator(char c)
@@ -187,7 +187,7 @@ std::string TransliteratedFileName(const std::string& hostName)
     return TransliterateFileName(hostName).name;
 }
 
-RenameResult RenameTransliterated(const std::string& path)
+ChangeResult RenameTransliterated(const std::string& path)
 {
     const auto remembered = GetFileAttributes(path);
     ClearForRename(path);
@@ -198,7 +198,7 @@ RenameResult RenameTransliterated(const std::string& path)
     return RenameRemembering(path, remembered, name.name);
 }
 
-RenameResult RenameInFolder(const std::string& path, const std::string& newName)
+ChangeResult RenameInFolder(const std::string& path, const std::string& newName)
 {
     const auto remembered = GetFileAttributes(path);
     ClearForRename(path);

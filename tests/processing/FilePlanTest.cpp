@@ -186,15 +186,15 @@ TEST(FilePlanTest, RemovalPlanAndRemovalTakeEveryKindOfPathAlike)
         std::function<std::string(const TempDir&)> make;  // the path
         FilePlan::Action action;
         std::string reason;  // of a Fail
-        RemovalResult::Outcome outcome;
+        ChangeResult::Kind outcome;
     };
     const std::vector<Row> rows = {
         {"tagged_file", [](const TempDir& d) { WriteBytes(d / "a.mp3", kAudio + OldTag()); return d / "a.mp3"; },
-         FilePlan::Remove, "", RemovalResult::Removed},
+         FilePlan::Remove, "", ChangeResult::Done},
         {"folder", [](const TempDir& d) { testing::MakeFolder(d / "f.mp3", 0755); return d / "f.mp3"; },
-         FilePlan::Unchanged, "", RemovalResult::NoTag},
+         FilePlan::Unchanged, "", ChangeResult::NothingToDo},
         {"nothing_there", [](const TempDir& d) { return d / "gone.mp3"; }, FilePlan::Fail, testing::NoSuchFileText(),
-         RemovalResult::Failed},
+         ChangeResult::Failed},
         // Read-only, so that a removal that took it for a file would make it writable.
         {"fifo",
          [](const TempDir& d) {
@@ -202,27 +202,27 @@ TEST(FilePlanTest, RemovalPlanAndRemovalTakeEveryKindOfPathAlike)
              ::chmod((d / "p.mp3").c_str(), 0444);
              return d / "p.mp3";
          },
-         FilePlan::Fail, "not a regular file", RemovalResult::Failed},
+         FilePlan::Fail, "not a regular file", ChangeResult::Failed},
         {"link_to_a_tagged_file",
          [](const TempDir& d) {
              WriteBytes(d / "t.mp3", kAudio + OldTag());
              std::filesystem::create_symlink(d / "t.mp3", d / "l.mp3");
              return d / "l.mp3";
          },
-         FilePlan::Remove, "", RemovalResult::Removed},
+         FilePlan::Remove, "", ChangeResult::Done},
         {"link_to_a_fifo",
          [](const TempDir& d) {
              testing::MakeFifo(d / "p");
              std::filesystem::create_symlink(d / "p", d / "l.mp3");
              return d / "l.mp3";
          },
-         FilePlan::Fail, "not a regular file", RemovalResult::Failed},
+         FilePlan::Fail, "not a regular file", ChangeResult::Failed},
         {"dangling_link",
          [](const TempDir& d) {
              std::filesystem::create_symlink(d / "none", d / "l.mp3");
              return d / "l.mp3";
          },
-         FilePlan::Fail, testing::NoSuchFileText(), RemovalResult::Failed},
+         FilePlan::Fail, testing::NoSuchFileText(), ChangeResult::Failed},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -234,13 +234,13 @@ TEST(FilePlanTest, RemovalPlanAndRemovalTakeEveryKindOfPathAlike)
 
         const FileAttributes attributes = GetFileAttributes(path).value_or(0);
         const FilePlan plan = PlanTagRemoval(path, FileTimes::Update, BatchState{});
-        const RemovalResult result = RemoveTag(path);
+        const ChangeResult result = RemoveTag(path);
 
         EXPECT_EQ(plan.action, row.action);
         EXPECT_EQ(plan.action == FilePlan::Fail ? plan.reason : std::string(), row.reason);
-        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_EQ(result.kind, row.outcome);
         EXPECT_EQ(result.failure, row.reason);
-        if (row.outcome == RemovalResult::Failed) {
+        if (row.outcome == ChangeResult::Failed) {
             EXPECT_EQ(GetFileAttributes(path).value_or(0), attributes)
                 << "what cannot be worked on keeps its attributes";
         }

@@ -105,9 +105,9 @@ TEST(FileTimesRefusedTest, TimesThatCannotBeSetAreToldAndTheChangeStays)
         ::chmod(path.c_str(), 0666);  // root's, writable by everybody
 
     const std::string answer = testing::UnprivilegedChild::Run([&] {
-        const RemovalResult removed = RemoveTag(tagged, FileTimes::Keep);
-        const TagWriteResult written = WriteTag(bare, SampleRecord(), FileTimes::Keep);
-        return std::string(removed.outcome == RemovalResult::Removed ? "removed, times: " : "not removed: ") +
+        const ChangeResult removed = RemoveTag(tagged, FileTimes::Keep);
+        const ChangeResult written = WriteTag(bare, SampleRecord(), FileTimes::Keep);
+        return std::string(removed.kind == ChangeResult::Done ? "removed, times: " : "not removed: ") +
                removed.failure + removed.timesFailure + " / " +
                (written ? "written, times: " + written.timesFailure : "failed: " + written.failure);
     });
@@ -134,8 +134,8 @@ TEST(FileTimesRefusedTest, AWriteThatFailsGivesBackTheTimesToo)
     const auto before = TimesOf(kept);
     disk.FillUp();
 
-    const TagWriteResult keeping = WriteTag(kept, SampleRecord(), FileTimes::Keep);
-    const TagWriteResult updating = WriteTag(updated, SampleRecord(), FileTimes::Update);
+    const ChangeResult keeping = WriteTag(kept, SampleRecord(), FileTimes::Keep);
+    const ChangeResult updating = WriteTag(updated, SampleRecord(), FileTimes::Update);
 
     const auto keptAfter = TimesOf(kept), updatedAfter = TimesOf(updated);
     EXPECT_EQ(keeping.failure, testing::NoSpaceText());

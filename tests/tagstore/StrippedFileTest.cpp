@@ -268,11 +268,11 @@ TEST(StrippedFileAttributesTest, AClearOfReadOnlyTheSystemRefusesIsAnsweredByThe
     ASSERT_EQ(::chmod(path.c_str(), 0466), 0);
 
     const std::string answer = UnprivilegedChild::Run([&] {
-        const RemovalResult result = RemoveTag(path);
-        return std::to_string(result.outcome) + ": " + result.failure;
+        const ChangeResult result = RemoveTag(path);
+        return std::to_string(result.kind) + ": " + result.failure;
     });
 
-    EXPECT_EQ(answer, std::to_string(RemovalResult::Failed) + ": the file is read-only");
+    EXPECT_EQ(answer, std::to_string(ChangeResult::Failed) + ": the file is read-only");
     EXPECT_TRUE(HoldsBytes(path, PatternBytes(1000) + OldTag()));
     EXPECT_EQ(StatOf(path).st_mode & 07777, 0466u);
 }

@@ -352,5 +352,54 @@ TEST(FilePlanTest, AFormsLimitNamesTheFormThatTakesTheEditNotAnOption)
     }
 }
 
+// Every answer of the tag store and the rename becomes the job's outcome in one place: a run's
+// words are its plan's where the plan foresaw the failure (the dry run said those), a cut's blocks
+// go with a failure to give its times back, and a rename that fails leaves its file tagged.
+TEST(FilePlanTest, EachChangesAnswerBecomesTheOutcomeTheJobsReport)
+{
+    struct Row {
+        const char* name;
+        ChangeResult result;
+        RunChange change;
+        const char* foreseen;
+        FileOutcome::Kind kind;
+        const char* reason;
+        PartDone partDone;
+        const char* blocks;
+    };
+    using K = ChangeResult;
+    const Row rows[] = {
+        {"a write made", {K::Done}, RunChange::TagWrite, "", FileOutcome::Done, "", PartDone::Nothing, ""},
+        {"a cut of nothing", {K::NothingToDo}, RunChange::TagCut, "", FileOutcome::Done, "", PartDone::Nothing, ""},
+        {"a name that stays", {K::NothingToDo}, RunChange::RenameAfterTag, "", FileOutcome::Done, "", PartDone::Nothing, ""},
+        {"a link left alone", {K::LinkLeftAlone}, RunChange::TagCut, "", FileOutcome::Skipped, "", PartDone::Nothing, ""},
+        {"a write refused", {K::Failed, "No space left on device"}, RunChange::TagWrite, "", FileOutcome::Failed,
+         "No space left on device", PartDone::Nothing, ""},
+        {"a cut refused, its blocks not cut", {K::Failed, "still ends in a tag"}, RunChange::TagCut, "",
+         FileOutcome::Failed, "still ends in a tag", PartDone::Nothing, ""},
+        {"a rename refused after the tag", {K::Failed, "a file of that name exists"}, RunChange::RenameAfterTag, "",
+         FileOutcome::Failed, "a file of that name exists", PartDone::TaggedNotRenamed, ""},
+        {"a write without its times", {K::Done, {}, {}, "Operation not permitted"}, RunChange::TagWrite, "",
+         FileOutcome::Failed, "Operation not permitted", PartDone::TaggedTimesNotKept, ""},
+        {"a cut without its times", {K::Done, {}, {}, "Operation not permitted"}, RunChange::TagCut, "",
+         FileOutcome::Failed, "Operation not permitted", PartDone::RemovedTimesNotKept, " and a block"},
+        {"the plan's words, which the dry run told", {K::Done, {}, {}, "Access denied."}, RunChange::TagWrite,
+         "Operation not permitted", FileOutcome::Failed, "Operation not permitted", PartDone::TaggedTimesNotKept, ""},
+        {"the plan's words for a refused write are not the write's", {K::Failed, "Input/output error"},
+         RunChange::TagWrite, "Operation not permitted", FileOutcome::Failed, "Input/output error", PartDone::Nothing,
+         ""},
+    };
+    for (const Row& row : rows) {
+        const FileOutcome outcome = OutcomeOf("/m/a.mp3", row.result, row.change, row.foreseen, " and a block");
+        EXPECT_EQ(outcome.kind, row.kind) << row.name;
+        if (row.kind != FileOutcome::Failed)
+            continue;
+        EXPECT_EQ(outcome.failure.path, "/m/a.mp3") << row.name;
+        EXPECT_EQ(outcome.failure.reason, row.reason) << row.name;
+        EXPECT_EQ(outcome.failure.partDone, row.partDone) << row.name;
+        EXPECT_EQ(outcome.failure.blocksCut, row.blocks) << row.name;
+    }
+}
+
 } // namespace
 } // namespace quillmark

@@ -23,15 +23,15 @@ struct [[nodiscard]] ChangeResult {
     Kind kind = Failed;
     // Failed: why, in the system's words ("No space left on device") or ours ("a file of that
     // name exists", "the file no longer ends in a tag; not cut").
-    std::string failure;
+    std::string failure{};
     // Failed before the change was tried, the file untouched, where a job tells that apart: the
     // step that failed, as IoError names it (a tag write's open, or "read the tag of" for a file
     // shorter than a tag). Empty where the change itself failed.
-    std::string failedStep;
+    std::string failedStep{};
     // Done, but (FileTimes::Keep) the file's times could not be given back: why.
-    std::string timesFailure;
+    std::string timesFailure{};
     // Done by a rename: where the file is now. Empty where the file stays where it was.
-    std::string movedTo;
+    std::string movedTo{};
 
     // True for Done (also where the times were not given back), as the old yes-or-no answers were.
     explicit operator bool() const noexcept { return kind == Done; }

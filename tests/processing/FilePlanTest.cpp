@@ -72,7 +72,7 @@ struct BatchCase {
     const char* name;
     // Made with kAudio; "=NAME" a file with a tag, "==NAME" with two, "===NAME" with three, "+NAME" with a tag titled
     // NAME (each file's tag its own); "@NAME>TARGET" a symbolic
-    // link, "&NAME>TARGET" a second hard link of a file made before.
+    // link, "&NAME>TARGET" a second hard link of a file made before; "FOLDER/NAME" a file in a folder made for it.
     std::vector<std::string> files;
     std::vector<std::string> batch;   // the paths of the job, in order
     enum Job { Tag, Edit, Strip } job;  // WriteTags (title from the name, rename), EditTags (artist, rename), StripTags
@@ -89,6 +89,8 @@ TEST_P(DryRunTellsTheRunsPlansTest, PathByPath)
         GTEST_SKIP() << testing::kNoSymbolicLinksOnWindows;
     for (const std::string& file : c.files) {
         const std::size_t arrow = file.find('>');
+        if (const std::size_t slash = file.find('/'); slash != std::string::npos && arrow == std::string::npos)
+            std::filesystem::create_directories(testing::HostPath(dir / file.substr(0, slash)));
         if (file[0] == '@')
             std::filesystem::create_symlink(file.substr(arrow + 1), testing::HostPath(dir / file.substr(1, arrow - 1)));
         else if (file[0] == '&')
@@ -159,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Batches, DryRunTellsTheRunsPlansTest, ::testing::Values
               BatchCase::Tag, 1},
     // A second hard link is another entry of the file: it is still there, tagged over, and renamed.
     BatchCase{"hard_link_after_its_file", {"Ж.mp3", "&Щ.mp3>Ж.mp3"}, {"Ж.mp3", "Щ.mp3"}, BatchCase::Tag, 2},
+    // One name in two folders is two entries: each file is renamed in its own folder.
+    BatchCase{"same_name_in_two_folders", {"a/Ж.mp3", "b/Ж.mp3"}, {"a/Ж.mp3", "b/Ж.mp3"}, BatchCase::Tag, 2},
     // A name taken on the disk.
     BatchCase{"name_taken_on_the_disk", {"Ж.mp3", "Zh.mp3"}, {"Ж.mp3", "Zh.mp3"}, BatchCase::Tag, 2},
     // The same file twice: the second write overwrites the tag that the first appended.

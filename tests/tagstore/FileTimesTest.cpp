@@ -93,8 +93,7 @@ TEST(FileTimesRefusedTest, TimesThatCannotBeSetAreToldAndTheChangeStays)
 {
     if (kWindowsHost)
         GTEST_SKIP() << "Windows lets whoever may write a file set its times";
-    if (const std::string why = testing::UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
     const std::string tagged = dir / "tagged.mp3", bare = dir / "bare.mp3";

@@ -27,7 +27,7 @@ namespace {
 constexpr unsigned char kCapitalYo = 168;
 constexpr unsigned char kSmallYo = 184;
 
-// The file keeps its name and its remembered attributes: Unchanged without a reason, Failed with one.
+// The file keeps its name and its remembered attributes: NothingToDo without a reason, Failed with one.
 // Gives the file back the attributes it had before its rename, where they were read. The
 // failure told is the rename's: a file that keeps the attributes it was given for the rename is
 // still the file renamed (or kept), and nothing reads them back.

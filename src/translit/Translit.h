@@ -58,7 +58,7 @@ std::string TransliteratedFileName(const std::string& hostName);  // Translitera
 ChangeResult RenameTransliterated(const std::string& path);
 
 // Renames the file at the host path to newName in the same folder, as RenameTransliterated does:
-// never over an existing file, the attributes the same afterwards; Unchanged where newName is the
+// never over an existing file, the attributes the same afterwards; NothingToDo where newName is the
 // file's name already.
 ChangeResult RenameInFolder(const std::string& path, const std::string& newName);
 

@@ -266,7 +266,7 @@ TEST_F(RemovalTest, CutIsFlushedBeforeItIsTold)
     EXPECT_EQ(fileSystemFlushes, 0) << "one removal flushes its own file, not the whole file system";
 }
 
-// A batch flushes each file system once, after the last cut, and nothing is Removed before that.
+// A batch flushes each file system once, after the last cut, and nothing is Done before that.
 TEST_F(RemovalTest, BatchFlushesTheFileSystemOnceAndAFailedFlushFailsEveryCutThere)
 {
     for (const int error : {0, EIO}) {

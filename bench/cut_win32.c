@@ -11,6 +11,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "PathArguments_win32.h"
+
 static int Cut(const char* name)
 {
     HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
@@ -43,22 +45,5 @@ static int Cut(const char* name)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && argv[1][0] == '@') {
-        FILE* list = fopen(argv[1] + 1, "r");
-        char line[4096];
-        if (list == NULL)
-            return 2;
-        while (fgets(line, sizeof line, list) != NULL) {
-            line[strcspn(line, "\r\n")] = 0;
-            if (line[0] != 0 && !Cut(line))
-                return 1;
-        }
-        fclose(list);
-        return 0;
-    }
-    for (int i = 1; i < argc; ++i) {
-        if (!Cut(argv[i]))
-            return 1;
-    }
-    return 0;
+    return ForEachPath(argc, argv, 1, Cut);
 }

@@ -22,11 +22,15 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quillmark-drop-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 folder=$work/$(printf 'm%.0s' $(seq 1 $(( 84 - ${#work} - 1 ))))
 mkdir -p "$folder"
-libs="$build/src/platform/libquillmark_platform.a $build/src/text/libquillmark_text.a"
+# The window model and the core below it, which the parse asks which dropped paths it takes.
+libs="$build/src/window/libquillmark_window.a $build/src/processing/libquillmark_processing.a
+  $build/src/tagstore/libquillmark_tagstore.a $build/src/codecs/libquillmark_codecs.a
+  $build/src/translit/libquillmark_translit.a $build/src/platform/libquillmark_platform.a
+  $build/src/text/libquillmark_text.a"
 if [ -z "$window" ]; then
   (cd "$folder" && seq 0 $(( count - 1 )) | sed 's/$/.mp3/' | xargs touch)
-  g++ -std=c++20 -O2 -fPIC -I"$root/src" $(pkg-config --cflags Qt6Core) "$here/drop-urls.cpp" "$root/src/ui/DropUrls.cpp" \
-    "$root/src/processing/JobInterfaces.cpp" -o "$work/drop-urls" $libs $(pkg-config --libs Qt6Core)
+  g++ -std=c++20 -O2 -fPIC -I"$root/src" -I"$build/generated" $(pkg-config --cflags Qt6Core) "$here/drop-urls.cpp" \
+    "$root/src/ui/DropUrls.cpp" -o "$work/drop-urls" $libs $(pkg-config --libs Qt6Core)
   "$work/drop-urls" "$folder" "$count"
   exit
 fi
@@ -35,9 +39,7 @@ head -c 1000 /dev/urandom >"$work/song"
 (cd "$folder" && seq 0 $(( count - 1 )) | awk '{ printf "%d.mp3\n", $1 }' | xargs -n 1000 sh -c 'tee "$@" <../song >/dev/null' sh)
 g++ -std=c++20 -O2 -fPIC -I"$root/src" -I"$build/generated" $(pkg-config --cflags Qt6Widgets) "$here/window-drop.cpp" \
   -o "$work/window-drop" "$build/src/ui/libquillmark_ui.a" "$build"/src/ui/CMakeFiles/quillmark_ui_resources_1.dir/.rcc/*.o \
-  "$build/src/window/libquillmark_window.a" "$build/src/processing/libquillmark_processing.a" \
-  "$build/src/tagstore/libquillmark_tagstore.a" "$build/src/codecs/libquillmark_codecs.a" \
-  "$build/src/translit/libquillmark_translit.a" $libs $(pkg-config --libs Qt6Widgets Qt6Svg xcb)
+  $libs $(pkg-config --libs Qt6Widgets Qt6Svg xcb)
 if [ -n "$past_limits" ]; then
   # 100 runs of one file each by a portable copy of the command-line tool, its journal moved to the window's.
   mkdir "$work/bin" "$work/one" && cp "$build/quillmark-cli" "$work/bin/" && cp "$work/song" "$work/one/song.mp3"

@@ -14,6 +14,8 @@
 #include <string.h>
 #include <windows.h>
 
+#include "PathArguments_win32.h"
+
 static char record[128];
 static int seeking;
 
@@ -71,22 +73,5 @@ int main(int argc, char** argv)
         return 2;
     }
     fclose(in);
-    if (argc == 3 && argv[2][0] == '@') {
-        FILE* list = fopen(argv[2] + 1, "r");
-        char line[4096];
-        if (list == NULL)
-            return 2;
-        while (fgets(line, sizeof line, list) != NULL) {
-            line[strcspn(line, "\r\n")] = 0;
-            if (line[0] != 0 && !Tag(line))
-                return 1;
-        }
-        fclose(list);
-        return 0;
-    }
-    for (int i = 2; i < argc; ++i) {
-        if (!Tag(argv[i]))
-            return 1;
-    }
-    return 0;
+    return ForEachPath(argc, argv, 2, Tag);
 }

@@ -45,11 +45,11 @@ std::string AfterRemoval(const std::string& bytes)
 
 // What RemoveTag answers for a file of these bytes: it cuts one tag, and a file that still ends
 // in one afterwards has failed.
-RemovalResult::Outcome ExpectedRemoval(const std::string& bytes)
+ChangeResult::Kind ExpectedRemoval(const std::string& bytes)
 {
     if (!EndsInTag(bytes))
-        return RemovalResult::NoTag;
-    return EndsInTag(AfterRemoval(bytes)) ? RemovalResult::Failed : RemovalResult::Removed;
+        return ChangeResult::NothingToDo;
+    return EndsInTag(AfterRemoval(bytes)) ? ChangeResult::Failed : ChangeResult::Done;
 }
 
 mode_t ModeOf(const std::string& path)
@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto hasTag = [&] { HasTag(path); };
     // WriteTag answers the failures of its open and its tag test, as the step before the write.
     const auto writeTagRefused = [&] {
-        const TagWriteResult result = WriteTag(path, record);
-        return !result && !result.failedBefore.empty();
+        const ChangeResult result = WriteTag(path, record);
+        return !result && !result.failedStep.empty();
     };
     if (readOnly) {
         Require(Raises(hasTag) && writeTagRefused(), "HasTag and WriteTag refuse a read-only file");
@@ -133,22 +133,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A record after bytes that make it read as an APE tag's inside ("APE" then a title "EX...",
         // or "APETAGEX" and a valid footer in its last 32 bytes) is no tag to the test, and stays.
         const bool seen = EndsInTag(tagged);
-        Require(RemoveTag(path).outcome == ExpectedRemoval(tagged), "a tagged file loses its tag");
+        Require(RemoveTag(path).kind == ExpectedRemoval(tagged), "a tagged file loses its tag");
         Require(ReadWholeFile(path) == (seen ? AfterRemoval(tagged) : tagged),
                 "removing the tag gives back the file as before, less the blocks cut with it");
         Require(!seen || CutOf(tagged) >= kTagSize, "a tag seen is cut");
         Require(ModeOf(path) == mode, "the rewritten file keeps the permission bits");
     } else {
-        Require(RemoveTag(path).outcome == ExpectedRemoval(content), "RemoveTag cuts exactly a trailing tag");
+        Require(RemoveTag(path).kind == ExpectedRemoval(content), "RemoveTag cuts exactly a trailing tag");
         Require(ReadWholeFile(path) == AfterRemoval(content), "RemoveTag cuts the tag and its blocks or nothing");
         Require(ModeOf(path) == (mode | S_IWUSR), "RemoveTag clears the read-only bit and keeps the rest");
     }
 
     // A second removal cuts only what is a tag now, and leaves anything else alone.
     const std::string before = ReadWholeFile(path);
-    const RemovalResult::Outcome outcome = RemoveTag(path).outcome;
+    const ChangeResult::Kind outcome = RemoveTag(path).kind;
     Require(outcome == ExpectedRemoval(before), "RemoveTag answers whether there was a tag");
-    const bool again = outcome != RemovalResult::NoTag;
+    const bool again = outcome != ChangeResult::NothingToDo;
     Require(ReadWholeFile(path) == (again ? AfterRemoval(before) : before),
             "a second removal cuts the tag and its blocks or nothing");
 

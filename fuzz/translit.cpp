@@ -98,10 +98,12 @@ void CheckRename(std::string_view name)
     ClearScratch();
     const std::string path = ScratchFolder() + "/" + std::string(name);
     WriteWholeFile(path, "audio bytes");
-    RenameTransliterated(path);
+    const ChangeResult renamed = RenameTransliterated(path);
     const auto entries = ScratchEntries();
     Require(entries.size() == 1, "the rename neither loses nor adds a file");
     Require(ReadWholeFile(ScratchFolder() + "/" + entries.front()) == "audio bytes", "the renamed file keeps its bytes");
+    Require(ScratchFolder() + "/" + entries.front() == (renamed ? renamed.movedTo : path),
+            "the rename tells where the file is");
 }
 
 } // namespace

@@ -228,6 +228,19 @@ TranslitScheme SchemeOf(const std::string& name)
     return *scheme;
 }
 
+// --title, --artist and --album, for tag and edit: each in Windows-1251, within its field's width.
+// Fields: TagSettings, whose texts are strings, or TagEdit, whose texts are optional.
+template <typename Fields>
+void SetTitleArtistAlbum(const GivenValues& given, Fields& fields)
+{
+    if (given.title)
+        fields.title = FieldText("--title", *given.title, TagRecord::kTextWidth);
+    if (given.artist)
+        fields.artist = FieldText("--artist", *given.artist, TagRecord::kTextWidth);
+    if (given.album)
+        fields.album = FieldText("--album", *given.album, TagRecord::kTextWidth);
+}
+
 // --from-name=PATTERN, --rename=PATTERN and --scheme, for tag and edit.
 void CheckNames(const GivenValues& given, Request& request)
 {
@@ -279,12 +292,7 @@ void CheckTagValues(const GivenValues& given, Request& request)
     tag.writeV11 = given.v11;
     tag.appendFileName = given.fromName;
     tag.translitFileName = given.translit;
-    if (given.title)
-        tag.title = FieldText("--title", *given.title, TagRecord::kTextWidth);
-    if (given.artist)
-        tag.artist = FieldText("--artist", *given.artist, TagRecord::kTextWidth);
-    if (given.album)
-        tag.album = FieldText("--album", *given.album, TagRecord::kTextWidth);
+    SetTitleArtistAlbum(given, tag);
     if (given.comment)
         tag.comment = FieldText("--comment", *given.comment,
                                 TagRecord::CommentWidth(given.v11));
@@ -311,12 +319,7 @@ void CheckEditValues(const GivenValues& given, Request& request)
     edit.form = given.v1 ? TagEdit::Form::V1 : given.v11 ? TagEdit::Form::V11 : TagEdit::Form::Keep;
     edit.titleFromName = given.fromName;
     edit.translitFileName = given.translit;
-    if (given.title)
-        edit.title = FieldText("--title", *given.title, TagRecord::kTextWidth);
-    if (given.artist)
-        edit.artist = FieldText("--artist", *given.artist, TagRecord::kTextWidth);
-    if (given.album)
-        edit.album = FieldText("--album", *given.album, TagRecord::kTextWidth);
+    SetTitleArtistAlbum(given, edit);
     if (given.year)
         edit.year = YearTextOf(*given.year);
     if (given.genre)

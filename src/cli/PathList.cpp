@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "cli/PathList.h"
 
+#include "text/Paths.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -26,20 +28,12 @@ std::string_view PathList::Text(const Place& place) const
 
 void PathList::Add(std::string_view path, const std::shared_ptr<const WalkRoot>& walked)
 {
-    // Split after the last separator ("\" too, which Windows paths may hold; on Linux it only
-    // makes a folder text shorter, and the two parts still join to the path as given).
-    const std::size_t separator = path.find_last_of("/\\");
+    const auto [folderText, name] = CutAfterLastSeparator(path);
     std::uint32_t folder = kNoFolder;
-    std::string_view name = path;
-    if (separator != std::string_view::npos) {
-        const std::string_view folderText = path.substr(0, separator + 1);
-        name = path.substr(separator + 1);
-        if (!folders_.empty() && Text(folders_.back()) == folderText) {
-            folder = static_cast<std::uint32_t>(folders_.size() - 1);
-        } else {
+    if (!folderText.empty()) {
+        if (folders_.empty() || Text(folders_.back()) != folderText)
             folders_.push_back(Keep(folderText));
-            folder = static_cast<std::uint32_t>(folders_.size() - 1);
-        }
+        folder = static_cast<std::uint32_t>(folders_.size() - 1);
     }
     paths_.push_back({folder, Keep(name)});
     if (runs_.empty() || runs_.back().walked != walked)

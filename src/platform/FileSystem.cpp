@@ -128,29 +128,6 @@ std::optional<FileIdentity> QueryFileIdentity(const std::string& path)
     return IdentityFromStat(info);
 }
 
-bool IsDirectory(const std::string& path)
-{
-    return KindOf(path).kind == PathKind::Directory;
-}
-
-namespace {
-
-EntryInFolder EntryAt(const std::string& path)
-{
-    EntryInFolder entry;
-    entry.name = FileNamePart(path);
-    const std::string folder = DirectoryPart(path);
-    struct stat info {};
-    if (::stat(folder.empty() ? "." : folder.c_str(), &info) == 0) {
-        entry.known = true;
-        entry.device = info.st_dev;
-        entry.folder = info.st_ino;
-    }
-    return entry;
-}
-
-} // namespace
-
 std::vector<EntryInFolder> EntriesOnTheWay(const std::string& path)
 {
     // As many links as the system follows in one path before it answers ELOOP.
@@ -158,7 +135,7 @@ std::vector<EntryInFolder> EntriesOnTheWay(const std::string& path)
     std::vector<EntryInFolder> entries;
     std::string current = path;
     for (int link = 0; link <= kMostLinks; ++link) {
-        entries.push_back(EntryAt(current));
+        entries.push_back(EntryOf(current));
         struct stat info {};
         if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             break;

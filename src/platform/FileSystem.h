@@ -85,6 +85,10 @@ struct EntryInFolder {
     std::string name;            // the entry's name, as the path spells it
 };
 
+// The entry the path names in its folder, the folder asked for its identity (QueryFileIdentity;
+// "." for a path that is a name alone), there or not.
+EntryInFolder EntryOf(const std::string& path);
+
 // The entry the path names, then, where it is a symbolic link (on Windows: a reparse point), the
 // entry the link leads to, and so on, in order. The first is the path's own entry, there or not;
 // the last is no link, and may name nothing (a dangling link's target). Linux follows a link's

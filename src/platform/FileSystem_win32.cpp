@@ -265,35 +265,13 @@ std::optional<FileIdentity> QueryFileIdentity(const std::string& path)
     return identity;
 }
 
-bool IsDirectory(const std::string& path)
-{
-    return KindOf(path).kind == PathKind::Directory;
-}
-
-namespace {
-
-EntryInFolder EntryAt(const std::string& path)
-{
-    EntryInFolder entry;
-    entry.name = FileNamePart(path);
-    const std::string folder = DirectoryPart(path);
-    if (const std::optional<FileIdentity> identity = QueryFileIdentity(folder.empty() ? "." : folder)) {
-        entry.known = true;
-        entry.device = identity->device;
-        entry.folder = identity->number;
-    }
-    return entry;
-}
-
-} // namespace
-
 std::vector<EntryInFolder> EntriesOnTheWay(const std::string& path)
 {
-    std::vector<EntryInFolder> entries{EntryAt(path)};
+    std::vector<EntryInFolder> entries{EntryOf(path)};
     if (KindOf(path).link) {
         const std::string target = ResolveLinks(path);
         if (target != path)
-            entries.push_back(EntryAt(target));
+            entries.push_back(EntryOf(target));
     }
     return entries;
 }

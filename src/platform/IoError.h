@@ -10,10 +10,12 @@
 //   says why beside the catch.
 // - What a job reports of each path is one per-file outcome: FileOutcome (FilePlan.h), the same for
 //   a run and for its dry run, whose failure keeps the path, the reason and what was done before;
-//   where a failed plan ends the job, the plan keeps the step the reason belongs to. The results of
-//   a tag write, a removal and a rename are what the tag store and the rename give that outcome:
-//   done, nothing to do, failed and why, done but the times not given back; a batch of removals
-//   answers each file apart, as none may stop the others.
+//   where a failed plan ends the job, the plan keeps the step the reason belongs to. Below the
+//   jobs, a tag write, a removal and a rename all answer one ChangeResult (ChangeResult.h): done,
+//   nothing to do, a link left alone, failed (before the change: at which step) and why, done but
+//   the times not given back, where the file is now; the jobs make their FileOutcome of it in one
+//   place (OutcomeOf, FilePlan.h). A batch of removals answers each file apart, as none may stop
+//   the others.
 // - A question whose "no" is an answer, not a failure, answers a plain value: bool or optional
 //   (does anything exist at the path, its attributes where it has some), and a foretelling of the
 //   system's answer (AccessCheck.h) answers a Refusal: refused, because of the reason, or not.

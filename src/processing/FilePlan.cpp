@@ -38,6 +38,23 @@ FilePlan Failed(FilePlan plan, const IoError& error)
 }
 
 // A walked path with a link in its place, found by a look before the opens or by an open.
+// A removal's plan once its cut is known (plan.cut): nothing to cut leaves the file Unchanged; a
+// cut that leaves a tag behind (the file ended in two) fails after it is made; a cut whose times
+// cannot be given back says why. timesRefusal: the system's answer for the file's times.
+template <typename TimesRefusalOf>
+void DecideCut(FilePlan& plan, FileTimes times, TimesRefusalOf timesRefusal)
+{
+    if (plan.cut.cut.bytes == 0) {
+        plan.action = FilePlan::Unchanged;
+        return;
+    }
+    plan.action = FilePlan::Remove;
+    if (plan.cut.cut.stillEndsInTag)
+        plan.reason = "still ends in a tag";
+    else if (times == FileTimes::Keep)
+        plan.timesFailure = timesRefusal().because;
+}
+
 FilePlan LinkSkipped(FilePlan plan)
 {
     plan.action = FilePlan::Skip;
@@ -144,15 +161,7 @@ std::optional<FilePlan> PlanRemovalThroughOpen(FilePlan plan, FileTimes times, s
         return Failed(std::move(plan), error);
     }
     // A file without a tag stays open too: its work is done, which the run tells by the open.
-    if (plan.cut.cut.bytes == 0) {
-        plan.action = FilePlan::Unchanged;
-        return plan;
-    }
-    plan.action = FilePlan::Remove;
-    if (plan.cut.cut.stillEndsInTag)
-        plan.reason = "still ends in a tag";
-    else if (times == FileTimes::Keep)
-        plan.timesFailure = TimesRefusal(*opened).because;
+    DecideCut(plan, times, [&] { return TimesRefusal(*opened); });
     return plan;
 }
 
@@ -484,6 +493,28 @@ FileOutcome ForeseenOutcome(const FilePlan& plan)
         return {FileOutcome::Done, {}};
     }
     return failed(plan.reason, PartDone::Nothing);
+}
+
+FileOutcome OutcomeOf(const std::string& path, const ChangeResult& result, RunChange change,
+                      const std::string& foreseenTimesFailure, const std::string& blocksCut)
+{
+    switch (result.kind) {
+    case ChangeResult::Done:
+        break;
+    case ChangeResult::NothingToDo:
+        return {FileOutcome::Done, {}};
+    case ChangeResult::LinkLeftAlone:
+        return {FileOutcome::Skipped, {}};
+    case ChangeResult::Failed:
+        return {FileOutcome::Failed, {path, result.failure,
+                                      change == RunChange::RenameAfterTag ? PartDone::TaggedNotRenamed : PartDone::Nothing}};
+    }
+    if (result.timesFailure.empty())
+        return {FileOutcome::Done, {}};
+    const std::string& reason = foreseenTimesFailure.empty() ? result.timesFailure : foreseenTimesFailure;
+    if (change == RunChange::TagCut)
+        return {FileOutcome::Failed, {path, reason, PartDone::RemovedTimesNotKept, blocksCut}};
+    return {FileOutcome::Failed, {path, reason, PartDone::TaggedTimesNotKept}};
 }
 
 void JobCounts::Add(const FileOutcome& outcome)
@@ -858,16 +889,7 @@ FilePlan PlanTagRemoval(const std::string& path, FileTimes times, const BatchSta
         return Failed(std::move(plan), refusal.because);
     try {
         plan.cut = LookForCut(plan, target, batch);
-        if (plan.cut.cut.bytes == 0) {
-            plan.action = FilePlan::Unchanged;
-            return plan;
-        }
-        plan.action = FilePlan::Remove;
-        // A file that ends in two tags loses one and still ends in a tag: the removal fails after the cut.
-        if (plan.cut.cut.stillEndsInTag)
-            plan.reason = "still ends in a tag";
-        else if (times == FileTimes::Keep)
-            plan.timesFailure = TimesRefusal(target).because;
+        DecideCut(plan, times, [&] { return TimesRefusal(target); });
     } catch (const LinkNotFollowed&) {
         return LinkSkipped(std::move(plan));
     } catch (const IoError& error) {

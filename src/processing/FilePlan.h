@@ -5,6 +5,7 @@
 // what, or why not), remove its tag, leave it as it is, or fail (and why). The jobs carry out
 // these plans, and a dry run prints them, so that what a dry run tells is what the run does on
 // a disk that does not change in between. Only the plan reads the disk; nothing here changes it.
+#include "platform/ChangeResult.h"
 #include "platform/FileSystem.h"
 #include "platform/FreeSpaceMemo.h"
 #include "processing/FromID3v2.h"
@@ -104,6 +105,19 @@ struct FileOutcome {
 // The outcome the plan foresees: the run's, where the disk is still as the plan read it. In the
 // plan's words, which the run takes where it meets the failure the plan foresaw.
 FileOutcome ForeseenOutcome(const FilePlan& plan);
+
+// The change of a job's run whose answer (ChangeResult) OutcomeOf reads: the tag written, the tag
+// cut, or the rename that follows a written tag.
+enum class RunChange { TagWrite, TagCut, RenameAfterTag };
+
+// What came of a path whose change answered result: done, also where it needed none; passed by,
+// a link left alone; failed and why, after its tag was written for a rename; done in part where
+// the change was made and its times were not given back. That last failure is told in
+// foreseenTimesFailure's words where its plan foresaw it, so that the run tells what its dry run
+// told, and, for a cut, with blocksCut (CutBlocksText). Every result of the tag store and the
+// rename becomes a job's outcome here.
+FileOutcome OutcomeOf(const std::string& path, const ChangeResult& result, RunChange change,
+                      const std::string& foreseenTimesFailure = {}, const std::string& blocksCut = {});
 
 // A job's counts, told the same for a run and for its dry run.
 struct JobCounts {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "processing/JobInterfaces.h"
 
+#include "text/Paths.h"
+
 #include <stdexcept>
 
 namespace quillmark {
@@ -30,12 +32,9 @@ PathTexts::Place PathTexts::Keep(std::string_view text)
 
 void PathTexts::Add(std::string_view path)
 {
-    const std::size_t separator = path.find_last_of("/\\");
+    const auto [folderText, name] = CutAfterLastSeparator(path);
     std::size_t folder = kNoFolder;
-    std::string_view name = path;
-    if (separator != std::string_view::npos) {
-        const std::string_view folderText = path.substr(0, separator + 1);
-        name = path.substr(separator + 1);
+    if (!folderText.empty()) {
         const bool sameAsLast = !folders_.empty() &&
             std::string_view(text_).substr(folders_.back().start, folders_.back().length) == folderText;
         if (!sameAsLast)

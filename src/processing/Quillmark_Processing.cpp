@@ -295,7 +295,7 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
             concluded(*plan.failedInPlan);
             return;
         }
-        TagWriteResult written;
+        ChangeResult written;
         if (StillNamedBy(path, *opened, options)) {
             // The plan read the file's end through this handle: the record goes where that read
             // found the tag, or after the last byte it saw, where it still holds what the journal
@@ -319,17 +319,18 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
             opened.reset();
             // Another file in the path's place: tested for a tag under a handle of its own.
             written = WriteTag(path, plan.record, options.times, plan.walked);
-            if (written.linkInPlace) {
-                // A link put in the walked file's place since the plan: skipped, as the plan skips one.
-                TellLinkSkipped(options, path, plan.walked);
-                return;
-            }
             // The tag test's failure ends the window's job, as the plan's does; the write's does not.
-            if (!written && !written.failedBefore.empty() && !options.goOnPastFailures)
-                throw IoError(written.failedBefore, path, 0, written.failure);
+            if (written.kind == ChangeResult::Failed && !written.failedStep.empty() && !options.goOnPastFailures)
+                throw IoError(written.failedStep, path, 0, written.failure);
+        }
+        FileOutcome outcome = OutcomeOf(path, written, RunChange::TagWrite, plan.timesFailure);
+        if (outcome.kind == FileOutcome::Skipped) {
+            // A link put in the walked file's place since the plan: skipped, as the plan skips one.
+            TellLinkSkipped(options, path, plan.walked);
+            return;
         }
         if (!written) {
-            concluded(failure(path, written.failure, PartDone::Nothing));
+            concluded(outcome);
             return;
         }
         if (journal.On())
@@ -337,23 +338,13 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
         TestKillPoint("file-written");
         // The tag is written: the file counts. Without its times given back it is not renamed
         // either, as its plan says.
-        if (!written.timesFailure.empty()) {
-            // In the plan's words where it foresaw the failure, so that the dry run said the same.
-            const std::string& reason = plan.timesFailure.empty() ? written.timesFailure : plan.timesFailure;
-            concluded(failure(path, reason, PartDone::TaggedTimesNotKept));
-            TestKillPoint("between-files");
-            return;
-        }
         std::string renamedTo;
-        FileOutcome outcome{FileOutcome::Done, {}};
-        if (!plan.renameFailure.empty()) {
+        if (outcome.kind == FileOutcome::Done && !plan.renameFailure.empty()) {
             outcome = failure(path, plan.renameFailure, PartDone::TaggedNotRenamed);
-        } else if (!plan.renameTo.empty()) {
-            const RenameResult renamed = RenameInFolder(path, FileNamePart(plan.renameTo));
-            if (renamed.outcome == RenameResult::Failed)
-                outcome = failure(path, renamed.failure, PartDone::TaggedNotRenamed);
-            else if (renamed.outcome == RenameResult::Renamed)
-                renamedTo = renamed.path;
+        } else if (outcome.kind == FileOutcome::Done && !plan.renameTo.empty()) {
+            const ChangeResult renamed = RenameInFolder(path, FileNamePart(plan.renameTo));
+            outcome = OutcomeOf(path, renamed, RunChange::RenameAfterTag);
+            renamedTo = renamed.movedTo;
         }
         // The record is on the disk now, where a later name of the same file finds it. A journaled
         // run told the batch of the rename when it planned it.
@@ -696,24 +687,17 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
         } else if (kept[static_cast<std::size_t>(i)] == FailedInPlan) {
             outcome = {FileOutcome::Failed, {files.PathAgain(i), words->second, PartDone::Nothing}};
         } else if (kept[static_cast<std::size_t>(i)] == Handed) {
-            const RemovalResult result = removals.ResultAt(next++);
+            const ChangeResult result = removals.ResultAt(next++);
             // Every cut that may have been made counts as made: what the removal did not cut it says so.
-            if (const auto entry = entries.Find(static_cast<std::size_t>(i));
-                entry && result.outcome != RemovalResult::LinkSkipped && !result.failure.ends_with("; not cut"))
+            if (const auto entry = entries.Find(static_cast<std::size_t>(i)); entry &&
+                result.kind != ChangeResult::LinkLeftAlone && !result.failure.ends_with("; not cut"))
                 journal.Made(*entry);
-            if (result.outcome == RemovalResult::LinkSkipped) {
-                // A link put in its place since the plan.
+            const auto blocks = blocksCut.find(i);
+            outcome = OutcomeOf(files.PathAgain(i), result, RunChange::TagCut,
+                                words == planWords.end() ? std::string() : words->second,
+                                blocks == blocksCut.end() ? std::string() : blocks->second);
+            if (outcome.kind == FileOutcome::Skipped)  // a link put in its place since the plan
                 TellLinkSkipped(options, files.PathAgain(i), files.WalkedFrom(i));
-                outcome = {FileOutcome::Skipped, {}};
-            } else if (result.outcome == RemovalResult::Failed) {
-                outcome = {FileOutcome::Failed, {files.PathAgain(i), result.failure}};
-            } else if (!result.timesFailure.empty()) {
-                // Cut all the same; in the plan's words where it foresaw the failure.
-                const std::string& reason = words == planWords.end() ? result.timesFailure : words->second;
-                const auto blocks = blocksCut.find(i);
-                outcome = {FileOutcome::Failed, {files.PathAgain(i), reason, PartDone::RemovedTimesNotKept,
-                                                 blocks == blocksCut.end() ? std::string() : blocks->second}};
-            }
         }
         counts.Add(outcome);
         if (outcome.kind == FileOutcome::Failed)

@@ -2,6 +2,7 @@
 #include "tagstore/FileEnd.h"
 
 #include "platform/FileAccess.h"
+#include "text/Unicode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,22 +60,6 @@ bool IsValidApeFooter(std::string_view bytes, std::int64_t end)
     const ApeFooter footer = ApeFooterOf(bytes);
     return (footer.version == 1000 || footer.version == 2000) && !footer.IsHeader() &&
            footer.size >= kApeFooterSize && footer.Total() <= end;
-}
-
-std::string Latin1ToUtf8(std::string_view latin1)
-{
-    std::string utf8;
-    utf8.reserve(latin1.size());
-    for (const char c : latin1) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x80) {
-            utf8 += c;
-        } else {
-            utf8 += static_cast<char>(0xC0 | code >> 6);
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return utf8;
 }
 
 // The bytes up to the first zero.

@@ -29,6 +29,16 @@ namespace {
 constexpr auto kTagSize = static_cast<std::int64_t>(TagRecord::kSize);
 constexpr std::string_view kIdentifier = "TAG";
 
+ChangeResult Failed(std::string reason)
+{
+    return {ChangeResult::Failed, std::move(reason)};
+}
+
+// Made, with why its times were not given back where they were not.
+ChangeResult Made(std::string timesFailure)
+{
+    return {ChangeResult::Done, {}, {}, std::move(timesFailure)};
+}
 
 // The times the file had before it was opened, where they are to be given back.
 FileTimestamps TimesToKeep(const File& file, FileTimes times)
@@ -99,8 +109,8 @@ std::string CutAndFlush(File& file, std::int64_t newSize, FileTimes times, const
 }
 
 // The cut its plan decided on, checked under the open file as PlannedCut says.
-RemovalResult RemovePlanned(File& file, const PlannedCut& planned, FileTimes times, FileSystemFlush* flush,
-                            std::optional<std::size_t>& system)
+ChangeResult RemovePlanned(File& file, const PlannedCut& planned, FileTimes times, FileSystemFlush* flush,
+                           std::optional<std::size_t>& system)
 {
     try {
         const FileTimestamps before = TimesToKeep(file, times);
@@ -111,33 +121,33 @@ RemovalResult RemovePlanned(File& file, const PlannedCut& planned, FileTimes tim
         std::string bytes(planned.read + 1, '\0');
         bytes.resize(file.ReadAtMost(size - read, bytes.data(), bytes.size()));
         if (static_cast<std::int64_t>(bytes.size()) != read)
-            return {RemovalResult::Failed, "the file changed size after its tag was read; not cut", {}};
+            return Failed("the file changed size after its tag was read; not cut");
         const TagCut cut = FindTagCut(bytes, size);
         if (cut.bytes == 0 && cut.needed == 0)
-            return {RemovalResult::Failed, "the file no longer ends in a tag; not cut", {}};
+            return Failed("the file no longer ends in a tag; not cut");
         // A block before the tag that grew, shrank or went would lose or keep what the plan did not say.
         if (!(cut == planned.cut))
-            return {RemovalResult::Failed, "the blocks before its tag changed after they were read; not cut", {}};
+            return Failed("the blocks before its tag changed after they were read; not cut");
         const std::string timesFailure = CutAndFlush(file, size - cut.bytes, times, before, flush, system);
         if (cut.stillEndsInTag)
-            return {RemovalResult::Failed, "still ends in a tag", {}};
-        return {RemovalResult::Removed, {}, timesFailure};
+            return Failed("still ends in a tag");
+        return Made(timesFailure);
     } catch (const IoError& error) {
-        return {RemovalResult::Failed, error.reason(), {}};
+        return Failed(error.reason());
     }
 }
 
 // RemoveTag's work. Where flush is given, the cut file's flush is left to it, and system is set
-// to the file system that the file waits for; the answer is then Removed only once it is flushed.
-RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSystemFlush* flush,
-                        std::optional<std::size_t>& system, const WalkRoot* walked)
+// to the file system that the file waits for; the answer is then Done only once it is flushed.
+ChangeResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSystemFlush* flush,
+                       std::optional<std::size_t>& system, const WalkRoot* walked)
 {
     // A walked path is the tree's own file or nothing: a link there now leads out of the tree.
     if (walked != nullptr && IsLinkInWalkedPlace(linkOrPath, *walked))
-        return {RemovalResult::LinkSkipped, {}, {}};
+        return {ChangeResult::LinkLeftAlone};
     const RemovalTarget target = FindRemovalTarget(linkOrPath, walked);
     if (!target.failure.empty())
-        return {RemovalResult::Failed, target.failure, {}};
+        return Failed(target.failure);
     const std::string& path = target.path;
     // Clearing read-only is no step of its own: where the system refuses it, the open for writing
     // after it is refused as well and tells the reason, or the file opens all the same and loses
@@ -147,17 +157,17 @@ RemovalResult RemoveOne(const std::string& linkOrPath, FileTimes times, FileSyst
     } catch (const IoError&) {
     }
     if (target.kind.kind == PathKind::Directory)
-        return {RemovalResult::NoTag, {}, {}};
+        return {ChangeResult::NothingToDo};
     try {
         File file = File::OpenExisting(path, AccessFor(times), walked);
         const PlannedCut planned = PlanCut(file);
         if (planned.cut.bytes == 0)
-            return {RemovalResult::NoTag, {}, {}};
+            return {ChangeResult::NothingToDo};
         return RemovePlanned(file, planned, times, flush, system);
     } catch (const LinkNotFollowed&) {
-        return {RemovalResult::LinkSkipped, {}, {}};
+        return {ChangeResult::LinkLeftAlone};
     } catch (const IoError& error) {
-        return {RemovalResult::Failed, error.reason(), {}};
+        return Failed(error.reason());
     }
 }
 
@@ -185,19 +195,11 @@ void AppendRecord(File& file, std::int64_t size, const TagRecord& record)
     }
 }
 
-// A write that failed, the file touched or not: the reason.
-TagWriteResult WriteFailed(std::string reason)
-{
-    TagWriteResult failed;
-    failed.failure = std::move(reason);
-    return failed;
-}
-
 // A step before the write that failed (the open, the tag test): the reason and the step.
-TagWriteResult FailedBefore(const IoError& error)
+ChangeResult FailedBefore(const IoError& error)
 {
-    TagWriteResult failed = WriteFailed(error.reason());
-    failed.failedBefore = error.operation();
+    ChangeResult failed = Failed(error.reason());
+    failed.failedStep = error.operation();
     return failed;
 }
 
@@ -205,8 +207,8 @@ TagWriteResult FailedBefore(const IoError& error)
 // gives the file back its times where they are kept, and closes it. A write that failed gives them
 // back too, as it may have changed the file (the part of an append that was cut off again moved
 // the modification time all the same); its own failure is the one answered.
-TagWriteResult WriteRecord(File& file, std::int64_t position, bool overwrite, const TagRecord& record,
-                           FileTimes times)
+ChangeResult WriteRecord(File& file, std::int64_t position, bool overwrite, const TagRecord& record,
+                         FileTimes times)
 {
     const FileTimestamps before = TimesToKeep(file, times);
     std::string timesFailure;
@@ -219,18 +221,16 @@ TagWriteResult WriteRecord(File& file, std::int64_t position, bool overwrite, co
                 AppendRecord(file, position, record);
         } catch (const IoError& error) {
             (void)KeepTimes(file, times, before);
-            return WriteFailed(error.reason());
+            return Failed(error.reason());
         }
         timesFailure = KeepTimes(file, times, before);
     }
     try {
         file.Close();
     } catch (const IoError& error) {
-        return WriteFailed(error.reason());
+        return Failed(error.reason());
     }
-    TagWriteResult written;
-    written.timesFailure = std::move(timesFailure);
-    return written;
+    return Made(std::move(timesFailure));
 }
 
 } // namespace
@@ -325,7 +325,7 @@ namespace {
 
 // AppendTag's and OverwriteTag's one body: the write of WriteTag(File&) through a file opened for
 // it, the open's failure answered as the write's are.
-TagWriteResult WriteOpenedTag(const std::string& path, bool overTag, const TagRecord& record, FileTimes times)
+ChangeResult WriteOpenedTag(const std::string& path, bool overTag, const TagRecord& record, FileTimes times)
 {
     std::optional<File> file;
     try {
@@ -338,17 +338,17 @@ TagWriteResult WriteOpenedTag(const std::string& path, bool overTag, const TagRe
 
 } // namespace
 
-TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileTimes times)
+ChangeResult AppendTag(const std::string& path, const TagRecord& record, FileTimes times)
 {
     return WriteOpenedTag(path, false, record, times);
 }
 
-TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, FileTimes times)
+ChangeResult OverwriteTag(const std::string& path, const TagRecord& record, FileTimes times)
 {
     return WriteOpenedTag(path, true, record, times);
 }
 
-TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times, const WalkRoot* walked)
+ChangeResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times, const WalkRoot* walked)
 {
     // The test, as HasTag makes it: its failures are answered as the step they belong to.
     std::optional<File> file;
@@ -357,20 +357,18 @@ TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTi
         file.emplace(File::OpenExisting(path, AccessFor(times), walked));
         tagged = HasTagOpened(*file, path);
     } catch (const LinkNotFollowed& error) {
-        TagWriteResult skipped = FailedBefore(error);
-        skipped.linkInPlace = true;
-        return skipped;
+        return {ChangeResult::LinkLeftAlone};
     } catch (const IoError& error) {
         return FailedBefore(error);
     }
     return WriteTag(*file, tagged, record, times);
 }
 
-TagWriteResult WriteTag(File& file, bool endsInTag, const TagRecord& record, FileTimes times)
+ChangeResult WriteTag(File& file, bool endsInTag, const TagRecord& record, FileTimes times)
 {
     const std::int64_t size = file.SizeWhenOpened();
     if (endsInTag && size < kTagSize)
-        return WriteFailed("position before the start of the file");
+        return Failed("position before the start of the file");
     return WriteRecord(file, endsInTag ? size - kTagSize : size, endsInTag, record, times);
 }
 
@@ -392,7 +390,7 @@ RemovalTarget FindRemovalTarget(const std::string& path, const WalkRoot* walked)
     return target;
 }
 
-RemovalResult RemoveTag(const std::string& path, FileTimes times, const WalkRoot* walked)
+ChangeResult RemoveTag(const std::string& path, FileTimes times, const WalkRoot* walked)
 {
     std::optional<std::size_t> system;
     return RemoveOne(path, times, nullptr, system, walked);
@@ -407,14 +405,14 @@ void TagRemovals::Remove(const std::string& path, FileTimes times, const WalkRoo
 void TagRemovals::Remove(File& file, const PlannedCut& planned, FileTimes times)
 {
     std::optional<std::size_t> system;
-    RemovalResult result = RemovePlanned(file, planned, times, &flush_, system);
+    ChangeResult result = RemovePlanned(file, planned, times, &flush_, system);
     Keep(std::move(result), system);
 }
 
-void TagRemovals::Keep(RemovalResult result, const std::optional<std::size_t>& system)
+void TagRemovals::Keep(ChangeResult result, const std::optional<std::size_t>& system)
 {
     const std::size_t index = outcomes_.size();
-    outcomes_.push_back({static_cast<std::uint8_t>(result.outcome),
+    outcomes_.push_back({result.kind,
                          system ? static_cast<std::uint32_t>(*system) : kNoSystem});
     if (!result.failure.empty() || !result.timesFailure.empty())
         texts_[index] = {std::move(result.failure), std::move(result.timesFailure)};
@@ -428,15 +426,14 @@ void TagRemovals::Flush()
         // Also a file that failed for another reason: its flush failure is the more serious.
         if (waiting.system == kNoSystem || !failures[waiting.system])
             continue;
-        waiting.outcome = RemovalResult::Failed;
+        waiting.kind = ChangeResult::Failed;
         texts_[index] = {"not flushed to the disk: " + failures[waiting.system]->reason(), {}};
     }
 }
 
-RemovalResult TagRemovals::ResultAt(std::size_t index) const
+ChangeResult TagRemovals::ResultAt(std::size_t index) const
 {
-    RemovalResult result;
-    result.outcome = static_cast<RemovalResult::Outcome>(outcomes_.at(index).outcome);
+    ChangeResult result{outcomes_.at(index).kind};
     if (const auto found = texts_.find(index); found != texts_.end()) {
         result.failure = found->second.failure;
         result.timesFailure = found->second.timesFailure;
@@ -444,10 +441,10 @@ RemovalResult TagRemovals::ResultAt(std::size_t index) const
     return result;
 }
 
-std::vector<RemovalResult> TagRemovals::Finish()
+std::vector<ChangeResult> TagRemovals::Finish()
 {
     Flush();
-    std::vector<RemovalResult> results;
+    std::vector<ChangeResult> results;
     results.reserve(outcomes_.size());
     for (std::size_t index = 0; index < outcomes_.size(); ++index)
         results.push_back(ResultAt(index));

@@ -3,6 +3,7 @@
 // The 128-byte ID3v1 / ID3v1.1 tag at the very end of an MP3 file, and the four operations on it.
 // Only the tail of a file is touched: a removal cuts the file itself shorter by the tag and the
 // TAG+ and Lyrics3 blocks right before it (TagCut.h).
+#include "platform/ChangeResult.h"
 #include "platform/FileAccess.h"
 #include "platform/FileSystem.h"
 #include "platform/IoError.h"
@@ -78,38 +79,6 @@ bool BeginsWithTag(std::string_view bytes);
 // nothing when fewer than 128 bytes stand there.
 std::optional<TagRecord> TagAt(std::string_view bytes, std::size_t offset);
 
-// What a tag write did: the record is in the file, or the system's reason why not
-// ("No space left on device"). True when written, also where its times were not given back.
-struct [[nodiscard]] TagWriteResult {
-    std::string failure;       // empty when the record was written
-    std::string timesFailure;  // written, but (FileTimes::Keep) the times could not be given back: why
-    // Not written, and the file not touched: the step that failed before the write, as IoError
-    // names it (the open, "read the tag of" for a file shorter than a tag); empty where the write
-    // itself failed. A job that ends at a failed test, not at a failed write, tells them apart so.
-    std::string failedBefore;
-    // A walked path with a link in its place (LinkNotFollowed): not written, failure says so.
-    bool linkInPlace = false;
-    explicit operator bool() const noexcept { return failure.empty(); }
-};
-
-// What a removal did with one path. Only Removed converts to true, as the old yes-or-no answer did.
-struct [[nodiscard]] RemovalResult {
-    enum Outcome {
-        Removed,  // the file ended in a tag and does no longer, and that is on the disk
-        NoTag,    // nothing to do: a file without a tag (also one shorter than a tag), or a folder
-        // The path is still as it was, or still ends in a tag, or its cut is not known to be on
-        // the disk; failure says why.
-        Failed,
-        // A path a walk listed that is a symbolic link now: left as it is, as the walk leaves one.
-        LinkSkipped,
-    };
-    Outcome outcome = Failed;
-    std::string failure;
-    // Removed, but (FileTimes::Keep) the times could not be given back: why.
-    std::string timesFailure;
-    explicit operator bool() const noexcept { return outcome == Removed; }
-};
-
 // What a write or a removal does with the file's last access and modification times: the system
 // sets them as for any write (Update), or the file gets back those it had before (Keep), set on
 // the open file after the change. A file whose times cannot be set back (Linux: another user's
@@ -127,24 +96,30 @@ IoError ShorterThanATag(const std::string& path, std::int64_t size);
 // cannot be opened for writing, a file shorter than 128 bytes ("shorter than a tag").
 bool HasTag(const std::string& path);
 
-// Adds the record after the last byte. Fails on any I/O failure (an open refused: failedBefore); a record that did not fit on the
-// disk whole is cut off again, so the file keeps its size.
-TagWriteResult AppendTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update);
+// What a tag write answers (ChangeResult): Done when the record is in the file, also where its
+// times were not given back (timesFailure); else Failed with the system's reason ("No space left on
+// device"), and failedStep where a step before the write failed and the file is not touched (the
+// open, "read the tag of" for a file shorter than a tag), so that a job that ends at a failed test,
+// not at a failed write, tells them apart; LinkLeftAlone for a walked path with a link in its place.
+
+// Adds the record after the last byte. Fails on any I/O failure (an open refused: failedStep); a
+// record that did not fit on the disk whole is cut off again, so the file keeps its size.
+ChangeResult AppendTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update);
 
 // Writes the record over the last 128 bytes. Fails on any I/O failure.
-TagWriteResult OverwriteTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update);
+ChangeResult OverwriteTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update);
 
 // HasTag, then OverwriteTag when it is true and AppendTag when not, with the file opened once.
-// Every failure is answered, that of the open and the tag test (failedBefore) as the write's.
-// walked: the path is one a walk listed, and a link in its place is answered (linkInPlace).
-TagWriteResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update,
+// Every failure is answered, that of the open and the tag test (failedStep) as the write's.
+// walked: the path is one a walk listed, and a link in its place is answered (LinkLeftAlone).
+ChangeResult WriteTag(const std::string& path, const TagRecord& record, FileTimes times = FileTimes::Update,
                         const WalkRoot* walked = nullptr);
 
 // WriteTag on a file opened already (File::OpenExisting, with AccessTime::Kept where the times are
 // kept) whose end was read through this same handle: endsInTag is what that read found at the size
 // the file was opened with, so the record goes over that tag or after that last byte. Closes the
 // file; every failure is answered.
-TagWriteResult WriteTag(File& file, bool endsInTag, const TagRecord& record, FileTimes times = FileTimes::Update);
+ChangeResult WriteTag(File& file, bool endsInTag, const TagRecord& record, FileTimes times = FileTimes::Update);
 
 // What a removal meets at a path, as RemoveTag and the removal's plan both see it: the path the
 // work is done at (a Windows link's target, whose attributes are the file's, so that the link stays
@@ -171,15 +146,19 @@ RemovalTarget FindRemovalTarget(const std::string& path, const WalkRoot* walked 
 // writing), or a file that cannot be opened for reading and writing fails; so does a file that
 // changed between the test and the cut (it is not cut), and one that still ends in a tag
 // afterwards. A folder is only reduced to archive, as a file without a tag is. walked: the path is
-// one a walk listed, taken as it is (a link is never resolved), and LinkSkipped where it is a
-// link now: neither it nor what it leads to is changed.
-RemovalResult RemoveTag(const std::string& path, FileTimes times = FileTimes::Update,
+// one a walk listed, taken as it is (a link is never resolved), and LinkLeftAlone where it is a
+// link now: neither it nor what it leads to is changed. The answer (ChangeResult): Done where the
+// file ended in a tag and does no longer, and that is on the disk (timesFailure where its times were
+// not given back); NothingToDo for a file without a tag (also one shorter than a tag) or a folder;
+// else Failed, the path still as it was, or still ending in a tag, or its cut not known to be on
+// the disk.
+ChangeResult RemoveTag(const std::string& path, FileTimes times = FileTimes::Update,
                         const WalkRoot* walked = nullptr);
 
 // RemoveTag on many paths, whose cuts reach the disk together when the last is done: on Linux one
 // flush of each file system touched (syncfs, which also flushes and waits for other programs'
 // writes there) instead of one flush of each file; on Windows each file is flushed as it is cut.
-// No path is Removed before Finish has flushed it: a cut whose flush failed is Failed with the
+// No path is Done before Finish has flushed it: a cut whose flush failed is Failed with the
 // system's reason, as is every other file cut on that file system.
 // A batch of any size holds a few bytes for each path: the outcome and the file system it waits
 // for; the texts of the few that failed are kept apart.
@@ -193,20 +172,20 @@ public:
     void Flush();
     std::size_t Count() const noexcept { return outcomes_.size(); }
     // The result of the index-th Remove, once flushed.
-    RemovalResult ResultAt(std::size_t index) const;
+    ChangeResult ResultAt(std::size_t index) const;
     // Flush, then the results of every Remove, in order.
-    std::vector<RemovalResult> Finish();
+    std::vector<ChangeResult> Finish();
 
 private:
     static constexpr std::uint32_t kNoSystem = 0xFFFFFFFF;
     struct Outcome {
-        std::uint8_t outcome;  // RemovalResult::Outcome
+        ChangeResult::Kind kind;
         std::uint32_t system;  // the file system whose flush it waits for; kNoSystem: none
     };
     struct Texts {
         std::string failure, timesFailure;
     };
-    void Keep(RemovalResult result, const std::optional<std::size_t>& system);
+    void Keep(ChangeResult result, const std::optional<std::size_t>& system);
     FileSystemFlush flush_;
     std::vector<Outcome> outcomes_;
     std::map<std::size_t, Texts> texts_;  // only where a result has a text

@@ -579,25 +579,10 @@ bool KeepsBytes(TextEncoding encoding)
            encoding == TextEncoding::QuestionMarks;
 }
 
-void AppendUtf8(std::string& utf8, char32_t c)
+// A character a reading sees, in UTF-8: a letter the reading lost is "?".
+void AppendSeen(std::string& utf8, char32_t c)
 {
-    if (c == kLostLetter)
-        c = U'?';
-    if (c < 0x80) {
-        utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-        utf8 += static_cast<char>(0xC0 | (c >> 6));
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        utf8 += static_cast<char>(0xE0 | (c >> 12));
-        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        utf8 += static_cast<char>(0xF0 | (c >> 18));
-        utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    AppendUtf8(utf8, c == kLostLetter ? U'?' : c);
 }
 
 // The Windows-1251 byte of a character a reading sees; "?" where the code page has none. Every
@@ -811,7 +796,7 @@ public:
             std::string utf8;
             utf8.reserve(2 * Length(k, f));
             for (std::size_t i = 0; i < Length(k, f); ++i)
-                AppendUtf8(utf8, Text(k, f)[i]);
+                AppendSeen(utf8, Text(k, f)[i]);
             reading.utf8.push_back(std::move(utf8));
             reading.windows1251.push_back(cp1251);
         }

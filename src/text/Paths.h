@@ -24,6 +24,21 @@ std::string ChangeExtension(std::string_view path, std::string_view newExtension
 // The directory and a name in it, with one separator between them (none after a root that has one).
 std::string JoinPath(std::string_view directory, std::string_view name);
 
+// A path cut after its last "/" or "\", on every system alike, as the lists of a batch's paths keep
+// them, each folder once: the folder with that separator (empty for a name alone) and the name.
+// On Linux a "\" in a name only makes the folder shorter, and the two still join to the path given.
+struct FolderAndName {
+    std::string_view folder;
+    std::string_view name;
+};
+inline FolderAndName CutAfterLastSeparator(std::string_view path)
+{
+    const std::size_t separator = path.find_last_of("/\\");
+    if (separator == std::string_view::npos)
+        return {{}, path};
+    return {path.substr(0, separator + 1), path.substr(separator + 1)};
+}
+
 // A file name made fit for a system's folders: each character a name there cannot hold written
 // as "_", and what was written so in words ("\"/\" written as \"_\""; empty where nothing was).
 // Linux: "/" and the zero byte. Windows: \ / : * ? " < > |, control characters, a trailing "." or

@@ -24,6 +24,11 @@ std::optional<std::string_view> FirstUnwritable(std::string_view utf8);
 
 bool IsValidUtf8(std::string_view text);
 
+// A code point's UTF-8 bytes (one to four), written at out, which has room for four: the end of
+// what was written; and the same bytes appended to a string. Every encoder of UTF-8 here uses them.
+char* PutUtf8(char* out, char32_t codePoint);
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // UTF-16, the text of Windows' wide functions. A byte that is not valid UTF-8 is taken as a
 // Windows-1251 character, as NameToCp1251 takes it; an unpaired surrogate becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);

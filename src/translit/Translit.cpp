@@ -27,7 +27,7 @@ namespace {
 constexpr unsigned char kCapitalYo = 168;
 constexpr unsigned char kSmallYo = 184;
 
-// The file keeps its name and its remembered attributes: Unchanged without a reason, Failed with one.
+// The file keeps its name and its remembered attributes: NothingToDo without a reason, Failed with one.
 // Gives the file back the attributes it had before its rename, where they were read. The
 // failure told is the rename's: a file that keeps the attributes it was given for the rename is
 // still the file renamed (or kept), and nothing reads them back.
@@ -51,16 +51,16 @@ void ClearForRename(const std::string& path)
     }
 }
 
-RenameResult Kept(const std::string& path, const std::optional<FileAttributes>& remembered, std::string reason)
+ChangeResult Kept(const std::string& path, const std::optional<FileAttributes>& remembered, std::string reason)
 {
     GiveBackAttributes(path, remembered);
     if (reason.empty())
-        return {RenameResult::Unchanged, {}, path};
-    return {RenameResult::Failed, std::move(reason), path};
+        return {ChangeResult::NothingToDo};
+    return {ChangeResult::Failed, std::move(reason)};
 }
 
 // The file renamed to newName in its folder; remembered: its attributes before the rename.
-RenameResult RenameRemembering(const std::string& path, const std::optional<FileAttributes>& remembered,
+ChangeResult RenameRemembering(const std::string& path, const std::optional<FileAttributes>& remembered,
                                const std::string& newName)
 {
     const std::string newPath = JoinPath(DirectoryPart(path), newName);
@@ -73,7 +73,7 @@ RenameResult RenameRemembering(const std::string& path, const std::optional<File
         return Kept(path, remembered, error.AlreadyExists() ? std::string("a file of that name exists") : error.reason());
     }
     GiveBackAttributes(newPath, remembered);
-    return {RenameResult::Renamed, {}, newPath};
+    return {ChangeResult::Done, {}, {}, {}, newPath};
 }
 
 bool IsSeparator(char c)
@@ -187,7 +187,7 @@ std::string TransliteratedFileName(const std::string& hostName)
     return TransliterateFileName(hostName).name;
 }
 
-RenameResult RenameTransliterated(const std::string& path)
+ChangeResult RenameTransliterated(const std::string& path)
 {
     const auto remembered = GetFileAttributes(path);
     ClearForRename(path);
@@ -198,7 +198,7 @@ RenameResult RenameTransliterated(const std::string& path)
     return RenameRemembering(path, remembered, name.name);
 }
 
-RenameResult RenameInFolder(const std::string& path, const std::string& newName)
+ChangeResult RenameInFolder(const std::string& path, const std::string& newName)
 {
     const auto remembered = GetFileAttributes(path);
     ClearForRename(path);

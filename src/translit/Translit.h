@@ -2,6 +2,7 @@
 #pragma once
 // Windows-1251 Cyrillic to Latin, word by word, and the renaming of a file to the Latin form of
 // its name. Text is Windows-1251 bytes; no other code page is known here.
+#include "platform/ChangeResult.h"
 #include "translit/TranslitSchemes.h"
 
 #include <array>
@@ -48,24 +49,17 @@ TransliteratedName TransliterateFileName(const std::string& hostName,
                                          TranslitScheme scheme = TranslitScheme::Quillmark);
 std::string TransliteratedFileName(const std::string& hostName);  // TransliterateFileName(...).name
 
-// What a transliterating rename did: renamed, left alone since the name needs no change, or
-// not done, with the reason ("a file of that name exists", "File name too long", "the new name
-// would be hidden").
-struct [[nodiscard]] RenameResult {
-    enum Outcome { Renamed, Unchanged, Failed };
-    Outcome outcome = Failed;
-    std::string failure;
-    std::string path;  // where the file is afterwards
-};
-
 // Renames the file at the host path to the transliterated form of its name, in the same folder.
 // Never replaces an existing file: then, and on any other failure, the file keeps its name and
-// the result says why. The file's attributes are the same afterwards as before.
-RenameResult RenameTransliterated(const std::string& path);
+// the result says why. The file's attributes are the same afterwards as before. The answer
+// (ChangeResult): Done, movedTo the new path; NothingToDo where the name needs no change; or
+// Failed, the reason ("a file of that name exists", "File name too long", "the new name would be
+// hidden").
+ChangeResult RenameTransliterated(const std::string& path);
 
 // Renames the file at the host path to newName in the same folder, as RenameTransliterated does:
-// never over an existing file, the attributes the same afterwards; Unchanged where newName is the
+// never over an existing file, the attributes the same afterwards; NothingToDo where newName is the
 // file's name already.
-RenameResult RenameInFolder(const std::string& path, const std::string& newName);
+ChangeResult RenameInFolder(const std::string& path, const std::string& newName);
 
 } // namespace quillmark

@@ -185,15 +185,21 @@ void DeleteFonts(Fonts& fonts)
     }
 }
 
+WNDCLASSEXW WindowClassOf(HINSTANCE instance, WNDPROC procedure, const wchar_t* name)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = name;
+    return windowClass;
+}
+
 void RegisterContainerClass(HINSTANCE instance)
 {
-    WNDCLASSEXW container{};
-    container.cbSize = sizeof container;
-    container.lpfnWndProc = ContainerProc;
-    container.hInstance = instance;
-    container.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    container.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    container.lpszClassName = kContainerClass;
+    const WNDCLASSEXW container = WindowClassOf(instance, ContainerProc, kContainerClass);
     RegisterClassExW(&container);
 }
 

@@ -45,6 +45,9 @@ void DeleteFonts(Fonts& fonts);
 
 // Registers the window classes of the containers; hinstance is the program's.
 void RegisterContainerClass(HINSTANCE instance);
+// The program's window classes alike: the procedure, the arrow cursor and the dialog face's colour
+// behind; the caller adds what is its own (the main window's icons) and registers it.
+WNDCLASSEXW WindowClassOf(HINSTANCE instance, WNDPROC procedure, const wchar_t* name);
 // A page of the tab control: a plain button-face container that passes notifications on.
 HWND CreatePage(HWND parent, int id, const RECT& area);
 

@@ -84,17 +84,11 @@ void MainWindow::Build()
 
 void MainWindow::CreateMainWindow(const ControlInfo& info)
 {
-    WNDCLASSEXW main{};
-    main.cbSize = sizeof main;
-    main.lpfnWndProc = Procedure;
-    main.hInstance = instance_;
-    main.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    main.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    WNDCLASSEXW main = WindowClassOf(instance_, Procedure, kMainClass);
     main.hIcon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_QUILLMARK), IMAGE_ICON,
                                                GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
     main.hIconSm = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(IDI_QUILLMARK), IMAGE_ICON,
                                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    main.lpszClassName = kMainClass;
     RegisterClassExW(&main);
 
     // The client area at its fixed size, a fixed border, centred in the primary screen's work area.

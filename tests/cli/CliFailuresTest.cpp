@@ -110,8 +110,7 @@ TEST(CliFolderTest, FolderTheUserCannotWriteFailsTheRenameButNotTheRemoval)
 {
     if (kWindowsHost)
         GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
     const std::string tagged = dir / "a.mp3";
@@ -174,8 +173,7 @@ TEST(CliDetectAccessTest, UserGetsTheLabelsOfFilesTheUserMayOnlyRead)
 {
     if (kWindowsHost)
         GTEST_SKIP() << "Windows has no other user to run the program as here";
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
     const std::string own = dir / "own-locked.mp3";

@@ -5,6 +5,7 @@
 #include "cli/CliRunner.h"
 
 #include "platform/HostSystem.h"
+#include "support/Fixtures.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -22,7 +23,7 @@ using testing::WriteBytes;
 
 std::string Fixture(const std::string& name)
 {
-    return ReadBytes((std::filesystem::path(__FILE__).parent_path().parent_path() / "tagstore" / "fixtures" / name).string());
+    return ReadBytes(testing::TagStoreFixturePath(name));
 }
 
 // The file's last 128 bytes as an ID3v1 tag, decoded as Windows-1251 by Python:

@@ -162,8 +162,7 @@ TEST(CliPreserveTimeTest, AnotherUsersFileIsDoneButForItsTimesAndTheDryRunSaysSo
 {
     if (kWindowsHost)
         GTEST_SKIP() << "the Windows stage runs as one user, who owns every file";
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     struct Row {
         const char* command;
         std::string audio;       // what both files hold before
@@ -220,8 +219,7 @@ TEST(CliPreserveTimeTest, AFileWithoutItsTimesIsNotRenamed)
 {
     if (kWindowsHost)
         GTEST_SKIP() << "the Windows stage runs as one user, who owns every file";
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     TempDir dir;
     ::chmod(dir.path().c_str(), 0777);
     const std::string shared = dir / "Ночь.mp3";

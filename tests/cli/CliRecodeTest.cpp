@@ -6,6 +6,8 @@
 // (title 3, artist 33, album 63, year 93, comment 97, marker 125, track 126, genre 127).
 #include "cli/CliRunner.h"
 
+#include "support/Fixtures.h"
+
 #include "support/TempDir.h"
 #include "text/TextCodec.h"
 
@@ -28,15 +30,10 @@ using testing::WriteBytes;
 
 const std::string kAudio = PatternBytes(1000);
 
-// A damaged tag (NAME.tag) or an ID3v2 tag (NAME.id3) of the fixtures. QUILLMARK_END_FIXTURES
-// names a copy of the fixtures' folder (the Windows stage's user may not enter the sources).
+// A damaged tag (NAME.tag) or an ID3v2 tag (NAME.id3) of the fixtures.
 std::string Damaged(const std::string& name)
 {
-    const char* copy = std::getenv("QUILLMARK_END_FIXTURES");
-    const std::filesystem::path folder =
-        copy != nullptr ? std::filesystem::path(copy)
-                        : std::filesystem::path(__FILE__).parent_path().parent_path() / "tagstore" / "fixtures";
-    return ReadBytes((folder / "damaged" / name).string());
+    return ReadBytes(testing::TagStoreFixturePath("damaged/" + name));
 }
 
 struct Texts {

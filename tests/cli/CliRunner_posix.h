@@ -28,6 +28,16 @@ struct CliRun {
     std::string err;
 };
 
+// The words as execv and posix_spawn take them: pointers into words, then a null pointer.
+inline std::vector<char*> ArgvOf(std::vector<std::string>& words)
+{
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 inline std::string SlurpAndRemove(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -136,10 +146,7 @@ inline CliRun RunCli(const std::vector<std::string>& args, const std::string& pr
 
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgvOf(words);
 
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);

@@ -7,6 +7,7 @@
 // only, left out of the Windows build: signals and ptrace.
 #include "support/FileChecks.h"
 #include "support/NamedRows.h"
+#include "support/ProcessFiles.h"
 #include "support/TempDir.h"
 
 #include <csignal>
@@ -27,19 +28,11 @@ namespace {
 using testing::HoldsBytes;
 using testing::OldTag;
 using testing::PatternBytes;
+using testing::FileOf;
 using testing::PrintTo;
 using testing::TempDir;
 using testing::TimesOf;
 using testing::WriteBytes;
-
-std::string FileOf(pid_t pid, unsigned long long fd)
-{
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/%d/fd/%llu", static_cast<int>(pid), fd);
-    char target[4096];
-    const ssize_t length = ::readlink(link, target, sizeof target - 1);
-    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
-}
 
 // Runs the program under ptrace. At the return of its first write or cut of the file, sends
 // SIGTERM, then follows it to its end: how it ended, and what it did before it took the signal.

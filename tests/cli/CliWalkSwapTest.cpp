@@ -62,10 +62,7 @@ CliRun RunHeldAfterListing(const std::vector<std::string>& args, const std::func
     posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
     std::vector<std::string> words{QUILLMARK_CLI_PATH};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = testing::ArgvOf(words);
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, QUILLMARK_CLI_PATH, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

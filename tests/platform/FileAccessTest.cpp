@@ -246,8 +246,7 @@ TEST(FileSystemTest, DirectoryWithoutSearchBitIsADirectoryToItsUser)
 {
     if (kWindowsHost)
         GTEST_SKIP() << testing::kNoFolderModesOnWindows;
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string locked = dir / "locked";

@@ -440,8 +440,7 @@ protected:
         if (kWindowsHost)
             GTEST_SKIP() << "under Wine the stage runs as one user, who owns every file a test makes: no file of "
                             "another user can be made (the read-only attribute's refusal is tested above)";
-        if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-            GTEST_SKIP() << why;
+        SKIP_WITHOUT_UNPRIVILEGED_CHILD();
         ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
         WriteBytes(path, before);
     }

@@ -106,8 +106,7 @@ TEST(MakeFoldersTest, FailsWhereAFileIsInTheWayOrTheParentIsNotWritable)
 
     if (kWindowsHost)
         GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     ::chmod(dir.path().c_str(), 0755);  // root's: "nobody" may enter but not write
     const std::string answer =
         UnprivilegedChild::Run([&] {

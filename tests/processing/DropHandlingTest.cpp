@@ -147,8 +147,7 @@ TEST_F(DropHandlingTest, DirectoryTheUserMayNotEnterIsRefusedAsADirectory)
 {
     if (kWindowsHost)
         GTEST_SKIP() << testing::kNoFolderModesOnWindows;
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const std::string folder = dir / "folder";
     testing::MakeFolder(folder, 0600);

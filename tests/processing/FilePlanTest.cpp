@@ -72,7 +72,7 @@ struct BatchCase {
     const char* name;
     // Made with kAudio; "=NAME" a file with a tag, "==NAME" with two, "===NAME" with three, "+NAME" with a tag titled
     // NAME (each file's tag its own); "@NAME>TARGET" a symbolic
-    // link, "&NAME>TARGET" a second hard link of a file made before.
+    // link, "&NAME>TARGET" a second hard link of a file made before; "FOLDER/NAME" a file in a folder made for it.
     std::vector<std::string> files;
     std::vector<std::string> batch;   // the paths of the job, in order
     enum Job { Tag, Edit, Strip } job;  // WriteTags (title from the name, rename), EditTags (artist, rename), StripTags
@@ -89,6 +89,8 @@ TEST_P(DryRunTellsTheRunsPlansTest, PathByPath)
         GTEST_SKIP() << testing::kNoSymbolicLinksOnWindows;
     for (const std::string& file : c.files) {
         const std::size_t arrow = file.find('>');
+        if (const std::size_t slash = file.find('/'); slash != std::string::npos && arrow == std::string::npos)
+            std::filesystem::create_directories(testing::HostPath(dir / file.substr(0, slash)));
         if (file[0] == '@')
             std::filesystem::create_symlink(file.substr(arrow + 1), testing::HostPath(dir / file.substr(1, arrow - 1)));
         else if (file[0] == '&')
@@ -159,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Batches, DryRunTellsTheRunsPlansTest, ::testing::Values
               BatchCase::Tag, 1},
     // A second hard link is another entry of the file: it is still there, tagged over, and renamed.
     BatchCase{"hard_link_after_its_file", {"Ж.mp3", "&Щ.mp3>Ж.mp3"}, {"Ж.mp3", "Щ.mp3"}, BatchCase::Tag, 2},
+    // One name in two folders is two entries: each file is renamed in its own folder.
+    BatchCase{"same_name_in_two_folders", {"a/Ж.mp3", "b/Ж.mp3"}, {"a/Ж.mp3", "b/Ж.mp3"}, BatchCase::Tag, 2},
     // A name taken on the disk.
     BatchCase{"name_taken_on_the_disk", {"Ж.mp3", "Zh.mp3"}, {"Ж.mp3", "Zh.mp3"}, BatchCase::Tag, 2},
     // The same file twice: the second write overwrites the tag that the first appended.
@@ -186,15 +190,15 @@ TEST(FilePlanTest, RemovalPlanAndRemovalTakeEveryKindOfPathAlike)
         std::function<std::string(const TempDir&)> make;  // the path
         FilePlan::Action action;
         std::string reason;  // of a Fail
-        RemovalResult::Outcome outcome;
+        ChangeResult::Kind outcome;
     };
     const std::vector<Row> rows = {
         {"tagged_file", [](const TempDir& d) { WriteBytes(d / "a.mp3", kAudio + OldTag()); return d / "a.mp3"; },
-         FilePlan::Remove, "", RemovalResult::Removed},
+         FilePlan::Remove, "", ChangeResult::Done},
         {"folder", [](const TempDir& d) { testing::MakeFolder(d / "f.mp3", 0755); return d / "f.mp3"; },
-         FilePlan::Unchanged, "", RemovalResult::NoTag},
+         FilePlan::Unchanged, "", ChangeResult::NothingToDo},
         {"nothing_there", [](const TempDir& d) { return d / "gone.mp3"; }, FilePlan::Fail, testing::NoSuchFileText(),
-         RemovalResult::Failed},
+         ChangeResult::Failed},
         // Read-only, so that a removal that took it for a file would make it writable.
         {"fifo",
          [](const TempDir& d) {
@@ -202,27 +206,27 @@ TEST(FilePlanTest, RemovalPlanAndRemovalTakeEveryKindOfPathAlike)
              ::chmod((d / "p.mp3").c_str(), 0444);
              return d / "p.mp3";
          },
-         FilePlan::Fail, "not a regular file", RemovalResult::Failed},
+         FilePlan::Fail, "not a regular file", ChangeResult::Failed},
         {"link_to_a_tagged_file",
          [](const TempDir& d) {
              WriteBytes(d / "t.mp3", kAudio + OldTag());
              std::filesystem::create_symlink(d / "t.mp3", d / "l.mp3");
              return d / "l.mp3";
          },
-         FilePlan::Remove, "", RemovalResult::Removed},
+         FilePlan::Remove, "", ChangeResult::Done},
         {"link_to_a_fifo",
          [](const TempDir& d) {
              testing::MakeFifo(d / "p");
              std::filesystem::create_symlink(d / "p", d / "l.mp3");
              return d / "l.mp3";
          },
-         FilePlan::Fail, "not a regular file", RemovalResult::Failed},
+         FilePlan::Fail, "not a regular file", ChangeResult::Failed},
         {"dangling_link",
          [](const TempDir& d) {
              std::filesystem::create_symlink(d / "none", d / "l.mp3");
              return d / "l.mp3";
          },
-         FilePlan::Fail, testing::NoSuchFileText(), RemovalResult::Failed},
+         FilePlan::Fail, testing::NoSuchFileText(), ChangeResult::Failed},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -234,13 +238,13 @@ TEST(FilePlanTest, RemovalPlanAndRemovalTakeEveryKindOfPathAlike)
 
         const FileAttributes attributes = GetFileAttributes(path).value_or(0);
         const FilePlan plan = PlanTagRemoval(path, FileTimes::Update, BatchState{});
-        const RemovalResult result = RemoveTag(path);
+        const ChangeResult result = RemoveTag(path);
 
         EXPECT_EQ(plan.action, row.action);
         EXPECT_EQ(plan.action == FilePlan::Fail ? plan.reason : std::string(), row.reason);
-        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_EQ(result.kind, row.outcome);
         EXPECT_EQ(result.failure, row.reason);
-        if (row.outcome == RemovalResult::Failed) {
+        if (row.outcome == ChangeResult::Failed) {
             EXPECT_EQ(GetFileAttributes(path).value_or(0), attributes)
                 << "what cannot be worked on keeps its attributes";
         }
@@ -349,6 +353,55 @@ TEST(FilePlanTest, AFormsLimitNamesTheFormThatTakesTheEditNotAnOption)
         const EditedTag edited = ApplyEdit(existing, edit, "a.mp3");
         EXPECT_EQ(edited.refusal, row.refusal) << row.name;
         EXPECT_EQ(edited.formThatFits, row.fits) << row.name;
+    }
+}
+
+// Every answer of the tag store and the rename becomes the job's outcome in one place: a run's
+// words are its plan's where the plan foresaw the failure (the dry run said those), a cut's blocks
+// go with a failure to give its times back, and a rename that fails leaves its file tagged.
+TEST(FilePlanTest, EachChangesAnswerBecomesTheOutcomeTheJobsReport)
+{
+    struct Row {
+        const char* name;
+        ChangeResult result;
+        RunChange change;
+        const char* foreseen;
+        FileOutcome::Kind kind;
+        const char* reason;
+        PartDone partDone;
+        const char* blocks;
+    };
+    using K = ChangeResult;
+    const Row rows[] = {
+        {"a write made", {K::Done}, RunChange::TagWrite, "", FileOutcome::Done, "", PartDone::Nothing, ""},
+        {"a cut of nothing", {K::NothingToDo}, RunChange::TagCut, "", FileOutcome::Done, "", PartDone::Nothing, ""},
+        {"a name that stays", {K::NothingToDo}, RunChange::RenameAfterTag, "", FileOutcome::Done, "", PartDone::Nothing, ""},
+        {"a link left alone", {K::LinkLeftAlone}, RunChange::TagCut, "", FileOutcome::Skipped, "", PartDone::Nothing, ""},
+        {"a write refused", {K::Failed, "No space left on device"}, RunChange::TagWrite, "", FileOutcome::Failed,
+         "No space left on device", PartDone::Nothing, ""},
+        {"a cut refused, its blocks not cut", {K::Failed, "still ends in a tag"}, RunChange::TagCut, "",
+         FileOutcome::Failed, "still ends in a tag", PartDone::Nothing, ""},
+        {"a rename refused after the tag", {K::Failed, "a file of that name exists"}, RunChange::RenameAfterTag, "",
+         FileOutcome::Failed, "a file of that name exists", PartDone::TaggedNotRenamed, ""},
+        {"a write without its times", {K::Done, {}, {}, "Operation not permitted"}, RunChange::TagWrite, "",
+         FileOutcome::Failed, "Operation not permitted", PartDone::TaggedTimesNotKept, ""},
+        {"a cut without its times", {K::Done, {}, {}, "Operation not permitted"}, RunChange::TagCut, "",
+         FileOutcome::Failed, "Operation not permitted", PartDone::RemovedTimesNotKept, " and a block"},
+        {"the plan's words, which the dry run told", {K::Done, {}, {}, "Access denied."}, RunChange::TagWrite,
+         "Operation not permitted", FileOutcome::Failed, "Operation not permitted", PartDone::TaggedTimesNotKept, ""},
+        {"the plan's words for a refused write are not the write's", {K::Failed, "Input/output error"},
+         RunChange::TagWrite, "Operation not permitted", FileOutcome::Failed, "Input/output error", PartDone::Nothing,
+         ""},
+    };
+    for (const Row& row : rows) {
+        const FileOutcome outcome = OutcomeOf("/m/a.mp3", row.result, row.change, row.foreseen, " and a block");
+        EXPECT_EQ(outcome.kind, row.kind) << row.name;
+        if (row.kind != FileOutcome::Failed)
+            continue;
+        EXPECT_EQ(outcome.failure.path, "/m/a.mp3") << row.name;
+        EXPECT_EQ(outcome.failure.reason, row.reason) << row.name;
+        EXPECT_EQ(outcome.failure.partDone, row.partDone) << row.name;
+        EXPECT_EQ(outcome.failure.blocksCut, row.blocks) << row.name;
     }
 }
 

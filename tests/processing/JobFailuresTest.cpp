@@ -152,8 +152,7 @@ TEST(RemovalFolderTest, FolderTheUserCannotWriteDoesNotStopTheRemoval)
 {
     if (kWindowsHost)
         GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
     WriteBytes(dir / "a.mp3", kAudio + OldTag());
@@ -362,8 +361,7 @@ TEST(TaggedNotRenamedFolderTest, FolderTheUserCannotWriteIsNamed)
 {
     if (kWindowsHost)
         GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
     WriteBytes(dir / "Ночь.mp3", kAudio);

@@ -915,8 +915,7 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenRaisesBeforeTheRunChangesAnything
         // What landed of the piece was cut off again: the journal reads as before, undamaged.
         EXPECT_EQ(ReadBytes(onDisk), before);
     }
-    if (!UnprivilegedChild::Unavailable().empty())
-        GTEST_SKIP() << UnprivilegedChild::Unavailable();
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     // A folder of the user's that another user may read but not write.
     testing::SetMode(dir.path(), 0755);
     testing::MakeFolder(dir / "readonly", 0555);

@@ -144,8 +144,7 @@ TEST(SettingsFolderTest, ReadOnlyConfigFolderRefusesTheWrite)
 {
     if (kWindowsHost)
         GTEST_SKIP() << testing::kNoFolderWriteBitsOnWindows;
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     TempDir dir;
     const std::string config = dir / "config";
     testing::MakeFolder(config, 0755);  // root's, so "nobody" may only read it

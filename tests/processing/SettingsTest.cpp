@@ -393,8 +393,7 @@ TEST(SettingsFolderTest, FolderThatRefusesNewFilesTakesWritesToTheUsersOwnFileOn
     if (kWindowsHost)
         GTEST_SKIP() << "the Windows stage's user owns every folder a test makes, and a folder of another user "
                         "needs an access list, which Wine does not keep";
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     TempDir dir;
     testing::SetMode(dir.path(), 0755);
     const std::string path = dir / "Quillmark.ini";

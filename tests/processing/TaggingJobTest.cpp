@@ -362,8 +362,7 @@ TEST(TaggingJobTest, FilesTaggedInPartCountAmongTheProcessed)
 {
     if (kWindowsHost)
         GTEST_SKIP() << "the Windows stage runs as one user, who owns every file";
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);  // root's: nobody may not rename in it
     const std::string cyrillic = dir / "Ночь.mp3";

@@ -19,3 +19,11 @@
         if (!(disk).available())                                                                   \
             GTEST_SKIP() << "a full disk needs a tmpfs of the test's own: " << (disk).reason();   \
     } while (false)
+
+// A test's first step where it needs an UnprivilegedChild: skips the test, saying why, where this
+// process may not start one (it is not root, or the system has no user to start it as).
+#define SKIP_WITHOUT_UNPRIVILEGED_CHILD()                                                          \
+    do {                                                                                           \
+        if (const std::string why = ::quillmark::testing::UnprivilegedChild::Unavailable(); !why.empty()) \
+            GTEST_SKIP() << why;                                                                   \
+    } while (false)

@@ -26,7 +26,7 @@ struct Row {
     const char* fault;
     std::string bytes;
     bool tagged;
-    RemovalResult::Outcome removal;
+    ChangeResult::Kind removal;
     std::string afterRemoval;
 };
 
@@ -35,10 +35,10 @@ TEST(ApeEndTagStoreTest, EveryOperationSeesTheTagOnlyWhereItIsOne)
     const std::string audio = PatternBytes(1000);
     const std::string ape = audio + Ape131();
     const Row rows[] = {
-        {"the APE tag's header taken for a tag", ape, false, RemovalResult::NoTag, ape},
-        {"a tag after the APE tag, cut, 'still ends in a tag'", ape + OldTag(), true, RemovalResult::Removed, ape},
+        {"the APE tag's header taken for a tag", ape, false, ChangeResult::NothingToDo, ape},
+        {"a tag after the APE tag, cut, 'still ends in a tag'", ape + OldTag(), true, ChangeResult::Done, ape},
         {"two tags after the APE tag: the second one is still there", ape + OldTag() + OldTag(), true,
-         RemovalResult::Failed, ape + OldTag()},
+         ChangeResult::Failed, ape + OldTag()},
     };
     TagRecord record = TagRecord::Empty();
     record.SetText(TagRecord::kTitle, TagRecord::kTextWidth, "New");
@@ -56,8 +56,8 @@ TEST(ApeEndTagStoreTest, EveryOperationSeesTheTagOnlyWhereItIsOne)
         EXPECT_EQ(ReadBytes(song), kept + recordBytes) << "the record goes over a tag, or after the APE tag";
 
         WriteBytes(song, row.bytes);
-        const RemovalResult removal = RemoveTag(song);
-        EXPECT_EQ(removal.outcome, row.removal) << removal.failure;
+        const ChangeResult removal = RemoveTag(song);
+        EXPECT_EQ(removal.kind, row.removal) << removal.failure;
         EXPECT_EQ(ReadBytes(song), row.afterRemoval);
     }
 }

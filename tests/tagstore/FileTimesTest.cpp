@@ -93,8 +93,7 @@ TEST(FileTimesRefusedTest, TimesThatCannotBeSetAreToldAndTheChangeStays)
 {
     if (kWindowsHost)
         GTEST_SKIP() << "Windows lets whoever may write a file set its times";
-    if (const std::string why = testing::UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
     const std::string tagged = dir / "tagged.mp3", bare = dir / "bare.mp3";
@@ -105,9 +104,9 @@ TEST(FileTimesRefusedTest, TimesThatCannotBeSetAreToldAndTheChangeStays)
         ::chmod(path.c_str(), 0666);  // root's, writable by everybody
 
     const std::string answer = testing::UnprivilegedChild::Run([&] {
-        const RemovalResult removed = RemoveTag(tagged, FileTimes::Keep);
-        const TagWriteResult written = WriteTag(bare, SampleRecord(), FileTimes::Keep);
-        return std::string(removed.outcome == RemovalResult::Removed ? "removed, times: " : "not removed: ") +
+        const ChangeResult removed = RemoveTag(tagged, FileTimes::Keep);
+        const ChangeResult written = WriteTag(bare, SampleRecord(), FileTimes::Keep);
+        return std::string(removed.kind == ChangeResult::Done ? "removed, times: " : "not removed: ") +
                removed.failure + removed.timesFailure + " / " +
                (written ? "written, times: " + written.timesFailure : "failed: " + written.failure);
     });
@@ -134,8 +133,8 @@ TEST(FileTimesRefusedTest, AWriteThatFailsGivesBackTheTimesToo)
     const auto before = TimesOf(kept);
     disk.FillUp();
 
-    const TagWriteResult keeping = WriteTag(kept, SampleRecord(), FileTimes::Keep);
-    const TagWriteResult updating = WriteTag(updated, SampleRecord(), FileTimes::Update);
+    const ChangeResult keeping = WriteTag(kept, SampleRecord(), FileTimes::Keep);
+    const ChangeResult updating = WriteTag(updated, SampleRecord(), FileTimes::Update);
 
     const auto keptAfter = TimesOf(kept), updatedAfter = TimesOf(updated);
     EXPECT_EQ(keeping.failure, testing::NoSpaceText());

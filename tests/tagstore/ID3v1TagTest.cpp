@@ -119,7 +119,7 @@ TEST(TagWriteTest, FailuresAnswerFalseAndChangeNothing)
 struct RemoveCase {
     const char* name;
     std::string content;
-    RemovalResult::Outcome outcome;
+    ChangeResult::Kind outcome;
     std::string after;
 };
 
@@ -129,23 +129,23 @@ TEST_P(RemoveTagTest, CutsOnlyATrailingTag)
 {
     TempDir dir;
     WriteBytes(dir / "a.mp3", GetParam().content);
-    EXPECT_EQ(RemoveTag(dir / "a.mp3").outcome, GetParam().outcome);
+    EXPECT_EQ(RemoveTag(dir / "a.mp3").kind, GetParam().outcome);
     EXPECT_EQ(ReadBytes(dir / "a.mp3"), GetParam().after);
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.mp3"}) << "no copy may be left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RemoveTagTest, ::testing::Values(
-    RemoveCase{"one_block_exactly", PatternBytes(1024) + OldTag(), RemovalResult::Removed, PatternBytes(1024)},
-    RemoveCase{"only_a_tag_leaves_an_empty_file", OldTag(), RemovalResult::Removed, ""},
-    RemoveCase{"several_megabytes", PatternBytes(3 << 20) + OldTag(), RemovalResult::Removed, PatternBytes(3 << 20)},
-    RemoveCase{"no_tag", PatternBytes(1000), RemovalResult::NoTag, PatternBytes(1000)},
-    RemoveCase{"shorter_than_a_tag", PatternBytes(100), RemovalResult::NoTag, PatternBytes(100)},
-    RemoveCase{"tag_in_small_letters", PatternBytes(1000) + "tag" + std::string(125, 'o'), RemovalResult::NoTag,
+    RemoveCase{"one_block_exactly", PatternBytes(1024) + OldTag(), ChangeResult::Done, PatternBytes(1024)},
+    RemoveCase{"only_a_tag_leaves_an_empty_file", OldTag(), ChangeResult::Done, ""},
+    RemoveCase{"several_megabytes", PatternBytes(3 << 20) + OldTag(), ChangeResult::Done, PatternBytes(3 << 20)},
+    RemoveCase{"no_tag", PatternBytes(1000), ChangeResult::NothingToDo, PatternBytes(1000)},
+    RemoveCase{"shorter_than_a_tag", PatternBytes(100), ChangeResult::NothingToDo, PatternBytes(100)},
+    RemoveCase{"tag_in_small_letters", PatternBytes(1000) + "tag" + std::string(125, 'o'), ChangeResult::NothingToDo,
                PatternBytes(1000) + "tag" + std::string(125, 'o')},
-    RemoveCase{"last_letter_differs", PatternBytes(1000) + "TAx" + std::string(125, 'o'), RemovalResult::NoTag,
+    RemoveCase{"last_letter_differs", PatternBytes(1000) + "TAx" + std::string(125, 'o'), ChangeResult::NothingToDo,
                PatternBytes(1000) + "TAx" + std::string(125, 'o')},
     RemoveCase{"two_tags_lose_one_and_still_end_in_a_tag", PatternBytes(1000) + OldTag() + OldTag(),
-               RemovalResult::Failed, PatternBytes(1000) + OldTag()}),
+               ChangeResult::Failed, PatternBytes(1000) + OldTag()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RemoveTagTest, ReadOnlyFileLosesTheAttributeAndTheTag)
@@ -170,7 +170,7 @@ TEST(RemoveTagTest, CutKeepsTheFileModeWhateverTheUmask)
     WriteBytes(dir / "private.mp3", PatternBytes(500) + OldTag());
     ASSERT_EQ(testing::SetMode((dir / "private.mp3"), 0600), 0);
     const mode_t oldMask = ::umask(0);
-    const RemovalResult removed = RemoveTag(dir / "private.mp3");
+    const ChangeResult removed = RemoveTag(dir / "private.mp3");
     ::umask(oldMask);
     ASSERT_TRUE(removed);
     EXPECT_EQ(ModeOf(dir / "private.mp3"), HostMode(0600));

@@ -111,13 +111,13 @@ protected:
     }
 
     // The planned cut made through the open file that planned it, as a run makes it.
-    static RemovalResult CutAsPlanned(File& file, const PlannedCut& planned)
+    static ChangeResult CutAsPlanned(File& file, const PlannedCut& planned)
     {
         TagRemovals removals;
         removals.Remove(file, planned);
-        const std::vector<RemovalResult> results = removals.Finish();
+        const std::vector<ChangeResult> results = removals.Finish();
         EXPECT_EQ(results.size(), 1u);
-        return results.empty() ? RemovalResult{} : results[0];
+        return results.empty() ? ChangeResult{} : results[0];
     }
 
 private:
@@ -129,7 +129,7 @@ struct Interference {
     // What the other program does to the file (audio + tag) after the tag test; what it leaves.
     void (*act)(const std::string& path, std::size_t audio);
     std::string (*left)(const std::string& audio);
-    RemovalResult::Outcome outcome;
+    ChangeResult::Kind outcome;
     const char* says;  // part of the failure
 };
 
@@ -137,28 +137,28 @@ struct Interference {
 // removal of one path and for the run's planned cut alike.
 const Interference kChanges[] = {
     Interference{"untouched", [](const std::string&, std::size_t) {},
-                 [](const std::string& audio) { return audio; }, RemovalResult::Removed, ""},
+                 [](const std::string& audio) { return audio; }, ChangeResult::Done, ""},
     Interference{"tag_written_over_with_TAx",
                  [](const std::string& path, std::size_t audio) { WriteAt(path, static_cast<off_t>(audio), "TAx"); },
-                 [](const std::string& audio) { return audio + "TAx" + OldTag().substr(3); }, RemovalResult::Failed,
+                 [](const std::string& audio) { return audio + "TAx" + OldTag().substr(3); }, ChangeResult::Failed,
                  "no longer ends in a tag"},
     Interference{"file_grew",
                  [](const std::string& path, std::size_t audio) {
                      WriteAt(path, static_cast<off_t>(audio + 128), "more audio");
                  },
-                 [](const std::string& audio) { return audio + OldTag() + "more audio"; }, RemovalResult::Failed,
+                 [](const std::string& audio) { return audio + OldTag() + "more audio"; }, ChangeResult::Failed,
                  "changed size"},
     Interference{"file_shrank_to_its_audio",
                  [](const std::string& path, std::size_t audio) {
                      ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(audio)), 0);
                  },
-                 [](const std::string& audio) { return audio; }, RemovalResult::Failed, "changed size"},
+                 [](const std::string& audio) { return audio; }, ChangeResult::Failed, "changed size"},
     // A second tag written after the first: same size would be a new file, so it grew by one tag.
     Interference{"a_second_tag_appended",
                  [](const std::string& path, std::size_t audio) {
                      WriteAt(path, static_cast<off_t>(audio + 128), OldTag());
                  },
-                 [](const std::string& audio) { return audio + OldTag() + OldTag(); }, RemovalResult::Failed,
+                 [](const std::string& audio) { return audio + OldTag() + OldTag(); }, ChangeResult::Failed,
                  "changed size"},
 };
 
@@ -171,10 +171,10 @@ TEST_P(RemovalRecheckTest, FileChangedAfterItsTagTestIsNotCut)
     const std::string path = FileOf(audio + OldTag());
     afterNextRead = [&] { c.act(path, audio.size()); };
 
-    const RemovalResult result = RemoveTag(path);
+    const ChangeResult result = RemoveTag(path);
 
     EXPECT_FALSE(afterNextRead) << "the removal must have read the tag";
-    EXPECT_EQ(result.outcome, c.outcome) << result.failure;
+    EXPECT_EQ(result.kind, c.outcome) << result.failure;
     EXPECT_NE(result.failure.find(c.says), std::string::npos) << result.failure;
     EXPECT_TRUE(HoldsBytes(path, c.left(audio)));
 }
@@ -196,9 +196,9 @@ TEST_P(PlannedCutRecheckTest, FileChangedSinceItsPlanReadItIsNotCut)
     ASSERT_EQ(planned.cut.bytes, 128);
     c.act(path, audio.size());
 
-    const RemovalResult result = CutAsPlanned(file, planned);
+    const ChangeResult result = CutAsPlanned(file, planned);
 
-    EXPECT_EQ(result.outcome, c.outcome) << result.failure;
+    EXPECT_EQ(result.kind, c.outcome) << result.failure;
     EXPECT_NE(result.failure.find(c.says), std::string::npos) << result.failure;
     EXPECT_TRUE(HoldsBytes(path, c.left(audio)));
 }
@@ -234,13 +234,13 @@ TEST_F(RemovalTest, PlannedCutOfABlockThatChangedSinceItsPlanIsNotMade)
             WriteAt(path, static_cast<off_t>(row.at), row.written);
         const std::string left = testing::ReadBytes(path);
 
-        const RemovalResult result = CutAsPlanned(file, planned);
+        const ChangeResult result = CutAsPlanned(file, planned);
 
         if (std::string(row.says).empty()) {
-            EXPECT_EQ(result.outcome, RemovalResult::Removed) << result.failure;
+            EXPECT_EQ(result.kind, ChangeResult::Done) << result.failure;
             EXPECT_TRUE(HoldsBytes(path, audio));
         } else {
-            EXPECT_EQ(result.outcome, RemovalResult::Failed);
+            EXPECT_EQ(result.kind, ChangeResult::Failed);
             EXPECT_NE(result.failure.find(row.says), std::string::npos) << result.failure;
             EXPECT_TRUE(HoldsBytes(path, left)) << "not cut";
         }
@@ -256,17 +256,17 @@ TEST_F(RemovalTest, CutIsFlushedBeforeItIsTold)
 
     EXPECT_TRUE(RemoveTag(dir / "a.mp3"));
     EXPECT_EQ(dataFlushes, 1);
-    EXPECT_EQ(RemoveTag(dir / "bare.mp3").outcome, RemovalResult::NoTag);
+    EXPECT_EQ(RemoveTag(dir / "bare.mp3").kind, ChangeResult::NothingToDo);
     EXPECT_EQ(dataFlushes, 1) << "a file that was not cut needs no flush";
 
     flushError = EIO;
-    const RemovalResult failed = RemoveTag(dir / "b.mp3");
-    EXPECT_EQ(failed.outcome, RemovalResult::Failed);
+    const ChangeResult failed = RemoveTag(dir / "b.mp3");
+    EXPECT_EQ(failed.kind, ChangeResult::Failed);
     EXPECT_EQ(failed.failure, std::strerror(EIO));
     EXPECT_EQ(fileSystemFlushes, 0) << "one removal flushes its own file, not the whole file system";
 }
 
-// A batch flushes each file system once, after the last cut, and nothing is Removed before that.
+// A batch flushes each file system once, after the last cut, and nothing is Done before that.
 TEST_F(RemovalTest, BatchFlushesTheFileSystemOnceAndAFailedFlushFailsEveryCutThere)
 {
     for (const int error : {0, EIO}) {
@@ -281,15 +281,15 @@ TEST_F(RemovalTest, BatchFlushesTheFileSystemOnceAndAFailedFlushFailsEveryCutThe
         for (const char* name : {"a.mp3", "bare.mp3", "b.mp3"})
             removals.Remove(dir / name);
         EXPECT_EQ(fileSystemFlushes, 0) << "flushed before the last cut";
-        const std::vector<RemovalResult> results = removals.Finish();
+        const std::vector<ChangeResult> results = removals.Finish();
 
         EXPECT_EQ(fileSystemFlushes, 1);
         EXPECT_EQ(dataFlushes, 0) << "no file flushed on its own";
         ASSERT_EQ(results.size(), 3u);
-        const RemovalResult::Outcome cut = error == 0 ? RemovalResult::Removed : RemovalResult::Failed;
-        EXPECT_EQ(results[0].outcome, cut) << error;
-        EXPECT_EQ(results[1].outcome, RemovalResult::NoTag) << error;
-        EXPECT_EQ(results[2].outcome, cut) << error;
+        const ChangeResult::Kind cut = error == 0 ? ChangeResult::Done : ChangeResult::Failed;
+        EXPECT_EQ(results[0].kind, cut) << error;
+        EXPECT_EQ(results[1].kind, ChangeResult::NothingToDo) << error;
+        EXPECT_EQ(results[2].kind, cut) << error;
         if (error != 0) {
             EXPECT_EQ(results[2].failure, std::string("not flushed to the disk: ") + std::strerror(error));
         }
@@ -312,11 +312,11 @@ TEST_F(RemovalTest, BatchOnTwoFileSystemsFlushesEachOnce)
     TagRemovals removals;
     for (const std::string& path : paths)
         removals.Remove(path);
-    const std::vector<RemovalResult> results = removals.Finish();
+    const std::vector<ChangeResult> results = removals.Finish();
 
     EXPECT_EQ(fileSystemFlushes, 2);
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        EXPECT_EQ(results.at(i).outcome, RemovalResult::Removed) << paths[i];
+        EXPECT_EQ(results.at(i).kind, ChangeResult::Done) << paths[i];
         EXPECT_TRUE(HoldsBytes(paths[i], PatternBytes(3000))) << paths[i];
     }
 }

@@ -111,8 +111,7 @@ class KeepsMetadataTest : public ::testing::TestWithParam<Stripper> {};
 // group bits), attributes of the user's namespace, and the set-group-id bit.
 TEST_P(KeepsMetadataTest, StrippedFileCarriesEverythingTheOriginalHad)
 {
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     TempDir dir;
     if (const std::string why = MetadataUnavailable(dir.path()); !why.empty())
         GTEST_SKIP() << why;
@@ -184,8 +183,7 @@ class KeepsOwnerTest : public ::testing::TestWithParam<ForeignFile> {};
 
 TEST_P(KeepsOwnerTest, FileTheUserMayWriteButNotGiveAwayKeepsItsOwner)
 {
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     const ForeignFile& c = GetParam();
     TempDir dir;
     ASSERT_EQ(::chown(dir.path().c_str(), c.folderOwner, c.folderGroup), 0);
@@ -259,8 +257,7 @@ TEST(KeepsHolesTest, SparseFileStaysSparse)
 // reason instead of raising the clear's, the file left as it was.
 TEST(StrippedFileAttributesTest, AClearOfReadOnlyTheSystemRefusesIsAnsweredByTheOpen)
 {
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string path = dir / "theirs.mp3";
@@ -268,11 +265,11 @@ TEST(StrippedFileAttributesTest, AClearOfReadOnlyTheSystemRefusesIsAnsweredByThe
     ASSERT_EQ(::chmod(path.c_str(), 0466), 0);
 
     const std::string answer = UnprivilegedChild::Run([&] {
-        const RemovalResult result = RemoveTag(path);
-        return std::to_string(result.outcome) + ": " + result.failure;
+        const ChangeResult result = RemoveTag(path);
+        return std::to_string(result.kind) + ": " + result.failure;
     });
 
-    EXPECT_EQ(answer, std::to_string(RemovalResult::Failed) + ": the file is read-only");
+    EXPECT_EQ(answer, std::to_string(ChangeResult::Failed) + ": the file is read-only");
     EXPECT_TRUE(HoldsBytes(path, PatternBytes(1000) + OldTag()));
     EXPECT_EQ(StatOf(path).st_mode & 07777, 0466u);
 }

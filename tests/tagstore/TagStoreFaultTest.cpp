@@ -98,8 +98,7 @@ TEST(RemoveTagFolderTest, FolderTheUserMayNotWriteDoesNotStopTheCut)
     if (kWindowsHost)
         GTEST_SKIP() << "the Windows stage's user owns every folder a test makes, and a folder of another user "
                         "needs an access list, which Wine does not keep";
-    if (const std::string why = UnprivilegedChild::Unavailable(); !why.empty())
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_UNPRIVILEGED_CHILD();
     TempDir dir;
     testing::SetMode(dir.path(), 0755);
     const std::string original = PatternBytes(5000) + OldTag();

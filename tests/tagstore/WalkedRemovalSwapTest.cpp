@@ -67,11 +67,11 @@ TEST(WalkedRemovalSwapTest, ALinkSwappedInBeforeTheModeChangeIsNotFollowed)
     };
 
     const WalkRoot root(dir / "tree");
-    const RemovalResult result = RemoveTag(walked, FileTimes::Update, &root);
+    const ChangeResult result = RemoveTag(walked, FileTimes::Update, &root);
 
     EXPECT_FALSE(beforeNextModeChange) << "the removal changed no mode";
     beforeNextModeChange = nullptr;
-    EXPECT_EQ(result.outcome, RemovalResult::LinkSkipped) << result.failure;
+    EXPECT_EQ(result.kind, ChangeResult::LinkLeftAlone) << result.failure;
     EXPECT_EQ(ModeBits(outside), 0444u) << "the link's target lost its read-only attribute";
     EXPECT_TRUE(HoldsBytes(outside, bytes));
     EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(walked)));

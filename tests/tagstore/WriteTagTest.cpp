@@ -40,8 +40,8 @@ std::optional<bool> InTwoSteps(const std::string& path, const TagRecord& record)
 
 std::optional<bool> InOneStep(const std::string& path, const TagRecord& record)
 {
-    const TagWriteResult written = WriteTag(path, record);
-    if (!written.failedBefore.empty())
+    const ChangeResult written = WriteTag(path, record);
+    if (!written.failedStep.empty())
         return std::nullopt;
     return static_cast<bool>(written);
 }
@@ -90,9 +90,9 @@ TEST(WriteTagDiskFullTest, AppendThatDoesNotFitGivesFalseAndLeavesTheFileAsItWas
     WriteBytes(disk / "a.mp3", audio);
     disk.FillUp();
 
-    const TagWriteResult written = WriteTag(disk / "a.mp3", SampleRecord());
+    const ChangeResult written = WriteTag(disk / "a.mp3", SampleRecord());
     EXPECT_FALSE(written);
-    EXPECT_EQ(written.failedBefore, "") << "the write failed, not the test before it";
+    EXPECT_EQ(written.failedStep, "") << "the write failed, not the test before it";
     EXPECT_TRUE(HoldsBytes(disk / "a.mp3", audio));
 }
 

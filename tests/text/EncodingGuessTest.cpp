@@ -240,6 +240,7 @@ TEST(EncodingGuessTest, QuestionMarksWhereLettersStoodAreSeenButNotReversed)
     EXPECT_FALSE(best.reversible);
     EXPECT_FALSE(best.changes);
     EXPECT_EQ(best.windows1251, (std::vector<std::string>{"????? ???????", "????"}));
+    EXPECT_EQ(best.utf8, (std::vector<std::string>{"????? ???????", "????"})) << "a lost letter is shown as \"?\"";
 
     // Latin letters survive that writer: "DDT - ????????" still has its lost word.
     const EncodingGuess mixed = GuessEncoding(std::vector<std::string>{"DDT - ?????"});

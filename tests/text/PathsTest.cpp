@@ -99,5 +99,32 @@ TEST(JoinPathTest, OneSeparatorBetweenFolderAndName)
     }
 }
 
+// A batch's lists keep each folder once: the cut is after the last "/" or "\" on either system,
+// and the two parts join to the path as given, byte for byte.
+TEST(CutAfterLastSeparatorTest, FolderWithItsSeparatorThenTheName)
+{
+    struct Row {
+        const char* path;
+        const char* folder;
+        const char* name;
+    };
+    const Row rows[] = {
+        {"a.mp3", "", "a.mp3"},
+        {"/m/a.mp3", "/m/", "a.mp3"},
+        {"/a.mp3", "/", "a.mp3"},
+        {"C:\\m\\a.mp3", "C:\\m\\", "a.mp3"},
+        {"m/x\\a.mp3", "m/x\\", "a.mp3"},
+        {"m\\x/a.mp3", "m\\x/", "a.mp3"},
+        {"m/", "m/", ""},
+        {"", "", ""},
+    };
+    for (const Row& row : rows) {
+        const FolderAndName cut = CutAfterLastSeparator(row.path);
+        EXPECT_EQ(cut.folder, row.folder) << row.path;
+        EXPECT_EQ(cut.name, row.name) << row.path;
+        EXPECT_EQ(std::string(cut.folder) + std::string(cut.name), row.path);
+    }
+}
+
 } // namespace
 } // namespace quillmark

@@ -95,9 +95,9 @@ TEST_P(RenameRaceTest, NeverReplacesAFileThatAppearedBeforeTheRename)
     appearingPath = target;
     renameCalls = linkCalls = 0;
     injection = c.injection;
-    const RenameResult renamed = RenameTransliterated(source);
+    const ChangeResult renamed = RenameTransliterated(source);
     injection = Injection::None;
-    EXPECT_EQ(renamed.outcome, c.otherFileAppears ? RenameResult::Failed : RenameResult::Renamed);
+    EXPECT_EQ(renamed.kind, c.otherFileAppears ? ChangeResult::Failed : ChangeResult::Done);
     EXPECT_EQ(renamed.failure, c.otherFileAppears ? "a file of that name exists" : "") << "a taken name told as such";
 
     ASSERT_GT(renameCalls, 0) << "the rename must have come through this test's renameat2";

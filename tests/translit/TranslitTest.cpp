@@ -124,7 +124,7 @@ TEST(RenameTransliteratedTest, RenamesCyrillicUtf8NameAndKeepsAttributes)
     const std::string path = dir / "01 - Группа крови.mp3";
     WriteBytes(path, "audio");
     ASSERT_EQ(testing::SetMode(path, 0444), 0);
-    EXPECT_EQ(RenameTransliterated(path).outcome, RenameResult::Renamed);
+    EXPECT_EQ(RenameTransliterated(path).kind, ChangeResult::Done);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(ReadBytes(dir / "01 - Gruppa krovi.mp3"), "audio");
     EXPECT_EQ(ModeOf(dir / "01 - Gruppa krovi.mp3"), 0444u) << "the read-only attribute must come back";
@@ -144,7 +144,7 @@ TEST(RenameTransliteratedTest, RenamedFileGetsEveryAttributeBack)
     // What the file system keeps of them: Wine on a Linux file system keeps no hidden or system.
     const auto kept = GetFileAttributes(path);
     ASSERT_TRUE(kept && IsReadOnly(*kept));
-    EXPECT_EQ(RenameTransliterated(path).outcome, RenameResult::Renamed);
+    EXPECT_EQ(RenameTransliterated(path).kind, ChangeResult::Done);
     EXPECT_FALSE(std::filesystem::exists(testing::HostPath(path)));
     EXPECT_EQ(GetFileAttributes(dir / "Noch'.mp3"), kept);
 }
@@ -156,7 +156,7 @@ TEST(RenameTransliteratedTest, NameFromWindowsArchiveIsRenamedFromItsBytes)
     TempDir dir;
     const std::string path = dir / "\xCA\xE8\xED\xEE.mp3";  // "Кино.mp3" in Windows-1251, not UTF-8
     WriteBytes(path, "audio");
-    EXPECT_EQ(RenameTransliterated(path).outcome, RenameResult::Renamed);
+    EXPECT_EQ(RenameTransliterated(path).kind, ChangeResult::Done);
     EXPECT_EQ(ReadBytes(dir / "Kino.mp3"), "audio");
 }
 
@@ -166,8 +166,8 @@ TEST(RenameTransliteratedTest, ExistingFileOfTheNewNameIsNeverReplaced)
     WriteBytes(dir / "Ночь.mp3", "cyrillic");
     WriteBytes(dir / "Noch'.mp3", "latin");
     ASSERT_EQ(testing::SetMode((dir / "Ночь.mp3"), 0400), 0);
-    const RenameResult result = RenameTransliterated(dir / "Ночь.mp3");
-    EXPECT_EQ(result.outcome, RenameResult::Failed);
+    const ChangeResult result = RenameTransliterated(dir / "Ночь.mp3");
+    EXPECT_EQ(result.kind, ChangeResult::Failed);
     EXPECT_EQ(result.failure, "a file of that name exists");
     EXPECT_EQ(ReadBytes(dir / "Ночь.mp3"), "cyrillic");
     EXPECT_EQ(ReadBytes(dir / "Noch'.mp3"), "latin");
@@ -191,13 +191,13 @@ TEST_P(RenameKeepsNameTest, FileKeepsItsName)
     const std::string path = dir / GetParam().fileName;
     WriteBytes(path, "audio");
     ASSERT_EQ(testing::SetMode(path, 0640), 0);
-    const RenameResult result = RenameTransliterated(path);
+    const ChangeResult result = RenameTransliterated(path);
     // A name that needs no change has not failed; one that would change but must not has.
-    EXPECT_EQ(result.outcome, *GetParam().reason ? RenameResult::Failed : RenameResult::Unchanged);
+    EXPECT_EQ(result.kind, *GetParam().reason ? ChangeResult::Failed : ChangeResult::NothingToDo);
     EXPECT_EQ(ReadBytes(path), "audio");
     EXPECT_EQ(ModeOf(path), HostMode(0640));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-    EXPECT_EQ(result.path, path);
+    EXPECT_EQ(result.movedTo, "") << "the file stays where it was";
     EXPECT_EQ(result.failure, GetParam().reason);
     EXPECT_EQ(TransliterateFileName(GetParam().fileName).keptBecause, GetParam().reason);
 }
@@ -219,9 +219,9 @@ TEST(RenameTransliteratedTest, HiddenNameIsRenamedAndStaysHidden)
 {
     TempDir dir;
     WriteBytes(dir / ".Ночь.mp3", "audio");
-    const RenameResult result = RenameTransliterated(dir / ".Ночь.mp3");
-    EXPECT_EQ(result.outcome, RenameResult::Renamed);
-    EXPECT_EQ(result.path, JoinPath(dir.path(), ".Noch'.mp3"));
+    const ChangeResult result = RenameTransliterated(dir / ".Ночь.mp3");
+    EXPECT_EQ(result.kind, ChangeResult::Done);
+    EXPECT_EQ(result.movedTo, JoinPath(dir.path(), ".Noch'.mp3"));
     EXPECT_EQ(result.failure, "");
     EXPECT_EQ(ReadBytes(dir / ".Noch'.mp3"), "audio");
 }
@@ -229,8 +229,8 @@ TEST(RenameTransliteratedTest, HiddenNameIsRenamedAndStaysHidden)
 TEST(RenameTransliteratedTest, MissingFileFailsAndNothingAppears)
 {
     TempDir dir;
-    const RenameResult result = RenameTransliterated(dir / "Ночь.mp3");
-    EXPECT_EQ(result.outcome, RenameResult::Failed);
+    const ChangeResult result = RenameTransliterated(dir / "Ночь.mp3");
+    EXPECT_EQ(result.kind, ChangeResult::Failed);
     EXPECT_EQ(result.failure, "No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(dir / "Noch'.mp3"));
 }
@@ -244,8 +244,8 @@ TEST(RenameTransliteratedTest, NewNameTooLongFailsAndTheFileKeepsItsName)
         name += "Щ";
     name += ".mp3";
     WriteBytes(dir / name, "audio");
-    const RenameResult result = RenameTransliterated(dir / name);
-    EXPECT_EQ(result.outcome, RenameResult::Failed);
+    const ChangeResult result = RenameTransliterated(dir / name);
+    EXPECT_EQ(result.kind, ChangeResult::Failed);
     // Windows takes 255 UTF-16 characters, fewer than the 360 of the new name; Wine answers such a
     // name as a path that is not there.
     EXPECT_EQ(result.failure, kWindowsHost ? "No such file or directory" : "File name too long");

@@ -10,6 +10,7 @@
 // first.
 #include "support/FileChecks.h"
 #include "support/NamedRows.h"
+#include "support/ProcessFiles.h"
 #include "support/TempDir.h"
 
 #include <csignal>
@@ -28,19 +29,10 @@ namespace {
 
 using testing::FolderEntries;
 using testing::HoldsBytes;
+using testing::FileOf;
 using testing::PrintTo;
 using testing::TempDir;
 using testing::WriteBytes;
-
-// The file that the descriptor fd of process pid is open on.
-std::string FileOf(pid_t pid, unsigned long long fd)
-{
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/%d/fd/%llu", static_cast<int>(pid), fd);
-    char target[4096];
-    const ssize_t length = ::readlink(link, target, sizeof target - 1);
-    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
-}
 
 // The window, stopped at the entry of its first write into a ".new" file; -1 with why otherwise.
 pid_t StartStoppedAtSettingsWrite(const std::string& program, std::string& problem)

@@ -11,22 +11,7 @@
  * appended to JOURNAL with one write and one fdatasync; then, under each open file, the tag is
  * read again and compared with the kept one before the durable cut. A last line and fdatasync close the run.
  * Exits 1 at the first file it cannot cut (or whose tag changed since it was read). */
-#include <fcntl.h>
-#include <limits.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
-enum { kFilesAtOnce = 1024 };
-
-static int Fail(const char* what)
-{
-    perror(what);
-    return 1;
-}
+#include "JournalFloor.h"
 
 static int CutPlainly(char** paths, int count)
 {
@@ -55,52 +40,25 @@ struct Planned {
 
 static int CutJournaled(const char* journalPath, char** paths, int count)
 {
-    int journal = open(journalPath, O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (journal < 0)
-        return Fail(journalPath);
+    struct FloorJournal journal;
+    if (FloorJournalOpen(&journal, journalPath) != 0)
+        return 1;
     static struct Planned chunk[kFilesAtOnce];
-    size_t capacity = (size_t)kFilesAtOnce * (PATH_MAX + 128);
-    char* lines = malloc(capacity);
-    if (lines == NULL)
-        return Fail("malloc");
-    /* As an entry names its run and the file's absolute path: the folder asked for once. */
-    char run[32], folder[PATH_MAX];
-    snprintf(run, sizeof run, "%ld-%ld", (long)time(NULL), (long)getpid());
-    if (getcwd(folder, sizeof folder) == NULL)
-        return Fail("getcwd");
     for (int first = 0; first < count; first += kFilesAtOnce) {
         int n = count - first < kFilesAtOnce ? count - first : kFilesAtOnce;
-        size_t used = 0;
         for (int k = 0; k < n; ++k) {
-            const char* path = paths[first + k];
             struct Planned* file = &chunk[k];
-            struct stat info;
-            file->fd = open(path, O_RDWR);
-            if (file->fd < 0 || fstat(file->fd, &info) != 0 || info.st_size < 128 ||
-                pread(file->fd, file->tag, 128, info.st_size - 128) != 128)
-                return Fail(path);
-            file->size = info.st_size;
+            if (FloorJournalPlan(&journal, paths[first + k], first + k, &file->fd, &file->size, file->tag) != 0)
+                return 1;
             file->tagged = memcmp(file->tag, "TAG", 3) == 0;
-            int made = snprintf(lines + used, capacity - used, "file %s %d %lu %lu %lld %lld%09ld %lld%09ld %s%s%s\n",
-                run, first + k, (unsigned long)info.st_dev, (unsigned long)info.st_ino, (long long)info.st_size,
-                (long long)info.st_atim.tv_sec, info.st_atim.tv_nsec, (long long)info.st_mtim.tv_sec,
-                info.st_mtim.tv_nsec, path[0] == '/' ? "" : folder, path[0] == '/' ? "" : "/", path);
-            if (made < 0 || (size_t)made >= capacity - used)
-                return Fail(path);
-            used += (size_t)made;
         }
-        if (write(journal, lines, used) != (ssize_t)used || fdatasync(journal) != 0)
-            return Fail(journalPath);
+        if (FloorJournalCommit(&journal) != 0)
+            return 1;
         for (int k = 0; k < n; ++k) {
             struct Planned* file = &chunk[k];
             if (file->tagged) {
-                /* One byte more than the tag: nothing may have been appended since. */
-                char again[129];
-                if (pread(file->fd, again, sizeof again, file->size - 128) != 128 ||
-                    memcmp(again, file->tag, 128) != 0) {
-                    fprintf(stderr, "%s: changed since it was journaled\n", paths[first + k]);
+                if (!StillAsJournaled(file->fd, file->size - 128, file->tag, 128, paths[first + k]))
                     return 1;
-                }
                 if (ftruncate(file->fd, file->size - 128) != 0 || fdatasync(file->fd) != 0)
                     return Fail(paths[first + k]);
             }
@@ -108,12 +66,7 @@ static int CutJournaled(const char* journalPath, char** paths, int count)
                 return Fail(paths[first + k]);
         }
     }
-    free(lines);
-    static const char closing[] = "close every file changed\n";
-    if (write(journal, closing, sizeof closing - 1) != (ssize_t)(sizeof closing - 1) || fdatasync(journal) != 0 ||
-        close(journal) != 0)
-        return Fail(journalPath);
-    return 0;
+    return FloorJournalClose(&journal);
 }
 
 int main(int argc, char** argv)

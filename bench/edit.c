@@ -10,25 +10,10 @@
  * its entry line; the chunk's lines are appended with one write and one fdatasync; then, under
  * each open file, the bytes the write replaces are read again and compared before the write.
  * Exits 1 at the first file it cannot change (or whose end changed since it was read). */
-#include <fcntl.h>
-#include <limits.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
-enum { kFilesAtOnce = 1024 };
+#include "JournalFloor.h"
 
 static char artist[30];
 static char fresh[128] = {'T', 'A', 'G'};  // what a file without a tag gets
-
-static int Fail(const char* what)
-{
-    perror(what);
-    return 1;
-}
 
 /* Where the change goes in a file of size bytes whose last 128 bytes are tail, and what it writes. */
 static void ChangeOf(const char* tail, off_t size, off_t* at, const char** bytes, size_t* count)
@@ -66,64 +51,35 @@ struct Planned {
 
 static int EditJournaled(const char* journalPath, char** paths, int count)
 {
-    int journal = open(journalPath, O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (journal < 0)
-        return Fail(journalPath);
+    struct FloorJournal journal;
+    if (FloorJournalOpen(&journal, journalPath) != 0)
+        return 1;
     static struct Planned chunk[kFilesAtOnce];
-    size_t capacity = (size_t)kFilesAtOnce * (PATH_MAX + 128);
-    char* lines = malloc(capacity);
-    if (lines == NULL)
-        return Fail("malloc");
-    char run[32], folder[PATH_MAX];
-    snprintf(run, sizeof run, "%ld-%ld", (long)time(NULL), (long)getpid());
-    if (getcwd(folder, sizeof folder) == NULL)
-        return Fail("getcwd");
     for (int first = 0; first < count; first += kFilesAtOnce) {
         int n = count - first < kFilesAtOnce ? count - first : kFilesAtOnce;
-        size_t used = 0;
         for (int k = 0; k < n; ++k) {
-            const char* path = paths[first + k];
             struct Planned* file = &chunk[k];
-            struct stat info;
-            file->fd = open(path, O_RDWR);
-            if (file->fd < 0 || fstat(file->fd, &info) != 0 || info.st_size < 128 ||
-                pread(file->fd, file->tail, 128, info.st_size - 128) != 128)
-                return Fail(path);
-            file->size = info.st_size;
-            int made = snprintf(lines + used, capacity - used, "file %s %d %lu %lu %lld %lld%09ld %lld%09ld %s%s%s\n",
-                run, first + k, (unsigned long)info.st_dev, (unsigned long)info.st_ino, (long long)info.st_size,
-                (long long)info.st_atim.tv_sec, info.st_atim.tv_nsec, (long long)info.st_mtim.tv_sec,
-                info.st_mtim.tv_nsec, path[0] == '/' ? "" : folder, path[0] == '/' ? "" : "/", path);
-            if (made < 0 || (size_t)made >= capacity - used)
-                return Fail(path);
-            used += (size_t)made;
+            if (FloorJournalPlan(&journal, paths[first + k], first + k, &file->fd, &file->size, file->tail) != 0)
+                return 1;
         }
-        if (write(journal, lines, used) != (ssize_t)used || fdatasync(journal) != 0)
-            return Fail(journalPath);
+        if (FloorJournalCommit(&journal) != 0)
+            return 1;
         for (int k = 0; k < n; ++k) {
             struct Planned* file = &chunk[k];
             off_t at;
             const char* bytes;
             size_t size;
             ChangeOf(file->tail, file->size, &at, &bytes, &size);
-            /* The tag the field goes into, or nothing after the end for an append: one byte more. */
+            /* The tag the field goes into, or for an append nothing after the end. */
             const int tagged = bytes == artist;
-            char again[129];
-            ssize_t got = pread(file->fd, again, tagged ? 129 : 1, file->size - (tagged ? 128 : 0));
-            if (got != (tagged ? 128 : 0) || (tagged && memcmp(again, file->tail, 128) != 0)) {
-                fprintf(stderr, "%s: changed since it was journaled\n", paths[first + k]);
+            if (!StillAsJournaled(file->fd, file->size - (tagged ? 128 : 0), file->tail, tagged ? 128 : 0,
+                                  paths[first + k]))
                 return 1;
-            }
             if (pwrite(file->fd, bytes, size, at) != (ssize_t)size || close(file->fd) != 0)
                 return Fail(paths[first + k]);
         }
     }
-    free(lines);
-    static const char closing[] = "close every file changed\n";
-    if (write(journal, closing, sizeof closing - 1) != (ssize_t)(sizeof closing - 1) || fdatasync(journal) != 0 ||
-        close(journal) != 0)
-        return Fail(journalPath);
-    return 0;
+    return FloorJournalClose(&journal);
 }
 
 int main(int argc, char** argv)

@@ -12,22 +12,7 @@
  * write replaces are read again and compared with the kept ones before the record is written and
  * the file closed. A last line and fdatasync close the run.
  * Exits 1 at the first file it cannot tag (or whose end changed since it was read). */
-#include <fcntl.h>
-#include <limits.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
-enum { kFilesAtOnce = 1024 };
-
-static int Fail(const char* what)
-{
-    perror(what);
-    return 1;
-}
+#include "JournalFloor.h"
 
 static int TagPlainly(const char* record, char** paths, int count)
 {
@@ -46,7 +31,7 @@ static int TagPlainly(const char* record, char** paths, int count)
 }
 
 /* One open file of a chunk: where the record goes and the bytes it replaces there (none for an
- * append, whose re-read then expects the end of the file). */
+ * append). */
 struct Planned {
     int fd;
     off_t at;
@@ -56,63 +41,32 @@ struct Planned {
 
 static int TagJournaled(const char* journalPath, const char* record, char** paths, int count)
 {
-    int journal = open(journalPath, O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (journal < 0)
-        return Fail(journalPath);
+    struct FloorJournal journal;
+    if (FloorJournalOpen(&journal, journalPath) != 0)
+        return 1;
     static struct Planned chunk[kFilesAtOnce];
-    /* An entry line is at most a path and a few numbers. */
-    size_t capacity = (size_t)kFilesAtOnce * (PATH_MAX + 128);
-    char* lines = malloc(capacity);
-    if (lines == NULL)
-        return Fail("malloc");
-    /* As an entry names its run and the file's absolute path: the folder asked for once. */
-    char run[32], folder[PATH_MAX];
-    snprintf(run, sizeof run, "%ld-%ld", (long)time(NULL), (long)getpid());
-    if (getcwd(folder, sizeof folder) == NULL)
-        return Fail("getcwd");
     for (int first = 0; first < count; first += kFilesAtOnce) {
         int n = count - first < kFilesAtOnce ? count - first : kFilesAtOnce;
-        size_t used = 0;
-        for (int k = 0; k < n; ++k) {
-            const char* path = paths[first + k];
-            struct Planned* file = &chunk[k];
-            struct stat info;
-            file->fd = open(path, O_RDWR);
-            if (file->fd < 0 || fstat(file->fd, &info) != 0 || info.st_size < 128 ||
-                pread(file->fd, file->replaced, 128, info.st_size - 128) != 128)
-                return Fail(path);
-            int tagged = memcmp(file->replaced, "TAG", 3) == 0;
-            file->at = tagged ? info.st_size - 128 : info.st_size;
-            file->replacedSize = tagged ? 128 : 0;
-            int made = snprintf(lines + used, capacity - used, "file %s %d %lu %lu %lld %lld%09ld %lld%09ld %s%s%s\n",
-                run, first + k, (unsigned long)info.st_dev, (unsigned long)info.st_ino, (long long)info.st_size,
-                (long long)info.st_atim.tv_sec, info.st_atim.tv_nsec, (long long)info.st_mtim.tv_sec,
-                info.st_mtim.tv_nsec, path[0] == '/' ? "" : folder, path[0] == '/' ? "" : "/", path);
-            if (made < 0 || (size_t)made >= capacity - used)
-                return Fail(path);
-            used += (size_t)made;
-        }
-        if (write(journal, lines, used) != (ssize_t)used || fdatasync(journal) != 0)
-            return Fail(journalPath);
         for (int k = 0; k < n; ++k) {
             struct Planned* file = &chunk[k];
-            char again[129];
-            /* One byte more than it replaces: an append expects nothing after the end. */
-            ssize_t got = pread(file->fd, again, (size_t)file->replacedSize + 1, file->at);
-            if (got != file->replacedSize || memcmp(again, file->replaced, (size_t)file->replacedSize) != 0) {
-                fprintf(stderr, "%s: changed since it was journaled\n", paths[first + k]);
+            off_t size;
+            if (FloorJournalPlan(&journal, paths[first + k], first + k, &file->fd, &size, file->replaced) != 0)
                 return 1;
-            }
+            int tagged = memcmp(file->replaced, "TAG", 3) == 0;
+            file->at = tagged ? size - 128 : size;
+            file->replacedSize = tagged ? 128 : 0;
+        }
+        if (FloorJournalCommit(&journal) != 0)
+            return 1;
+        for (int k = 0; k < n; ++k) {
+            struct Planned* file = &chunk[k];
+            if (!StillAsJournaled(file->fd, file->at, file->replaced, (size_t)file->replacedSize, paths[first + k]))
+                return 1;
             if (pwrite(file->fd, record, 128, file->at) != 128 || close(file->fd) != 0)
                 return Fail(paths[first + k]);
         }
     }
-    free(lines);
-    static const char closing[] = "close every file changed\n";
-    if (write(journal, closing, sizeof closing - 1) != (ssize_t)(sizeof closing - 1) || fdatasync(journal) != 0 ||
-        close(journal) != 0)
-        return Fail(journalPath);
-    return 0;
+    return FloorJournalClose(&journal);
 }
 
 int main(int argc, char** argv)

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/ReaderThreads.h"
 
-#include "text/TextRoutines.h"
-
-#include <cstdlib>
 #include <sched.h>
 
 namespace quillmark {
@@ -16,15 +13,6 @@ int ProcessorsAvailable()
         return 1;
     const int count = CPU_COUNT(&set);
     return count > 0 ? count : 1;
-}
-
-std::optional<int> ReaderThreadsAsked()
-{
-    const char* value = std::getenv("QUILLMARK_READERS");
-    const std::optional<std::int32_t> count = value == nullptr ? std::nullopt : ParseInteger(value);
-    if (!count || *count < 1 || *count > 64)
-        return std::nullopt;
-    return *count;
 }
 
 } // namespace quillmark

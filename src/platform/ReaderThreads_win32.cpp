@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/ReaderThreads.h"
 
-#include "text/TextRoutines.h"
-
 #include <windows.h>
 
-#include <cstdlib>
 
 namespace quillmark {
 
@@ -19,15 +16,6 @@ int ProcessorsAvailable()
     for (; process != 0; process &= process - 1)
         ++count;
     return count;
-}
-
-std::optional<int> ReaderThreadsAsked()
-{
-    const char* value = std::getenv("QUILLMARK_READERS");
-    const std::optional<std::int32_t> count = value == nullptr ? std::nullopt : ParseInteger(value);
-    if (!count || *count < 1 || *count > 64)
-        return std::nullopt;
-    return *count;
 }
 
 } // namespace quillmark

@@ -6,6 +6,7 @@
 // settings finds the window's journal, lists its run and undoes it: every byte and every name as
 // before the drop.
 #include "ui/MainWindow.h"
+#include "DropOverTitle.h"
 
 #include "cli/CliRunner.h"
 #include "support/TempDir.h"
@@ -23,6 +24,7 @@
 
 using namespace quillmark;
 using quillmark::testing::CliRun;
+using quillmark::testing::DropOverTitle;
 using quillmark::testing::FolderEntries;
 using quillmark::testing::OldTag;
 using quillmark::testing::PatternBytes;
@@ -32,27 +34,6 @@ using quillmark::testing::TempDir;
 using quillmark::testing::WriteBytes;
 
 namespace {
-
-// Drags the paths over the title edit and drops them there, the events sent to the window's
-// native window so that Qt routes them to the widget that takes drops.
-void DropOverTitle(MainWindow& window, const std::vector<std::string>& paths)
-{
-    QList<QUrl> urls;
-    for (const std::string& path : paths)
-        urls << QUrl::fromLocalFile(QString::fromStdString(path));
-    QMimeData data;
-    data.setUrls(urls);
-    const QPointF point = window.widgetAs<QLineEdit>(Control::edTitle)->mapTo(&window, QPointF(20, 10));
-    QWindow* native = window.windowHandle();
-    QVERIFY(native != nullptr);
-    QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(native, &enter);
-    QDragMoveEvent move(point.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(native, &move);
-    QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(native, &drop);
-    QCoreApplication::processEvents();  // the job runs once the drop itself is done
-}
 
 std::size_t Occurrences(const std::string& text, const std::string& part)
 {
@@ -108,6 +89,7 @@ private slots:
             QVERIFY(translit->isChecked());
 
             DropOverTitle(window, dropped);
+            QCoreApplication::processEvents();  // the job runs once the drop itself is done
             QCOMPARE(shown, std::vector<std::string>{"3 file(s) were processed successfully!"});
         }
         QCOMPARE(FolderEntries(dir / "music"), (std::vector<std::string>{"07 - Song.mp3", "Ezh.mp3", "Schuka.mp3"}));

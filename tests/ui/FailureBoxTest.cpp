@@ -4,6 +4,7 @@
 // under the pointer to the widget that takes drops.
 #include "processing/ListPositions.h"
 #include "ui/MainWindow.h"
+#include "DropOverTitle.h"
 
 #include "support/TempDir.h"
 
@@ -21,6 +22,7 @@
 #include <filesystem>
 
 using namespace quillmark;
+using quillmark::testing::DropOverTitle;
 using quillmark::testing::ReadBytes;
 using quillmark::testing::TempDir;
 using quillmark::testing::WriteBytes;
@@ -32,25 +34,6 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon;
 };
-
-// Drags the paths over the title edit and drops them there, as a file manager would.
-void DropOverTitle(MainWindow& window, const std::vector<std::string>& paths)
-{
-    QList<QUrl> urls;
-    for (const std::string& path : paths)
-        urls << QUrl::fromLocalFile(QString::fromStdString(path));
-    QMimeData data;
-    data.setUrls(urls);
-    const QPointF point = window.widgetAs<QLineEdit>(Control::edTitle)->mapTo(&window, QPointF(20, 10));
-    QWindow* native = window.windowHandle();
-    QVERIFY(native != nullptr);
-    QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(native, &enter);
-    QDragMoveEvent move(point.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(native, &move);
-    QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(native, &drop);
-}
 
 // Answers every real box that opens, and keeps what it showed.
 class BoxWatcher {

@@ -155,7 +155,11 @@ else
 fi
 
 drop_missing=""
-if [ -e "$ui_build/src/ui/libquillmark_ui.a" ]; then
+if grep -q -- '-fsanitize' "$ui_build/CMakeCache.txt" 2>/dev/null; then
+  # The drop's program is linked here against the build's libraries, without their sanitizers'
+  # runtime; and a sanitized program's memory is not the program's.
+  drop_missing="left out (a sanitizer build at $ui_build)"
+elif [ -e "$ui_build/src/ui/libquillmark_ui.a" ]; then
   run_bench drop-memory env TMPDIR="$dir" QUILLMARK_BUILD_DIR="$ui_build" QT_QPA_PLATFORM=offscreen \
     bash "$here/drop-memory.sh" --window "$drop_files"
 else

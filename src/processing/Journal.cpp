@@ -860,6 +860,14 @@ void RunJournal::Close()
     added_ = 0;
 }
 
+void RunJournal::CloseAfterFailure() noexcept
+{
+    try {
+        Close();
+    } catch (const std::exception&) {
+    }
+}
+
 JournalWriter JournalWriter::Open(const std::string& journalPath)
 {
     // Where the folder cannot be made, the journal's open after it fails too, with the reason told.

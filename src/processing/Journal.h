@@ -215,6 +215,9 @@ public:
     void FinishCommit();
     void Made(std::size_t index) { made_.Add(index); }
     void Close();  // where anything was committed
+    // Close for a run that stops on a failure: what was made is recorded where the journal still
+    // takes it, and a failure of the close is not told (the run's own failure is).
+    void CloseAfterFailure() noexcept;
 
 private:
     std::optional<JournalRequest> request_;

@@ -422,11 +422,7 @@ JobCounts RunTagging(const DroppedFiles& files, MessageBox& box, FailedFiles& fa
         carryOutWaiting();
         journal.Close();
     } catch (...) {
-        // What was made is recorded where the journal still takes it; the run's own failure is told.
-        try {
-            journal.Close();
-        } catch (const std::exception&) {
-        }
+        journal.CloseAfterFailure();
         throw;
     }
 
@@ -666,10 +662,7 @@ JobCounts StripTags(const DroppedFiles& files, MessageBox& box, FailedFiles& fai
         }
         handWaiting();
     } catch (...) {
-        try {
-            journal.Close();
-        } catch (const std::exception&) {
-        }
+        journal.CloseAfterFailure();
         throw;
     }
     if (options.dryRun) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The jobs with a journal: a file that another program changes after the run journaled it, and
 // before the run reached it, is failed and left as it is, its entry not named as made; a second
-// name of a file still waiting for the journal is planned again once the first change is made.
+// name of a file still waiting for the journal is planned again once the first change is made;
+// a job stopped by a failure closes its run with the changes it made.
 #include "processing/Journal.h"
 #include "processing/Quillmark_Processing.h"
 
@@ -99,6 +100,32 @@ TEST(JournaledRunTest, AFileChangedAfterItsEntryIsFailedAndLeftAsItIs)
             EXPECT_EQ(contents.runs[0].changed, (std::vector<std::size_t>{1, 2}));
         }
     }
+}
+
+// A tag job that the tag test stops, as the window's jobs stop, still closes its run: the closing
+// record names the change made before the stop, so that history and undo know it was made.
+TEST(JournaledRunTest, ATagJobStoppedByItsTagTestClosesItsRunWithWhatItMade)
+{
+    TempDir dir;
+    // The second file is too short to hold a tag: its tag test fails, which ends the window's job.
+    const std::vector<std::string> paths{dir / "a.mp3", dir / "short.mp3", dir / "c.mp3"};
+    WriteBytes(paths[0], kAudio);
+    WriteBytes(paths[1], "short");
+    WriteBytes(paths[2], kAudio);
+    JobOptions options;
+    options.goOnPastFailures = false;
+    options.journal = JournalRequest{dir / "quillmark.journal", "test", {}};
+    TagSettings settings;
+    settings.title = "New";
+    RecordingMessageBox box;
+    FailedFiles failed;
+    EXPECT_THROW((void)WriteTags(settings, DroppedFileList(paths), box, failed, options), IoError);
+    EXPECT_EQ(ReadBytes(paths[0]).size(), kAudio.size() + 128) << "the file before the stop is tagged";
+    EXPECT_EQ(ReadBytes(paths[2]), kAudio) << "nothing changed after the stop";
+    const JournalContents contents = ReadJournal(dir / "quillmark.journal");
+    ASSERT_EQ(contents.runs.size(), 1u);
+    EXPECT_TRUE(contents.runs[0].closed);
+    EXPECT_EQ(contents.runs[0].changed, (std::vector<std::size_t>{0}));
 }
 
 // An append replaces nothing but the file's end: a file without a tag that grew after its entry
